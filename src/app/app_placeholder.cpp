@@ -1,0 +1,1 @@
+// vd_app: the application controller.

@@ -1,0 +1,198 @@
+#include "base/core/numbers.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace numbers {
+namespace {
+
+std::string_view trim(std::string_view s)
+{
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!s.empty() && isSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Checks the decimal grammar: [sign] (digits [. digits*] | . digits) [(e|E) [sign] digits]
+bool validDecimal(std::string_view s, char point)
+{
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    size_t intDigits = 0, fracDigits = 0;
+    while (i < s.size() && isDigit(s[i])) { ++i; ++intDigits; }
+    if (i < s.size() && s[i] == point) {
+        ++i;
+        while (i < s.size() && isDigit(s[i])) { ++i; ++fracDigits; }
+    }
+    if (intDigits + fracDigits == 0)
+        return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        size_t expDigits = 0;
+        while (i < s.size() && isDigit(s[i])) { ++i; ++expDigits; }
+        if (expDigits == 0)
+            return false;
+    }
+    return i == s.size();
+}
+
+std::optional<double> convert(std::string s)
+{
+    if (!s.empty() && s.front() == '+')
+        s.erase(0, 1);
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ptr != s.data() + s.size())
+        return std::nullopt;
+    if (ec == std::errc::result_out_of_range) {
+        // Overflow reads as infinity and underflow as zero, as Python's float() does.
+        const double approx = std::strtod(s.c_str(), nullptr);
+        return approx;
+    }
+    if (ec != std::errc())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<double> parse_float(std::string_view text)
+{
+    const auto s = trim(text);
+    if (!validDecimal(s, '.'))
+        return std::nullopt;
+    return convert(std::string(s));
+}
+
+std::optional<double> parse_float(const QString &text)
+{
+    return parse_float(std::string_view(text.toStdString()));
+}
+
+std::optional<double> parse_float_comma(std::string_view text)
+{
+    const auto s = trim(text);
+    if (validDecimal(s, '.'))
+        return convert(std::string(s));
+    if (!validDecimal(s, ','))
+        return std::nullopt;
+    std::string copy(s);
+    for (char &c : copy)
+        if (c == ',')
+            c = '.';
+    return convert(copy);
+}
+
+std::optional<double> parse_float_comma(const QString &text)
+{
+    return parse_float_comma(std::string_view(text.toStdString()));
+}
+
+std::optional<long long> parse_int(std::string_view text)
+{
+    auto s = trim(text);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    if (s.empty())
+        return std::nullopt;
+    long long value = 0;
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || ptr != s.data() + s.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<long long> parse_int(const QString &text)
+{
+    return parse_int(std::string_view(text.toStdString()));
+}
+
+double round_half_even(double value, int digits)
+{
+    if (!std::isfinite(value))
+        return value;
+    if (digits == 0)
+        return std::nearbyint(value); // default rounding mode: ties to even
+    // Round the exact binary value in decimal, as Python's round(x, n) does.
+    char buf[512];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, digits);
+    if (res.ec != std::errc())
+        return value;
+    double out = value;
+    std::from_chars(buf, res.ptr, out);
+    return out;
+}
+
+std::string python_float_repr(double value)
+{
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value < 0 ? "-inf" : "inf";
+    if (value == 0.0)
+        return std::signbit(value) ? "-0.0" : "0.0";
+
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::string sci(buf, res.ptr); // e.g. "-1.2345e+03"
+    bool negative = false;
+    if (sci.front() == '-') {
+        negative = true;
+        sci.erase(0, 1);
+    }
+    const auto ePos = sci.find('e');
+    std::string mantissa = sci.substr(0, ePos);
+    const int exponent = std::stoi(sci.substr(ePos + 1));
+    std::string digits;
+    for (char c : mantissa)
+        if (c != '.')
+            digits += c;
+
+    std::string out;
+    if (exponent >= -4 && exponent < 16) {
+        if (exponent < 0) {
+            out = "0." + std::string(size_t(-exponent - 1), '0') + digits;
+        } else if (size_t(exponent) + 1 >= digits.size()) {
+            out = digits + std::string(size_t(exponent) + 1 - digits.size(), '0') + ".0";
+        } else {
+            out = digits.substr(0, size_t(exponent) + 1) + "." + digits.substr(size_t(exponent) + 1);
+        }
+    } else {
+        out = digits.substr(0, 1);
+        if (digits.size() > 1)
+            out += "." + digits.substr(1);
+        out += 'e';
+        out += exponent < 0 ? '-' : '+';
+        const int absExp = std::abs(exponent);
+        if (absExp < 10)
+            out += '0';
+        out += std::to_string(absExp);
+    }
+    return negative ? "-" + out : out;
+}
+
+QString python_float_str(double value)
+{
+    return QString::fromStdString(python_float_repr(value));
+}
+
+std::string python_json_float(double value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value < 0 ? "-Infinity" : "Infinity";
+    return python_float_repr(value);
+}
+
+} // namespace numbers

@@ -1,0 +1,39 @@
+#pragma once
+// Locale-independent number reading and Python-compatible number text.
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace numbers {
+
+// Strict decimal reader: optional sign, digits with at most one '.', optional
+// exponent; surrounding white space allowed. Refuses "inf", "nan", hex,
+// digit separators ("1_000", "1,000") and empty text.
+std::optional<double> parse_float(std::string_view text);
+std::optional<double> parse_float(const QString &text);
+
+// Like parse_float, but a single ',' is accepted as the decimal separator
+// ("600,5" -> 600.5). Used where the user or a report may type a comma.
+std::optional<double> parse_float_comma(std::string_view text);
+std::optional<double> parse_float_comma(const QString &text);
+
+// Whole-number reader: optional sign and digits only (white space allowed).
+std::optional<long long> parse_int(std::string_view text);
+std::optional<long long> parse_int(const QString &text);
+
+// Rounds half to even (Python's round()), to a whole number or to `digits` decimals.
+double round_half_even(double value, int digits = 0);
+
+// Python's repr() of a float: shortest round-trip digits, positional from
+// 1e-4 up to (not including) 1e16, else exponent form ("1e+16", "1.5e-05");
+// whole values keep ".0" ("18.0"); "nan", "inf", "-inf".
+std::string python_float_repr(double value);
+QString python_float_str(double value);
+
+// JSON number text as Python's json.dumps writes it: python_float_repr, with
+// "NaN", "Infinity", "-Infinity" for the non-finite values.
+std::string python_json_float(double value);
+
+} // namespace numbers

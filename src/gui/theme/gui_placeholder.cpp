@@ -1,0 +1,1 @@
+// vd_gui: widgets and the QML host.

@@ -1,0 +1,24 @@
+#pragma once
+#include <QObject>
+
+class TestNumbers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pythonRepr_data();
+    void pythonRepr();
+    void parseFloat_data();
+    void parseFloat();
+    void parseFloatComma();
+    void roundHalfEven_data();
+    void roundHalfEven();
+};
+
+class TestAtomicFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void writesAndReplaces();
+    void failureKeepsOldFile();
+    void tempPathCommit();
+};

@@ -1,0 +1,101 @@
+#include "test_core.h"
+
+#include "base/core/numbers.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+void TestNumbers::pythonRepr_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole keeps .0") << 18.0 << "18.0";
+    QTest::newRow("shortest digits") << 0.1 << "0.1";
+    QTest::newRow("sum not shortened") << 0.1 + 0.2 << "0.30000000000000004";
+    QTest::newRow("1e15 positional") << 1e15 << "1000000000000000.0";
+    QTest::newRow("1e16 exponent") << 1e16 << "1e+16";
+    QTest::newRow("small exponent") << 1.5e-05 << "1.5e-05";
+    QTest::newRow("1e-4 positional") << 1e-4 << "0.0001";
+    QTest::newRow("negative") << -600.5 << "-600.5";
+    QTest::newRow("zero") << 0.0 << "0.0";
+    QTest::newRow("negative zero") << -0.0 << "-0.0";
+    QTest::newRow("large with digits") << 123456789012.25 << "123456789012.25";
+    QTest::newRow("big exponent") << 1.7976931348623157e308 << "1.7976931348623157e+308";
+}
+
+void TestNumbers::pythonRepr()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(numbers::python_float_str(value), text);
+}
+
+void TestNumbers::parseFloat_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<double>("value");
+    QTest::newRow("plain") << "600" << true << 600.0;
+    QTest::newRow("decimal") << "600.5" << true << 600.5;
+    QTest::newRow("spaces") << "  18 " << true << 18.0;
+    QTest::newRow("plus") << "+3" << true << 3.0;
+    QTest::newRow("leading point") << ".5" << true << 0.5;
+    QTest::newRow("trailing point") << "5." << true << 5.0;
+    QTest::newRow("exponent") << "1e3" << true << 1000.0;
+    QTest::newRow("comma refused") << "600,5" << false << 0.0;
+    QTest::newRow("inf refused") << "inf" << false << 0.0;
+    QTest::newRow("nan refused") << "nan" << false << 0.0;
+    QTest::newRow("hex refused") << "0x10" << false << 0.0;
+    QTest::newRow("underscore refused") << "1_000" << false << 0.0;
+    QTest::newRow("empty refused") << "" << false << 0.0;
+    QTest::newRow("sign only refused") << "-" << false << 0.0;
+    QTest::newRow("text refused") << "abc" << false << 0.0;
+    QTest::newRow("bad exponent") << "1e" << false << 0.0;
+}
+
+void TestNumbers::parseFloat()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(double, value);
+    const auto parsed = numbers::parse_float(text);
+    QCOMPARE(parsed.has_value(), valid);
+    if (valid)
+        QCOMPARE(*parsed, value);
+}
+
+void TestNumbers::parseFloatComma()
+{
+    QCOMPARE(numbers::parse_float_comma(QStringLiteral("600,5")).value_or(-1), 600.5);
+    QCOMPARE(numbers::parse_float_comma(QStringLiteral("600.5")).value_or(-1), 600.5);
+    QVERIFY(!numbers::parse_float_comma(QStringLiteral("1,000,5")).has_value());
+    QVERIFY(!numbers::parse_float_comma(QStringLiteral("1.0,5")).has_value());
+    QCOMPARE(numbers::parse_int(QStringLiteral(" 12 ")).value_or(-1), 12LL);
+    QVERIFY(!numbers::parse_int(QStringLiteral("1.5")).has_value());
+}
+
+void TestNumbers::roundHalfEven_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("half down to even") << 0.5 << 0 << 0.0;
+    QTest::newRow("half up to even") << 1.5 << 0 << 2.0;
+    QTest::newRow("2.5 to 2") << 2.5 << 0 << 2.0;
+    QTest::newRow("600.5 to 600") << 600.5 << 0 << 600.0;
+    QTest::newRow("601.5 to 602") << 601.5 << 0 << 602.0;
+    QTest::newRow("negative half") << -2.5 << 0 << -2.0;
+    QTest::newRow("binary below half") << 2.675 << 2 << 2.67;
+    QTest::newRow("exact tie two digits") << 0.125 << 2 << 0.12;
+    QTest::newRow("two digits") << 10.456 << 2 << 10.46;
+}
+
+void TestNumbers::roundHalfEven()
+{
+    QFETCH(double, value);
+    QFETCH(int, digits);
+    QFETCH(double, expected);
+    QCOMPARE(numbers::round_half_even(value, digits), expected);
+}
