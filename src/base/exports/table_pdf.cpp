@@ -5,6 +5,7 @@
 #include "base/exports/pdf_flow.h"
 #include "base/exports/pdf_fonts.h"
 #include "base/settings/logger.h"
+#include "base/theme/theme.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -14,13 +15,6 @@
 
 namespace exports {
 namespace {
-
-// The theme palette's values for this document.
-const QString C_VERDE_OSCURO = QStringLiteral("#40684D");
-const QString C_TEXT_PRIMARY = QStringLiteral("#111827");
-const QString C_TEXT_SECONDARY = QStringLiteral("#374151");
-const QString C_GRIS_OSCURO = QStringLiteral("#515150");
-const QString C_BEIGE = QStringLiteral("#F4F5F0");
 
 const QString kDeniedText = QStringLiteral("Cierre el archivo PDF antes de intentar exportarlo nuevamente.");
 
@@ -140,6 +134,11 @@ pdf::Row data_row(const Json &fila, long long number, long long quantity, size_t
 }
 
 } // namespace
+
+QColor _hex(QLatin1String hex_str)
+{
+    return _hex(QString(hex_str));
+}
 
 QColor _hex(const QString &hex_str)
 {

@@ -16,6 +16,7 @@ namespace exports {
 // Black unless `hex_str` is a text starting with "#"; then the colour of the
 // hexadecimal digits after it ("#40684D").
 QColor _hex(const QString &hex_str);
+QColor _hex(QLatin1String hex_str);
 QColor _hex(const Json &hex_str);
 
 // Writes the document to `output_path` (through a temporary file; an existing

@@ -2,11 +2,21 @@
 
 #include "support/test_env.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
 
 namespace exports_test {
+
+QStringList texts(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *item : items)
+        out << QString::fromUtf8(item);
+    return out;
+}
 
 QString run_tool(const QString &program, const QStringList &args, int *exit_code)
 {
@@ -118,13 +128,32 @@ std::vector<PdfWord> pdf_words(const QString &pdf, int page)
     return words;
 }
 
+QString sheet_xml(const QString &path)
+{
+    return run_tool(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("import sys, zipfile; "
+                                    "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml').decode())"),
+                     path});
+}
+
 Json read_xlsx(const QString &path)
 {
+    // openpyxl insists on the extension: a workbook written without one is read from a copy.
+    QString readable = path;
+    QTemporaryDir copy_dir;
+    if (!path.endsWith(QStringLiteral(".xlsx"))) {
+        readable = copy_dir.filePath(QStringLiteral("libro.xlsx"));
+        QFile::copy(path, readable);
+    }
     int code = 0;
     const QString out = run_tool(QStringLiteral("/usr/bin/python3"),
-                                 {fixture_path(QStringLiteral("exports/dump_xlsx.py")), path}, &code);
-    if (code != 0)
-        return Json();
+                                 {fixture_path(QStringLiteral("exports/dump_xlsx.py")), readable}, &code);
+    if (code != 0) {
+        QTest::qFail(qPrintable(QStringLiteral("openpyxl no pudo leer ") + path), __FILE__, __LINE__);
+        return Json{{"sheets", Json::array()}, {"cells", Json::object()}, {"merges", Json::array({""})},
+                    {"widths", Json::object()}, {"max_row", 0}, {"max_column", 0}};
+    }
     return Json::parse(out.toStdString(), nullptr, false);
 }
 

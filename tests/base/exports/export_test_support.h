@@ -6,9 +6,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <vector>
 
+// Compares two JSON values by their text (QCOMPARE cannot take Json itself).
+#define JCOMPARE(actual, expected) \
+    QCOMPARE(QString::fromStdString(Json(actual).dump()), QString::fromStdString(Json(expected).dump()))
+
 namespace exports_test {
+
+// A list of UTF-8 literals as texts.
+QStringList texts(std::initializer_list<const char *> items);
 
 // Output of a program; fails the running test when it cannot run.
 QString run_tool(const QString &program, const QStringList &args, int *exit_code = nullptr);
@@ -27,6 +35,9 @@ QStringList pdf_pixel_column(const QString &pdf, int page, double x_mm, int dpi 
 // Words of one page with their boxes in points (pdftotext -bbox).
 struct PdfWord { QString text; double x_min, y_min, x_max, y_max; };
 std::vector<PdfWord> pdf_words(const QString &pdf, int page);
+
+// The first sheet's XML, straight from the archive.
+QString sheet_xml(const QString &path);
 
 // The workbook as JSON (see dump_xlsx.py): sheets, cells with value and type,
 // merges, column widths, formats of the cells.

@@ -35,3 +35,41 @@ private slots:
     void textsPrintAsTyped();
     void deniedWriteKeepsOldFile();
 };
+
+class TestXlsxCutList : public QObject
+{
+    Q_OBJECT
+private slots:
+    void writesOneWorkbookPerMaterial();
+    void modeSelectsSizes_data();
+    void modeSelectsSizes();
+    void emptyClientValuesLeaveNoCell();
+    void legendBeyondFourBandsMovesTable();
+    void widthsAreClamped();
+    void equalSafeNamesGetNumbers();
+    void usageEventAfterSuccess();
+    void deniedWriteReachesCaller();
+    void otherFailuresAreLogged();
+};
+
+class TestXlsxLayout : public QObject
+{
+    Q_OBJECT
+private slots:
+    void allColumnGroups();
+    void optionalGroupsOnlyWhenUsed_data();
+    void optionalGroupsOnlyWhenUsed();
+    void groupsAndFileNames();
+    void totalsModeAndWidthLimit();
+    void deniedAndFailedWrites();
+};
+
+class TestPdfCutList : public QObject
+{
+    Q_OBJECT
+private slots:
+    void oneDocumentPerMaterial();
+    void emptyListAndEqualNames();
+    void deniedThirdOfFive();
+    void missingFolderIsLoggedTwice();
+};

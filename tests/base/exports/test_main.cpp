@@ -9,5 +9,8 @@ int main(int argc, char *argv[])
     int status = 0;
     { TestExportCommon t; status |= QTest::qExec(&t, argc, argv); }
     { TestTablePdf t; status |= QTest::qExec(&t, argc, argv); }
+    { TestPdfCutList t; status |= QTest::qExec(&t, argc, argv); }
+    { TestXlsxCutList t; status |= QTest::qExec(&t, argc, argv); }
+    { TestXlsxLayout t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }
