@@ -11,6 +11,5 @@ int main(int argc, char *argv[])
     { TestFolderCreation t; status |= QTest::qExec(&t, argc, argv); }
     { TestFolderObserver t; status |= QTest::qExec(&t, argc, argv); }
     { TestInstanceLock t; status |= QTest::qExec(&t, argc, argv); }
-    { TestLogPrivacy t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }

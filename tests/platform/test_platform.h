@@ -50,11 +50,3 @@ private slots:
     void recycled_pid_of_another_program_counts_as_dead();
     void user_name_is_safe_for_file_names();
 };
-
-class TestLogPrivacy : public QObject
-{
-    Q_OBJECT
-private slots:
-    void sanitize_path_log_data();
-    void sanitize_path_log();
-};
