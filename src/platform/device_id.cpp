@@ -54,8 +54,7 @@ bool store_new_id(const QString &path, const QString &id)
 
 QString device_id_folder()
 {
-    const QString base = env_is_set("LOCALAPPDATA") ? env("LOCALAPPDATA") : home_folder();
-    return QDir(base).filePath(QStringLiteral("VADovada"));
+    return QDir(local_app_data_folder().value_or(home_folder())).filePath(QStringLiteral("VADovada"));
 }
 
 QString device_id()

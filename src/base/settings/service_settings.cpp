@@ -12,9 +12,8 @@ namespace {
 
 QString user_folder()
 {
-    const QString base = platform::env_is_set("LOCALAPPDATA") ? platform::env("LOCALAPPDATA")
-                                                               : platform::home_folder();
-    return QDir(base).filePath(QStringLiteral("VADovada"));
+    // The same folder as the settings store's.
+    return QDir(platform::local_app_data_folder().value_or(platform::home_folder())).filePath(QStringLiteral("VADovada"));
 }
 
 // QSettings splits an unquoted value at commas into a list; an address or key
