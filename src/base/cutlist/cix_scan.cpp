@@ -2,14 +2,16 @@
 
 #include <QChar>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <charconv>
 #include <cstring>
 #include <limits>
 
 namespace cix {
 namespace {
-
-constexpr size_t kNone = std::numeric_limits<size_t>::max();
 
 inline bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 inline bool is_ascii_word(unsigned char c)
@@ -48,41 +50,49 @@ public:
     void run()
     {
         m_out.blocks.emplace_back();
-        size_t next_begin = find_begin(0);
-        size_t q = 0;
-        while (q < m_n) {
-            const void *hit = std::memchr(m_p + q, '=', m_n - q);
-            if (!hit)
-                break;
-            q = size_t(static_cast<const unsigned char *>(hit) - m_p);
-            while (next_begin < q) {
-                m_out.blocks.emplace_back();
-                next_begin = find_begin(next_begin + 6);
+        // Visit every '=' and every 'B' in file order, 64 bytes at a time.
+        for (size_t base = 0; base < m_n; base += 64) {
+            uint64_t mask = candidates(base);
+            while (mask) {
+                const size_t i = base + size_t(__builtin_ctzll(mask));
+                mask &= mask - 1;
+                if (m_p[i] == '=')
+                    on_equals(i);
+                else if (i + 6 <= m_n && std::memcmp(m_p + i + 1, "EGIN ", 5) == 0)
+                    m_out.blocks.emplace_back();
             }
-            on_equals(q);
-            ++q;
-        }
-        while (next_begin != kNone) {
-            m_out.blocks.emplace_back();
-            next_begin = find_begin(next_begin + 6);
         }
     }
 
 private:
     enum class Form { Direct, Value, ValueAnyCase }; // "KEY=", "KEY,VALUE=", "KEY,value=" (LAY only)
 
-    size_t find_begin(size_t from) const
+    // Bit k set: byte base + k is '=' or 'B'.
+    uint64_t candidates(size_t base) const
     {
-        while (from + 6 <= m_n) {
-            const void *hit = std::memchr(m_p + from, 'B', m_n - from - 5);
-            if (!hit)
-                return kNone;
-            const size_t i = size_t(static_cast<const unsigned char *>(hit) - m_p);
-            if (std::memcmp(m_p + i + 1, "EGIN ", 5) == 0)
-                return i;
-            from = i + 1;
+        const unsigned char *s = m_p + base;
+        unsigned char tail[64];
+        if (m_n - base < 64) {
+            std::memset(tail, 0, sizeof tail);
+            std::memcpy(tail, s, m_n - base);
+            s = tail;
         }
-        return kNone;
+#if defined(__SSE2__)
+        const __m128i eq = _mm_set1_epi8('=');
+        const __m128i b = _mm_set1_epi8('B');
+        uint64_t mask = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16 * k));
+            const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, eq), _mm_cmpeq_epi8(v, b));
+            mask |= uint64_t(uint32_t(_mm_movemask_epi8(hit))) << (16 * k);
+        }
+        return mask;
+#else
+        uint64_t mask = 0;
+        for (int k = 0; k < 64; ++k)
+            mask |= uint64_t(s[k] == '=' || s[k] == 'B') << k;
+        return mask;
+#endif
     }
 
     bool utf8()
@@ -348,14 +358,31 @@ void scan(std::string_view text, ScanResult &out)
 
 bool read_run(std::string_view run, double &out)
 {
-    size_t points = 0;
-    for (const char c : run)
-        points += c == '.';
-    const size_t sign = !run.empty() && run.front() == '-' ? 1 : 0;
-    if (points > 1 || run.size() - sign - points == 0)
-        return false;
     const char *first = run.data();
     const char *last = run.data() + run.size();
+    const size_t sign = first < last && *first == '-' ? 1 : 0;
+    // Fast path: up to 15 digits are exact in a double, and so is a power of ten up to
+    // 1e22, so one division gives the correctly rounded value.
+    uint64_t mantissa = 0;
+    int digits = 0, points = 0, decimals = 0;
+    for (const char *c = first + sign; c < last; ++c) {
+        if (*c == '.') {
+            ++points;
+            continue;
+        }
+        mantissa = mantissa * 10 + uint64_t(*c - '0');
+        ++digits;
+        decimals += points;
+    }
+    if (points > 1 || digits == 0)
+        return false;
+    if (digits <= 15) {
+        static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                            1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double v = double(mantissa) / kPow10[decimals];
+        out = sign ? -v : v;
+        return true;
+    }
     const auto [ptr, ec] = std::from_chars(first, last, out, std::chars_format::fixed);
     if (ec == std::errc::result_out_of_range) {
         // Only digits and a point: a value this large overflows, a smaller one underflows.
