@@ -277,6 +277,14 @@ void TestSettingsStore::saveReplacesOldSignature()
     const QByteArray tail = "\"_signature\": \"" + QByteArray::fromStdString(compute_signature(sample()).value()) + "\"\n}";
     QVERIFY(text.endsWith(tail));
     QCOMPARE_JSON(load_local_data(), sample());
+
+    // A map holding nothing but an old signature, and an empty map.
+    const QByteArray emptySig = QByteArray::fromStdString(compute_signature(Json::object()).value());
+    for (const Json &m : {Json::parse(R"({"_signature":"viejo"})"), Json::object()}) {
+        QVERIFY(save_local_data(m));
+        QCOMPARE(read_file(config_path()), "{\n    \"_signature\": \"" + emptySig + "\"\n}");
+        QVERIFY(load_local_data().empty());
+    }
 }
 
 void TestSettingsStore::saveOfUnwritableValueLeavesFile()
