@@ -79,6 +79,9 @@ void TestSettingsStore::pathUnderHomeWithoutLocalAppData()
     g_env->unset("LOCALAPPDATA");
     QCOMPARE(get_config_path(), g_env->file(QStringLiteral("home/VADovada/zq_config.json")));
     QVERIFY(QFileInfo(g_env->file(QStringLiteral("home/VADovada"))).isDir());
+    // An empty value would put the store below the working directory: it counts as unset.
+    g_env->set("LOCALAPPDATA", QString());
+    QCOMPARE(get_config_path(), g_env->file(QStringLiteral("home/VADovada/zq_config.json")));
 }
 
 void TestSettingsStore::pathInTempWhenFolderCannotBeMade()
