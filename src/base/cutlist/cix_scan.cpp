@@ -59,13 +59,25 @@ public:
                 if (m_p[i] == '=')
                     on_equals(i);
                 else if (i + 6 <= m_n && std::memcmp(m_p + i + 1, "EGIN ", 5) == 0)
-                    m_out.blocks.emplace_back();
+                    begin_block();
             }
         }
     }
 
 private:
     enum class Form { Direct, Value, ValueAnyCase }; // "KEY=", "KEY,VALUE=", "KEY,value=" (LAY only)
+
+    // A block that holds none of the texts and values the steps look for changes
+    // nothing in any step, so its slot is reused for the next one.
+    void begin_block()
+    {
+        const Block &b = m_out.blocks.back();
+        bool used = b.flags != 0 || b.dir != ArcDir::None;
+        for (const Value &v : b.values)
+            used = used || v.state != Value::Absent;
+        if (used)
+            m_out.blocks.emplace_back();
+    }
 
     // Bit k set: byte base + k is '=' or 'B'.
     uint64_t candidates(size_t base) const
