@@ -23,3 +23,19 @@
 // `ranura_config` is the import's groove settings ({"dist": text}); not read.
 bool enrich_pieza_from_cix(Pieza &pieza, const QByteArray &content, const QString &file_name,
                            const Json &ranura_config);
+
+namespace cix {
+struct Machining;
+}
+
+// The two halves of enrich_pieza_from_cix, for a caller that reads a file shared
+// by several report lines once: read_cix_machining (cix_machining.h) parses the
+// bytes without touching any piece, apply_cix_machining writes a successful
+// reading into one fresh piece (its panel thickness comes from the piece's own
+// material text). Applying the same reading to several pieces gives each the
+// result that reading the file for it would give.
+void apply_cix_machining(Pieza &pieza, const cix::Machining &machining);
+
+// The panel thickness named in a material text: the first number followed by
+// optional blanks and "mm" ("MDF 5.5 mm" -> 5.5), 18.0 when there is none.
+double panel_thickness_from_material(const QString &mat);

@@ -468,13 +468,14 @@ void write_scalar(std::string &out, const Json &v, bool ensureAscii)
     }
 }
 
-void write_canonical(std::string &out, const Json &v)
+void write_canonical(std::string &out, const Json &v, std::string_view omit = {})
 {
     if (v.is_object()) {
         std::vector<const std::pair<const std::string, Json> *> members;
         members.reserve(v.size());
         for (const auto &member : v.get_ref<const Json::object_t &>())
-            members.push_back(&member);
+            if (omit.empty() || member.first != omit)
+                members.push_back(&member);
         // Byte order of valid UTF-8 equals code-point order.
         std::sort(members.begin(), members.end(), [](auto *a, auto *b) { return a->first < b->first; });
         out += '{';
@@ -507,16 +508,22 @@ void newline(std::string &out, int indent, int level)
     out.append(size_t(indent) * size_t(level), ' ');
 }
 
-void write_indented(std::string &out, const Json &v, int indent, bool ensureAscii, int level)
+void write_indented(std::string &out, const Json &v, int indent, bool ensureAscii, int level,
+                    std::string_view omit = {})
 {
     if (v.is_object()) {
-        if (v.empty()) {
+        const auto &members = v.get_ref<const Json::object_t &>();
+        const bool anyLeft = std::any_of(members.begin(), members.end(),
+                                         [&](const auto &m) { return omit.empty() || m.first != omit; });
+        if (!anyLeft) {
             out += "{}";
             return;
         }
         out += '{';
         bool first = true;
-        for (const auto &[key, value] : v.get_ref<const Json::object_t &>()) {
+        for (const auto &[key, value] : members) {
+            if (!omit.empty() && key == omit)
+                continue;
             if (!first) out += ',';
             first = false;
             newline(out, indent, level + 1);
@@ -557,22 +564,22 @@ Result<Json> parse(std::string_view text)
     }
 }
 
-Result<std::string> dump_canonical(const Json &value)
+Result<std::string> dump_canonical(const Json &value, std::string_view omit_key)
 {
     try {
         std::string out;
-        write_canonical(out, value);
+        write_canonical(out, value, omit_key);
         return out;
     } catch (const JsonError &e) {
         return Result<std::string>::failure(e.text);
     }
 }
 
-Result<std::string> dump_indented(const Json &value, int indent, bool ensure_ascii)
+Result<std::string> dump_indented(const Json &value, int indent, bool ensure_ascii, std::string_view omit_key)
 {
     try {
         std::string out;
-        write_indented(out, value, indent, ensure_ascii, 0);
+        write_indented(out, value, indent, ensure_ascii, 0, omit_key);
         return out;
     } catch (const JsonError &e) {
         return Result<std::string>::failure(e.text);

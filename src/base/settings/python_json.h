@@ -22,13 +22,14 @@ Result<Json> parse(std::string_view text);
 // json.dumps(value, sort_keys=True, separators=(",", ":"), ensure_ascii=True):
 // keys ordered by code point at every level, every non-ASCII character as
 // \uXXXX (surrogate pairs beyond U+FFFF). Fails on binary or discarded values
-// and on strings that are not valid UTF-8.
-Result<std::string> dump_canonical(const Json &value);
+// and on strings that are not valid UTF-8. A non-empty `omit_key` leaves that
+// member of the top-level object out (no copy of the value needed).
+Result<std::string> dump_canonical(const Json &value, std::string_view omit_key = {});
 
 // json.dumps(value, indent=indent, ensure_ascii=ensure_ascii): members in the
 // value's own order, "," ending each line but the last of its container,
 // ": " between key and value, {} and [] for empty containers, "\n" line
-// breaks and none after the final bracket.
-Result<std::string> dump_indented(const Json &value, int indent, bool ensure_ascii);
+// breaks and none after the final bracket. `omit_key` as for dump_canonical.
+Result<std::string> dump_indented(const Json &value, int indent, bool ensure_ascii, std::string_view omit_key = {});
 
 } // namespace pyjson

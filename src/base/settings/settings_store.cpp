@@ -160,17 +160,23 @@ bool save_locked(const QString &path, const Json &data)
     if (!data.is_object())
         return failed(QStringLiteral("los ajustes no son un objeto JSON"));
 
-    Json copy = data;
-    copy.erase(kSignatureKey);
-    const auto signature = compute_signature(copy);
+    // The caller's map is never touched: any old signature is skipped while
+    // writing, and the fresh one is appended as the last member.
+    const auto signature = compute_signature(data);
     if (!signature)
         return failed(signature.error());
-    copy[kSignatureKey] = signature.value();
-
-    const auto text = pyjson::dump_indented(copy, 4, true);
+    auto text = pyjson::dump_indented(data, 4, true, kSignatureKey);
     if (!text)
         return failed(text.error());
-    const auto written = write_store_file(path, QByteArray::fromStdString(text.value()));
+    std::string &file = text.value();
+    const std::string member = "\"_signature\": \"" + signature.value() + "\"\n}";
+    if (file == "{}") {
+        file = "{\n    " + member;
+    } else {
+        file.resize(file.size() - 2); // the closing "\n}"
+        file += ",\n    " + member;
+    }
+    const auto written = write_store_file(path, QByteArray::fromRawData(file.data(), qsizetype(file.size())));
     if (!written)
         return failed(written.error());
     return true;
@@ -257,14 +263,7 @@ QByteArray signature_salt()
 
 Result<std::string> compute_signature(const Json &data)
 {
-    Result<std::string> canonical = std::string();
-    if (data.is_object() && data.contains(kSignatureKey)) {
-        Json copy = data;
-        copy.erase(kSignatureKey);
-        canonical = pyjson::dump_canonical(copy);
-    } else {
-        canonical = pyjson::dump_canonical(data);
-    }
+    const auto canonical = pyjson::dump_canonical(data, kSignatureKey);
     if (!canonical)
         return Result<std::string>::failure(canonical.error());
     QCryptographicHash hash(QCryptographicHash::Sha256);

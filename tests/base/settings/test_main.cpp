@@ -9,5 +9,6 @@ int main(int argc, char *argv[])
     int status = 0;
     { TestPythonJson t; status |= QTest::qExec(&t, argc, argv); }
     { TestSettingsStore t; status |= QTest::qExec(&t, argc, argv); }
+    { TestSavedModules t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }

@@ -45,3 +45,19 @@ private slots:
     void projectConfigWritesOnlyItsKeys();
     void sessionTokenNeverLogged();
 };
+
+class TestSavedModules : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void missingFileIsEmptyAndSilent();
+    void otherShapesAreEmptyAndSilent_data();
+    void otherShapesAreEmptyAndSilent();
+    void brokenFileLoggedAndKept();
+    void elementsReturnedUninspected();
+    void fileForm();
+    void unavailableFolderUsesTemp();
+    void failedSaveKeepsOldFileAndNeverThrows();
+};

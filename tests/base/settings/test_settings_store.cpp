@@ -79,6 +79,9 @@ void TestSettingsStore::pathUnderHomeWithoutLocalAppData()
     g_env->unset("LOCALAPPDATA");
     QCOMPARE(get_config_path(), g_env->file(QStringLiteral("home/VADovada/zq_config.json")));
     QVERIFY(QFileInfo(g_env->file(QStringLiteral("home/VADovada"))).isDir());
+    // An empty value would put the store below the working directory: it counts as unset.
+    g_env->set("LOCALAPPDATA", QString());
+    QCOMPARE(get_config_path(), g_env->file(QStringLiteral("home/VADovada/zq_config.json")));
 }
 
 void TestSettingsStore::pathInTempWhenFolderCannotBeMade()
@@ -277,6 +280,14 @@ void TestSettingsStore::saveReplacesOldSignature()
     const QByteArray tail = "\"_signature\": \"" + QByteArray::fromStdString(compute_signature(sample()).value()) + "\"\n}";
     QVERIFY(text.endsWith(tail));
     QCOMPARE_JSON(load_local_data(), sample());
+
+    // A map holding nothing but an old signature, and an empty map.
+    const QByteArray emptySig = QByteArray::fromStdString(compute_signature(Json::object()).value());
+    for (const Json &m : {Json::parse(R"({"_signature":"viejo"})"), Json::object()}) {
+        QVERIFY(save_local_data(m));
+        QCOMPARE(read_file(config_path()), "{\n    \"_signature\": \"" + emptySig + "\"\n}");
+        QVERIFY(load_local_data().empty());
+    }
 }
 
 void TestSettingsStore::saveOfUnwritableValueLeavesFile()
