@@ -1,1 +1,0 @@
-// vd_app: the application controller.
