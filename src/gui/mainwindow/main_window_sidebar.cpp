@@ -62,7 +62,10 @@ QToolButton *MainWindow::_create_sidebar_btn(const QString &text, const QIcon &i
 QWidget *MainWindow::build_sidebar()
 {
     const auto stored = project_config.find("sidebar_collapsed");
-    sidebar_is_collapsed = stored != project_config.end() && stored->is_boolean() && stored->get<bool>();
+    // A foreign settings file may hold a number here: non-zero counts as collapsed.
+    sidebar_is_collapsed = stored != project_config.end()
+                           && ((stored->is_boolean() && stored->get<bool>())
+                               || (stored->is_number() && stored->get<double>() != 0.0));
     sidebar_base_width = sidebar_is_collapsed ? kCollapsedWidth : METRICS.SIDEBAR_WIDTH;
 
     sidebar = new QFrame;
