@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kCollapsedWidth = 50;
@@ -89,7 +91,10 @@ QWidget *MainWindow::build_sidebar()
 
     logo_full_path = resolve_qt_resource(QStringLiteral("assets/logo.png"));
     logo_iso_path = resolve_qt_resource(QStringLiteral("assets/isologo.png"));
-    logo_label = create_image_label(logo_full_path, QStringLiteral("ZQ"), 200, 75, this);
+    // 200 x 75, narrowed where the sidebar's column is narrower (the ultra-compact
+    // tier's 180-pixel sidebar would cut the logo): 5 + 5 layout margins, 6 + 6 card padding.
+    const int logo_width = std::min(200, METRICS.SIDEBAR_WIDTH - 22);
+    logo_label = create_image_label(logo_full_path, QStringLiteral("ZQ"), logo_width, 75, this);
     layout->addWidget(logo_label, 0, Qt::AlignCenter);
     logo_label->setVisible(!sidebar_is_collapsed);
 
