@@ -76,6 +76,8 @@ void ConfCix::read_data()
                                                  << R"({"bisagra":{"lado":"L2","cant":"1"}})";
     QTest::newRow("no LPX: always L2") << M(nullptr, "400") + hinge("300", "395") << mel
                                        << R"({"bisagra":{"lado":"L2","cant":"1"}})";
+    QTest::newRow("no LPY: always L2") << M("600", nullptr) + hinge("300", "395") << mel
+                                       << R"({"bisagra":{"lado":"L2","cant":"1"}})";
     QTest::newRow("direct DIA form") << M() + raw({"NAME=BORE", "X=300", "Y=395", "DIA=35"}) << mel
                                      << R"({"bisagra":{"lado":"A2","cant":"1"}})";
     QTest::newRow("DIA 35.5 counts") << M() + hinge("300", "395", "35.5") << mel << R"({"bisagra":{"lado":"A2","cant":"1"}})";
@@ -201,6 +203,11 @@ void ConfCix::read_data()
               {"x":1.0,"y":2.0,"dp":10.0,"dia":5.0}]})";
     QTest::newRow("route with only ENDPATH") << M() + macro("ROUT") + macro("ENDPATH") << mel
                                              << R"({"rutas":[],"enriquecida_con_cix":false})";
+    QTest::newRow("unknown DIR") << M() + macro("ROUT") + macro("START_POINT", P("X", "0") + P("Y", "0"))
+               + macro("ARC_EPCE", P("XE", "10") + P("YE", "10") + P("XC", "5") + P("YC", "5") + P("DIR", "dirXX"))
+               + macro("ENDPATH") << mel
+        << R"({"rutas":[{"dp":18.0,"paths":[{"type":"start","x":0.0,"y":0.0},
+              {"type":"arc","x":10.0,"y":10.0,"xc":5.0,"yc":5.0,"dir":"dirCCW"}]}]})";
     QTest::newRow("second ROUT wins")
         << M() + macro("ROUT", P("DP", "5")) + macro("START_POINT", P("X", "0") + P("Y", "0")) + macro("ROUT", P("DP", "7"))
                + macro("START_POINT", P("X", "1") + P("Y", "1")) + macro("LINE_EP", P("XE", "2") + P("YE", "2"))
@@ -217,8 +224,9 @@ void ConfCix::read_data()
               "bisagra":{"lado":"L2","cant":"1"},"enriquecida_con_cix":true})";
     QTest::newRow("value forms")
         << M() + raw({"NAME=BORE", "X=1e3", "Y=5"}) + raw({"NAME=BORE", "X=12,5", "Y=5"}) + raw({"NAME=BORE", "X=+5", "Y=5"})
-               + raw({"NAME=BORE", "MAX=5", "Y=5"}) + raw({"NAME=BORE", "X=LPX-10", "Y=5"}) << mel
-        << R"({"taladros":[{"x":1.0,"y":5.0,"dp":10.0,"dia":5.0},{"x":12.0,"y":5.0,"dp":10.0,"dia":5.0}]})";
+               + raw({"NAME=BORE", "MAX=5", "Y=5"}) + raw({"NAME=BORE", "X=LPX-10", "Y=5"}) + raw({"NAME=BORE", "X=-5", "Y=5"}) << mel
+        << R"({"taladros":[{"x":1.0,"y":5.0,"dp":10.0,"dia":5.0},{"x":12.0,"y":5.0,"dp":10.0,"dia":5.0},
+              {"x":-5.0,"y":5.0,"dp":10.0,"dia":5.0}]})";
     QTest::newRow("first LPX with a number") << QByteArray("BEGIN MAINDATA\n\tLPX=abc\n\tLPX=700\n\tLPY=300\nEND MAINDATA\n")
                                              << mel << R"({"ok":true,"lpx":700.0,"lpy":300.0})";
     QTest::newRow("thickness 5.5 mm, no panel size") << QByteArray("BEGIN MAINDATA\nEND MAINDATA\n") << "MDF 5.5 mm"

@@ -162,6 +162,15 @@ void ConfReport::rows_data()
     QTest::newRow("malformed cells")
         << row("18", "1", "600", "400", "", "PVC,1.2.3", "PVC Blanco,0,45", "PVC Blanco", "") << "null"
         << R"({"l1":"PVC","l2":"PVC Blanco,0,45","a1":"PVC Blanco","l1_esp":0.0,"l2_esp":0.0,"a1_esp":0.0})" << "";
+    QTest::newRow("lone band moves with the blank side's thickness")
+        << row("18", "1", "600", "400", "", ",0.45", "PVC,1", "", "") << "null"
+        << R"({"l1":"PVC","l2":"","l1_esp":1.0,"l2_esp":0.45,"ac":)" + num(400.0 - (1.0 + 0.45)) + "}" << "";
+    QTest::newRow("lone band moves, catalogue") << row("18", "1", "600", "400", "", ",0.45", "PVC,1", "", "") << "{}"
+        << R"({"l1":"PVC","l2":"","l1_esp":1.0,"l2_esp":0.0,"ac":399.0})" << R"({"PVC":{"espesor_real":1.0,"color":"*"}})";
+    QTest::newRow("no material name") << line14({"", "M", "R", "", "18", "1", "600", "400", "", "", "", "", "", ""})
+                                      << "null" << R"({"mat":" 18mm"})" << "";
+    QTest::newRow("no reference") << line14({"", "M", "", "MDF", "18", "1", "600", "400", "", "", "", "", "", ""})
+                                  << "null" << R"({"mueble":"M","etiq":"M - "})" << "";
     QTest::newRow("project as module")
         << line14({"", "", "R", "MDF", "18", "1", "600", "400", "", "", "", "", "", "Cocina"}) << "null"
         << R"({"mueble":"Cocina","etiq":"Cocina - R"})" << "";
