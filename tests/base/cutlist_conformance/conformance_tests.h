@@ -65,6 +65,7 @@ private slots:
     void bad_catalogue_entry_changes_nothing_data();
     void bad_catalogue_entry_changes_nothing();
     void append_resorts_everything();
+    void second_report_uses_codes_of_the_first();
     void windows_1252_report();
     void cix_lookup_data();
     void cix_lookup();
