@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -66,6 +67,22 @@ void TestCrashHandler::error_in_an_event_handler_shows_the_box_and_the_loop_goes
                                                        "Revisa vadovada_app.log en AppData.")}));
     QVERIFY(capture.lines().contains(QStringLiteral("CRITICAL - Excepción NO CAPTURADA en el Hilo Principal (Event Loop):\n"
                                                     "Traceback: std::runtime_error: botón roto")));
+
+    // A button's handler, and the window keeps working afterwards.
+    QPushButton button(QStringLiteral("Exportar"));
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        if (++clicks == 1)
+            throw std::logic_error("fallo del botón");
+    });
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(m_desktop.error_boxes().size(), boxes + 2);
+    QVERIFY(m_desktop.error_boxes().last().at(1).contains(QStringLiteral("fallo del botón")));
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(clicks, 2);
+    QCOMPARE(m_desktop.error_boxes().size(), boxes + 2);
 }
 
 void TestCrashHandler::fatal_error_at_start_exits_1()
