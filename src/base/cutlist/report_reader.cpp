@@ -140,16 +140,10 @@ private:
     Json &m_added;
 };
 
-// What the CIX reader wrote on a fresh piece, kept to give the next row with
-// the same file and material the same result without reading the text again.
-struct CixOutcome
-{
-    Json bisagra, ranura, datos_plano;
-    QString corte;
-    bool requiere_plano = false;
-    bool enriquecida_con_cix = false;
-};
-
+// The CIX files of one import. The folder is listed once; a file is read when a
+// line needs it, and a line whose file and material were already read takes the
+// earlier line's result instead of a second reading (a fresh piece's reading
+// depends on nothing else).
 class CixFiles
 {
 public:
@@ -165,7 +159,7 @@ public:
         const QString &path = *cached.value();
 
         const QString memo_key = path + QChar(u'\0') + pieza.mat;
-        if (auto done = m_outcomes.constFind(memo_key); done != m_outcomes.constEnd()) {
+        if (const Pieza *done = m_done.value(memo_key, nullptr)) {
             pieza.bisagra = done->bisagra;
             pieza.ranura = done->ranura;
             pieza.datos_plano = done->datos_plano;
@@ -174,42 +168,52 @@ public:
             pieza.enriquecida_con_cix = done->enriquecida_con_cix;
             return;
         }
-        const FileText &file = content(path);
-        if (!file.error.isEmpty()) {
-            vdlog::warning(QStringLiteral("Error extrayendo mecanizados de ") + last_component(path)
-                           + QStringLiteral(": ") + file.error);
+        const QString file_name = last_component(path);
+        QString error;
+        if (!read_file(path, error)) {
+            vdlog::warning(QStringLiteral("Error extrayendo mecanizados de ") + file_name + QStringLiteral(": ")
+                           + error);
             return;
         }
-        if (!enrich_pieza_from_cix(pieza, file.bytes, last_component(path), m_ranura))
-            return; // logged by the reader; a failing file is read again for the next row, as before
-        m_outcomes.insert(memo_key, CixOutcome{pieza.bisagra, pieza.ranura, pieza.datos_plano, pieza.corte,
-                                               pieza.requiere_plano, pieza.enriquecida_con_cix});
+        // On failure the reader logs and leaves the piece alone; the next line reads the file again.
+        if (enrich_pieza_from_cix(pieza, m_buffer, file_name, m_ranura))
+            m_done.insert(memo_key, &pieza);
     }
 
 private:
-    struct FileText { QByteArray bytes; QString error; };
-
-    const FileText &content(const QString &path)
+    bool read_file(const QString &path, QString &error)
     {
-        auto it = m_files.find(path);
-        if (it != m_files.end())
-            return it.value();
-        FileText text;
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            text.error = f.errorString();
-        else
-            text.bytes = f.readAll();
-        if (text.error.isEmpty() && f.error() != QFileDevice::NoError)
-            text.error = f.errorString();
-        return m_files.insert(path, std::move(text)).value();
+        if (!f.open(QIODevice::ReadOnly)) {
+            error = f.errorString();
+            return false;
+        }
+        const qint64 size = f.size();
+        m_buffer.resize(qsizetype(size));
+        qint64 got = 0;
+        while (got < size) {
+            const qint64 n = f.read(m_buffer.data() + got, size - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        if (f.error() != QFileDevice::NoError) {
+            error = f.errorString();
+            return false;
+        }
+        m_buffer.resize(qsizetype(got));
+        if (got == size && !f.atEnd()) // grew while we read: take the rest too
+            m_buffer += f.readAll();
+        return true;
     }
 
     CixFolderIndex m_index;
     const Json &m_ranura;
-    QHash<QString, std::optional<QString>> m_paths;   // `cix_cache`: misses remembered too
-    QHash<QString, FileText> m_files;                 // each file read once per import
-    QHash<QString, CixOutcome> m_outcomes;
+    QHash<QString, std::optional<QString>> m_paths; // `cix_cache`: misses remembered too
+    // Pieces already read, by file and material. They live in the read's list
+    // and are not changed again before the read ends.
+    QHash<QString, const Pieza *> m_done;
+    QByteArray m_buffer; // reused for every file
 };
 
 Side parse_side(QStringView cell)

@@ -23,6 +23,9 @@ private slots:
     void wrongTypesAreRefusedAndLeaveRecord_data();
     void wrongTypesAreRefusedAndLeaveRecord();
     void rowWithoutGeometry();
+    void tableRow();
+    void specialCutText_data();
+    void specialCutText();
 };
 
 void TestPieza::defaultsAndEmptyMapAreEqual()
@@ -237,6 +240,49 @@ void TestPieza::rowWithoutGeometry()
     Json full = p.to_dict();
     full.erase("datos_plano");
     JCOMPARE(p.to_dict(false), full);
+}
+
+void TestPieza::tableRow()
+{
+    Pieza p(Json{{"mat", "MDF 18mm"}, {"cant", "2"}, {"l", "599.5"}, {"a", "600,5"}, {"v", "LARGO"},
+                 {"l1", "PVC"}, {"l_corte", 12345.6}, {"bl", "L2"}, {"bc", "2"}, {"rl", "MULTI"}, {"rd", "*"},
+                 {"rp", "8.5"}, {"re", "4"}, {"corte", "Perfilar"}, {"etiq", "Cocina - Puerta"}});
+    p.id_mecanizado = QStringLiteral("MEC-03");
+    const PieceRow row = p.to_row();
+    const QStringList got(row.begin(), row.end());
+    QCOMPARE(got, sl({"MDF 18mm", "2", "600", "600,5", "12346", "600", "LARGO", "PVC", "", "", "", "L2", "2",
+                      "MULTI", "*", "8", "4", "[MEC-03] Perfilar", "Cocina - Puerta"}));
+    // The row holds exactly the flat form's values.
+    const Json d = p.to_dict(false);
+    const char *keys[] = {"mat", "cant", "l", "a", "l_corte", "a_corte", "v", "l1", "l2", "a1", "a2", "bl", "bc",
+                          "rl", "rd", "rp", "re"};
+    for (int i = 0; i < 17; ++i) {
+        const Json &v = d[keys[i]];
+        QCOMPARE(got[i], v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump()));
+    }
+}
+
+void TestPieza::specialCutText_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("corte");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no id") << "" << " Perfilar " << " Perfilar ";
+    QTest::newRow("id and text") << "MEC-01" << "Perfilar + Chaflán" << "[MEC-01] Perfilar + Chaflán";
+    QTest::newRow("id, trailing blank") << "MEC-02" << "Vaciado " << "[MEC-02] Vaciado";
+    QTest::newRow("id only") << "MEC-10" << "" << "[MEC-10] Ver Plano";
+    QTest::newRow("id and blanks") << "MEC-100" << "   " << "[MEC-100] Ver Plano";
+}
+
+void TestPieza::specialCutText()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, corte);
+    QFETCH(QString, text);
+    Pieza p;
+    p.id_mecanizado = id;
+    p.corte = corte;
+    QCOMPARE(p.special_cut_text(), text);
 }
 
 int run_test_pieza(int argc, char **argv)
