@@ -350,9 +350,9 @@ QString block_text(const Json &block, const char *key, bool rounded)
 
 } // namespace
 
-PieceRow Pieza::to_row() const
+PieceRowText Pieza::to_row() const
 {
-    return PieceRow{mat,
+    return PieceRowText{mat,
                     dim_text(cant),
                     dim_text(l),
                     dim_text(a),
