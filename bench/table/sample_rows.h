@@ -2,7 +2,8 @@
 // Plausible piece-table rows for the benchmark and the window screenshots.
 #include "gui/mainwindow/piece_row.h"
 
-#include <string>
+#include <QString>
+
 #include <vector>
 
 inline std::vector<PieceRow> sample_rows(int count)
@@ -13,6 +14,8 @@ inline std::vector<PieceRow> sample_rows(int count)
                                          "Repisa Ajustable", "Puerta Abatible", "Frente Cajón", "Fondo",
                                          "Zócalo", "Costado Cajón"};
     static const char *const modules[] = {"Bajo Cocina 60", "Alacena 80", "Torre Horno", "Cajonera 3C"};
+    auto n = [](int v) { return QString::number(v); };
+    auto t = [](const char *s) { return QString::fromUtf8(s); };
     std::vector<PieceRow> rows;
     rows.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
@@ -21,28 +24,28 @@ inline std::vector<PieceRow> sample_rows(int count)
         const bool hinge = i % 6 == 5;
         const bool groove = i % 4 == 0;
         const bool machined = i % 5 == 2;
-        const std::string mec = "MEC-" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1);
-        std::string corte = machined ? "[" + mec + "] " + (i % 10 == 2 ? "Ver Plano" : "Curvo R50") : "";
-        PieceRow row = {mats[i % 5],
-                        1 + i % 4,
-                        l,
-                        a,
-                        l - 2,
-                        a - (i % 3 == 0 ? 1 : 2),
-                        i % 3 == 0 ? "" : "LARGO",
-                        "C01",
-                        i % 2 ? "C01" : "",
-                        i % 3 ? "C02" : "",
-                        "",
-                        hinge ? "L1" : "",
-                        hinge ? Json(2) : Json(""),
-                        groove ? "A2" : "",
-                        groove ? Json(18) : Json(""),
-                        groove ? Json(8) : Json(""),
-                        groove ? Json(4) : Json(""),
-                        corte,
-                        std::string(labels[i % 10]) + " - " + modules[i % 4]};
-        rows.push_back(std::move(row));
+        const QString mec = QStringLiteral("[MEC-%1] ").arg(i + 1, 2, 10, QLatin1Char('0'));
+        const QString corte = machined ? mec + (i % 10 == 2 ? t("Ver Plano") : t("Curvo R50")) : QString();
+        const PieceRow row = {t(mats[i % 5]),
+                              n(1 + i % 4),
+                              n(l),
+                              n(a),
+                              n(l - 2),
+                              n(a - (i % 3 == 0 ? 1 : 2)),
+                              i % 3 == 0 ? QString() : t("LARGO"),
+                              t("C01"),
+                              i % 2 ? t("C01") : QString(),
+                              i % 3 ? t("C02") : QString(),
+                              QString(),
+                              hinge ? t("L1") : QString(),
+                              hinge ? n(2) : QString(),
+                              groove ? t("A2") : QString(),
+                              groove ? n(18) : QString(),
+                              groove ? n(8) : QString(),
+                              groove ? n(4) : QString(),
+                              corte,
+                              t(labels[i % 10]) + t(" - ") + t(modules[i % 4])};
+        rows.push_back(row);
     }
     return rows;
 }

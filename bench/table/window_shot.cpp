@@ -1,6 +1,6 @@
 // Grabs the main window filled with sample rows into a PNG, for looking at the
 // layout per density tier: window_shot <screen height> <collapsed 0|1> <out.png>
-// [page 0|1|2] [drawer section]. Uses a throw-away settings folder.
+// [page 0|1|2] [drawer section or 'editor']. Uses a throw-away settings folder.
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/theme_access.h"
 #include "gui/mainwindow/zq_table.h"
@@ -56,7 +56,9 @@ int main(int argc, char **argv)
     window.set_project_title(QStringLiteral("Cocina Integral"));
     window.table->selectRow(3);
     window.switch_to_phase(page);
-    if (!section.isEmpty())
+    if (section == QStringLiteral("editor"))
+        window._open_edit_drawer(3);
+    else if (!section.isEmpty())
         window._open_left_drawer(section);
     window.resize(1920 * height / 1080, height);
     window.show();

@@ -34,6 +34,7 @@ PieceEditorDrawer::PieceEditorDrawer(QWidget *parent)
     m_title->setObjectName(QStringLiteral("DrawerTitle"));
     m_summary = new QLabel(this);
     m_summary->setWordWrap(true);
+    m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *buttons = new QHBoxLayout;
     auto *cancel = new QPushButton(QStringLiteral("Cancelar"), this);

@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kCollapsedWidth = 50;
@@ -62,7 +64,10 @@ QToolButton *MainWindow::_create_sidebar_btn(const QString &text, const QIcon &i
 QWidget *MainWindow::build_sidebar()
 {
     const auto stored = project_config.find("sidebar_collapsed");
-    sidebar_is_collapsed = stored != project_config.end() && stored->is_boolean() && stored->get<bool>();
+    // A foreign settings file may hold a number here: non-zero counts as collapsed.
+    sidebar_is_collapsed = stored != project_config.end()
+                           && ((stored->is_boolean() && stored->get<bool>())
+                               || (stored->is_number() && stored->get<double>() != 0.0));
     sidebar_base_width = sidebar_is_collapsed ? kCollapsedWidth : METRICS.SIDEBAR_WIDTH;
 
     sidebar = new QFrame;
@@ -86,7 +91,10 @@ QWidget *MainWindow::build_sidebar()
 
     logo_full_path = resolve_qt_resource(QStringLiteral("assets/logo.png"));
     logo_iso_path = resolve_qt_resource(QStringLiteral("assets/isologo.png"));
-    logo_label = create_image_label(logo_full_path, QStringLiteral("ZQ"), 200, 75, this);
+    // 200 x 75, narrowed where the sidebar's column is narrower (the ultra-compact
+    // tier's 180-pixel sidebar would cut the logo): 5 + 5 layout margins, 6 + 6 card padding.
+    const int logo_width = std::min(200, METRICS.SIDEBAR_WIDTH - 22);
+    logo_label = create_image_label(logo_full_path, QStringLiteral("ZQ"), logo_width, 75, this);
     layout->addWidget(logo_label, 0, Qt::AlignCenter);
     logo_label->setVisible(!sidebar_is_collapsed);
 

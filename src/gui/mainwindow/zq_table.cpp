@@ -15,9 +15,8 @@ const int ZQTable::kDefaultWidths[20] = {40, 140, 40, 50, 50, 50, 50, 45, 30, 30
 namespace {
 
 // Cell text: "-" for a null or blank value, else the value's text as it is.
-QString display_text(const Json &value)
+QString display_text(const QString &text)
 {
-    QString text = piece_value_text(value);
     bool blank = true;
     for (QChar c : std::as_const(text)) {
         if (!c.isSpace()) {

@@ -2,10 +2,19 @@
 // Prompts whose answers a test queues in advance; every box and picker asked
 // is recorded. An unscripted box answers -1 (closed), an unscripted picker
 // nothing (cancelled).
+#include "gui/mainwindow/piece_row.h"
 #include "gui/mainwindow/prompts.h"
 
 #include <QList>
 #include <QQueue>
+
+// A table row with every value set to `fill`.
+inline PieceRow filled_row(const QString &fill)
+{
+    PieceRow row;
+    row.fill(fill);
+    return row;
+}
 
 class ScriptedPrompts : public Prompts
 {

@@ -29,7 +29,7 @@ struct Fixture
 
     void rows(int n)
     {
-        window.update_table(std::vector<PieceRow>(size_t(n), PieceRow(19, Json("x"))));
+        window.update_table(std::vector<PieceRow>(size_t(n), filled_row(QStringLiteral("x"))));
     }
 };
 
@@ -52,18 +52,10 @@ std::shared_ptr<Pieza> piece(const Json &flat)
     return std::make_shared<Pieza>(flat);
 }
 
-// The display row the controller would build (rounded sizes, tags, blanks).
+// The display row the controller builds (rounded sizes, machining tag).
 PieceRow display_row(const Pieza &p)
 {
-    PieceRow row(19, Json(""));
-    row[0] = p.mat.toStdString();
-    row[1] = 1;
-    row[2] = 600;   // 600.5 rounded for display
-    row[3] = 400;
-    row[17] = p.id_mecanizado.isEmpty() ? p.corte.toStdString()
-                                        : "[" + p.id_mecanizado.toStdString() + "] Ver Plano";
-    row[18] = p.etiq.toStdString();
-    return row;
+    return p.to_row();
 }
 
 bool settings_file_exists()
@@ -132,7 +124,7 @@ void TestPieces::deleteDefaultIsNoInRealBox()
 {
     TestEnv env;
     MainWindow window;   // Qt's own box: Enter takes the default button
-    window.update_table(std::vector<PieceRow>(2, PieceRow(19, Json("x"))));
+    window.update_table(std::vector<PieceRow>(2, filled_row(QStringLiteral("x"))));
     window.table->item(0, 0)->setCheckState(Qt::Checked);
     QSignalSpy spy(&window, &MainWindow::sig_delete_pieza);
     bool pressed = false;
@@ -319,9 +311,9 @@ void TestPieces::saveFollowsPieceAfterRebuild()
 void TestPieces::editWithoutLiveListReadsGrid()
 {
     Fixture f;
-    PieceRow row(19, Json(""));
-    row[0] = "Melamina";
-    row[13] = "A2";
+    PieceRow row = filled_row(QString());
+    row[0] = QStringLiteral("Melamina");
+    row[13] = QStringLiteral("A2");
     f.window.update_table({row});
     f.window._open_edit_drawer(0);
     const PieceEditData values = f.window.editor_drawer->values();

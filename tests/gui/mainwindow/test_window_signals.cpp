@@ -159,7 +159,7 @@ void TestWindowSignals::phaseNavigation()
 void TestWindowSignals::doubleClickOpensEditor()
 {
     Fixture f;
-    std::vector<PieceRow> rows(3, PieceRow(19, Json("x")));
+    std::vector<PieceRow> rows(3, filled_row(QStringLiteral("x")));
     f.window.update_table(rows);
     f.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));

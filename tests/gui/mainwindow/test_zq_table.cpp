@@ -3,6 +3,7 @@
 #include "gui/mainwindow/color_group_header.h"
 #include "gui/mainwindow/theme_access.h"
 #include "gui/mainwindow/zq_table.h"
+#include "scripted_prompts.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -12,7 +13,7 @@ namespace {
 
 PieceRow row_of(const QString &fill = QStringLiteral("x"))
 {
-    return PieceRow(19, Json(fill.toStdString()));
+    return filled_row(fill);
 }
 
 QList<int> widths(const ZQTable &t)
@@ -50,25 +51,25 @@ void TestZQTable::headersAndDefaults()
 
 void TestZQTable::displayRules_data()
 {
-    QTest::addColumn<QByteArray>("value");   // JSON text
+    QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("null") << QByteArray("null") << QStringLiteral("-");
-    QTest::newRow("empty") << QByteArray(R"("")") << QStringLiteral("-");
-    QTest::newRow("blanks") << QByteArray(R"("   ")") << QStringLiteral("-");
-    QTest::newRow("tab") << QByteArray(R"("\t")") << QStringLiteral("-");
-    QTest::newRow("zero") << QByteArray("0") << QStringLiteral("0");
-    QTest::newRow("integer") << QByteArray("600") << QStringLiteral("600");
-    QTest::newRow("surrounding blanks kept") << QByteArray(R"(" C01 ")") << QStringLiteral(" C01 ");
-    QTest::newRow("text") << QByteArray(R"("Melamina 18mm")") << QStringLiteral("Melamina 18mm");
+    QTest::newRow("none") << QString() << QStringLiteral("-");
+    QTest::newRow("empty") << QStringLiteral("") << QStringLiteral("-");
+    QTest::newRow("blanks") << QStringLiteral("   ") << QStringLiteral("-");
+    QTest::newRow("tab") << QStringLiteral("\t") << QStringLiteral("-");
+    QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("0");
+    QTest::newRow("integer") << QStringLiteral("600") << QStringLiteral("600");
+    QTest::newRow("surrounding blanks kept") << QStringLiteral(" C01 ") << QStringLiteral(" C01 ");
+    QTest::newRow("text") << QStringLiteral("Melamina 18mm") << QStringLiteral("Melamina 18mm");
 }
 
 void TestZQTable::displayRules()
 {
-    QFETCH(QByteArray, value);
+    QFETCH(QString, value);
     QFETCH(QString, shown);
     ZQTable t;
     PieceRow row = row_of();
-    row[7] = Json::parse(value.toStdString());
+    row[7] = value;
     t.update_table({row});
     QCOMPARE(t.rowCount(), 1);
     QCOMPARE(t.item(0, 8)->text(), shown);
@@ -121,7 +122,7 @@ void TestZQTable::widthRule()
     QFETCH(int, width);
     ZQTable t;
     PieceRow row = row_of();
-    row[size_t(index)] = std::string(size_t(length), 'a');
+    row[size_t(index)] = QString(length, u'a');
     t.update_table({row});
     QCOMPARE(t.columnWidth(index + 1), width);
     QCOMPARE(t.columnWidth(0), 40);
@@ -131,8 +132,8 @@ void TestZQTable::widthsNeverShrink()
 {
     ZQTable t;
     PieceRow wide = row_of();
-    wide[0] = std::string(40, 'm');
-    wide[18] = std::string(50, 'e');
+    wide[0] = QString(40, u'm');
+    wide[18] = QString(50, u'e');
     t.update_table({wide});
     const QList<int> after_long = widths(t);
     t.update_table({row_of()});
