@@ -89,7 +89,7 @@ void BM_TableRebuild(benchmark::State &state)
     engine.load_zq_report(job(false).job.report_path, Json(), &catalogue, false);
     for (auto _ : state) {
         engine.update_edgeband_thicknesses(catalogue);
-        std::vector<PieceRowText> rows;
+        std::vector<PieceRow> rows;
         rows.reserve(engine.processed_data.size());
         for (const PiezaPtr &p : engine.processed_data)
             rows.push_back(p->to_row());

@@ -350,9 +350,9 @@ QString block_text(const Json &block, const char *key, bool rounded)
 
 } // namespace
 
-PieceRowText Pieza::to_row() const
+PieceRow Pieza::to_row() const
 {
-    return PieceRowText{mat,
+    return PieceRow{mat,
                     dim_text(cant),
                     dim_text(l),
                     dim_text(a),

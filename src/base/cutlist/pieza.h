@@ -31,7 +31,7 @@ struct Thickness
 
 // One row of the piece table, in table order: mat, cant, l, a, l_corte, a_corte,
 // v, l1, l2, a1, a2, bl, bc, rl, rd, rp, re, special-cut text, etiq.
-using PieceRowText = std::array<QString, 19>;
+using PieceRow = std::array<QString, 19>;
 
 class Pieza
 {
@@ -58,7 +58,7 @@ public:
 
     // The table row from the flat-form values (rounded as in to_dict, numbers as
     // decimal text, none as empty), built without the geometry and without JSON.
-    PieceRowText to_row() const;
+    PieceRow to_row() const;
 
     // The special-cut text as the table and the exports show it: "[MEC-01] " + corte,
     // trimmed, or "[MEC-01] Ver Plano" when corte is blank; corte itself without a machining id.

@@ -248,7 +248,7 @@ void TestPieza::tableRow()
                  {"l1", "PVC"}, {"l_corte", 12345.6}, {"bl", "L2"}, {"bc", "2"}, {"rl", "MULTI"}, {"rd", "*"},
                  {"rp", "8.5"}, {"re", "4"}, {"corte", "Perfilar"}, {"etiq", "Cocina - Puerta"}});
     p.id_mecanizado = QStringLiteral("MEC-03");
-    const PieceRowText row = p.to_row();
+    const PieceRow row = p.to_row();
     const QStringList got(row.begin(), row.end());
     QCOMPARE(got, sl({"MDF 18mm", "2", "600", "600,5", "12346", "600", "LARGO", "PVC", "", "", "", "L2", "2",
                       "MULTI", "*", "8", "4", "[MEC-03] Perfilar", "Cocina - Puerta"}));
