@@ -15,5 +15,6 @@ int main(int argc, char *argv[])
     { TestWindowSignals t; status |= QTest::qExec(&t, argc, argv); }
     { TestSidebar t; status |= QTest::qExec(&t, argc, argv); }
     { TestPieces t; status |= QTest::qExec(&t, argc, argv); }
+    { TestDensityTiers t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }

@@ -122,3 +122,12 @@ private slots:
     void fill();
     void shippedTemplateUsesOnlyKnownPlaceholders();
 };
+
+// Calibrates the process-wide metrics: runs last.
+class TestDensityTiers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void tierNumbers_data();
+    void tierNumbers();
+};
