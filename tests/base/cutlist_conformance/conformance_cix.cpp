@@ -236,11 +236,42 @@ void ConfCix::read_data()
     QTest::newRow("Latin-1 text") << M() + "; Dise\xf1o\n" + macro("A", P("LAY", "\"Perfilar\"")) << mel
                                   << R"({"ok":true,"corte":"Perfilar"})";
 
+    QTest::newRow("no word boundary for DP and DIA")
+        << M() + macro("BORE", P("X", "1") + P("Y", "2") + P("TDP", "3") + P("DP", "13") + P("XDIA", "35")) << mel
+        << R"({"bisagra":{"lado":"L2","cant":"1"},"taladros":[{"x":1.0,"y":2.0,"dp":3.0,"dia":35.0}]})";
+    QTest::newRow("whole panel")
+        << M("716", "396")
+               + macro("BG", P("LAY", "\"Taladro\"") + P("X", "37") + P("Y", "22") + P("DP", "13") + P("DIA", "35"))
+               + macro("BG", P("LAY", "\"Taladro\"") + P("X", "37") + P("Y", "374") + P("DP", "13") + P("DIA", "35"))
+               + macro("BV", P("LAY", "\"Taladro\"") + P("X", "9.5") + P("Y", "50") + P("DP", "12") + P("DIA", "8"))
+               + macro("ROUT", P("LAY", "\"Ranura\"") + P("DP", "8") + P("DIA", "4"))
+               + macro("START_POINT", P("X", "0") + P("Y", "380")) + macro("LINE_EP", P("XE", "716") + P("YE", "380"))
+               + macro("ENDPATH")
+               + macro("ROUT", P("LAY", "\"Chaflan\"") + P("DP", "5"))
+               + macro("START_POINT", P("X", "0") + P("Y", "0")) + macro("LINE_EP", P("XE", "100") + P("YE", "0"))
+               + macro("ARC_EPCE", P("XE", "116") + P("YE", "16") + P("XC", "100") + P("YC", "16") + P("DIR", "dirCCW"))
+               + macro("ENDPATH")
+               + saw("0", "10", "716", "10", P("LAY", "\"Chaflan\"") + P("DP", "3") + P("AZ", "45"))
+        << mel
+        << R"({"ok":true,"bisagra":{"lado":"A2","cant":"2"},"ranura":{"lado":"A2","dist":"14","prof":"8","esp":"4"},
+              "corte":"Chaflán","requiere_plano":true,"enriquecida_con_cix":true,
+              "datos_plano":{"lpx":716.0,"lpy":396.0,"lpz":18.0,
+              "cortes":[{"x":-2.0,"y":378.0,"w":720.0,"h":4.0,"dp":8.0}],
+              "taladros":[{"x":37.0,"y":22.0,"dp":13.0,"dia":35.0},{"x":37.0,"y":374.0,"dp":13.0,"dia":35.0},
+                          {"x":9.5,"y":50.0,"dp":12.0,"dia":8.0}],
+              "corte":"Chaflán",
+              "rutas":[{"dp":5.0,"paths":[{"type":"start","x":0.0,"y":0.0},{"type":"line","x":100.0,"y":0.0},
+                        {"type":"arc","x":116.0,"y":16.0,"xc":100.0,"yc":16.0,"dir":"dirCCW"}]},
+                       {"dp":3.0,"az":45.0,"paths":[{"type":"start","x":0.0,"y":10.0},{"type":"line","x":716.0,"y":10.0}]}],
+              "es_corte_especial":true}})";
+
     // Failures leave the piece as it was.
     QTest::newRow("X=1.2.3") << M() + hinge("10", "100") + macro("A", P("LAY", "\"Perfilar\""))
                                     + raw({"NAME=BORE", "X=1.2.3", "Y=5"}) << mel
         << QString(R"({"ok":false,"bisagra":null,"corte":"","requiere_plano":false,"enriquecida_con_cix":false,
               "datos_plano":%1})").arg(kPlain);
+    QTest::newRow("X=.") << M() + macro("BORE", P("X", "1") + P("Y", "1")) + macro("BORE", P("X", ".") + P("Y", "5")) << mel
+                         << QString(R"({"ok":false,"taladros":[],"enriquecida_con_cix":false})");
     QTest::newRow("DP=.") << M() + macro("ROUT", P("DP", ".")) + macro("ENDPATH") << mel
                           << QString(R"({"ok":false,"datos_plano":%1})").arg(kPlain);
 }

@@ -120,6 +120,7 @@ void ConfReport::rows_data()
     QTest::newRow("mat 2.50000") << row("2.50000", "1", "600", "400", "", "", "", "", "") << "null" << R"({"mat":"MDF 2.5mm"})" << "";
     QTest::newRow("grain 1 with blanks") << row("18", "1", "600", "400", " 1 ", "", "", "", "") << "null" << R"({"v":"LARGO"})" << "";
     QTest::newRow("grain 01") << row("18", "1", "600", "400", "01", "", "", "", "") << "null" << R"({"v":""})" << "";
+    QTest::newRow("grain 1.0") << row("18", "1", "600", "400", "1.0", "", "", "", "") << "null" << R"({"v":""})" << "";
     QTest::newRow("grain 0") << row("18", "1", "600", "400", "0", "", "", "", "") << "null" << R"({"v":""})" << "";
     QTest::newRow("lone L2 moves") << row("18", "1", "600", "400", "", "", "PVC,1", "", "") << "null"
                                    << R"({"l1":"PVC","l2":"","l1_esp":1.0,"l2_esp":0.0,"lc":600.0,"ac":399.0})" << "";
@@ -140,6 +141,10 @@ void ConfReport::rows_data()
     QTest::newRow("catalogue thickness wins")
         << row("18", "1", "600", "400", "", "PVC,0.45", "", "", "") << R"({"PVC":{"espesor_real":2,"color":"#123456"}})"
         << R"({"l1_esp":2.0,"ac":398.0})" << R"({"PVC":{"espesor_real":2,"color":"#123456"}})";
+    // A bare number is a catalogue entry's thickness wherever the catalogue is read.
+    QTest::newRow("bare number entry")
+        << row("18", "1", "600", "400", "", "PVC,1", "", "", "") << R"({"PVC":0.5})"
+        << R"({"l1_esp":0.5,"ac":399.5})" << R"({"PVC":0.5})";
     QTest::newRow("entry without espesor_real")
         << row("18", "1", "600", "400", "", "PVC,0.6", "", "", "") << R"({"PVC":{"color":"#111111"}})"
         << R"({"l1_esp":0.6})" << R"({"PVC":{"color":"#111111"}})";
@@ -244,6 +249,7 @@ void ConfReport::bad_catalogue_entry_changes_nothing_data()
 {
     QTest::addColumn<QString>("catalogue");
     QTest::newRow("text thickness") << R"({"OLD":{"espesor_real":1.0},"PVC":{"espesor_real":"abc"}})";
+    QTest::newRow("null thickness") << R"({"OLD":{"espesor_real":1.0},"PVC":{"espesor_real":null}})";
 }
 void ConfReport::bad_catalogue_entry_changes_nothing()
 {

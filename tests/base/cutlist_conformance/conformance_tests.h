@@ -44,6 +44,7 @@ private slots:
     void round_trip_keeps_kinds_and_order();
     void load_empty_package();
     void null_and_empty_entries_are_default_pieces();
+    void stored_machining_id_kept_without_drawing();
     void null_quantity_is_kept();
     void refused_packages_data();
     void refused_packages();
