@@ -317,6 +317,18 @@ void ConfReport::windows_1252_report()
     QCOMPARE(engine.processed_data[0]->etiq, QString::fromUtf8("Diseño - R"));
 }
 
+void ConfReport::byte_order_mark_before_windows_1252_text()
+{
+    TestEnv env;
+    write_file(env.file("job/p1.cix"), maindata("321", "100"));
+    write_file(env.file("job/r.txt"), QByteArray("\xEF\xBB\xBFP1~Dise\xf1o~R~MDF~18~1~600~400~~~~~~\n"));
+    DespieceEngine engine;
+    QVERIFY(engine.load_zq_report(env.file("job/r.txt")));
+    QCOMPARE(int(engine.processed_data.size()), 1);
+    QCOMPARE(engine.processed_data[0]->mueble, QString::fromUtf8("Diseño"));
+    QCOMPARE(dump(engine.processed_data[0]->datos_plano["lpx"]), QString("321.0"));
+}
+
 void ConfReport::cix_lookup_data()
 {
     QTest::addColumn<QString>("base");
