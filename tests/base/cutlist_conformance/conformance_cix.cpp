@@ -168,6 +168,22 @@ void ConfCix::read_data()
         << R"({"ranura":{"lado":"L2","dist":"198","prof":"6","esp":"4"},"requiere_plano":false,"enriquecida_con_cix":true,
               "datos_plano":{"lpx":600.0,"lpy":400.0,"lpz":18.0,"cortes":[{"x":198.0,"y":48.0,"w":4.0,"h":304.0,"dp":6.0}],
               "taladros":[],"corte":"","rutas":[]}})";
+    QTest::newRow("arc centres are not collected")
+        << M() + macro("ROUT", P("LAY", "\"Ranura\"")) + macro("START_POINT", P("X", "100") + P("Y", "50"))
+               + macro("ARC_EPCE", P("XE", "100") + P("YE", "350") + P("XC", "300") + P("YC", "200")) + macro("ENDPATH") << mel
+        << R"({"bisagra":null,"ranura":{"lado":"L2","dist":"98","prof":"8","esp":"4"},"rutas":[],
+              "cortes":[{"x":98.0,"y":48.0,"w":4.0,"h":304.0,"dp":8.0}]})";
+    QTest::newRow("a saw cut drops the open groove route")
+        << M() + macro("ROUT", P("LAY", "\"Ranura\"")) + macro("START_POINT", P("X", "100") + P("Y", "50"))
+               + saw("300", "50", "300", "350") + macro("LINE_EP", P("XE", "100") + P("YE", "350")) + macro("ENDPATH") << mel
+        << R"({"ranura":{"lado":"L2","dist":"298","prof":"8","esp":"4"},
+              "rutas":[{"dp":18.0,"az":0.0,"paths":[{"type":"start","x":300.0,"y":50.0},{"type":"line","x":300.0,"y":350.0}]}],
+              "cortes":[{"x":298.0,"y":48.0,"w":4.0,"h":304.0,"dp":8.0}]})";
+    QTest::newRow("passes exactly 20 apart join") << M() + saw("100", "50", "100", "500") + saw("120", "50", "120", "500") << mel
+        << R"({"ranura":{"lado":"L2","dist":"98","prof":"8","esp":"24"}})";
+    QTest::newRow("square pass runs vertically") << M() + saw("100", "100", "200", "200") << mel
+        << R"({"ranura":{"lado":"L2","dist":"98","prof":"8","esp":"104"},
+              "cortes":[{"x":98.0,"y":98.0,"w":104.0,"h":104.0,"dp":8.0}]})";
     QTest::newRow("width 16.5 gives 16") << M() + saw("100", "50", "100", "500") + saw("112.5", "50", "112.5", "500") << mel
         << R"({"ranura":{"lado":"L2","dist":"98","prof":"8","esp":"16"},
               "cortes":[{"x":98.0,"y":48.0,"w":16.5,"h":454.0,"dp":8.0}]})";

@@ -285,6 +285,25 @@ void ConfReport::append_resorts_everything()
     QCOMPARE(got, QStringList({"1:M - N2:", "2:old:MEC-01", "3:M - N1:"}));
 }
 
+void ConfReport::second_report_uses_codes_of_the_first()
+{
+    TestEnv env;
+    write_file(env.file("a.txt"), line14({"", "M", "A", "MDF", "18", "1", "600", "400", "", "PVC,1", "", "", "", ""}) + "\n");
+    write_file(env.file("b.txt"), line14({"", "M", "B", "MDF", "18", "1", "500", "400", "", "PVC,2", "", "X,3", "", ""}) + "\n");
+    DespieceEngine engine;
+    Json cat = Json::object();
+    QVERIFY(engine.load_zq_report(env.file("a.txt"), Json(), &cat, false));
+    QVERIFY(engine.load_zq_report(env.file("b.txt"), Json(), &cat, true));
+    QStringList got;
+    for (const auto &p : engine.processed_data)
+        got << QString::number(p->id) + ":" + p->etiq + ":" + QString::fromStdString(p->to_dict()["l1_esp"].dump())
+                   + ":" + QString::fromStdString(p->a_corte.dump());
+    QCOMPARE(got, QStringList({"1:M - A:1.0:399.0", "2:M - B:1.0:399.0"}));
+    QString why;
+    QVERIFY2(mask_new_colours(cat, {}, &why), qPrintable(why));
+    QCOMPARE(dump(cat), QString(R"({"PVC":{"espesor_real":1.0,"color":"*"},"X":{"espesor_real":3.0,"color":"*"}})"));
+}
+
 void ConfReport::windows_1252_report()
 {
     TestEnv env;
@@ -296,6 +315,18 @@ void ConfReport::windows_1252_report()
     QCOMPARE(engine.processed_data[0]->mueble, QString::fromUtf8("Diseño"));
     QCOMPARE(engine.processed_data[0]->mat, QString::fromUtf8("Tablero € 18mm"));
     QCOMPARE(engine.processed_data[0]->etiq, QString::fromUtf8("Diseño - R"));
+}
+
+void ConfReport::byte_order_mark_before_windows_1252_text()
+{
+    TestEnv env;
+    write_file(env.file("job/p1.cix"), maindata("321", "100"));
+    write_file(env.file("job/r.txt"), QByteArray("\xEF\xBB\xBFP1~Dise\xf1o~R~MDF~18~1~600~400~~~~~~\n"));
+    DespieceEngine engine;
+    QVERIFY(engine.load_zq_report(env.file("job/r.txt")));
+    QCOMPARE(int(engine.processed_data.size()), 1);
+    QCOMPARE(engine.processed_data[0]->mueble, QString::fromUtf8("Diseño"));
+    QCOMPARE(dump(engine.processed_data[0]->datos_plano["lpx"]), QString("321.0"));
 }
 
 void ConfReport::cix_lookup_data()

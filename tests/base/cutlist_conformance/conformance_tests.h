@@ -65,7 +65,9 @@ private slots:
     void bad_catalogue_entry_changes_nothing_data();
     void bad_catalogue_entry_changes_nothing();
     void append_resorts_everything();
+    void second_report_uses_codes_of_the_first();
     void windows_1252_report();
+    void byte_order_mark_before_windows_1252_text();
     void cix_lookup_data();
     void cix_lookup();
     void shared_cix_file_read_per_piece();
