@@ -184,6 +184,13 @@ void ConfCix::read_data()
     QTest::newRow("square pass runs vertically") << M() + saw("100", "100", "200", "200") << mel
         << R"({"ranura":{"lado":"L2","dist":"98","prof":"8","esp":"104"},
               "cortes":[{"x":98.0,"y":98.0,"w":104.0,"h":104.0,"dp":8.0}]})";
+    QTest::newRow("depth and distance ties to even")
+        << M() + saw("100", "50", "100", "500", P("DP", "8.5") + P("DIA", "5")) << mel
+        << R"({"ranura":{"lado":"L2","dist":"98","prof":"8","esp":"5"},
+              "rutas":[{"dp":8.5,"az":0.0,"paths":[{"type":"start","x":100.0,"y":50.0},{"type":"line","x":100.0,"y":500.0}]}],
+              "cortes":[{"x":97.5,"y":47.5,"w":5.0,"h":455.0,"dp":8.5}]})";
+    QTest::newRow("depth 9.5 gives 10") << M() + saw("100", "50", "100", "500", P("DP", "9.5")) << mel
+        << R"({"ranura":{"lado":"L2","dist":"98","prof":"10","esp":"4"}})";
     QTest::newRow("width 16.5 gives 16") << M() + saw("100", "50", "100", "500") + saw("112.5", "50", "112.5", "500") << mel
         << R"({"ranura":{"lado":"L2","dist":"98","prof":"8","esp":"16"},
               "cortes":[{"x":98.0,"y":48.0,"w":16.5,"h":454.0,"dp":8.0}]})";

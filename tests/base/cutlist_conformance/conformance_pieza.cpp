@@ -65,6 +65,7 @@ void ConfPieza::to_dict_data()
     QTest::newRow("stored numbers")
         << R"({"cant":3,"l":600,"a":400.0,"l_corte":599.1,"a_corte":399.5})"
         << R"({"cant":3,"l":600,"a":400,"l_corte":599,"a_corte":400})";
+    QTest::newRow("stored float length") << R"({"l":600.5,"a":401.5})" << R"({"l":600,"a":402,"l_corte":600,"a_corte":402})";
     QTest::newRow("stored float cant") << R"({"cant":2.0})" << R"({"cant":2})";
     QTest::newRow("cut size text") << R"({"l":"600","l_corte":"abc"})"
                                    << R"({"l":600,"l_corte":"abc"})";

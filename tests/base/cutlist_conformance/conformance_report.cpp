@@ -243,6 +243,13 @@ void ConfReport::missing_report_changes_nothing()
     QCOMPARE(int(engine.processed_data.size()), 1);
     QCOMPARE(engine.processed_data[0]->etiq, QString("keep"));
     QCOMPARE(dump(cat), QString(R"({"A":{"espesor_real":1.0,"color":"#000000"}})"));
+    // A folder in place of the report is no report either.
+    QVERIFY(!engine.load_zq_report(env.root(), Json(), &cat, false));
+    QCOMPARE(int(engine.processed_data.size()), 1);
+    // An empty file is a report without usable lines.
+    write_file(env.file("empty.txt"), QByteArray());
+    QVERIFY(engine.load_zq_report(env.file("empty.txt"), Json(), &cat, false));
+    QVERIFY(engine.processed_data.empty());
 }
 
 void ConfReport::bad_catalogue_entry_changes_nothing_data()
@@ -348,6 +355,7 @@ void ConfReport::cix_lookup_data()
     QTest::newRow("base with a point") << "Lado 1.5" << QStringList{"lado 15.cix=1", "Lado 1.5.cix=2"} << "2.0";
     QTest::newRow("base with a point, exact") << "Lado 1.5" << QStringList{"Lado 1.5.cix=2", "LADO 1.cix=3"} << "3.0";
     QTest::newRow("leading point kept") << ".p1" << QStringList{".p1.cix=4", "p1.cix=1"} << "4.0";
+    QTest::newRow("hidden sub-folder") << "P1" << QStringList{".hid/p1.cix=7"} << "7.0";
     QTest::newRow("empty base") << "" << QStringList{"p1.cix=1", ".cix=1"} << "0";
 }
 void ConfReport::cix_lookup()
