@@ -2,10 +2,18 @@
 // The signed per-user settings store "zq_config.json".
 // Every function is thread-safe: one process-wide lock serialises file access.
 #include "base/core/json.h"
+#include "base/core/result.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <string>
+#include <vector>
+
+inline constexpr char CONFIG_FILE[] = "zq_config.json";
+// Suffix of the copy a load keeps of a file it rejected ("zq_config.json.rechazado").
+inline constexpr char REJECTED_SUFFIX[] = ".rechazado";
 
 // Where the file is: $LOCALAPPDATA/VADovada/zq_config.json (home folder when
 // LOCALAPPDATA is unset; the temporary folder when the folder cannot be made).
@@ -21,7 +29,13 @@ bool save_local_data(const Json &data);
 
 // Loads, lets `change` edit the map and saves, under one hold of the lock, so
 // two writers in different threads never undo each other. Returns the save result.
+// `change` must not block on another thread that uses the store. When it
+// throws, nothing is saved and the exception reaches the caller.
 bool modify_local_data(const std::function<void(Json &)> &change);
+
+// Like modify_local_data, but saves only when `change` returns true.
+// Returns false only when a save was attempted and failed.
+bool modify_local_data_if(const std::function<bool(Json &)> &change);
 
 // The keys the main window's project_config owns, in the order they are written back.
 const std::vector<std::string> &project_config_keys();
@@ -29,3 +43,23 @@ const std::vector<std::string> &project_config_keys();
 // Saves project_config by its rule: a fresh load, only the owned keys that
 // `project_config` holds set from it, then a save, inside one locked cycle.
 bool save_project_config(const Json &project_config);
+
+// The salt mixed into the signature: the build's fixed text followed by
+// COMPUTERNAME (or the build's fallback when that variable is unset).
+// Built once, at first use.
+QByteArray signature_salt();
+
+// The 64 lowercase hex digits of SHA-256 over the canonical text of `data`
+// (without any "_signature" member) followed by the salt. Fails when `data`
+// holds something JSON cannot carry.
+Result<std::string> compute_signature(const Json &data);
+
+namespace settings_testing {
+// Builds the salt again from the current environment (a test of a file
+// "copied from another computer" needs two salts in one run).
+void rebuild_signature_salt();
+
+// Replaces the atomic file writer of the store; an empty function restores it.
+using Writer = std::function<VoidResult(const QString &path, const QByteArray &data)>;
+void set_writer(Writer writer);
+} // namespace settings_testing

@@ -1,0 +1,420 @@
+#include "base/cutlist/cix_machining.h"
+
+#include "base/core/numbers.h"
+
+#include <QStringList>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+namespace cix {
+namespace {
+
+constexpr double kRouteDepth = 18.0;     // routes and saw cuts without DP
+constexpr double kBoreDepth = 10.0;
+constexpr double kBoreDiameter = 5.0;
+constexpr double kGrooveDepth = 8.0;     // PROFUNDIDAD_RANURA_DEFECTO
+constexpr double kGrooveTool = 4.0;
+constexpr double kClusterReach = 20.0;   // mm between passes of one groove
+
+struct ReadFailure
+{
+    QString text;
+};
+
+// Smallest and largest of a list of values, kept as they are added. Equal values
+// keep the first one (so 0.0 and -0.0 come out as a list minimum would).
+struct Extent
+{
+    double min = 0.0, max = 0.0;
+    bool empty = true;
+
+    void add(double v)
+    {
+        if (empty) {
+            min = max = v;
+            empty = false;
+            return;
+        }
+        if (v < min)
+            min = v;
+        if (v > max)
+            max = v;
+    }
+    void add(const Extent &other)
+    {
+        if (other.empty)
+            return;
+        if (empty) {
+            *this = other;
+            return;
+        }
+        if (other.min < min)
+            min = other.min;
+        if (other.max > max)
+            max = other.max;
+    }
+};
+
+struct GroovePass
+{
+    Extent xs, ys;
+    double dp = kGrooveDepth;
+    double dia = kGrooveTool;
+};
+
+struct Cluster
+{
+    bool vertical = false;
+    Extent xs, ys;
+    Extent dps, dias;
+};
+
+// The widened box of a cluster and its depth.
+struct ClusterBox
+{
+    double min_x, max_x, min_y, max_y, dp;
+};
+
+ClusterBox widened_box(const Cluster &c)
+{
+    const double radius = c.dias.max / 2;
+    return {c.xs.min - radius, c.xs.max + radius, c.ys.min - radius, c.ys.max + radius, c.dps.max};
+}
+
+// Python's round() to a whole number, which refuses infinities and NaN.
+double round_whole(double v)
+{
+    if (std::isnan(v))
+        throw ReadFailure{QStringLiteral("cannot convert float NaN to integer")};
+    if (std::isinf(v))
+        throw ReadFailure{QStringLiteral("cannot convert float infinity to integer")};
+    return numbers::round_half_even(v);
+}
+
+QString normalize_side(const QString &side)
+{
+    if (side == u"L1")
+        return QStringLiteral("L2");
+    if (side == u"A1")
+        return QStringLiteral("A2");
+    return side;
+}
+
+class Steps
+{
+public:
+    Steps(const ScanResult &scan, std::string_view text, Machining &out)
+        : m_scan(scan), m_text(text), m_out(out)
+    {
+    }
+
+    void run()
+    {
+        m_out.lpx = value(m_scan.lpx).value_or(0.0);
+        m_out.lpy = value(m_scan.lpy).value_or(0.0);
+        routes();
+        hinges(); // also notes the special-cut layers
+        bores();
+        grooves();
+    }
+
+private:
+    std::optional<double> value(const Value &v) const
+    {
+        if (v.state == Value::Absent)
+            return std::nullopt;
+        if (v.state == Value::Unreadable)
+            throw ReadFailure{QStringLiteral("could not convert string to float: '")
+                              + QString::fromLatin1(m_text.substr(v.begin, v.length))
+                              + QLatin1Char('\'')};
+        return v.number;
+    }
+
+    void routes()
+    {
+        bool is_rout = false;
+        Route open;
+        std::vector<PathElement> &open_elements = m_open_elements;
+        open_elements.clear();
+        for (const Block &b : m_scan.blocks) {
+            if (b.has(HasRout)) {
+                open_elements.clear();
+                is_rout = !b.has(LayRanura);
+                if (is_rout)
+                    open = Route{value(b[KeyDP]).value_or(kRouteDepth), false, 0.0, 0, 0};
+            } else if (is_rout) {
+                if (b.has(HasStartPoint)) {
+                    const auto x = value(b[KeyX]), y = value(b[KeyY]);
+                    if (x && y)
+                        open_elements.push_back({PathElement::Start, false, *x, *y, 0.0, 0.0});
+                } else if (b.has(HasLineEp)) {
+                    const auto xe = value(b[KeyXE]), ye = value(b[KeyYE]);
+                    if (xe && ye)
+                        open_elements.push_back({PathElement::Line, false, *xe, *ye, 0.0, 0.0});
+                } else if (b.has(HasArcEpce)) {
+                    const auto xe = value(b[KeyXE]), ye = value(b[KeyYE]);
+                    const auto xc = value(b[KeyXC]), yc = value(b[KeyYC]);
+                    if (xe && ye && xc && yc)
+                        open_elements.push_back(
+                            {PathElement::Arc, b.dir == ArcDir::CW, *xe, *ye, *xc, *yc});
+                } else if (b.has(HasEndPath)) {
+                    if (!open_elements.empty()) {
+                        open.first = uint32_t(m_out.elements.size());
+                        open.count = uint32_t(open_elements.size());
+                        m_out.elements.insert(m_out.elements.end(), open_elements.begin(),
+                                              open_elements.end());
+                        m_out.routes.push_back(open);
+                    }
+                    open_elements.clear();
+                    is_rout = false;
+                }
+            }
+            if (b.has(HasCutG))
+                saw_cut(b);
+        }
+    }
+
+    void saw_cut(const Block &b)
+    {
+        const auto x = value(b[KeyX]), y = value(b[KeyY]);
+        const auto xe = value(b[KeyXE]), ye = value(b[KeyYE]);
+        if (!(x && y && xe && ye))
+            return;
+        Route cut{value(b[KeyDP]).value_or(kRouteDepth), true, 0.0, 0, 2};
+        cut.az = value(b[KeyAZ]).value_or(0.0);
+        cut.first = uint32_t(m_out.elements.size());
+        m_out.elements.push_back({PathElement::Start, false, *x, *y, 0.0, 0.0});
+        m_out.elements.push_back({PathElement::Line, false, *xe, *ye, 0.0, 0.0});
+        m_out.routes.push_back(cut);
+    }
+
+    QString determine_side(double x, double y) const
+    {
+        const double lpx = m_out.lpx, lpy = m_out.lpy;
+        if (lpx == 0 || lpy == 0)
+            return QStringLiteral("L2");
+        const double d[4] = {std::fabs(x - lpx), std::fabs(x), std::fabs(y - lpy), std::fabs(y)};
+        static const char16_t *const names[4] = {u"L1", u"L2", u"A1", u"A2"};
+        int best = 0;
+        for (int i = 1; i < 4; ++i)
+            if (d[i] < d[best])
+                best = i;
+        return QString::fromUtf16(names[best], 2);
+    }
+
+    void hinges()
+    {
+        int count = 0;
+        QString side = QStringLiteral("L2");
+        for (const Block &b : m_scan.blocks) {
+            if (!b.has(HasDia35))
+                continue;
+            ++count;
+            const auto x = value(b[KeyX]), y = value(b[KeyY]);
+            if (x && y)
+                side = determine_side(*x, *y);
+        }
+        m_out.perfilar = m_scan.layer_flags & LayPerfilar;
+        m_out.mecanizado_interior = m_scan.layer_flags & LayMecInt;
+        m_out.chaflan = m_scan.layer_flags & LayChaflan;
+        if (count == 0 && !m_out.perfilar && !m_out.mecanizado_interior)
+            count = int(m_scan.arc_epce_count / 2);
+        if (count > 0) {
+            m_out.hinge_count = count;
+            m_out.hinge_side = normalize_side(side);
+        }
+    }
+
+    void bores()
+    {
+        for (const Block &b : m_scan.blocks) {
+            if (!b.has(HasBore | HasBg | HasTaladro))
+                continue;
+            const auto x = value(b[KeyX]), y = value(b[KeyY]);
+            if (!(x && y))
+                continue;
+            const double dp = value(b[KeyDP]).value_or(kBoreDepth);
+            const double dia = value(b[KeyDIA]).value_or(kBoreDiameter);
+            m_out.bores.push_back({*x, *y, dp, dia});
+        }
+    }
+
+    void grooves()
+    {
+        std::vector<Cluster> clusters;
+        bool is_ranura = false;
+        GroovePass pass;
+        for (const Block &b : m_scan.blocks) {
+            const bool specific = b.has(LayChaflan | LayPerfilar);
+            if (b.has(LayRanura) || (b.has(HasCutG) && !specific)) {
+                is_ranura = true;
+                pass = GroovePass();
+                pass.dp = value(b[KeyDP]).value_or(kGrooveDepth);
+                pass.dia = value(b[KeyDIA]).value_or(kGrooveTool);
+            }
+            if (is_ranura) {
+                if (const auto x = value(b[KeyX]))
+                    pass.xs.add(*x);
+                if (const auto y = value(b[KeyY]))
+                    pass.ys.add(*y);
+                if (const auto xe = value(b[KeyXE]))
+                    pass.xs.add(*xe);
+                if (const auto ye = value(b[KeyYE]))
+                    pass.ys.add(*ye);
+            }
+            if (b.has(HasEndPath | HasCutG)) {
+                if (is_ranura && !pass.xs.empty && !pass.ys.empty)
+                    add_to_clusters(clusters, pass);
+                is_ranura = false;
+            }
+        }
+        groove_block(clusters);
+        for (const Cluster &c : clusters) {
+            const ClusterBox box = widened_box(c);
+            m_out.groove_rects.push_back(
+                {box.min_x, box.min_y, box.max_x - box.min_x, box.max_y - box.min_y, box.dp});
+        }
+    }
+
+    static void add_to_clusters(std::vector<Cluster> &clusters, const GroovePass &p)
+    {
+        const bool vertical = (p.ys.max - p.ys.min) >= (p.xs.max - p.xs.min);
+        for (Cluster &c : clusters) {
+            if (c.vertical != vertical)
+                continue;
+            const double gap = vertical ? std::fabs(p.xs.min - c.xs.min) : std::fabs(p.ys.min - c.ys.min);
+            if (gap <= kClusterReach) {
+                c.xs.add(p.xs);
+                c.ys.add(p.ys);
+                c.dps.add(p.dp);
+                c.dias.add(p.dia);
+                return;
+            }
+        }
+        Cluster c;
+        c.vertical = vertical;
+        c.xs = p.xs;
+        c.ys = p.ys;
+        c.dps.add(p.dp);
+        c.dias.add(p.dia);
+        clusters.push_back(c);
+    }
+
+    void groove_block(const std::vector<Cluster> &clusters)
+    {
+        if (clusters.empty())
+            return;
+        if (clusters.size() > 1) {
+            m_out.groove = Machining::Groove::Several;
+            return;
+        }
+        const Cluster &c = clusters.front();
+        const ClusterBox box = widened_box(c);
+        double width, distance;
+        QString side;
+        if (c.vertical) {
+            width = box.max_x - box.min_x;
+            const double left = std::fabs(box.min_x), right = std::fabs(m_out.lpx - box.max_x);
+            side = left < right ? QStringLiteral("L2") : QStringLiteral("L1");
+            distance = left < right ? left : right;
+        } else {
+            width = box.max_y - box.min_y;
+            const double bottom = std::fabs(box.min_y), top = std::fabs(m_out.lpy - box.max_y);
+            side = bottom < top ? QStringLiteral("A2") : QStringLiteral("A1");
+            distance = bottom < top ? bottom : top;
+        }
+        width = round_whole(width);
+        const double dp = round_whole(box.dp);
+        distance = round_whole(distance);
+        m_out.groove = Machining::Groove::One;
+        m_out.groove_side = normalize_side(side);
+        m_out.groove_dist = clean_num(distance);
+        m_out.groove_prof = clean_num(dp);
+        m_out.groove_esp = clean_num(width);
+    }
+
+    const ScanResult &m_scan;
+    std::string_view m_text;
+    Machining &m_out;
+    std::vector<PathElement> m_open_elements;
+};
+
+// Exact decimal text of a whole double too large for a 64-bit integer.
+QString big_whole_text(double v)
+{
+    int exponent = 0;
+    const double mantissa = std::frexp(std::fabs(v), &exponent); // v = m * 2^e, 0.5 <= m < 1
+    uint64_t bits = uint64_t(std::ldexp(mantissa, 53));
+    exponent -= 53;
+    std::vector<uint32_t> limbs; // base 1e9, least significant first
+    while (bits) {
+        limbs.push_back(uint32_t(bits % 1000000000u));
+        bits /= 1000000000u;
+    }
+    for (int i = 0; i < exponent; ++i) {
+        uint64_t carry = 0;
+        for (uint32_t &limb : limbs) {
+            const uint64_t t = uint64_t(limb) * 2 + carry;
+            limb = uint32_t(t % 1000000000u);
+            carry = t / 1000000000u;
+        }
+        if (carry)
+            limbs.push_back(uint32_t(carry));
+    }
+    std::string text = v < 0 ? "-" : "";
+    text += std::to_string(limbs.back());
+    for (size_t i = limbs.size() - 1; i-- > 0;) {
+        const std::string part = std::to_string(limbs[i]);
+        text += std::string(9 - part.size(), '0') + part;
+    }
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
+QString Machining::special_cut_text() const
+{
+    QStringList triggers;
+    if (perfilar)
+        triggers << QStringLiteral("Perfilar");
+    if (mecanizado_interior)
+        triggers << QStringLiteral("Vaciado");
+    if (chaflan)
+        triggers << QStringLiteral("Chaflán");
+    return triggers.join(QStringLiteral(" + "));
+}
+
+QString clean_num(double whole)
+{
+    if (std::fabs(whole) < 9.2e18)
+        return QString::number(static_cast<long long>(whole));
+    if (!std::isfinite(whole))
+        return numbers::python_float_str(whole);
+    return big_whole_text(whole);
+}
+
+Result<Machining> read_cix_machining(const QByteArray &content, ScanResult &scratch)
+{
+    if (quint64(content.size()) >= std::numeric_limits<uint32_t>::max())
+        return Result<Machining>::failure(QStringLiteral("el archivo es demasiado grande"));
+    const std::string_view text(content.constData(), size_t(content.size()));
+    scan(text, scratch);
+    Machining machining;
+    try {
+        Steps(scratch, text, machining).run();
+    } catch (const ReadFailure &failure) {
+        return Result<Machining>::failure(failure.text);
+    }
+    return machining;
+}
+
+Result<Machining> read_cix_machining(const QByteArray &content)
+{
+    ScanResult scratch;
+    return read_cix_machining(content, scratch);
+}
+
+} // namespace cix

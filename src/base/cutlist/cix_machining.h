@@ -1,0 +1,81 @@
+#pragma once
+// What one CIX file says about its panel, independent of the piece it is read
+// for: panel size, routes and saw cuts, bores, hinge drillings, special-cut
+// layers, grooves and their rectangles. read_cix_machining() walks the blocks
+// of a scan in the reader's step order; apply_cix_machining() (cix_reader.h)
+// writes the result into a piece.
+#include "base/core/result.h"
+#include "base/cutlist/cix_scan.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cix {
+
+struct PathElement
+{
+    enum Type : uint8_t { Start, Line, Arc };
+    Type type = Start;
+    bool clockwise = false; // arcs only: "dirCW", else "dirCCW"
+    double x = 0.0, y = 0.0;
+    double xc = 0.0, yc = 0.0; // arcs only
+};
+
+struct Route
+{
+    double dp = 18.0;
+    bool saw_cut = false; // saw cuts carry "az"
+    double az = 0.0;
+    uint32_t first = 0; // elements[first, first + count) of Machining::elements
+    uint32_t count = 0;
+};
+
+struct Bore
+{
+    double x, y, dp, dia;
+};
+
+struct GrooveRect
+{
+    double x, y, w, h, dp;
+};
+
+struct Machining
+{
+    double lpx = 0.0, lpy = 0.0;
+    std::vector<Route> routes;          // in the order in which they end in the file
+    std::vector<PathElement> elements;  // the path elements of all routes
+    std::vector<Bore> bores;            // file order
+    std::vector<GrooveRect> groove_rects;
+
+    int hinge_count = 0;        // no hinge block when 0
+    QString hinge_side;         // stored form: "L2" or "A2"
+
+    bool perfilar = false, mecanizado_interior = false, chaflan = false;
+
+    enum class Groove : uint8_t { None, One, Several };
+    Groove groove = Groove::None;
+    QString groove_side, groove_dist, groove_prof, groove_esp; // Groove::One only
+
+    bool special_cut() const { return perfilar || mecanizado_interior || chaflan; }
+    // "Perfilar", "Vaciado", "Chaflán", those present, joined by " + ".
+    QString special_cut_text() const;
+    // Whether the file changes the piece beyond its geometry.
+    bool changes_piece() const { return hinge_count > 0 || special_cut() || groove != Groove::None; }
+};
+
+// Reads the machining of one CIX file from its raw bytes. The error text names
+// the value that does not read, as "could not convert string to float: 'X'".
+Result<Machining> read_cix_machining(const QByteArray &content);
+
+// Same, reusing the caller's scan buffer (one per thread keeps allocations down).
+Result<Machining> read_cix_machining(const QByteArray &content, ScanResult &scratch);
+
+// `clean_num` for the whole numbers the groove step gives: their decimal text.
+QString clean_num(double whole);
+
+} // namespace cix

@@ -1,0 +1,447 @@
+#include "base/cutlist/cix_scan.h"
+
+#include <QChar>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+namespace cix {
+namespace {
+
+inline bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool is_ascii_word(unsigned char c)
+{
+    return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
+}
+
+// Decodes the UTF-8 sequence that starts at `s` (the text is known to be valid).
+char32_t decode_utf8_at(const unsigned char *s)
+{
+    if (s[0] < 0x80)
+        return s[0];
+    if (s[0] < 0xE0)
+        return char32_t(s[0] & 0x1F) << 6 | (s[1] & 0x3F);
+    if (s[0] < 0xF0)
+        return char32_t(s[0] & 0x0F) << 12 | char32_t(s[1] & 0x3F) << 6 | (s[2] & 0x3F);
+    return char32_t(s[0] & 0x07) << 18 | char32_t(s[1] & 0x3F) << 12 | char32_t(s[2] & 0x3F) << 6
+           | (s[3] & 0x3F);
+}
+
+// A word character as a Unicode regular expression sees it: letters, numbers, '_'.
+bool is_word_cp(char32_t cp)
+{
+    return cp == U'_' || QChar::isLetterOrNumber(cp);
+}
+
+class Scanner
+{
+public:
+    Scanner(std::string_view text, ScanResult &out)
+        : m_p(reinterpret_cast<const unsigned char *>(text.data())), m_n(text.size()), m_text(text),
+          m_out(out)
+    {
+    }
+
+    void run()
+    {
+        m_out.blocks.emplace_back();
+        // Visit every '=' and every 'B' in file order, 64 bytes at a time.
+        for (size_t base = 0; base < m_n; base += 64) {
+            uint64_t mask = candidates(base);
+            while (mask) {
+                const size_t i = base + size_t(__builtin_ctzll(mask));
+                mask &= mask - 1;
+                if (m_p[i] == '=')
+                    on_equals(i);
+                else if (i + 6 <= m_n && std::memcmp(m_p + i + 1, "EGIN ", 5) == 0)
+                    m_out.blocks.emplace_back();
+            }
+        }
+    }
+
+private:
+    enum class Form { Direct, Value, ValueAnyCase }; // "KEY=", "KEY,VALUE=", "KEY,value=" (LAY only)
+
+    // Bit k set: byte base + k is '=' or 'B'.
+    uint64_t candidates(size_t base) const
+    {
+        const unsigned char *s = m_p + base;
+        unsigned char tail[64];
+        if (m_n - base < 64) {
+            std::memset(tail, 0, sizeof tail);
+            std::memcpy(tail, s, m_n - base);
+            s = tail;
+        }
+#if defined(__SSE2__)
+        const __m128i eq = _mm_set1_epi8('=');
+        const __m128i b = _mm_set1_epi8('B');
+        uint64_t mask = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16 * k));
+            const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, eq), _mm_cmpeq_epi8(v, b));
+            mask |= uint64_t(uint32_t(_mm_movemask_epi8(hit))) << (16 * k);
+        }
+        return mask;
+#else
+        uint64_t mask = 0;
+        for (int k = 0; k < 64; ++k)
+            mask |= uint64_t(s[k] == '=' || s[k] == 'B') << k;
+        return mask;
+#endif
+    }
+
+    bool utf8()
+    {
+        if (m_utf8 < 0)
+            m_utf8 = is_valid_utf8(m_text) ? 1 : 0;
+        return m_utf8 == 1;
+    }
+
+    bool starts_with(size_t at, std::string_view s) const
+    {
+        return at + s.size() <= m_n && std::memcmp(m_p + at, s.data(), s.size()) == 0;
+    }
+
+    // Case-insensitive match of a lower-case ASCII pattern at `at`; on success `at`
+    // moves past the match. Under UTF-8 the dotless i and the dotted capital I
+    // also match an 'i', as they do in a case-insensitive Unicode search.
+    bool match_any_case(size_t &at, std::string_view pattern)
+    {
+        size_t i = at;
+        for (const char pc : pattern) {
+            if (i >= m_n)
+                return false;
+            const unsigned char t = m_p[i];
+            const bool letter = pc >= 'a' && pc <= 'z';
+            if (letter ? (t | 0x20) == pc : t == static_cast<unsigned char>(pc)) {
+                ++i;
+                continue;
+            }
+            if (pc == 'i' && t == 0xC4 && i + 1 < m_n && (m_p[i + 1] == 0xB0 || m_p[i + 1] == 0xB1)
+                && utf8()) {
+                i += 2;
+                continue;
+            }
+            return false;
+        }
+        at = i;
+        return true;
+    }
+
+    // Whether the key that starts at `k` is preceded by a word boundary.
+    bool boundary_before(size_t k)
+    {
+        if (k == 0)
+            return true;
+        const unsigned char c = m_p[k - 1];
+        if (c < 0x80)
+            return !is_ascii_word(c);
+        if (!utf8())
+            return !is_word_cp(c); // Latin-1: the byte is the code point
+        size_t j = k - 1;
+        while (j > 0 && (m_p[j] & 0xC0) == 0x80 && k - 1 - j < 3)
+            --j;
+        return !is_word_cp(decode_utf8_at(m_p + j));
+    }
+
+    bool digit_at(size_t i)
+    {
+        if (i >= m_n)
+            return false;
+        const unsigned char c = m_p[i];
+        if (c < 0x80)
+            return is_ascii_digit(c);
+        if (!utf8() || (c & 0xC0) == 0x80)
+            return false; // no Latin-1 character is a decimal digit
+        return QChar::isDigit(decode_utf8_at(m_p + i));
+    }
+
+    // Notes the number run after the '=' at `q` in `slot` unless it already holds
+    // one. A value that does not start with a run is passed over.
+    void note(Value &slot, size_t q)
+    {
+        if (slot.state != Value::Absent)
+            return;
+        size_t i = q + 1;
+        const size_t start = i;
+        if (i < m_n && m_p[i] == '-')
+            ++i;
+        const size_t digits = i;
+        while (i < m_n && (is_ascii_digit(m_p[i]) || m_p[i] == '.'))
+            ++i;
+        if (i == digits)
+            return;
+        slot.begin = uint32_t(start);
+        slot.length = uint32_t(i - start);
+        slot.state = read_run(m_text.substr(start, i - start), slot.number) ? Value::Number
+                                                                             : Value::Unreadable;
+    }
+
+    void on_equals(size_t q)
+    {
+        if (q == 0)
+            return;
+        Block &b = m_out.blocks.back();
+        on_key(b, q, q, Form::Direct);
+        if (q >= 7 && (m_p[q - 1] | 0x20) == 'e') {
+            if (std::memcmp(m_p + q - 6, ",VALUE", 6) == 0) {
+                on_key(b, q - 6, q, Form::Value);
+            } else {
+                size_t at = q - 6;
+                if (match_any_case(at, ",value"))
+                    on_key(b, q - 6, q, Form::ValueAnyCase);
+            }
+        }
+    }
+
+    // A key ending just before `ke`; its value follows the '=' at `q`.
+    void on_key(Block &b, size_t ke, size_t q, Form form)
+    {
+        const unsigned char c = m_p[ke - 1];
+        if (form == Form::ValueAnyCase) {
+            if ((c | 0x20) == 'y')
+                on_layer(b, ke, q, form);
+            return;
+        }
+        const bool direct = form == Form::Direct;
+        switch (c) {
+        case 'X':
+            if (direct && ke >= 3 && m_p[ke - 3] == 'L' && m_p[ke - 2] == 'P')
+                note(m_out.lpx, q);
+            if (boundary_before(ke - 1))
+                note(b.values[KeyX], q);
+            break;
+        case 'Y':
+            if (direct && ke >= 3 && m_p[ke - 3] == 'L' && m_p[ke - 2] == 'P')
+                note(m_out.lpy, q);
+            if (boundary_before(ke - 1))
+                note(b.values[KeyY], q);
+            on_layer(b, ke, q, form);
+            break;
+        case 'y':
+            on_layer(b, ke, q, form);
+            break;
+        case 'E':
+            if (ke >= 2 && (m_p[ke - 2] == 'X' || m_p[ke - 2] == 'Y') && boundary_before(ke - 2))
+                note(b.values[m_p[ke - 2] == 'X' ? KeyXE : KeyYE], q);
+            if (direct && ke >= 4 && std::memcmp(m_p + ke - 4, "NAME", 4) == 0)
+                on_name(b, q + 1);
+            break;
+        case 'C':
+            if (ke >= 2 && (m_p[ke - 2] == 'X' || m_p[ke - 2] == 'Y') && boundary_before(ke - 2))
+                note(b.values[m_p[ke - 2] == 'X' ? KeyXC : KeyYC], q);
+            break;
+        case 'R':
+            if (b.dir == ArcDir::None && ke >= 3 && m_p[ke - 3] == 'D' && m_p[ke - 2] == 'I'
+                && boundary_before(ke - 3)) {
+                if (starts_with(q + 1, "dirCCW"))
+                    b.dir = ArcDir::CCW;
+                else if (starts_with(q + 1, "dirCW"))
+                    b.dir = ArcDir::CW;
+            }
+            break;
+        case 'Z':
+            if (ke >= 2 && m_p[ke - 2] == 'A' && boundary_before(ke - 2))
+                note(b.values[KeyAZ], q);
+            break;
+        case 'P':
+            if (ke >= 2 && m_p[ke - 2] == 'D')
+                note(b.values[KeyDP], q);
+            break;
+        case 'A':
+            if (ke >= 3 && m_p[ke - 3] == 'D' && m_p[ke - 2] == 'I') {
+                note(b.values[KeyDIA], q);
+                if (starts_with(q + 1, "35") && !digit_at(q + 3))
+                    b.flags |= HasDia35;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    // LAY=".." / LAY,VALUE="..": the four named layers in any case, the bore
+    // layer in its exact spelling only.
+    void on_layer(Block &b, size_t ke, size_t q, Form form)
+    {
+        if (ke < 3 || q + 1 >= m_n || m_p[q + 1] != '"')
+            return;
+        size_t at = ke - 3;
+        if (!match_any_case(at, "lay"))
+            return;
+        if (form != Form::ValueAnyCase && std::memcmp(m_p + ke - 3, "LAY", 3) == 0
+            && starts_with(q + 1, "\"Taladro\"")) {
+            b.flags |= HasTaladro;
+            return;
+        }
+        if (q + 2 >= m_n)
+            return;
+        at = q + 2;
+        uint32_t flag = 0;
+        const uint32_t none = 0;
+        switch (m_p[q + 2] | 0x20) {
+        case 'p': flag = match_any_case(at, "perfilar\"") ? uint32_t(LayPerfilar) : none; break;
+        case 'm': flag = match_any_case(at, "mecanizado interior\"") ? uint32_t(LayMecInt) : none; break;
+        case 'c': flag = match_any_case(at, "chaflan\"") ? uint32_t(LayChaflan) : none; break;
+        case 'r': flag = match_any_case(at, "ranura\"") ? uint32_t(LayRanura) : none; break;
+        default: break;
+        }
+        b.flags |= flag;
+        m_out.layer_flags |= flag;
+    }
+
+    void on_name(Block &b, size_t s)
+    {
+        if (s >= m_n)
+            return;
+        switch (m_p[s]) {
+        case 'R':
+            if (starts_with(s, "ROUT"))
+                b.flags |= HasRout;
+            break;
+        case 'S':
+            if (starts_with(s, "START_POINT"))
+                b.flags |= HasStartPoint;
+            break;
+        case 'L':
+            if (starts_with(s, "LINE_EP"))
+                b.flags |= HasLineEp;
+            break;
+        case 'A':
+            if (starts_with(s, "ARC_EPCE")) {
+                b.flags |= HasArcEpce;
+                ++m_out.arc_epce_count;
+            }
+            break;
+        case 'E':
+            if (starts_with(s, "ENDPATH"))
+                b.flags |= HasEndPath;
+            break;
+        case 'C':
+            if (starts_with(s, "CUT_G"))
+                b.flags |= HasCutG;
+            break;
+        case 'B':
+            if (starts_with(s, "BORE"))
+                b.flags |= HasBore;
+            else if (starts_with(s, "BG"))
+                b.flags |= HasBg;
+            break;
+        default:
+            break;
+        }
+    }
+
+    const unsigned char *m_p;
+    size_t m_n;
+    std::string_view m_text;
+    ScanResult &m_out;
+    int m_utf8 = -1; // not yet known
+};
+
+} // namespace
+
+void scan(std::string_view text, ScanResult &out)
+{
+    out.blocks.clear();
+    out.lpx = Value();
+    out.lpy = Value();
+    out.arc_epce_count = 0;
+    out.layer_flags = 0;
+    Scanner(text, out).run();
+}
+
+bool read_run(std::string_view run, double &out)
+{
+    const char *first = run.data();
+    const char *last = run.data() + run.size();
+    const size_t sign = first < last && *first == '-' ? 1 : 0;
+    // Fast path: up to 15 digits are exact in a double, and so is a power of ten up to
+    // 1e22, so one division gives the correctly rounded value.
+    uint64_t mantissa = 0;
+    int digits = 0, points = 0, decimals = 0;
+    for (const char *c = first + sign; c < last; ++c) {
+        if (*c == '.') {
+            ++points;
+            continue;
+        }
+        mantissa = mantissa * 10 + uint64_t(*c - '0');
+        ++digits;
+        decimals += points;
+    }
+    if (points > 1 || digits == 0)
+        return false;
+    if (digits <= 15) {
+        static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                            1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double v = double(mantissa) / kPow10[decimals];
+        out = sign ? -v : v;
+        return true;
+    }
+    const auto [ptr, ec] = std::from_chars(first, last, out, std::chars_format::fixed);
+    if (ec == std::errc::result_out_of_range) {
+        // Only digits and a point: a value this large overflows, a smaller one underflows.
+        bool whole_part = false;
+        for (const char *c = first + sign; c < last && *c != '.'; ++c)
+            whole_part = whole_part || *c != '0';
+        const double magnitude = whole_part ? std::numeric_limits<double>::infinity() : 0.0;
+        out = sign ? -magnitude : magnitude;
+        return true;
+    }
+    return ec == std::errc() && ptr == last;
+}
+
+bool is_valid_utf8(std::string_view text)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0)
+                lo = 0xA0; // no overlong forms
+            else if (c == 0xED)
+                hi = 0x9F; // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F; // nothing past U+10FFFF
+        } else {
+            return false;
+        }
+        if (i + len > n || s[i + 1] < lo || s[i + 1] > hi)
+            return false;
+        for (size_t k = 2; k < len; ++k)
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
+        i += len;
+    }
+    return true;
+}
+
+} // namespace cix

@@ -1,0 +1,390 @@
+#include "base/cutlist/despiece_engine.h"
+
+#include "base/core/numbers.h"
+#include "base/cutlist/cutlist_text.h"
+#include "base/cutlist/report_reader.h"
+#include "base/settings/logger.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <set>
+
+// The usage reporter is made here once src/base/online/usage_reporter.h exists
+// (see the constructor); until then the member stays empty.
+#if __has_include("base/online/usage_reporter.h")
+#include "base/online/usage_reporter.h"
+#define VD_HAVE_USAGE_REPORTER 1
+#endif
+
+namespace {
+
+QString machining_id(int counter)
+{
+    return QStringLiteral("MEC-") + QStringLiteral("%1").arg(counter, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<double> json_number(const Json &v)
+{
+    if (v.is_number())
+        return v.get<double>();
+    return std::nullopt;
+}
+
+// A thickness value of the catalogue read as Python's float() would.
+std::optional<double> catalogue_float(const Json &v)
+{
+    if (v.is_number())
+        return v.get<double>();
+    if (v.is_string())
+        return numbers::parse_float(std::string_view(v.get_ref<const std::string &>()));
+    return std::nullopt;
+}
+
+QString json_error(const char *what, const Json &v)
+{
+    return QString::fromUtf8(what) + QStringLiteral(": ") + QString::fromStdString(v.dump());
+}
+
+} // namespace
+
+DespieceEngine::DespieceEngine()
+{
+#ifdef VD_HAVE_USAGE_REPORTER
+    usage_reporter = std::make_shared<UsageReporter>();
+#endif
+}
+
+DespieceEngine::~DespieceEngine() = default;
+
+void DespieceEngine::clear_data()
+{
+    processed_data.clear();
+}
+
+QStringList DespieceEngine::get_unique_materials() const
+{
+    std::vector<QString> found;
+    QSet<QString> seen;
+    for (const PiezaPtr &p : processed_data) {
+        if (cutlist::strip(QStringView(p->mat)).isEmpty() || seen.contains(p->mat))
+            continue;
+        seen.insert(p->mat);
+        found.push_back(p->mat);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const QString &a, const QString &b) { return cutlist::compare_code_points(a, b) < 0; });
+    return QStringList(found.begin(), found.end());
+}
+
+QStringList DespieceEngine::get_unique_edgebands() const
+{
+    QSet<QString> seen;
+    std::vector<QString> found;
+    for (const PiezaPtr &p : processed_data) {
+        for (const QString *code : {&p->l1, &p->l2, &p->a1, &p->a2}) {
+            const QString t = cutlist::strip(*code);
+            if (t.isEmpty() || seen.contains(t))
+                continue;
+            seen.insert(t);
+            found.push_back(t);
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const QString &a, const QString &b) { return cutlist::compare_code_points(a, b) < 0; });
+    return QStringList(found.begin(), found.end());
+}
+
+void DespieceEngine::rename_edgebands(const QHash<QString, QString> &renames)
+{
+    if (renames.isEmpty())
+        return;
+    for (const PiezaPtr &p : processed_data) {
+        for (QString *code : {&p->l1, &p->l2, &p->a1, &p->a2}) {
+            auto it = renames.constFind(*code);
+            if (it != renames.constEnd())
+                *code = it.value();
+        }
+    }
+}
+
+void DespieceEngine::rename_edgebands(const Json &renames)
+{
+    if (!renames.is_object())
+        return;
+    QHash<QString, QString> map;
+    for (auto it = renames.begin(); it != renames.end(); ++it) {
+        if (it.value().is_string())
+            map.insert(QString::fromStdString(it.key()), QString::fromStdString(it.value().get<std::string>()));
+    }
+    rename_edgebands(map);
+}
+
+void DespieceEngine::update_edgeband_thicknesses(const Json &edgeband_dict)
+{
+    // What a catalogue code gives a side: a thickness, or "the current one as a number".
+    struct Rule { bool keep_current; double value; };
+    QHash<QString, Rule> rules;
+    if (edgeband_dict.is_object()) {
+        rules.reserve(static_cast<qsizetype>(edgeband_dict.size()));
+        for (auto it = edgeband_dict.begin(); it != edgeband_dict.end(); ++it) {
+            const Json &entry = it.value();
+            std::optional<double> t;
+            if (entry.is_object()) {
+                auto er = entry.find("espesor_real");
+                if (er != entry.end())
+                    t = catalogue_float(*er);
+            } else {
+                t = catalogue_float(entry);
+            }
+            // A thickness that does not read as a number keeps the side's own.
+            rules.insert(QString::fromStdString(it.key()), Rule{!t.has_value(), t.value_or(0.0)});
+        }
+    }
+    auto get_esp = [&rules](const QString &code, Thickness &esp) {
+        if (code.isEmpty())
+            return;
+        auto it = rules.constFind(code);
+        if (it == rules.constEnd())
+            return;
+        if (it->keep_current)
+            esp = esp.value;
+        else
+            esp = it->value;
+    };
+    for (const PiezaPtr &p : processed_data) {
+        get_esp(p->l1, p->l1_esp);
+        get_esp(p->l2, p->l2_esp);
+        get_esp(p->a1, p->a1_esp);
+        get_esp(p->a2, p->a2_esp);
+        p->l_corte = p->l_num - (p->a1_esp.value + p->a2_esp.value);
+        p->a_corte = p->a_num - (p->l1_esp.value + p->l2_esp.value);
+    }
+}
+
+VoidResult DespieceEngine::add_pieza(const Json &data)
+{
+    Result<Pieza> p = Pieza::from_dict(data);
+    if (!p)
+        return VoidResult::failure(p.error());
+    processed_data.push_back(std::make_shared<Pieza>(std::move(p).value()));
+    _reindex_and_sort();
+    return success();
+}
+
+VoidResult DespieceEngine::update_pieza(int pieza_id, const Json &data)
+{
+    auto it = std::find_if(processed_data.begin(), processed_data.end(),
+                           [pieza_id](const PiezaPtr &p) { return p->id == pieza_id; });
+    if (it != processed_data.end()) {
+        Pieza &p = **it;
+        const QString mueble = p.mueble;
+        VoidResult r = p.load_from_dict(data);
+        if (!r) {
+            _reindex_and_sort();
+            return r;
+        }
+        // The piece editor never sends the module: an edit keeps it.
+        if (!data.contains("mueble"))
+            p.mueble = mueble;
+    }
+    _reindex_and_sort();
+    return success();
+}
+
+void DespieceEngine::remove_pieza(int pieza_id)
+{
+    std::erase_if(processed_data, [pieza_id](const PiezaPtr &p) { return p->id == pieza_id; });
+    _reindex_and_sort();
+}
+
+void DespieceEngine::_reindex_and_sort()
+{
+    std::stable_sort(processed_data.begin(), processed_data.end(), [](const PiezaPtr &x, const PiezaPtr &y) {
+        const int c = cutlist::compare_code_points(x->mat, y->mat);
+        if (c != 0)
+            return c < 0;
+        if (x->l_num != y->l_num)
+            return x->l_num > y->l_num;
+        return x->a_num > y->a_num;
+    });
+    int counter = 1;
+    int position = 1;
+    for (const PiezaPtr &p : processed_data) {
+        p->id = position++;
+        if (p->requiere_plano)
+            p->id_mecanizado = machining_id(counter++);
+        else
+            p->id_mecanizado.clear();
+    }
+}
+
+bool DespieceEngine::load_zq_report(const QString &filepath, const Json &ranura_config, Json *enchapes_config,
+                                    bool append)
+{
+    return apply_zq_report(read_zq_report(filepath, ranura_config, enchapes_config), enchapes_config, append);
+}
+
+bool DespieceEngine::apply_zq_report(ZqReportRead &&read, Json *enchapes_config, bool append)
+{
+    if (!read.ok)
+        return false;
+    if (enchapes_config) {
+        if (!enchapes_config->is_object())
+            *enchapes_config = Json::object();
+        merge_added_edgebands(*enchapes_config, read.added_edgebands);
+    }
+    if (!append)
+        clear_data();
+    processed_data.reserve(processed_data.size() + read.pieces.size());
+    for (PiezaPtr &p : read.pieces)
+        processed_data.push_back(std::move(p));
+    read.pieces.clear();
+    _reindex_and_sort();
+    return true;
+}
+
+Result<Json> DespieceEngine::save_project(const Json &client_data, const Json &ranura_config,
+                                          const Json &enchapes_config) const
+{
+    try {
+        Json pieces = Json::array();
+        pieces.get_ref<Json::array_t &>().reserve(processed_data.size());
+        for (const PiezaPtr &p : processed_data)
+            pieces.push_back(p->to_dict());
+        Json package = Json::object();
+        package["version"] = "1.0";
+        package["client_data"] = client_data;
+        package["ranura_config"] = ranura_config;
+        package["enchapes_config"] = enchapes_config;
+        package["pieces"] = std::move(pieces);
+        return package;
+    } catch (const std::exception &e) {
+        const QString text = QString::fromUtf8(e.what());
+        vdlog::error(QStringLiteral("Error empaquetando proyecto en core: ") + text);
+        return Result<Json>::failure(text);
+    }
+}
+
+namespace {
+
+// The stored piece map must hold values of the kinds the record and the later
+// passes can use.
+QString check_piece_entry(const Json &entry)
+{
+    for (const char *key : {"l1_esp", "l2_esp", "a1_esp", "a2_esp"}) {
+        auto it = entry.find(key);
+        if (it != entry.end() && !json_number(*it))
+            return json_error(key, *it);
+    }
+    return {};
+}
+
+Result<Json> stored_map(const Json &package, const char *key)
+{
+    auto it = package.find(key);
+    if (it == package.end())
+        return Json(Json::object());
+    if (!it->is_object() && !it->is_null())
+        return Result<Json>::failure(json_error(key, *it));
+    return *it;
+}
+
+} // namespace
+
+Result<ParsedProject> DespieceEngine::parse_project(const Json &data_package)
+{
+    using R = Result<ParsedProject>;
+    if (!data_package.is_object())
+        return R::failure(QStringLiteral("el paquete del proyecto no es un mapa"));
+    ParsedProject out;
+    auto pieces_it = data_package.find("pieces");
+    if (pieces_it != data_package.end()) {
+        if (!pieces_it->is_array())
+            return R::failure(json_error("pieces", *pieces_it));
+        out.pieces.reserve(pieces_it->size());
+        int id = 1;
+        for (const Json &entry : *pieces_it) {
+            if (!entry.is_object() && !entry.is_null())
+                return R::failure(QStringLiteral("pieza %1 no es un mapa: %2")
+                                      .arg(id)
+                                      .arg(QString::fromStdString(entry.dump())));
+            if (entry.is_object()) {
+                const QString bad = check_piece_entry(entry);
+                if (!bad.isEmpty())
+                    return R::failure(QStringLiteral("pieza %1: %2").arg(id).arg(bad));
+            }
+            Result<Pieza> p = Pieza::from_dict(entry);
+            if (!p)
+                return R::failure(QStringLiteral("pieza %1: %2").arg(id).arg(p.error()));
+            auto piece = std::make_shared<Pieza>(std::move(p).value());
+            piece->id = id++;
+            out.pieces.push_back(std::move(piece));
+        }
+    }
+    Result<Json> client = stored_map(data_package, "client_data");
+    if (!client)
+        return R::failure(client.error());
+    Result<Json> ranura = stored_map(data_package, "ranura_config");
+    if (!ranura)
+        return R::failure(ranura.error());
+    Result<Json> enchapes = stored_map(data_package, "enchapes_config");
+    if (!enchapes)
+        return R::failure(enchapes.error());
+    if (enchapes.value().is_object()) {
+        for (auto it = enchapes.value().begin(); it != enchapes.value().end(); ++it) {
+            if (!it.value().is_object() && !it.value().is_number())
+                return R::failure(json_error("enchapes_config", Json{{it.key(), it.value()}}));
+        }
+    }
+    out.client_data = std::move(client).value();
+    out.ranura_config = std::move(ranura).value();
+    out.enchapes_config = std::move(enchapes).value();
+    return out;
+}
+
+void DespieceEngine::apply_project(ParsedProject &&project)
+{
+    processed_data.clear();
+    processed_data.reserve(project.pieces.size());
+    for (PiezaPtr &p : project.pieces)
+        processed_data.push_back(std::move(p));
+    project.pieces.clear();
+}
+
+LoadProjectResult DespieceEngine::load_project(const Json &data_package)
+{
+    Result<ParsedProject> parsed = parse_project(data_package);
+    LoadProjectResult result;
+    if (!parsed) {
+        vdlog::error(QStringLiteral("Error cargando proyecto: ") + parsed.error());
+        return result;
+    }
+    ParsedProject project = std::move(parsed).value();
+    result.success = true;
+    result.client_data = std::move(project.client_data);
+    result.ranura_config = std::move(project.ranura_config);
+    result.enchapes_config = std::move(project.enchapes_config);
+    apply_project(std::move(project));
+    return result;
+}
+
+Json DespieceEngine::get_summary() const
+{
+    long long enriched = 0;
+    for (const PiezaPtr &p : processed_data)
+        enriched += p->enriquecida_con_cix ? 1 : 0;
+    Json s = Json::object();
+    s["total_piezas"] = static_cast<long long>(processed_data.size());
+    s["enriquecidas"] = enriched;
+    return s;
+}
+
+PiezaList DespieceEngine::copy_pieces() const
+{
+    PiezaList copy;
+    copy.reserve(processed_data.size());
+    for (const PiezaPtr &p : processed_data)
+        copy.push_back(std::make_shared<Pieza>(*p));
+    return copy;
+}

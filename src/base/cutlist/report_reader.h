@@ -1,0 +1,75 @@
+#pragma once
+// Polyboard cut-list report reader.
+//
+// read_zq_report runs on a worker: it reads one report and the CIX files of its
+// lines into a new list and touches no shared object (the catalogue is read
+// through a const reference the caller must not change meanwhile: pass a copy).
+// The GUI thread then applies the result with DespieceEngine::apply_zq_report.
+#include "base/core/json.h"
+#include "base/cutlist/pieza.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+struct ZqReportRead
+{
+    bool ok = false;
+    QString error;                               // the reason when !ok (already logged)
+    std::vector<std::shared_ptr<Pieza>> pieces;  // file order, unsorted, id 0
+    // Codes the catalogue did not hold, in order of first appearance:
+    // code -> {"espesor_real": mm, "color": "#RRGGBB"}.
+    Json added_edgebands = Json::object();
+};
+
+// Reads one report. `ranura_config` null or empty means {"dist": "18"}.
+// `enchapes_config` null switches off code registration and catalogue thicknesses.
+// Never throws; a failure logs "Error procesando el Reporte ZQ: " + reason.
+ZqReportRead read_zq_report(const QString &filepath, const Json &ranura_config = Json(),
+                            const Json *enchapes_config = nullptr);
+
+// Adds the entries of `added` whose code `catalogue` does not hold yet (a worker
+// reading several reports of one import keeps its catalogue copy current with it).
+void merge_added_edgebands(Json &catalogue, const Json &added);
+
+// Edge cell "code,thickness" -> (code, thickness mm).
+std::pair<QString, double> _parse_canto(const QString &val_str);
+
+// Report text: UTF-8 when valid, else Windows-1252; a leading byte-order mark removed.
+QString decode_report_text(const QByteArray &bytes);
+
+// The CIX files beside a report: the folder and its sub-folders (one level) are
+// listed once, sorted by lower-cased name, and every lookup uses that listing.
+class CixFolderIndex
+{
+public:
+    explicit CixFolderIndex(QString folder_path);
+
+    // The file for a report line's base name (field 0), or std::nullopt:
+    // an exact "<base>.cix" (any case) in the folder, else in a sub-folder (in
+    // sorted order); only then a name starting with the base whose next
+    // character is not a digit, again the folder first.
+    std::optional<QString> find(const QString &cix_name);
+
+    // Base used for matching: extension removed (unless the point is the first
+    // character), lower case.
+    static QString base_name(const QString &cix_name);
+
+private:
+    struct Entry { QString lower; QString path; };
+    void list();
+    std::optional<QString> find_exact(const QString &base) const;
+    std::optional<QString> find_prefix(const QString &base) const;
+
+    QString m_folder;
+    bool m_listed = false;
+    // Sorted listings: [0] the folder's own files, then one per sub-folder.
+    std::vector<std::vector<Entry>> m_groups;
+};
+
+// `_find_cix_file` for one lookup (lists the folder for this one call).
+std::optional<QString> _find_cix_file(const QString &folder_path, const QString &cix_name);

@@ -1,0 +1,39 @@
+#pragma once
+// The saved project: a ZIP archive (deflate) with the members "project.json"
+// (the engine's data_package) and "quotation.json" (the proposal record),
+// each UTF-8 JSON indented by 4 with non-ASCII characters written as they are.
+// A file that is not a ZIP archive is read whole as the project JSON.
+//
+// Reading never unpacks to disk and never uses a member's name as a path:
+// only the two members are inflated, in memory, each capped while inflating.
+#include "base/core/json.h"
+#include "base/core/result.h"
+
+#include <QByteArray>
+#include <QString>
+
+class ProjectFile
+{
+public:
+    static constexpr const char *kProjectMember = "project.json";
+    static constexpr const char *kQuotationMember = "quotation.json";
+    // Largest member (and largest plain-JSON project file) accepted, uncompressed.
+    static constexpr qint64 kMaxMemberBytes = qint64(256) * 1024 * 1024;
+
+    Json data_package = Json::object();
+    Json quotation_data = Json::object();   // empty when the file has no proposal record
+
+    // Writes the archive to a temporary file beside `path` and renames it over
+    // `path` only when complete: a failed save leaves the previous file as it was.
+    VoidResult write(const QString &path) const;
+
+    // Reads a project file. Refused (error text for the "Error al Abrir" box):
+    // a missing or unreadable file, a damaged archive, a ZIP archive without
+    // "project.json", a member or plain file over `max_member_bytes`, JSON that
+    // does not parse or is not an object.
+    static Result<ProjectFile> read(const QString &path, qint64 max_member_bytes = kMaxMemberBytes);
+
+    // The member text exactly as written: indent 4, keys in record order,
+    // non-ASCII as is, no trailing line break.
+    static QByteArray json_text(const Json &value);
+};

@@ -1,0 +1,38 @@
+#pragma once
+// Addresses of the maker's service and the application key sent with downloads.
+// They live in an unsigned INI file "vadovada_service.ini" in the per-user folder
+// ($LOCALAPPDATA/VADovada, the home folder when LOCALAPPDATA is unset), never in
+// the signed store, so a hand edit changes them without emptying the settings.
+// Each missing key takes its build default; an empty address means "send nothing".
+//
+//   [service]
+//   base_url=https://...
+//   usage_endpoint=https://...
+//   geoip_url=https://...
+//   messaging_web_url=https://...
+//   app_key=...
+#include <QString>
+#include <QUrl>
+
+struct ServiceSettings
+{
+    QString service_base_url;    // "service/base_url"
+    QString usage_endpoint;      // "service/usage_endpoint"
+    QString geoip_url;           // "service/geoip_url" (IP-to-country lookup)
+    QString messaging_web_url;   // "service/messaging_web_url"
+    QString app_key;             // "service/app_key"
+};
+
+// The file's path; the folder is not created (a missing file means the defaults).
+QString service_settings_path();
+
+// Reads the file afresh on every call (any thread); values are trimmed.
+ServiceSettings load_service_settings();
+
+// The build defaults alone.
+ServiceSettings default_service_settings();
+
+// A usable address for a request to the service: HTTPS to any host, plain HTTP
+// only to this computer (loopback). Anything else (empty, file:, http to another
+// host) gives an empty QUrl, which callers treat as "send nothing".
+QUrl usable_service_url(const QString &address);

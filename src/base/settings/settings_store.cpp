@@ -1,0 +1,289 @@
+#include "base/settings/settings_store.h"
+
+#include "base/core/atomic_file.h"
+#include "base/core/build_config.h"
+#include "base/settings/logger.h"
+#include "base/settings/python_json.h"
+#include "platform/environment.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <system_error>
+
+namespace {
+
+const char kSignatureKey[] = "_signature";
+
+// Serialises every access to the file. Recursive so that a `change` callback
+// which itself reads the store cannot deadlock the thread.
+std::recursive_mutex &config_lock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+std::mutex g_salt_mutex;
+std::optional<QByteArray> g_salt;
+
+std::mutex g_writer_mutex;
+settings_testing::Writer g_writer;
+
+QByteArray build_salt()
+{
+    QByteArray salt(VD_SIGNATURE_SALT);
+    if (const auto name = platform::computer_name())
+        salt += name->toUtf8();
+    else
+        salt += QByteArray(VD_SIGNATURE_SALT_FALLBACK);
+    return salt;
+}
+
+VoidResult write_store_file(const QString &path, const QByteArray &data)
+{
+    settings_testing::Writer writer;
+    {
+        std::lock_guard guard(g_writer_mutex);
+        writer = g_writer;
+    }
+    return writer ? writer(path, data) : write_file_atomic(path, data);
+}
+
+// Python's truth value: a signature that is absent, null, "", false, 0, [] or {}
+// means "unsigned".
+bool is_truthy(const Json &v)
+{
+    switch (v.type()) {
+    case Json::value_t::null: return false;
+    case Json::value_t::boolean: return v.get<bool>();
+    case Json::value_t::number_integer: return v.get<std::int64_t>() != 0;
+    case Json::value_t::number_unsigned: return v.get<std::uint64_t>() != 0;
+    case Json::value_t::number_float: return v.get<double>() != 0.0; // NaN is true
+    case Json::value_t::string: return !v.get_ref<const std::string &>().empty();
+    case Json::value_t::array:
+    case Json::value_t::object: return !v.empty();
+    default: return true;
+    }
+}
+
+QString text_of(const Json &v)
+{
+    if (v.is_string())
+        return QString::fromStdString(v.get<std::string>());
+    const auto dumped = pyjson::dump_canonical(v);
+    return dumped ? QString::fromStdString(dumped.value()) : QString();
+}
+
+// Keeps the only copy of a file the load refused, so the next save cannot destroy it.
+void keep_rejected_copy(const QString &path, const std::optional<QByteArray> &bytes)
+{
+    const QString copy = path + QLatin1String(REJECTED_SUFFIX);
+    VoidResult written = success();
+    if (bytes) {
+        written = write_file_atomic(copy, *bytes);
+    } else {
+        QFile::remove(copy);
+        if (!QFile::copy(path, copy))
+            written = VoidResult::failure(copy + QStringLiteral(": no se pudo copiar"));
+    }
+    if (!written)
+        vdlog::warning(QStringLiteral("No se pudo guardar la copia del archivo rechazado: ") + written.error());
+}
+
+void reject(const QString &path, const std::optional<QByteArray> &bytes, const QString &reason)
+{
+    vdlog::warning(QStringLiteral("Error leyendo config local, se creará una nueva: ") + reason);
+    keep_rejected_copy(path, bytes);
+}
+
+Json load_locked(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return Json::object();
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reject(path, std::nullopt, path + QStringLiteral(": ") + file.errorString());
+        return Json::object();
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        reject(path, std::nullopt, path + QStringLiteral(": ") + file.errorString());
+        return Json::object();
+    }
+    file.close();
+
+    auto parsed = pyjson::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (!parsed) {
+        reject(path, bytes, parsed.error());
+        return Json::object();
+    }
+    Json data = std::move(parsed).value();
+    if (!data.is_object()) {
+        reject(path, bytes, QStringLiteral("el contenido no es un objeto JSON"));
+        return Json::object();
+    }
+
+    Json stored;
+    if (auto it = data.find(kSignatureKey); it != data.end()) {
+        stored = *it;
+        data.erase(it);
+    }
+    if (!is_truthy(stored))
+        return data; // an unsigned file is accepted; the next save signs it
+
+    const auto expected = compute_signature(data);
+    if (!expected) {
+        reject(path, bytes, expected.error());
+        return Json::object();
+    }
+    if (stored.is_string() && stored.get_ref<const std::string &>() == expected.value())
+        return data;
+
+    vdlog::warning(QStringLiteral("Firma inválida. \nFile sig: ") + text_of(stored)
+                   + QStringLiteral("\n(Datos PII omitidos por seguridad)"));
+    keep_rejected_copy(path, bytes);
+    return Json::object();
+}
+
+bool save_locked(const QString &path, const Json &data)
+{
+    auto failed = [](const QString &why) {
+        vdlog::error(QStringLiteral("Error guardando config UI local: ") + why);
+        return false;
+    };
+    if (!data.is_object())
+        return failed(QStringLiteral("los ajustes no son un objeto JSON"));
+
+    // The caller's map is never touched: any old signature is skipped while
+    // writing, and the fresh one is appended as the last member.
+    const auto signature = compute_signature(data);
+    if (!signature)
+        return failed(signature.error());
+    auto text = pyjson::dump_indented(data, 4, true, kSignatureKey);
+    if (!text)
+        return failed(text.error());
+    std::string &file = text.value();
+    const std::string member = "\"_signature\": \"" + signature.value() + "\"\n}";
+    if (file == "{}") {
+        file = "{\n    " + member;
+    } else {
+        file.resize(file.size() - 2); // the closing "\n}"
+        file += ",\n    " + member;
+    }
+    const auto written = write_store_file(path, QByteArray::fromRawData(file.data(), qsizetype(file.size())));
+    if (!written)
+        return failed(written.error());
+    return true;
+}
+
+} // namespace
+
+QString get_config_path()
+{
+    const QString base = platform::local_app_data_folder().value_or(platform::home_folder());
+    const QString folder = base + QStringLiteral("/VADovada");
+    if (!QFileInfo(folder).isDir()) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);
+        if (ec || !QFileInfo(folder).isDir()) {
+            const QString reason = ec ? QString::fromLocal8Bit(ec.message()) : QStringLiteral("no es una carpeta");
+            vdlog::error(QStringLiteral("No se pudo crear el directorio de config: ") + reason);
+            return platform::temp_folder() + QStringLiteral("/") + QLatin1String(CONFIG_FILE);
+        }
+    }
+    return folder + QStringLiteral("/") + QLatin1String(CONFIG_FILE);
+}
+
+Json load_local_data()
+{
+    const QString path = get_config_path();
+    std::lock_guard guard(config_lock());
+    return load_locked(path);
+}
+
+bool save_local_data(const Json &data)
+{
+    const QString path = get_config_path();
+    std::lock_guard guard(config_lock());
+    return save_locked(path, data);
+}
+
+bool modify_local_data_if(const std::function<bool(Json &)> &change)
+{
+    const QString path = get_config_path();
+    std::lock_guard guard(config_lock());
+    Json data = load_locked(path);
+    if (!change(data))
+        return true;
+    return save_locked(path, data);
+}
+
+bool modify_local_data(const std::function<void(Json &)> &change)
+{
+    return modify_local_data_if([&change](Json &data) {
+        change(data);
+        return true;
+    });
+}
+
+const std::vector<std::string> &project_config_keys()
+{
+    static const std::vector<std::string> keys = {
+        "sidebar_collapsed", "enchapes_config", "ranura_dist", "name", "date",
+        "phone", "address", "email", "watchdog_custom_path",
+    };
+    return keys;
+}
+
+bool save_project_config(const Json &project_config)
+{
+    return modify_local_data([&project_config](Json &data) {
+        if (!project_config.is_object())
+            return;
+        for (const auto &key : project_config_keys()) {
+            if (auto it = project_config.find(key); it != project_config.end())
+                data[key] = *it;
+        }
+    });
+}
+
+QByteArray signature_salt()
+{
+    std::lock_guard guard(g_salt_mutex);
+    if (!g_salt)
+        g_salt = build_salt();
+    return *g_salt;
+}
+
+Result<std::string> compute_signature(const Json &data)
+{
+    const auto canonical = pyjson::dump_canonical(data, kSignatureKey);
+    if (!canonical)
+        return Result<std::string>::failure(canonical.error());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArrayView(canonical.value().data(), qsizetype(canonical.value().size())));
+    hash.addData(signature_salt());
+    return hash.result().toHex().toStdString();
+}
+
+namespace settings_testing {
+
+void rebuild_signature_salt()
+{
+    std::lock_guard guard(g_salt_mutex);
+    g_salt = build_salt();
+}
+
+void set_writer(Writer writer)
+{
+    std::lock_guard guard(g_writer_mutex);
+    g_writer = std::move(writer);
+}
+
+} // namespace settings_testing

@@ -1,0 +1,557 @@
+#include "base/cutlist/cix_machining.h"
+#include "base/cutlist/cix_reader.h"
+#include "base/cutlist/pieza.h"
+#include "base/settings/logger.h"
+#include "support/test_env.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+// A piece as the report reader makes it from one line.
+Pieza report_piece(const QString &mat = QStringLiteral("Melamina Blanca 18mm"))
+{
+    Json row = Json::object();
+    row["mueble"] = "Cocina";
+    row["mat"] = mat.toStdString();
+    for (const char *k : {"cant", "l", "a"})
+        row[k] = std::string(k == std::string("cant") ? "1" : k == std::string("l") ? "600" : "400");
+    for (const char *k : {"v", "l1", "l2", "a1", "a2"})
+        row[k] = "";
+    for (const char *k : {"l1_esp", "l2_esp", "a1_esp", "a2_esp"})
+        row[k] = 0.0;
+    row["l_corte"] = 600.0;
+    row["a_corte"] = 400.0;
+    for (const char *k : {"bl", "bc", "rl", "rd", "rp", "re", "corte"})
+        row[k] = "";
+    row["etiq"] = "Cocina - Lateral";
+    return Pieza(row);
+}
+
+// Blocks of a CIX text: each entry becomes "BEGIN MACRO\n<entry>\nEND MACRO\n".
+QByteArray cix_text(std::initializer_list<const char *> blocks)
+{
+    QByteArray text = "BEGIN ID CID3\n\tREL= 5.0\nEND ID\n";
+    for (const char *b : blocks)
+        text += QByteArray("BEGIN MACRO\n") + b + "\nEND MACRO\n";
+    return text;
+}
+
+QByteArray fixture(const QString &name)
+{
+    QFile f(fixture_path(QStringLiteral("cix/") + name));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return f.readAll();
+}
+
+// Reads `content` into a report piece; fails the test when the reading fails.
+Pieza enriched(const QByteArray &content, const QString &mat = QStringLiteral("Melamina Blanca 18mm"))
+{
+    Pieza p = report_piece(mat);
+    const bool ok = enrich_pieza_from_cix(p, content, QStringLiteral("p.cix"), Json{{"dist", "18"}});
+    if (!ok)
+        qWarning("CIX reading failed");
+    return p;
+}
+
+QByteArray dump(const Json &j) { return QByteArray::fromStdString(j.dump()); }
+
+} // namespace
+
+class TestCix : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void worked_example();
+    void value_forms_data();
+    void value_forms();
+    void panel_thickness_data();
+    void panel_thickness();
+    void defaults();
+    void routes_data();
+    void routes();
+    void bores_data();
+    void bores();
+    void hinges_data();
+    void hinges();
+    void special_cuts_data();
+    void special_cuts();
+    void grooves_data();
+    void grooves();
+    void groove_ties_to_even_data();
+    void groove_ties_to_even();
+    void decoding_data();
+    void decoding();
+    void broken_file_leaves_piece_untouched_data();
+    void broken_file_leaves_piece_untouched();
+    void reading_applies_to_several_pieces();
+    void clean_num_text();
+};
+
+void TestCix::worked_example()
+{
+    vdlog::Capture log;
+    Pieza p = report_piece();
+    QVERIFY(enrich_pieza_from_cix(p, fixture(QStringLiteral("worked_example.cix")),
+                                  QStringLiteral("worked_example.cix"), Json{{"dist", "18"}}));
+    QCOMPARE(dump(p.datos_plano),
+             QByteArray(R"({"lpx":600.0,"lpy":400.0,"lpz":18.0,"cortes":[],"taladros":[],"corte":"Perfilar",)"
+                        R"("rutas":[{"dp":19.0,"paths":[{"type":"start","x":0.0,"y":0.0},)"
+                        R"({"type":"line","x":600.0,"y":0.0},)"
+                        R"({"type":"arc","x":600.0,"y":400.0,"xc":600.0,"yc":200.0,"dir":"dirCW"}]}],)"
+                        R"("es_corte_especial":true})"));
+    QCOMPARE(p.corte, QStringLiteral("Perfilar"));
+    QVERIFY(p.requiere_plano);
+    QVERIFY(p.enriquecida_con_cix);
+    QVERIFY(p.bisagra.is_null()); // a "Perfilar" layer stops the arc count
+    QVERIFY(p.ranura.is_null());
+    QVERIFY(log.lines().isEmpty());
+}
+
+// The X of a bore block written in different ways; NAN: no X, so no bore.
+void TestCix::value_forms_data()
+{
+    QTest::addColumn<QByteArray>("x");
+    QTest::addColumn<double>("expected");
+    const double none = qQNaN();
+    QTest::newRow("KEY=value") << QByteArray("X=100") << 100.0;
+    QTest::newRow("KEY,VALUE=value") << QByteArray("PARAM,NAME=X,VALUE=100") << 100.0;
+    QTest::newRow("exponent not read") << QByteArray("X=1e3") << 1.0;
+    QTest::newRow("decimal comma stops") << QByteArray("X=12,5") << 12.0;
+    QTest::newRow("plus sign") << QByteArray("X=+5") << none;
+    QTest::newRow("expression") << QByteArray("X=LPX-10") << none;
+    QTest::newRow("negative") << QByteArray("X=-7.5") << -7.5;
+    QTest::newRow("trailing point") << QByteArray("X=5.") << 5.0;
+    QTest::newRow("leading point") << QByteArray("X=.5") << 0.5;
+    QTest::newRow("longer name is not X") << QByteArray("MAX=5\nX=7") << 7.0;
+    QTest::newRow("XE and XC are not X") << QByteArray("XE=5\nXC=6\nX=3") << 3.0;
+    QTest::newRow("word before X") << QByteArray("AX=5") << none;
+    QTest::newRow("underscore before X") << QByteArray("_X=5") << none;
+    QTest::newRow("first readable occurrence") << QByteArray("X=abc\nNAME=X,VALUE=4\nX=9") << 4.0;
+    QTest::newRow("VALUE form without number") << QByteArray("X,VALUE=abc\nX=8") << 8.0;
+    QTest::newRow("lower-case value form") << QByteArray("X,value=3") << none;
+    QTest::newRow("accented letter before X") << QByteArray("\xc3\xa9X=5") << none;
+    QTest::newRow("combining mark before X") << QByteArray("\xcc\x81X=5") << 5.0;
+}
+
+void TestCix::value_forms()
+{
+    QFETCH(QByteArray, x);
+    QFETCH(double, expected);
+    const QByteArray block = "NAME=BORE\n" + x + "\nY=20";
+    const Pieza p = enriched(cix_text({"LPX=600\nLPY=400", block.constData()}));
+    const Json &bores = p.datos_plano["taladros"];
+    if (qIsNaN(expected)) {
+        QCOMPARE(bores.size(), size_t(0));
+    } else {
+        QCOMPARE(bores.size(), size_t(1));
+        QCOMPARE(bores[0]["x"].get<double>(), expected);
+        QVERIFY(bores[0]["x"].is_number_float());
+    }
+}
+
+void TestCix::panel_thickness_data()
+{
+    QTest::addColumn<QString>("mat");
+    QTest::addColumn<double>("lpz");
+    QTest::newRow("melamine") << QStringLiteral("Melamina Blanca 18mm") << 18.0;
+    QTest::newRow("blank before mm") << QStringLiteral("MDF 5.5 mm") << 5.5;
+    QTest::newRow("no number") << QStringLiteral("Tablero mm") << 18.0;
+    QTest::newRow("empty") << QString() << 18.0;
+    QTest::newRow("first match") << QStringLiteral("Tablero 2mm canto 18mm") << 2.0;
+    QTest::newRow("upper-case MM") << QStringLiteral("MDF 16MM") << 18.0;
+    QTest::newRow("two points") << QStringLiteral("MDF 18.5.5mm") << 5.5;
+    QTest::newRow("point without digits") << QStringLiteral("MDF 16.mm") << 18.0;
+    QTest::newRow("other script digits") << QString::fromUtf8("MDF \xd9\xa1\xd9\xa6mm") << 16.0;
+}
+
+void TestCix::panel_thickness()
+{
+    QFETCH(QString, mat);
+    QFETCH(double, lpz);
+    QCOMPARE(panel_thickness_from_material(mat), lpz);
+    const Pieza p = enriched(cix_text({"LPX=1"}), mat);
+    QCOMPARE(p.datos_plano["lpz"].get<double>(), lpz);
+}
+
+void TestCix::defaults()
+{
+    // No panel size, a route without DP, an arc without DIR, a saw cut without
+    // DP and AZ on the "Chaflan" layer (so no groove), a bore without DP and DIA.
+    const Pieza p = enriched(cix_text({"NAME=ROUT\nLAY=\"Otra\"", "NAME=START_POINT\nX=1\nY=2",
+                                  "NAME=ARC_EPCE\nXE=3\nYE=4\nXC=5\nYC=6", "NAME=ENDPATH",
+                                  "NAME=CUT_G\nLAY=\"Chaflan\"\nX=1\nY=1\nXE=1\nYE=300",
+                                  "NAME=BORE\nX=10\nY=20"}));
+    QCOMPARE(dump(p.datos_plano),
+             QByteArray(R"({"lpx":0.0,"lpy":0.0,"lpz":18.0,"cortes":[],)"
+                        R"("taladros":[{"x":10.0,"y":20.0,"dp":10.0,"dia":5.0}],"corte":"Chaflán",)"
+                        R"("rutas":[{"dp":18.0,"paths":[{"type":"start","x":1.0,"y":2.0},)"
+                        R"({"type":"arc","x":3.0,"y":4.0,"xc":5.0,"yc":6.0,"dir":"dirCCW"}]},)"
+                        R"({"dp":18.0,"az":0.0,"paths":[{"type":"start","x":1.0,"y":1.0},)"
+                        R"({"type":"line","x":1.0,"y":300.0}]}],"es_corte_especial":true})"));
+    QVERIFY(p.ranura.is_null());
+}
+
+// The routes a file gives, as JSON text of "rutas".
+void TestCix::routes_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("rutas");
+    QTest::newRow("route with only its end is dropped")
+        << cix_text({"NAME=ROUT", "NAME=ENDPATH"}) << QByteArray("[]");
+    QTest::newRow("second route replaces an open one")
+        << cix_text({"NAME=ROUT\nDP=5", "NAME=START_POINT\nX=1\nY=1", "NAME=ROUT\nDP=6",
+                "NAME=LINE_EP\nXE=2\nYE=2", "NAME=ENDPATH"})
+        << QByteArray(R"([{"dp":6.0,"paths":[{"type":"line","x":2.0,"y":2.0}]}])");
+    QTest::newRow("route never closed is lost")
+        << cix_text({"NAME=ROUT", "NAME=START_POINT\nX=1\nY=1"}) << QByteArray("[]");
+    QTest::newRow("groove-layer route is no route")
+        << cix_text({"NAME=ROUT\nPARAM,NAME=LAY,VALUE=\"rAnUrA\"", "NAME=START_POINT\nX=1\nY=1",
+                "NAME=ENDPATH"})
+        << QByteArray("[]");
+    QTest::newRow("start without Y and arc without YC add nothing")
+        << cix_text({"NAME=ROUT", "NAME=START_POINT\nX=1", "NAME=ARC_EPCE\nXE=1\nYE=2\nXC=3",
+                "NAME=LINE_EP\nXE=4\nYE=5", "NAME=ENDPATH"})
+        << QByteArray(R"([{"dp":18.0,"paths":[{"type":"line","x":4.0,"y":5.0}]}])");
+    QTest::newRow("elements outside a route are ignored")
+        << cix_text({"NAME=START_POINT\nX=1\nY=1", "NAME=LINE_EP\nXE=4\nYE=5"}) << QByteArray("[]");
+    QTest::newRow("saw cut on a special layer, with AZ, ends in order")
+        << cix_text({"NAME=ROUT", "NAME=START_POINT\nX=0\nY=0",
+                "NAME=CUT_G\nLAY=\"Perfilar\"\nX=1\nY=2\nXE=3\nYE=4\nDP=5\nAZ=45", "NAME=ENDPATH"})
+        << QByteArray(R"([{"dp":5.0,"az":45.0,"paths":[{"type":"start","x":1.0,"y":2.0},)"
+                      R"({"type":"line","x":3.0,"y":4.0}]},)"
+                      R"({"dp":18.0,"paths":[{"type":"start","x":0.0,"y":0.0}]}])");
+    QTest::newRow("saw cut without an end point is no route")
+        << cix_text({"NAME=CUT_G\nLAY=\"Perfilar\"\nX=1\nY=2\nXE=3"}) << QByteArray("[]");
+    QTest::newRow("direction forms")
+        << cix_text({"NAME=ROUT", "NAME=ARC_EPCE\nXE=1\nYE=1\nXC=0\nYC=0\nNAME=DIR,VALUE=dirCW",
+                "NAME=ARC_EPCE\nXE=1\nYE=1\nXC=0\nYC=0\nDIR=dirccw\nDIR=dirCW",
+                "NAME=ARC_EPCE\nXE=1\nYE=1\nXC=0\nYC=0\nDIR=dirCCW", "NAME=ENDPATH"})
+        << QByteArray(R"([{"dp":18.0,"paths":[)"
+                      R"({"type":"arc","x":1.0,"y":1.0,"xc":0.0,"yc":0.0,"dir":"dirCW"},)"
+                      R"({"type":"arc","x":1.0,"y":1.0,"xc":0.0,"yc":0.0,"dir":"dirCW"},)"
+                      R"({"type":"arc","x":1.0,"y":1.0,"xc":0.0,"yc":0.0,"dir":"dirCCW"}]}])");
+    QTest::newRow("depth without word boundary")
+        << cix_text({"NAME=ROUT\nXDP=7\nDP=9", "NAME=START_POINT\nX=0\nY=0", "NAME=ENDPATH"})
+        << QByteArray(R"([{"dp":7.0,"paths":[{"type":"start","x":0.0,"y":0.0}]}])");
+}
+
+void TestCix::routes()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, rutas);
+    const Pieza p = enriched(content);
+    QCOMPARE(dump(p.datos_plano["rutas"]), rutas);
+}
+
+void TestCix::bores_data()
+{
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<QByteArray>("taladros");
+    QTest::newRow("BORE") << QByteArray("NAME=BORE\nX=1\nY=2\nDP=3\nDIA=8")
+                          << QByteArray(R"([{"x":1.0,"y":2.0,"dp":3.0,"dia":8.0}])");
+    QTest::newRow("BG with defaults") << QByteArray("NAME=BG\nX=1\nY=2")
+                                      << QByteArray(R"([{"x":1.0,"y":2.0,"dp":10.0,"dia":5.0}])");
+    QTest::newRow("bore layer, value form") << QByteArray("NAME=XX\nLAY,VALUE=\"Taladro\"\nX=1\nY=2")
+                                            << QByteArray(R"([{"x":1.0,"y":2.0,"dp":10.0,"dia":5.0}])");
+    QTest::newRow("bore layer, direct form") << QByteArray("LAY=\"Taladro\"\nX=1\nY=2")
+                                             << QByteArray(R"([{"x":1.0,"y":2.0,"dp":10.0,"dia":5.0}])");
+    QTest::newRow("bore layer in lower case") << QByteArray("LAY=\"taladro\"\nX=1\nY=2") << QByteArray("[]");
+    QTest::newRow("bore without Y") << QByteArray("NAME=BORE\nX=1") << QByteArray("[]");
+}
+
+void TestCix::bores()
+{
+    QFETCH(QByteArray, block);
+    QFETCH(QByteArray, taladros);
+    const Pieza p = enriched(cix_text({"LPX=600\nLPY=400", block.constData()}));
+    QCOMPARE(dump(p.datos_plano["taladros"]), taladros);
+}
+
+// Hinge block after reading; empty "lado" means no block.
+void TestCix::hinges_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("lado");
+    QTest::addColumn<QString>("cant");
+    const char *panel = "LPX=600\nLPY=400";
+    QTest::newRow("two on the left") << cix_text({panel, "NAME=BG\nX=10\nY=100\nDIA=35",
+                                             "NAME=BG\nX=10\nY=300\nDIA=35"})
+                                     << QStringLiteral("L2") << QStringLiteral("2");
+    QTest::newRow("right side stored as L2") << cix_text({panel, "NAME=BG\nX=590\nY=300\nDIA=35"})
+                                             << QStringLiteral("L2") << QStringLiteral("1");
+    QTest::newRow("top side stored as A2") << cix_text({panel, "NAME=BG\nX=300\nY=395\nDIA=35"})
+                                           << QStringLiteral("A2") << QStringLiteral("1");
+    QTest::newRow("bottom side") << cix_text({panel, "NAME=BG\nX=300\nY=5\nDIA=35"})
+                                 << QStringLiteral("A2") << QStringLiteral("1");
+    QTest::newRow("last positioned hinge decides") << cix_text({panel, "NAME=BG\nX=300\nY=5\nDIA=35",
+                                                           "NAME=BG\nX=5\nY=200\nDIA=35",
+                                                           "NAME=BG\nDIA=35"})
+                                                   << QStringLiteral("L2") << QStringLiteral("3");
+    QTest::newRow("centre of a square panel") << cix_text({"LPX=400\nLPY=400", "NAME=BG\nX=200\nY=200\nDIA=35"})
+                                              << QStringLiteral("L2") << QStringLiteral("1");
+    QTest::newRow("no panel size") << cix_text({"NAME=BG\nX=300\nY=5\nDIA=35"})
+                                   << QStringLiteral("L2") << QStringLiteral("1");
+    QTest::newRow("DIA value form") << cix_text({panel, "PARAM,NAME=DIA,VALUE=35\nX=300\nY=5"})
+                                    << QStringLiteral("A2") << QStringLiteral("1");
+    QTest::newRow("DIA=35.5 counts") << cix_text({panel, "DIA=35.5\nX=300\nY=5"})
+                                     << QStringLiteral("A2") << QStringLiteral("1");
+    QTest::newRow("DIA=350 does not") << cix_text({panel, "DIA=350\nX=300\nY=5"}) << QString() << QString();
+    QTest::newRow("DIA=3.5 does not") << cix_text({panel, "DIA=3.5\nX=300\nY=5"}) << QString() << QString();
+    QTest::newRow("any DIA of the block") << cix_text({panel, "DIA=5\nDIA=35\nX=300\nY=5"})
+                                          << QStringLiteral("A2") << QStringLiteral("1");
+    QTest::newRow("five arcs: two hinges")
+        << cix_text({"NAME=ARC_EPCE", "NAME=ARC_EPCE", "NAME=ARC_EPCE", "NAME=ARC_EPCE", "NAME=ARC_EPCE"})
+        << QStringLiteral("L2") << QStringLiteral("2");
+    QTest::newRow("one arc: none") << cix_text({"NAME=ARC_EPCE"}) << QString() << QString();
+    QTest::newRow("arcs with Perfilar: none")
+        << cix_text({"NAME=ARC_EPCE", "NAME=ARC_EPCE", "NAME=ARC_EPCE", "NAME=ARC_EPCE",
+                "NAME=ARC_EPCE\nLAY=\"Perfilar\""})
+        << QString() << QString();
+    QTest::newRow("arcs with Mecanizado Interior: none")
+        << cix_text({"NAME=ARC_EPCE", "NAME=ARC_EPCE", "LAY=\"mecanizado interior\""}) << QString() << QString();
+    QTest::newRow("arcs with only Chaflan: two")
+        << cix_text({"NAME=ARC_EPCE", "NAME=ARC_EPCE", "NAME=ARC_EPCE", "NAME=ARC_EPCE",
+                "NAME=ARC_EPCE\nLAY=\"Chaflan\""})
+        << QStringLiteral("L2") << QStringLiteral("2");
+}
+
+void TestCix::hinges()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, lado);
+    QFETCH(QString, cant);
+    const Pieza p = enriched(content);
+    if (lado.isEmpty()) {
+        QVERIFY(p.bisagra.is_null());
+        return;
+    }
+    QCOMPARE(dump(p.bisagra), QByteArray(R"({"lado":")" + lado.toUtf8() + R"(","cant":")"
+                                         + cant.toUtf8() + R"("})"));
+    QVERIFY(p.enriquecida_con_cix);
+}
+
+void TestCix::special_cuts_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("corte");
+    QTest::newRow("Perfilar and chaflan")
+        << cix_text({"LAY=\"Perfilar\"", "NAME=CUT_G\nLAY,VALUE=\"chaflan\""}) << QStringLiteral("Perfilar + Chaflán");
+    QTest::newRow("all three, any block")
+        << cix_text({"LAY,VALUE=\"CHAFLAN\"", "lay,value=\"MECANIZADO INTERIOR\"", "Lay=\"perfilar\""})
+        << QStringLiteral("Perfilar + Vaciado + Chaflán");
+    QTest::newRow("accented Chaflán is no layer") << cix_text({"LAY=\"Chaflán\""}) << QString();
+    QTest::newRow("name without quotes") << cix_text({"LAY=Perfilar"}) << QString();
+    QTest::newRow("dotted capital I under UTF-8") << cix_text({"LAY=\"PERF\xc4\xb0LAR\""}) << QStringLiteral("Perfilar");
+}
+
+void TestCix::special_cuts()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, corte);
+    const Pieza p = enriched(content);
+    QCOMPARE(p.corte, corte);
+    QCOMPARE(p.requiere_plano, !corte.isEmpty());
+    QCOMPARE(p.enriquecida_con_cix, !corte.isEmpty());
+    QCOMPARE(p.datos_plano.contains("es_corte_especial"), !corte.isEmpty());
+    QCOMPARE(QString::fromStdString(p.datos_plano["corte"].get<std::string>()), corte);
+}
+
+void TestCix::grooves_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("ranura");
+    QTest::addColumn<QByteArray>("cortes");
+    QTest::addColumn<QString>("corte");
+    const QString none;
+    const QString multi = QStringLiteral("ATENCIÓN: Pieza con múltiples ranuras");
+    const QByteArray multiBlock = R"({"lado":"MULTI","dist":"*","prof":"*","esp":"*"})";
+    QTest::newRow("vertical saw cut near the left")
+        << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500"})
+        << QByteArray(R"({"lado":"L2","dist":"98","prof":"8","esp":"4"})")
+        << QByteArray(R"([{"x":98.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0}])") << none;
+    QTest::newRow("vertical saw cut near the right")
+        << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=500\nY=50\nXE=500\nYE=500"})
+        << QByteArray(R"({"lado":"L2","dist":"98","prof":"8","esp":"4"})")
+        << QByteArray(R"([{"x":498.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0}])") << none;
+    QTest::newRow("horizontal saw cut")
+        << cix_text({"LPX=600\nLPY=400", "NAME=CUT_G\nX=50\nY=100\nXE=550\nYE=100\nDIA=4"})
+        << QByteArray(R"({"lado":"A2","dist":"98","prof":"8","esp":"4"})")
+        << QByteArray(R"([{"x":48.0,"y":98.0,"w":504.0,"h":4.0,"dp":8.0}])") << none;
+    QTest::newRow("one cluster of two passes")
+        << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500\nDP=6",
+                "NAME=CUT_G\nX=115\nY=50\nXE=115\nYE=500\nDP=7\nDIA=6"})
+        << QByteArray(R"({"lado":"L2","dist":"97","prof":"7","esp":"21"})")
+        << QByteArray(R"([{"x":97.0,"y":47.0,"w":21.0,"h":456.0,"dp":7.0}])") << none;
+    QTest::newRow("groove-layer route is one pass")
+        << cix_text({"LPX=600\nLPY=600", "NAME=ROUT\nLAY=\"Ranura\"\nDP=10\nDIA=8", "NAME=START_POINT\nX=30\nY=10",
+                "NAME=LINE_EP\nXE=30\nYE=590", "NAME=ARC_EPCE\nXE=34\nYE=590\nXC=900\nYC=900",
+                "NAME=ENDPATH"})
+        << QByteArray(R"({"lado":"L2","dist":"26","prof":"10","esp":"12"})")
+        << QByteArray(R"([{"x":26.0,"y":6.0,"w":12.0,"h":588.0,"dp":10.0}])") << none;
+    QTest::newRow("two clusters")
+        << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500",
+                "NAME=CUT_G\nX=125\nY=50\nXE=125\nYE=500"})
+        << multiBlock
+        << QByteArray(R"([{"x":98.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0},)"
+                      R"({"x":123.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0}])")
+        << multi;
+    QTest::newRow("reach measured from the cluster's smallest X")
+        << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500",
+                "NAME=CUT_G\nX=118\nY=50\nXE=118\nYE=500", "NAME=CUT_G\nX=135\nY=50\nXE=135\nYE=500"})
+        << multiBlock
+        << QByteArray(R"([{"x":98.0,"y":48.0,"w":22.0,"h":454.0,"dp":8.0},)"
+                      R"({"x":133.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0}])")
+        << multi;
+    QTest::newRow("vertical and horizontal: MULTI")
+        << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500",
+                "NAME=CUT_G\nX=100\nY=50\nXE=500\nYE=50"})
+        << multiBlock
+        << QByteArray(R"([{"x":98.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0},)"
+                      R"({"x":98.0,"y":48.0,"w":404.0,"h":4.0,"dp":8.0}])")
+        << multi;
+    QTest::newRow("single point counts as vertical")
+        << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50"})
+        << QByteArray(R"({"lado":"L2","dist":"98","prof":"8","esp":"4"})")
+        << QByteArray(R"([{"x":98.0,"y":48.0,"w":4.0,"h":4.0,"dp":8.0}])") << none;
+    QTest::newRow("saw cut on Chaflan is no groove")
+        << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nLAY=\"Chaflan\"\nX=100\nY=50\nXE=100\nYE=500"})
+        << QByteArray("null") << QByteArray("[]") << QStringLiteral("Chaflán");
+    QTest::newRow("saw cut on Ranura is one")
+        << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nLAY=\"RANURA\"\nX=100\nY=50\nXE=100\nYE=500"})
+        << QByteArray(R"({"lado":"L2","dist":"98","prof":"8","esp":"4"})")
+        << QByteArray(R"([{"x":98.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0}])") << none;
+    QTest::newRow("groove in the middle: right side, stored L2")
+        << cix_text({"LPX=200\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500"})
+        << QByteArray(R"({"lado":"L2","dist":"98","prof":"8","esp":"4"})")
+        << QByteArray(R"([{"x":98.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0}])") << none;
+    QTest::newRow("MULTI keeps the special-cut layer in the geometry")
+        << cix_text({"LPX=600\nLPY=600\nLAY=\"Perfilar\"", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500",
+                "NAME=CUT_G\nX=100\nY=50\nXE=500\nYE=50"})
+        << multiBlock
+        << QByteArray(R"([{"x":98.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0},)"
+                      R"({"x":98.0,"y":48.0,"w":404.0,"h":4.0,"dp":8.0}])")
+        << multi;
+}
+
+void TestCix::grooves()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, ranura);
+    QFETCH(QByteArray, cortes);
+    QFETCH(QString, corte);
+    const Pieza p = enriched(content);
+    QCOMPARE(dump(p.ranura), ranura);
+    QCOMPARE(dump(p.datos_plano["cortes"]), cortes);
+    QCOMPARE(p.corte, corte);
+    const bool multi = ranura.contains("MULTI");
+    QCOMPARE(p.requiere_plano, multi || !corte.isEmpty());
+    QVERIFY(p.enriquecida_con_cix);
+    if (multi && content.contains("Perfilar")) {
+        QCOMPARE(p.datos_plano["corte"].get<std::string>(), std::string("Perfilar"));
+        QCOMPARE(p.datos_plano["es_corte_especial"].get<bool>(), true);
+    }
+}
+
+void TestCix::groove_ties_to_even_data()
+{
+    QTest::addColumn<QByteArray>("dia");
+    QTest::addColumn<QString>("esp");
+    QTest::newRow("16.5 -> 16") << QByteArray("16.5") << QStringLiteral("16");
+    QTest::newRow("17.5 -> 18") << QByteArray("17.5") << QStringLiteral("18");
+}
+
+void TestCix::groove_ties_to_even()
+{
+    QFETCH(QByteArray, dia);
+    QFETCH(QString, esp);
+    const QByteArray block = "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500\nDIA=" + dia;
+    const Pieza p = enriched(cix_text({"LPX=600\nLPY=600", block.constData()}));
+    QCOMPARE(QString::fromStdString(p.ranura["esp"].get<std::string>()), esp);
+}
+
+// Bytes outside UTF-8 switch the whole file to Latin-1, silently.
+void TestCix::decoding_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("corte");
+    QTest::addColumn<int>("bores");
+    QTest::newRow("dotted capital I, valid UTF-8") << cix_text({"LAY=\"PERF\xc4\xb0LAR\""}) << QStringLiteral("Perfilar") << 0;
+    QTest::newRow("same bytes in a Latin-1 file") << cix_text({"LAY=\"PERF\xc4\xb0LAR\"\nCMT=\"a\xf1o\""}) << QString() << 0;
+    QTest::newRow("Latin-1 letter before X") << cix_text({"NAME=BORE\n\xe9X=5\nX=6\nY=1"}) << QString() << 1;
+    QTest::newRow("Latin-1 sign before X") << cix_text({"NAME=BORE\n\xb4X=5\nY=1"}) << QString() << 1;
+}
+
+void TestCix::decoding()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, corte);
+    QFETCH(int, bores);
+    vdlog::Capture log;
+    const Pieza p = enriched(content);
+    QCOMPARE(p.corte, corte);
+    QCOMPARE(int(p.datos_plano["taladros"].size()), bores);
+    QVERIFY(log.lines().isEmpty());
+}
+
+void TestCix::broken_file_leaves_piece_untouched_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("fixture: bore X after hinge and groove")
+        << fixture(QStringLiteral("broken_partway.cix")) << QStringLiteral("could not convert string to float: '1.2.3'");
+    QTest::newRow("panel size") << cix_text({"LPX=6.0.0\nLPY=4"}) << QStringLiteral("could not convert string to float: '6.0.0'");
+    QTest::newRow("bare point in a route depth") << cix_text({"NAME=ROUT\nDP=."})
+                                                  << QStringLiteral("could not convert string to float: '.'");
+    QTest::newRow("minus and point in a groove")
+        << cix_text({"LPX=600\nLPY=600\nLAY=\"Perfilar\"", "NAME=CUT_G\nX=100\nY=50\nXE=-.\nYE=500"})
+        << QStringLiteral("could not convert string to float: '-.'");
+    QTest::newRow("hinge position") << cix_text({"NAME=BG\nDIA=35\nX=1\nY=2..", "NAME=ARC_EPCE"})
+                                    << QStringLiteral("could not convert string to float: '2..'");
+}
+
+void TestCix::broken_file_leaves_piece_untouched()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    vdlog::Capture log;
+    Pieza p = report_piece();
+    const Pieza before = p;
+    QVERIFY(!enrich_pieza_from_cix(p, content, QStringLiteral("P7.cix"), Json{{"dist", "18"}}));
+    QVERIFY(p == before);
+    QCOMPARE(dump(p.datos_plano), dump(before.datos_plano));
+    QVERIFY(p.bisagra.is_null() && p.ranura.is_null() && !p.enriquecida_con_cix);
+    QCOMPARE(log.lines(), QStringList{QStringLiteral("WARNING - Error extrayendo mecanizados de P7.cix: ") + reason});
+}
+
+void TestCix::reading_applies_to_several_pieces()
+{
+    const QByteArray content = fixture(QStringLiteral("latin1_hinge.cix"));
+    const Result<cix::Machining> m = cix::read_cix_machining(content);
+    QVERIFY(m.ok());
+    for (const QString &mat : {QStringLiteral("Melamina 18mm"), QStringLiteral("MDF 5.5 mm")}) {
+        Pieza shared = report_piece(mat);
+        apply_cix_machining(shared, m.value());
+        const Pieza alone = enriched(content, mat);
+        QVERIFY(shared == alone);
+        QCOMPARE(dump(shared.datos_plano), dump(alone.datos_plano));
+        QCOMPARE(dump(shared.bisagra), QByteArray(R"({"lado":"L2","cant":"1"})"));
+        QCOMPARE(dump(shared.datos_plano["taladros"]),
+                 QByteArray(R"([{"x":37.0,"y":100.0,"dp":13.0,"dia":35.0}])"));
+    }
+}
+
+void TestCix::clean_num_text()
+{
+    QCOMPARE(cix::clean_num(18.0), QStringLiteral("18"));
+    QCOMPARE(cix::clean_num(-0.0), QStringLiteral("0"));
+    QCOMPARE(cix::clean_num(-8.0), QStringLiteral("-8"));
+    QCOMPARE(cix::clean_num(1e20), QStringLiteral("100000000000000000000"));
+    QCOMPARE(cix::clean_num(std::ldexp(1.0, 70)), QStringLiteral("1180591620717411303424"));
+}
+
+QTEST_GUILESS_MAIN(TestCix)
+#include "test_cix.moc"

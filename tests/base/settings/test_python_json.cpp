@@ -1,0 +1,144 @@
+#include "test_settings.h"
+
+#include "base/settings/python_json.h"
+
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+Json parsed(const char *text)
+{
+    auto r = pyjson::parse(text);
+    if (!r)
+        qFatal("parse failed: %s", qPrintable(r.error()));
+    return r.value();
+}
+
+QByteArray canonical_text(const Json &v)
+{
+    auto r = pyjson::dump_canonical(v);
+    return r ? QByteArray::fromStdString(r.value()) : QByteArray("<error>");
+}
+
+} // namespace
+
+// Expected texts are what Python's json.dumps(sort_keys=True,
+// separators=(",", ":"), ensure_ascii=True) gives for the same input.
+void TestPythonJson::canonical_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("keys sorted at every level")
+        << QByteArray(R"({"x":{"b":[1,{"d":1,"c":2}],"a":null},"t":true,"f":false})")
+        << QByteArray(R"({"f":false,"t":true,"x":{"a":null,"b":[1,{"c":2,"d":1}]}})");
+    QTest::newRow("keys by code point, not UTF-16 unit")
+        << QByteArray(R"({"\ud83d\ude00":1,"\uffff":2,"\u00e9":3,"z":4,"Z":5})")
+        << QByteArray(R"({"Z":5,"z":4,"\u00e9":3,"\uffff":2,"\ud83d\ude00":1})");
+    QTest::newRow("string escapes")
+        << QByteArray(R"(["a\"b\\c\/d\n\r\t\b\f\u0001\u007f~ Perú 😀"])")
+        << QByteArray(R"(["a\"b\\c/d\n\r\t\b\f\u0001\u007f~ Per\u00fa \ud83d\ude00"])");
+    QTest::newRow("float forms")
+        << QByteArray("[18.0,0.1,1e15,1e16,1.5e-05,0.0001,0.00001,NaN,Infinity,-Infinity,-0.0,1E400,1e-400,"
+                      "123456789.125,5e-324,1.7976931348623157e308]")
+        << QByteArray("[18.0,0.1,1000000000000000.0,1e+16,1.5e-05,0.0001,1e-05,NaN,Infinity,-Infinity,-0.0,"
+                      "Infinity,0.0,123456789.125,5e-324,1.7976931348623157e+308]");
+    QTest::newRow("integers stay integers")
+        << QByteArray("[18,-5,0,-0,9223372036854775807,18446744073709551615]")
+        << QByteArray("[18,-5,0,0,9223372036854775807,18446744073709551615]");
+    QTest::newRow("settings example")
+        << QByteArray(R"({"taxRate":18.0,"country":"PE","name":"Perú"})")
+        << QByteArray(R"({"country":"PE","name":"Per\u00fa","taxRate":18.0})");
+}
+
+void TestPythonJson::canonical()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(canonical_text(parsed(input.constData())), expected);
+}
+
+void TestPythonJson::numberKinds()
+{
+    const Json v = parsed("[18.0, 18, 1e2, -0.0, 1E+2]");
+    QVERIFY(v[0].is_number_float());
+    QVERIFY(v[1].is_number_integer());
+    QVERIFY(v[2].is_number_float());
+    QVERIFY(std::signbit(v[3].get<double>()));
+    QVERIFY(v[4].is_number_float());
+    // Built in code: an unsigned and a signed integer write the same way.
+    Json built = Json::object();
+    built["u"] = 7u;
+    built["f"] = 7.0;
+    QCOMPARE(canonical_text(built), QByteArray(R"({"f":7.0,"u":7})"));
+}
+
+void TestPythonJson::duplicateKeysKeepLastValueFirstPlace()
+{
+    const Json v = parsed(R"({"a":1,"b":2,"a":3})");
+    QCOMPARE(v.size(), size_t(2));
+    QCOMPARE(v.begin().key(), std::string("a"));
+    QCOMPARE(v["a"].get<int>(), 3);
+}
+
+void TestPythonJson::parseErrors_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{}");
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("trailing data") << QByteArray("{} x");
+    QTest::newRow("leading zero") << QByteArray("01");
+    QTest::newRow("trailing comma") << QByteArray("[1,]");
+    QTest::newRow("single quotes") << QByteArray("{'a':1}");
+    QTest::newRow("lone high surrogate") << QByteArray(R"(["\ud83d"])");
+    QTest::newRow("lone low surrogate") << QByteArray(R"(["\ude00x"])");
+    QTest::newRow("raw control char") << QByteArray("[\"a\tb\"]");
+    QTest::newRow("invalid utf-8") << QByteArray("[\"\xC3(\"]");
+    QTest::newRow("overlong utf-8") << QByteArray("[\"\xC0\xAF\"]");
+    QTest::newRow("integer beyond 64 bits") << QByteArray("18446744073709551616");
+    QTest::newRow("lower-case nan") << QByteArray("nan");
+    QTest::newRow("point without digits") << QByteArray("1.");
+    QTest::newRow("deep nesting") << QByteArray(2000, '[');
+}
+
+void TestPythonJson::parseErrors()
+{
+    QFETCH(QByteArray, input);
+    const auto r = pyjson::parse(std::string_view(input.constData(), size_t(input.size())));
+    QVERIFY(!r.ok());
+    QVERIFY(r.error().startsWith(QStringLiteral("JSON no válido: ")));
+}
+
+void TestPythonJson::indentedAscii()
+{
+    const Json v = parsed(R"({"country":"PE","name":"Perú","n":{},"l":[],"x":[1,{"a":2.5,"e":"é😀"}],"t":"a\u007fb"})");
+    const auto out = pyjson::dump_indented(v, 4, true);
+    QVERIFY(out.ok());
+    QCOMPARE(QByteArray::fromStdString(out.value()),
+             QByteArray("{\n    \"country\": \"PE\",\n    \"name\": \"Per\\u00fa\",\n    \"n\": {},\n    \"l\": [],\n"
+                        "    \"x\": [\n        1,\n        {\n            \"a\": 2.5,\n"
+                        "            \"e\": \"\\u00e9\\ud83d\\ude00\"\n        }\n    ],\n"
+                        "    \"t\": \"a\\u007fb\"\n}"));
+}
+
+void TestPythonJson::indentedUtf8()
+{
+    const Json v = parsed(R"({"name":"Módulo Cocina","e":[],"t":"a\u007fb\n"})");
+    const auto out = pyjson::dump_indented(v, 2, false);
+    QVERIFY(out.ok());
+    QCOMPARE(QByteArray::fromStdString(out.value()),
+             QByteArray("{\n  \"name\": \"M\xC3\xB3" "dulo Cocina\",\n  \"e\": [],\n  \"t\": \"a\x7f" "b\\n\"\n}"));
+    QCOMPARE(QByteArray::fromStdString(pyjson::dump_indented(Json::array(), 2, false).value()), QByteArray("[]"));
+}
+
+void TestPythonJson::refusesInvalidUtf8AndBinary()
+{
+    Json bad = Json::object();
+    bad["k"] = std::string("\xFF");
+    QVERIFY(!pyjson::dump_canonical(bad).ok());
+    QVERIFY(!pyjson::dump_indented(bad, 4, false).ok());
+    Json bin = Json::object();
+    bin["b"] = Json::binary({1, 2, 3});
+    QVERIFY(!pyjson::dump_canonical(bin).ok());
+}

@@ -1,0 +1,63 @@
+#pragma once
+#include <QObject>
+
+class TestPythonJson : public QObject
+{
+    Q_OBJECT
+private slots:
+    void canonical_data();
+    void canonical();
+    void numberKinds();
+    void duplicateKeysKeepLastValueFirstPlace();
+    void parseErrors_data();
+    void parseErrors();
+    void indentedAscii();
+    void indentedUtf8();
+    void refusesInvalidUtf8AndBinary();
+};
+
+class TestSettingsStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void pathUnderLocalAppData();
+    void pathUnderHomeWithoutLocalAppData();
+    void pathInTempWhenFolderCannotBeMade();
+    void missingFileIsEmptyAndSilent();
+    void roundTripKeepsOrderAndKinds();
+    void fileFormAndSignature();
+    void signatureIgnoresMemberOrder();
+    void anyChangeBreaksSignature_data();
+    void anyChangeBreaksSignature();
+    void copiedFromAnotherComputer();
+    void rejectedFileIsKeptAcrossSave();
+    void unsignedFileAccepted_data();
+    void unsignedFileAccepted();
+    void unreadableFiles_data();
+    void unreadableFiles();
+    void saveReplacesOldSignature();
+    void saveOfUnwritableValueLeavesFile();
+    void failedWriteKeepsOldFile();
+    void modifyCycleIsAtomicAcrossThreads();
+    void modifyIfSkipsSave();
+    void projectConfigWritesOnlyItsKeys();
+    void sessionTokenNeverLogged();
+};
+
+class TestSavedModules : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void missingFileIsEmptyAndSilent();
+    void otherShapesAreEmptyAndSilent_data();
+    void otherShapesAreEmptyAndSilent();
+    void brokenFileLoggedAndKept();
+    void elementsReturnedUninspected();
+    void fileForm();
+    void unavailableFolderUsesTemp();
+    void failedSaveKeepsOldFileAndNeverThrows();
+};

@@ -1,0 +1,52 @@
+#pragma once
+#include <QObject>
+
+class TestProjectFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void round_trip_through_a_real_zip();
+    void empty_quotation_is_written_as_empty_object();
+    void reopened_equals_written();
+    void zip_without_project_json_is_refused();
+    void zip_without_quotation_json_has_no_proposal();
+    void member_over_the_cap_is_refused_data();
+    void member_over_the_cap_is_refused();
+    void zip_bomb_at_the_real_cap_is_refused();
+    void plain_json_project_is_read();
+    void plain_json_over_the_cap_is_refused();
+    void bad_input_is_refused_data();
+    void bad_input_is_refused();
+    void other_members_are_never_unpacked();
+    void failed_save_keeps_the_previous_file();
+};
+
+class TestFolderCreation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void result_codes();
+    void accepted_codes_data();
+    void accepted_codes();
+};
+
+class TestFolderObserver : public QObject
+{
+    Q_OBJECT
+private slots:
+    void reports_created_and_modified_files();
+    void covers_sub_folders_created_after_start();
+    void files_of_a_fresh_deep_folder_are_not_missed();
+    void ignores_the_unwatched_and_stops_quickly();
+};
+
+class TestInstanceLock : public QObject
+{
+    Q_OBJECT
+private slots:
+    void first_lock_is_created_and_released();
+    void lock_of_a_live_process_is_not_taken();
+    void lock_of_a_dead_process_is_taken_over();
+    void recycled_pid_of_another_program_counts_as_dead();
+    void user_name_is_safe_for_file_names();
+};
