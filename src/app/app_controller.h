@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -28,7 +29,6 @@ class QuotationEngine;
 class UsageReporter;
 class MainWindow;
 class Prompts;
-class QProgressDialog;
 class FolderWatchSession;
 namespace platform { class Desktop; }
 

@@ -2,6 +2,7 @@
 
 #include "app/app_appearance.h"
 #include "app/app_controller.h"
+#include "app/crash_handler.h"
 #include "app/single_instance.h"
 #include "base/settings/logger.h"
 #include "gui/mainwindow/main_window.h"
@@ -15,7 +16,7 @@
 
 struct AppOrchestrator::Private
 {
-    std::unique_ptr<QApplication> app;
+    std::unique_ptr<GuardedApplication> app;
     std::unique_ptr<SingleInstance> single;
     std::unique_ptr<AppController> controller;
 };
@@ -50,7 +51,7 @@ AppOrchestrator::AppOrchestrator(int &argc, char **argv)
     vdlog::info(QStringLiteral("Inicializando AppOrchestrator..."));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    d->app = std::make_unique<QApplication>(argc, argv);
+    d->app = std::make_unique<GuardedApplication>(argc, argv);
 
     d->single = std::make_unique<SingleInstance>(d->app.get());
     if (d->single->check() != SingleInstance::Outcome::Primary) {

@@ -3,9 +3,7 @@
 #include "app/app_controller.h"
 
 #include "base/cutlist/despiece_engine.h"
-#include "base/exports/excel_export.h"
-#include "base/exports/layout_export.h"
-#include "base/exports/pdf_export.h"
+#include "base/exports/cutlist_exports.h"
 #include "base/online/usage_reporter.h"
 #include "base/settings/logger.h"
 #include "gui/mainwindow/main_window.h"
@@ -15,15 +13,6 @@
 #include <QTimer>
 
 namespace {
-
-exports::PieceDicts piece_dicts(const DespieceEngine &engine)
-{
-    exports::PieceDicts dicts;
-    dicts.reserve(engine.processed_data.size());
-    for (const auto &pieza : engine.processed_data)
-        dicts.push_back(pieza->to_dict(false));   // the exports never read the geometry
-    return dicts;
-}
 
 ExportOutcome outcome_of(const exports::ExportResult &result)
 {
@@ -59,9 +48,9 @@ std::optional<bool> AppController::handle_export_excel(const QString &output_pat
     }
     try {
         const QString mode = export_mode();
-        auto job = [dicts = piece_dicts(*m_engine), output_path, client = client_data(), mode,
-                    usage = m_engine->usage_reporter] {
-            return outcome_of(exports::export_to_excel(dicts, output_path, client, mode, usage.get()));
+        auto job = [pieces = m_engine->copy_pieces(), output_path, client = client_data(), mode,
+                    usage = exports::excel_usage_hook(m_engine->usage_reporter)] {
+            return outcome_of(export_to_excel(pieces, output_path, client, mode, usage));
         };
         auto *worker = new WorkerExport(std::move(job), WorkerExport::DeniedAs::PermissionErrorCode,
                                         QStringLiteral("Error exportando a Excel: "));
@@ -85,8 +74,8 @@ std::optional<bool> AppController::handle_export_layout(const QString &output_fo
     }
     try {
         const QString mode = export_mode();
-        auto job = [dicts = piece_dicts(*m_engine), output_folder, mode] {
-            return outcome_of(exports::export_layout_excel(dicts, output_folder, mode));
+        auto job = [pieces = m_engine->copy_pieces(), output_folder, mode] {
+            return outcome_of(export_layout_excel(pieces, output_folder, mode));
         };
         auto *worker = new WorkerExport(std::move(job), WorkerExport::DeniedAs::PermissionErrorCode,
                                         QStringLiteral("Error exportando Layout: "));
@@ -154,8 +143,8 @@ void AppController::handle_export_pdf(const QString &folder_path)
     client["fecha"] = full["fecha"];
 
     m_progress_dlg = make_busy_dialog(QStringLiteral("Generando PDFs..."));
-    auto job = [dicts = piece_dicts(*m_engine), folder_path, client, mode] {
-        return outcome_of(exports::export_table_pdf(dicts, folder_path, client, mode));
+    auto job = [pieces = m_engine->copy_pieces(), folder_path, client, mode] {
+        return outcome_of(export_table_pdf(pieces, folder_path, client, mode));
     };
     auto *worker = new WorkerExport(std::move(job), WorkerExport::DeniedAs::Message,
                                     QStringLiteral("Error exportando a PDF: "));

@@ -2,7 +2,7 @@
 // the pool, each into a new list that the GUI thread applies.
 #include "app/app_controller.h"
 
-#include "platform/log_privacy.h"
+#include "base/paths/paths.h"
 #include "base/cutlist/despiece_engine.h"
 #include "base/cutlist/report_reader.h"
 #include "base/settings/logger.h"
@@ -82,6 +82,8 @@ void AppController::_load_next_file()
     if (!m_current_load_state)
         return;
     LoadState &state = *m_current_load_state;
+    if (m_progress_dlg && m_progress_dlg->wasCanceled())
+        state.cancelled = true;
     if (state.index >= state.files.size() || state.cancelled) {
         _end_import();
         return;
@@ -106,7 +108,7 @@ void AppController::_on_load_finished(const QVariant &value)
         m_engine->apply_zq_report(std::move(*result.read), &enchapes_config(), state.success_any);
         state.success_any = true;
     } else if (!result.error.isEmpty()) {
-        vdlog::error(QStringLiteral("Error cargando archivo ") + platform::sanitize_path_log(result.filepath)
+        vdlog::error(QStringLiteral("Error cargando archivo ") + sanitize_path_log(result.filepath)
                      + QStringLiteral(": ") + result.error);
     }
     ++state.index;

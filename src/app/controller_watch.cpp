@@ -17,9 +17,9 @@ namespace {
 
 // The observer's callback: runs on its thread, so it only emits; the signal
 // object lives on the GUI thread, which gets the call queued.
-PolyboardHandler::ReportCallback emitter(OrchestratorSignals *signals)
+PolyboardHandler::ReportCallback emitter(OrchestratorSignals *target)
 {
-    return [signals](const QString &path) { emit signals->watchdog_triggered(path); };
+    return [target](const QString &path) { emit target->watchdog_triggered(path); };
 }
 
 } // namespace

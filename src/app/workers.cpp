@@ -129,15 +129,16 @@ void WorkerExport::run()
             emit worker_signals->finished(outcome.success, QVariant(outcome.groups));
             return;
         }
-        failure = denied_as == DeniedAs::PermissionErrorCode ? QStringLiteral("PERMISSION_ERROR")
-                                                             : outcome.denied_message;
+        // A denied write is the user's to mend (close the file): no log line.
+        emit worker_signals->error(denied_as == DeniedAs::PermissionErrorCode ? QStringLiteral("PERMISSION_ERROR")
+                                                                              : outcome.denied_message);
+        return;
     } catch (const std::exception &e) {
         failure = what_text(e);
     } catch (...) {
         failure = QStringLiteral("error desconocido");
     }
-    if (failure != QLatin1String("PERMISSION_ERROR"))
-        vdlog::error(log_context + failure);
+    vdlog::error(log_context + failure);
     emit worker_signals->error(failure);
 }
 

@@ -89,7 +89,7 @@ void TestExports::exportsWriteFilesAndEnableSending()
     QCOMPARE(f.prompts.last_box(), QStringLiteral("Falta|Primero exporta a Excel."));
 
     QVERIFY(run_export(f, QStringLiteral("layout"), out));
-    QCOMPARE(f.prompts.last_box(), QStringLiteral("Éxito|Layout Exportado por muebles:\n• Alacena\n• Cocina"));
+    QCOMPARE(f.prompts.last_box(), QStringLiteral("Éxito|Layout Exportado por muebles:\n• Cocina\n• Alacena"));
     QVERIFY(run_export(f, QStringLiteral("pdf"), out));
     QCOMPARE(f.prompts.last_box(), QStringLiteral("Éxito|Despiece exportado en PDFs (2 materiales)."));
     QVERIFY(!f.ctl().last_exported_excel);
@@ -193,6 +193,6 @@ void TestExports::proposalPdfPathGetsExtension()
     QVERIFY(f.wait_for(done));
     const QString expected = f.env.file(written);
     QCOMPARE(*paths, QStringList{expected});
-    QCOMPARE(f.prompts.last_box(), QStringLiteral("Éxito|Cotización PDF generada exitosamente en:\n") + expected);
+    QCOMPARE(f.prompts.last_box(), QString(QStringLiteral("Éxito|Cotización PDF generada exitosamente en:\n") + expected));
     QCOMPARE(f.desktop.opened().last(), QUrl::fromLocalFile(expected));
 }

@@ -11,6 +11,14 @@
 
 namespace {
 
+QStringList texts(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *item : items)
+        out << QString::fromUtf8(item);
+    return out;
+}
+
 QStringList two_pieces()
 {
     return {ControllerFixture::line(QStringLiteral("Lateral"), QStringLiteral("Melamina Blanca"), 720, 560,
@@ -63,7 +71,7 @@ void TestImport::cancelAfterFirstFile()
     QSignalSpy finished(&f.ctl(), &AppController::import_finished);
     QVERIFY(f.ctl().handle_load_files({a, b, c}));
     QVERIFY(f.ctl().progress_dlg() != nullptr);
-    f.ctl().progress_dlg()->cancel();   // the first file is being read
+    emit f.ctl().progress_dlg()->canceled();   // "Cancelar" while the first file is read
     QVERIFY(f.wait_for(finished));
 
     QCOMPARE(f.piece_count(), 2);       // the first file's pieces, the others not read
@@ -91,7 +99,7 @@ void TestImport::allFailingChangesNothing()
     QCOMPARE(f.ui().windowTitle(), title);
     QVERIFY(!f.ui().is_modified);
     QCOMPARE(f.ctl().current_project_path.value_or(QString()), QStringLiteral("/p/guardado.dpro"));
-    QCOMPARE(load_local_data(), settings_before);
+    QVERIFY(load_local_data() == settings_before);
     QCOMPARE(f.prompts.last_box(),
              QStringLiteral("Aviso|No se pudo cargar ningún reporte:\nexiste.txt\ntampoco.txt"));
 }
@@ -163,7 +171,7 @@ void TestImport::pieceEditsRebuildTable()
     for (int i = 0; i < 6; ++i)
         lines << ControllerFixture::line(QStringLiteral("P%1").arg(i), QStringLiteral("Melamina"), 1000 - i * 100, 300);
     QVERIFY(f.import_files({f.write_report(QStringLiteral("seis/r.txt"), lines)}));
-    QCOMPARE(f.column(3), (QStringList{"1000", "900", "800", "700", "600", "500"}));
+    QCOMPARE(f.column(3), texts({"1000", "900", "800", "700", "600", "500"}));
 
     // Out-of-range rows change nothing.
     emit f.ui().sig_update_pieza(-1, Json::object());
@@ -173,12 +181,12 @@ void TestImport::pieceEditsRebuildTable()
     f.ui().set_modified_state(false);
     for (int row : {5, 3, 1})
         emit f.ui().sig_delete_pieza(row);
-    QCOMPARE(f.column(3), (QStringList{"1000", "800", "600"}));
+    QCOMPARE(f.column(3), texts({"1000", "800", "600"}));
     QVERIFY(f.ui().is_modified);
 
     Json edit = {{"mat", "Aglomerado 18mm"}, {"cant", "2"}, {"l", "650"}, {"a", "300"}};
     emit f.ui().sig_update_pieza(0, edit);   // moves to its sorted place
-    QCOMPARE(f.column(3), (QStringList{"650", "800", "600"}));
+    QCOMPARE(f.column(3), texts({"650", "800", "600"}));
     emit f.ui().sig_add_pieza(Json{{"mat", "Melamina 18mm"}, {"cant", "1"}, {"l", "700"}, {"a", "200"}});
     QCOMPARE(f.rows(), 4);
     QCOMPARE(f.column(1).count(QStringLiteral("Melamina 18mm")), 3);

@@ -75,10 +75,10 @@ void TestProject::roundTripThroughZip()
 
     const auto file = ProjectFile::read(path);
     QVERIFY2(file.ok(), qPrintable(file.error()));
-    QCOMPARE(file.value().data_package["pieces"].size(), size_t(3));
-    QCOMPARE(file.value().data_package["client_data"]["cliente"], Json("Taller Ñandú"));
-    QCOMPARE(file.value().data_package["ranura_config"]["dist"], Json("16"));
-    QCOMPARE(file.value().quotation_data, Json::object());
+    QVERIFY(file.value().data_package["pieces"].size() == size_t(3));
+    QVERIFY(file.value().data_package["client_data"]["cliente"] == Json("Taller Ñandú"));
+    QVERIFY(file.value().data_package["ranura_config"]["dist"] == Json("16"));
+    QVERIFY(file.value().quotation_data == Json::object());
 
     // Start over with other data, then open the file again.
     f.ui().project_config["name"] = "Otro";
@@ -88,14 +88,14 @@ void TestProject::roundTripThroughZip()
     f.ui().set_modified_state(true);
 
     QVERIFY(open(f, path));
-    QCOMPARE(dicts(f.ctl()), before);
+    QVERIFY(dicts(f.ctl()) == before);
     QCOMPARE(f.rows(), 3);
     QVERIFY(!f.ui().is_modified);
     QCOMPARE(f.ctl().current_project_path.value_or(QString()), path);
-    QCOMPARE(f.ui().project_config["name"], Json("Taller Ñandú"));
-    QCOMPARE(f.ui().project_config["ranura_dist"], Json("16"));
-    QCOMPARE(f.ui().project_config["enchapes_config"], catalogue);
-    QCOMPARE(load_local_data()["phone"], Json("555-1234"));   // written to the store too
+    QVERIFY(f.ui().project_config["name"] == Json("Taller Ñandú"));
+    QVERIFY(f.ui().project_config["ranura_dist"] == Json("16"));
+    QVERIFY(f.ui().project_config["enchapes_config"] == catalogue);
+    QVERIFY(load_local_data()["phone"] == Json("555-1234"));   // written to the store too
     QVERIFY(f.ui().windowTitle().endsWith(QStringLiteral("[ Taller Ñandú ]")));
     QVERIFY(f.prompts.boxes.isEmpty());
 }
@@ -125,10 +125,10 @@ void TestProject::zipWithoutProjectJsonRefused()
         QCOMPARE(f.prompts.boxes.size(), 1);
         QCOMPARE(f.prompts.boxes.first().title, QStringLiteral("Error al Abrir"));
         QVERIFY(f.prompts.boxes.first().text.startsWith(QStringLiteral("No se pudo cargar el proyecto:\n")));
-        QCOMPARE(dicts(f.ctl()), before);
+        QVERIFY(dicts(f.ctl()) == before);
         QCOMPARE(f.ctl().current_project_path.value_or(QString()), QStringLiteral("/p/actual.dpro"));
         QCOMPARE(f.ui().windowTitle(), title);
-        QCOMPARE(f.ui().project_config, config);
+        QVERIFY(f.ui().project_config == config);
     }
 }
 
@@ -244,5 +244,5 @@ void TestProject::newProjectKeepsPiecesOffTablePage()
     QCOMPARE(f.rows(), 0);
     QVERIFY(!f.ui().is_modified);
     QVERIFY(f.ui().windowTitle().endsWith(QStringLiteral("[ Obra ]")));
-    QCOMPARE(f.ui().project_config["enchapes_config"], Json::object());
+    QVERIFY(f.ui().project_config["enchapes_config"] == Json::object());
 }

@@ -116,7 +116,7 @@ void TestWatch::failedFolderChoiceKeepsWatchAndSetting()
     QCOMPARE(f.ctl().polyboard_folder, folder);
     QVERIFY(f.ctl().watch_running());
     QCOMPARE(f.ctl().watched_folder(), folder);
-    QCOMPARE(load_local_data(), before);
+    QVERIFY(load_local_data() == before);
     QVERIFY(!f.ui().project_config.contains("watchdog_custom_path")
             || f.ui().project_config["watchdog_custom_path"] == before["watchdog_custom_path"]);
 }
@@ -136,8 +136,8 @@ void TestWatch::folderChoiceStartsNewWatch()
     f.ctl().handle_restore_folder();
 
     const QString expected = base + QStringLiteral("/TornalyStudio");
-    QCOMPARE(f.prompts.last_box(), QStringLiteral("¡Conexión Exitosa!|Carpeta enlazada y configurada correctamente en:\n\n")
-                                       + expected);
+    QCOMPARE(f.prompts.last_box(),
+             QString(QStringLiteral("¡Conexión Exitosa!|Carpeta enlazada y configurada correctamente en:\n\n") + expected));
     QCOMPARE(f.ctl().polyboard_folder, expected);
     QCOMPARE(f.ctl().watched_folder(), expected);
     QVERIFY(QFileInfo(expected).isDir());
