@@ -137,6 +137,28 @@ void BM_EnrichPieza(benchmark::State &state)
 }
 BENCHMARK(BM_EnrichPieza);
 
+// Writing a parsed reading into fresh pieces (the JSON geometry), pieces kept alive
+// as the import keeps them; their destruction is not timed.
+void BM_ApplyMachining(benchmark::State &state)
+{
+    std::vector<cix::Machining> readings;
+    for (const QByteArray &f : corpus())
+        readings.push_back(cix::read_cix_machining(f).value());
+    const Pieza fresh(Json{{"mat", "Melamina Blanca 18mm"}, {"cant", "1"}, {"l", "600"}, {"a", "400"}, {"corte", ""}});
+    std::vector<Pieza> pieces(readings.size(), fresh);
+    for (auto _ : state) {
+        for (size_t i = 0; i < readings.size(); ++i)
+            apply_cix_machining(pieces[i], readings[i]);
+        state.PauseTiming();
+        pieces.assign(readings.size(), fresh);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * corpus_bytes());
+    state.counters["pieces/s"] = benchmark::Counter(double(state.iterations() * readings.size()),
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ApplyMachining);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -19,6 +19,9 @@
 
 #include <memory>
 
+// The directory-change watcher is part of every build here (inotify).
+inline constexpr bool WATCHDOG_AVAILABLE = true;
+
 // "TornalyStudio": the folder's name below the Documents folder or the chosen base folder.
 QString watchdog_folder_name();
 

@@ -11,5 +11,6 @@ int main(int argc, char *argv[])
     { TestFolderCreation t; status |= QTest::qExec(&t, argc, argv); }
     { TestFolderObserver t; status |= QTest::qExec(&t, argc, argv); }
     { TestInstanceLock t; status |= QTest::qExec(&t, argc, argv); }
+    { TestRegistry t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }

@@ -50,3 +50,14 @@ private slots:
     void recycled_pid_of_another_program_counts_as_dead();
     void user_name_is_safe_for_file_names();
 };
+
+class TestRegistry : public QObject
+{
+    Q_OBJECT
+private slots:
+    void values_round_trip_in_the_per_user_file();
+    void reg_file_is_imported();
+    void bad_reg_file_changes_nothing_data();
+    void bad_reg_file_changes_nothing();
+    void running_processes_are_listed();
+};

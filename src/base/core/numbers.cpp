@@ -55,9 +55,14 @@ std::optional<double> convert(std::string s)
     if (ptr != s.data() + s.size())
         return std::nullopt;
     if (ec == std::errc::result_out_of_range) {
-        // Overflow reads as infinity and underflow as zero, as Python's float() does.
-        const double approx = std::strtod(s.c_str(), nullptr);
-        return approx;
+        // Overflow reads as infinity and underflow as zero, as Python's float()
+        // does (decided from the exponent's sign, not from the C locale's strtod).
+        const bool negative = !s.empty() && s.front() == '-';
+        const auto e = s.find_first_of("eE");
+        const bool tiny = e != std::string::npos && e + 1 < s.size() && s[e + 1] == '-';
+        if (tiny)
+            return negative ? -0.0 : 0.0;
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     }
     if (ec != std::errc())
         return std::nullopt;

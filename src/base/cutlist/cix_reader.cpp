@@ -194,6 +194,8 @@ bool enrich_pieza_from_cix(Pieza &pieza, const QByteArray &content, const QStrin
     Q_UNUSED(ranura_config); // accepted for the groove settings; the reader does not need them
     thread_local cix::ScanResult scratch;
     const Result<cix::Machining> machining = cix::read_cix_machining(content, scratch);
+    if (scratch.blocks.capacity() > 65536)
+        scratch.blocks = {}; // an unusually large file: do not keep its buffer for the thread's life
     if (!machining) {
         vdlog::warning(QStringLiteral("Error extrayendo mecanizados de ") + file_name
                        + QStringLiteral(": ") + machining.error());

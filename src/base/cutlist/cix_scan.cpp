@@ -13,6 +13,10 @@
 namespace cix {
 namespace {
 
+// Powers of ten exact in a double. A mantissa of up to 15 digits is exact too, so
+// one division gives the correctly rounded value of a short decimal run.
+constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 inline bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 inline bool is_ascii_word(unsigned char c)
 {
@@ -59,13 +63,25 @@ public:
                 if (m_p[i] == '=')
                     on_equals(i);
                 else if (i + 6 <= m_n && std::memcmp(m_p + i + 1, "EGIN ", 5) == 0)
-                    m_out.blocks.emplace_back();
+                    begin_block();
             }
         }
     }
 
 private:
     enum class Form { Direct, Value, ValueAnyCase }; // "KEY=", "KEY,VALUE=", "KEY,value=" (LAY only)
+
+    // A block that holds none of the texts and values the steps look for changes
+    // nothing in any step, so its slot is reused for the next one.
+    void begin_block()
+    {
+        const Block &b = m_out.blocks.back();
+        bool used = b.flags != 0 || b.dir != ArcDir::None;
+        for (const Value &v : b.values)
+            used = used || v.state != Value::Absent;
+        if (used)
+            m_out.blocks.emplace_back();
+    }
 
     // Bit k set: byte base + k is '=' or 'B'.
     uint64_t candidates(size_t base) const
@@ -169,15 +185,34 @@ private:
             return;
         size_t i = q + 1;
         const size_t start = i;
-        if (i < m_n && m_p[i] == '-')
-            ++i;
-        const size_t digits = i;
-        while (i < m_n && (is_ascii_digit(m_p[i]) || m_p[i] == '.'))
-            ++i;
-        if (i == digits)
+        const bool negative = i < m_n && m_p[i] == '-';
+        i += negative;
+        const size_t run = i;
+        // Short runs are read on the way (see read_run); the rest by read_run.
+        uint64_t mantissa = 0;
+        int digits = 0, points = 0, decimals = 0;
+        for (; i < m_n; ++i) {
+            const unsigned char c = m_p[i];
+            if (is_ascii_digit(c)) {
+                mantissa = mantissa * 10 + (c - '0');
+                ++digits;
+                decimals += points;
+            } else if (c == '.') {
+                ++points;
+            } else {
+                break;
+            }
+        }
+        if (i == run)
             return;
         slot.begin = uint32_t(start);
         slot.length = uint32_t(i - start);
+        if (points <= 1 && digits >= 1 && digits <= 15) {
+            const double v = double(mantissa) / kPow10[decimals];
+            slot.number = negative ? -v : v;
+            slot.state = Value::Number;
+            return;
+        }
         slot.state = read_run(m_text.substr(start, i - start), slot.number) ? Value::Number
                                                                              : Value::Unreadable;
     }
@@ -377,8 +412,6 @@ bool read_run(std::string_view run, double &out)
     if (points > 1 || digits == 0)
         return false;
     if (digits <= 15) {
-        static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
-                                            1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
         const double v = double(mantissa) / kPow10[decimals];
         out = sign ? -v : v;
         return true;

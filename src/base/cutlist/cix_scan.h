@@ -58,7 +58,9 @@ struct Block
 
 struct ScanResult
 {
-    std::vector<Block> blocks;  // the piece before the first "BEGIN " included
+    // In file order, the piece before the first "BEGIN " included; blocks holding
+    // nothing that the steps read are left out.
+    std::vector<Block> blocks;
     Value lpx, lpy;             // first "LPX=" / "LPY=" of the file with a number
     uint32_t arc_epce_count = 0; // occurrences of "NAME=ARC_EPCE" in the file
     uint32_t layer_flags = 0;   // the Lay* flags of all blocks together

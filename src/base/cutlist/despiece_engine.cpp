@@ -10,12 +10,7 @@
 #include <algorithm>
 #include <set>
 
-// The usage reporter is made here once src/base/online/usage_reporter.h exists
-// (see the constructor); until then the member stays empty.
-#if __has_include("base/online/usage_reporter.h")
 #include "base/online/usage_reporter.h"
-#define VD_HAVE_USAGE_REPORTER 1
-#endif
 
 namespace {
 
@@ -50,9 +45,7 @@ QString json_error(const char *what, const Json &v)
 
 DespieceEngine::DespieceEngine()
 {
-#ifdef VD_HAVE_USAGE_REPORTER
     usage_reporter = std::make_shared<UsageReporter>();
-#endif
 }
 
 DespieceEngine::~DespieceEngine() = default;

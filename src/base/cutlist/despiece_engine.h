@@ -56,7 +56,7 @@ public:
     PiezaList processed_data;
 
     // Queues the usage event of the xlsx cut-list export; never called by the
-    // engine's own operations. Made with the engine.
+    // engine's own operations. Made with the engine; never null.
     std::shared_ptr<UsageReporter> usage_reporter;
 
     void clear_data();

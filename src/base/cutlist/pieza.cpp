@@ -1,9 +1,11 @@
 #include "base/cutlist/pieza.h"
 
 #include "base/core/numbers.h"
+#include "base/cutlist/cutlist_text.h"
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -249,8 +251,11 @@ Json Pieza::to_dict(bool include_geometry) const
         return rounded ? format_dim(*it) : *it;
     };
     Json d = Json::object();
-    // Keys are unique and appended in order, so the linear lookup of operator[] is skipped.
-    auto put = [&d](const char *key, Json value) { d.get_ref<Json::object_t &>().emplace_back(key, std::move(value)); };
+    // Keys are unique and appended in order, so the linear lookup of operator[] is
+    // skipped; the members are reserved up front because a stored pair cannot move.
+    auto &members = d.get_ref<Json::object_t &>();
+    members.reserve(29);
+    auto put = [&members](const char *key, Json value) { members.emplace_back(key, std::move(value)); };
     put("id", id);
     put("mueble", to_std(mueble));
     put("mat", to_std(mat));
@@ -282,6 +287,100 @@ Json Pieza::to_dict(bool include_geometry) const
     if (include_geometry)
         put("datos_plano", datos_plano);
     return d;
+}
+
+namespace {
+
+// Whole numbers as text; the common millimetre values share one string each, so
+// a table rebuild does not allocate a text per cell.
+QString integer_text(long long n)
+{
+    constexpr int kShared = 10000;
+    static const std::vector<QString> shared = [] {
+        std::vector<QString> v;
+        v.reserve(kShared);
+        for (int i = 0; i < kShared; ++i)
+            v.push_back(QString::number(i));
+        return v;
+    }();
+    if (n >= 0 && n < kShared)
+        return shared[size_t(n)];
+    return QString::number(n);
+}
+
+// Display text of a flat-form value.
+QString value_text(const Json &v)
+{
+    switch (v.type()) {
+    case Json::value_t::string: return QString::fromStdString(v.get_ref<const std::string &>());
+    case Json::value_t::number_integer: return integer_text(v.get<long long>());
+    case Json::value_t::number_unsigned: return QString::number(v.get<unsigned long long>());
+    case Json::value_t::number_float: return numbers::python_float_str(v.get<double>());
+    case Json::value_t::boolean: return v.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
+    case Json::value_t::null: return QString();
+    default: return QString::fromStdString(v.dump());
+    }
+}
+
+// format_dim straight to text, without building a JSON value.
+QString dim_text(const Json &v)
+{
+    std::optional<double> num;
+    if (v.is_string())
+        num = numbers::parse_float(std::string_view(v.get_ref<const std::string &>()));
+    else if (v.is_number())
+        num = v.get<double>();
+    if (num && std::isfinite(*num)) {
+        const double r = numbers::round_half_even(*num);
+        if (std::fabs(r) < 9.2e18)
+            return integer_text(static_cast<long long>(r));
+    }
+    return value_text(v);
+}
+
+QString block_text(const Json &block, const char *key, bool rounded)
+{
+    if (!block.is_object())
+        return QString();
+    auto it = block.find(key);
+    if (it == block.end())
+        return QString();
+    return rounded ? dim_text(*it) : value_text(*it);
+}
+
+} // namespace
+
+PieceRow Pieza::to_row() const
+{
+    return PieceRow{mat,
+                    dim_text(cant),
+                    dim_text(l),
+                    dim_text(a),
+                    dim_text(l_corte),
+                    dim_text(a_corte),
+                    v,
+                    l1,
+                    l2,
+                    a1,
+                    a2,
+                    block_text(bisagra, "lado", false),
+                    block_text(bisagra, "cant", true),
+                    block_text(ranura, "lado", false),
+                    block_text(ranura, "dist", true),
+                    block_text(ranura, "prof", true),
+                    block_text(ranura, "esp", true),
+                    special_cut_text(),
+                    etiq};
+}
+
+QString Pieza::special_cut_text() const
+{
+    if (id_mecanizado.isEmpty())
+        return corte;
+    const QString text = cutlist::strip(QLatin1Char('[') + id_mecanizado + QStringLiteral("] ") + corte);
+    if (text == QLatin1Char('[') + id_mecanizado + QLatin1Char(']'))
+        return QLatin1Char('[') + id_mecanizado + QStringLiteral("] Ver Plano");
+    return text;
 }
 
 bool Pieza::operator==(const Pieza &o) const

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <array>
+
 // Default groove distance of the report import (text, mm).
 inline constexpr const char *DISTANCIA_RANURA_DEFECTO = "18";
 // Default groove depth of the CIX reader (text, mm; used as the number 8.0).
@@ -26,6 +28,10 @@ struct Thickness
     operator double() const { return value; }
     Json to_json() const;
 };
+
+// One row of the piece table, in table order: mat, cant, l, a, l_corte, a_corte,
+// v, l1, l2, a1, a2, bl, bc, rl, rd, rp, re, special-cut text, etiq.
+using PieceRow = std::array<QString, 19>;
 
 class Pieza
 {
@@ -49,6 +55,14 @@ public:
     // false the "datos_plano" key is left out (table rows do not need it and it
     // is the only large value).
     Json to_dict(bool include_geometry = true) const;
+
+    // The table row from the flat-form values (rounded as in to_dict, numbers as
+    // decimal text, none as empty), built without the geometry and without JSON.
+    PieceRow to_row() const;
+
+    // The special-cut text as the table and the exports show it: "[MEC-01] " + corte,
+    // trimmed, or "[MEC-01] Ver Plano" when corte is blank; corte itself without a machining id.
+    QString special_cut_text() const;
 
     // `format_dim`: a value that reads as a number becomes the nearest whole
     // number (ties to even) as a JSON integer; anything else comes back unchanged.

@@ -1,5 +1,6 @@
 #include "base/cutlist/cix_machining.h"
 #include "base/cutlist/cix_reader.h"
+#include "base/cutlist/despiece_engine.h"
 #include "base/cutlist/pieza.h"
 #include "base/settings/logger.h"
 #include "support/test_env.h"
@@ -89,6 +90,7 @@ private slots:
     void broken_file_leaves_piece_untouched();
     void reading_applies_to_several_pieces();
     void clean_num_text();
+    void report_import_with_cix_files();
 };
 
 void TestCix::worked_example()
@@ -551,6 +553,43 @@ void TestCix::clean_num_text()
     QCOMPARE(cix::clean_num(-8.0), QStringLiteral("-8"));
     QCOMPARE(cix::clean_num(1e20), QStringLiteral("100000000000000000000"));
     QCOMPARE(cix::clean_num(std::ldexp(1.0, 70)), QStringLiteral("1180591620717411303424"));
+}
+
+// Through the report import: a good file enriches its line, a file broken part-way
+// leaves its line as if it had no CIX file, with the warning in the log.
+void TestCix::report_import_with_cix_files()
+{
+    TestEnv env;
+    vdlog::Capture log;
+    DespieceEngine engine;
+    QVERIFY(engine.load_zq_report(fixture_path(QStringLiteral("cix/reporte_cix.txt"))));
+    QCOMPARE(engine.processed_data.size(), size_t(3));
+    auto piece = [&](const QString &etiq) -> const Pieza & {
+        for (const auto &p : engine.processed_data)
+            if (p->etiq == etiq)
+                return *p;
+        qFatal("no piece %s", qPrintable(etiq));
+    };
+    const Pieza &lateral = piece(QStringLiteral("Cocina - Lateral"));
+    QCOMPARE(lateral.corte, QStringLiteral("Perfilar"));
+    QCOMPARE(lateral.id_mecanizado, QStringLiteral("MEC-01"));
+    QVERIFY(lateral.enriquecida_con_cix);
+    QCOMPARE(dump(lateral.datos_plano["rutas"][0]["paths"][2]),
+             QByteArray(R"({"type":"arc","x":600.0,"y":400.0,"xc":600.0,"yc":200.0,"dir":"dirCW"})"));
+
+    const Pieza &broken = piece(QStringLiteral("Cocina - Puerta"));
+    QCOMPARE(dump(broken.datos_plano),
+             QByteArray(R"({"lpx":0,"lpy":0,"lpz":0,"cortes":[],"taladros":[],"corte":""})"));
+    QVERIFY(broken.bisagra.is_null() && broken.ranura.is_null());
+    QVERIFY(!broken.enriquecida_con_cix && !broken.requiere_plano);
+    QVERIFY(broken.corte.isEmpty() && broken.id_mecanizado.isEmpty());
+
+    const Pieza &hinged = piece(QStringLiteral("Cocina - Puerta bisagras"));
+    QCOMPARE(dump(hinged.bisagra), QByteArray(R"({"lado":"L2","cant":"1"})"));
+
+    const QStringList warnings = log.lines().filter(QStringLiteral("WARNING"));
+    QCOMPARE(warnings, QStringList{QStringLiteral("WARNING - Error extrayendo mecanizados de broken_partway.cix: "
+                                                  "could not convert string to float: '1.2.3'")});
 }
 
 QTEST_GUILESS_MAIN(TestCix)

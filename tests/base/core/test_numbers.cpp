@@ -53,6 +53,8 @@ void TestNumbers::parseFloat_data()
     QTest::newRow("sign only refused") << "-" << false << 0.0;
     QTest::newRow("text refused") << "abc" << false << 0.0;
     QTest::newRow("bad exponent") << "1e" << false << 0.0;
+    QTest::newRow("overflow is infinity") << "1.5e400" << true << std::numeric_limits<double>::infinity();
+    QTest::newRow("underflow is zero") << "1e-400" << true << 0.0;
 }
 
 void TestNumbers::parseFloat()

@@ -1,0 +1,70 @@
+// Grabs the main window filled with sample rows into a PNG, for looking at the
+// layout per density tier: window_shot <screen height> <collapsed 0|1> <out.png>
+// [page 0|1|2] [drawer section or 'editor']. Uses a throw-away settings folder.
+#include "gui/mainwindow/main_window.h"
+#include "gui/mainwindow/theme_access.h"
+#include "gui/mainwindow/zq_table.h"
+#include "sample_rows.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QResource>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: window_shot <height> <collapsed> <out.png> [page] [section]\n");
+        return 2;
+    }
+    QTemporaryDir home;
+    qputenv("LOCALAPPDATA", home.path().toUtf8());
+    QApplication app(argc, argv);
+    const int height = QString::fromLocal8Bit(argv[1]).toInt();
+    const bool collapsed = QString::fromLocal8Bit(argv[2]) == QStringLiteral("1");
+    const QString out = QString::fromLocal8Bit(argv[3]);
+    const int page = argc > 4 ? QString::fromLocal8Bit(argv[4]).toInt() : 0;
+    const QString section = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString();
+
+    QResource::registerResource(QStringLiteral(VD_BUILD_DIR "/resources.rcc"));
+    for (const char *f : {":/assets/fonts/Inter-Regular.ttf", ":/assets/fonts/Inter-Bold.ttf",
+                          ":/assets/fonts/Montserrat-Regular.ttf", ":/assets/fonts/Montserrat-Bold.ttf"})
+        QFontDatabase::addApplicationFont(QString::fromLatin1(f));
+    QFont font(theme_text(APP_FONT_PRIMARY));
+    font.setPointSize(10);
+    QApplication::setFont(font);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+
+    METRICS.calibrate_to_screen(height);
+    QDir().mkpath(home.path() + QStringLiteral("/VADovada"));
+
+    MainWindow window;
+    if (collapsed)
+        window.project_config["sidebar_collapsed"] = true;
+    if (collapsed) {
+        // Rebuilding reads the stored state: toggle instead, and let it settle.
+        window._toggle_sidebar_animation();
+    }
+    window.update_table(sample_rows(30));
+    window._update_summary(Json{{"total_piezas", 30}, {"enriquecidas", 6}});
+    window.set_modified_state(true);
+    window.set_project_title(QStringLiteral("Cocina Integral"));
+    window.table->selectRow(3);
+    window.switch_to_phase(page);
+    if (section == QStringLiteral("editor"))
+        window._open_edit_drawer(3);
+    else if (!section.isEmpty())
+        window._open_left_drawer(section);
+    window.resize(1920 * height / 1080, height);
+    window.show();
+    QTimer::singleShot(700, &app, [&] {
+        window.grab().save(out);
+        app.exit(0);
+    });
+    return app.exec();
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Every message box and file picker of the window (and of its controller) goes
+// through a Prompts object, so tests can script the user's answers.
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+struct PromptButton
+{
+    QString text;
+    QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+};
+
+// One modal message box. Either standard buttons or custom buttons (in order).
+struct MessageSpec
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons standard_buttons = QMessageBox::NoButton;
+    QMessageBox::StandardButton default_standard = QMessageBox::NoButton;
+    QList<PromptButton> buttons;
+    int default_button = -1;   // index into `buttons`, -1 for none
+};
+
+// A file or folder picker. `directory` is the proposed name or start folder.
+struct PickerSpec
+{
+    enum Kind { OpenFiles, OpenFile, SaveFile, ExistingDirectory };
+    Kind kind = OpenFile;
+    QString title;
+    QString directory;
+    QString filter;
+};
+
+class Prompts
+{
+public:
+    virtual ~Prompts() = default;
+
+    // Answer of a message box: the index of the clicked custom button, or the
+    // StandardButton value of the clicked standard button; -1 when the box was
+    // closed without a choice.
+    virtual int message(QWidget *parent, const MessageSpec &spec) = 0;
+
+    // Chosen paths in the picker's order; empty when cancelled. Single-choice
+    // pickers give at most one path.
+    virtual QStringList pick(QWidget *parent, const PickerSpec &spec) = 0;
+
+    // Shorthands for a box with the single OK button.
+    void information(QWidget *parent, const QString &title, const QString &text);
+    void warning(QWidget *parent, const QString &title, const QString &text);
+    void critical(QWidget *parent, const QString &title, const QString &text);
+    int question(QWidget *parent, const QString &title, const QString &text,
+                 QMessageBox::StandardButtons buttons,
+                 QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+};
+
+// The real dialogs of Qt, modal on the given parent.
+class QtPrompts : public Prompts
+{
+public:
+    int message(QWidget *parent, const MessageSpec &spec) override;
+    QStringList pick(QWidget *parent, const PickerSpec &spec) override;
+};
+
+// The process-wide default, a QtPrompts.
+Prompts &default_prompts();

@@ -1,0 +1,108 @@
+#include "test_platform.h"
+
+#include "platform/process_list.h"
+#include "platform/registry.h"
+#include "support/test_env.h"
+
+#include <QFile>
+#include <QTest>
+
+using platform::Registry;
+using platform::RegType;
+using platform::RegValue;
+
+namespace {
+
+QByteArray utf16le_with_bom(const QString &text)
+{
+    QByteArray out("\xFF\xFE", 2);
+    out.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return out;
+}
+
+} // namespace
+
+void TestRegistry::values_round_trip_in_the_per_user_file()
+{
+    TestEnv env;
+    Registry reg;
+    QCOMPARE(reg.file(), env.user_folder() + QStringLiteral("/registry.json"));
+    QVERIFY(!reg.key_exists(QStringLiteral("Software\\Boole & Partners\\PolyBoard 7")));
+    RegValue v;
+    v.text = QStringLiteral("C:\\Polyboard\\Librería");
+    QVERIFY(reg.set_value(QStringLiteral("HKCU\\Software\\Boole & Partners\\PolyBoard 7\\Folders"), QStringLiteral("Library"), v));
+    // Parents exist with the child; paths and names compare without regard to case.
+    QVERIFY(reg.key_exists(QStringLiteral("HKEY_CURRENT_USER\\software\\boole & partners\\polyboard 7")));
+    QCOMPARE(Registry().text(QStringLiteral("Software\\Boole & Partners\\PolyBoard 7\\Folders\\"), QStringLiteral("library")),
+             std::optional<QString>(v.text));
+    QVERIFY(!reg.text(QStringLiteral("HKLM\\Software\\Boole & Partners\\PolyBoard 7\\Folders"), QStringLiteral("Library")));
+
+    QVERIFY(reg.delete_value(QStringLiteral("Software\\Boole & Partners\\PolyBoard 7\\Folders"), QStringLiteral("LIBRARY")));
+    QVERIFY(!reg.value(QStringLiteral("Software\\Boole & Partners\\PolyBoard 7\\Folders"), QStringLiteral("Library")));
+    QVERIFY(reg.delete_key(QStringLiteral("Software\\Boole & Partners")));
+    QVERIFY(!reg.key_exists(QStringLiteral("Software\\Boole & Partners\\PolyBoard 7\\Folders")));
+}
+
+void TestRegistry::reg_file_is_imported()
+{
+    TestEnv env;
+    const QString text = QStringLiteral(
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "; exported\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Boole & Partners\\PolyBoard 8\\Export\\33]\r\n"
+        "\".Folder\"=hex(2):43,00,3a,00,5c,00,5a,00,51,00,00,00\r\n"
+        "\"Nombre\"=\"Post \\\"ZQ\\\" año\"\r\n"
+        "\"Activo\"=dword:00000001\r\n"
+        "\"Lista\"=hex(7):61,00,00,00,62,00,\\\r\n"
+        "  00,00,00,00\r\n"
+        "@=\"defecto\"\r\n"
+        "[-HKEY_CURRENT_USER\\Software\\Viejo]\r\n");
+    const QString path = env.file(QStringLiteral("config.reg"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(utf16le_with_bom(text));
+    f.close();
+    Registry reg;
+    QVERIFY(reg.create_key(QStringLiteral("Software\\Viejo\\Hijo")));
+    QString error;
+    QVERIFY2(reg.import_reg_file(path, &error), qPrintable(error));
+    const QString key = QStringLiteral("Software\\Boole & Partners\\PolyBoard 8\\Export\\33");
+    const auto folder = reg.value(key, QStringLiteral(".Folder"));
+    QVERIFY(folder);
+    QCOMPARE(folder->type, RegType::ExpandString);
+    QCOMPARE(folder->text, QStringLiteral("C:\\ZQ"));
+    QCOMPARE(reg.text(key, QStringLiteral("Nombre")), std::optional<QString>(QStringLiteral("Post \"ZQ\" año")));
+    QCOMPARE(reg.value(key, QStringLiteral("Activo"))->number, quint64(1));
+    QCOMPARE(reg.value(key, QStringLiteral("Lista"))->strings, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    QCOMPARE(reg.text(key, QString()), std::optional<QString>(QStringLiteral("defecto")));
+    QVERIFY(!reg.key_exists(QStringLiteral("Software\\Viejo\\Hijo")));
+}
+
+void TestRegistry::bad_reg_file_changes_nothing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no header") << QStringLiteral("[HKEY_CURRENT_USER\\Software\\X]\n\"a\"=\"b\"\n");
+    QTest::newRow("machine key") << QStringLiteral("REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\X]\n\"a\"=\"b\"\n");
+    QTest::newRow("bad data after a good value")
+        << QStringLiteral("REGEDIT4\n[HKEY_CURRENT_USER\\Software\\X]\n\"a\"=\"b\"\n\"c\"=dword:zz\n");
+}
+
+void TestRegistry::bad_reg_file_changes_nothing()
+{
+    QFETCH(QString, text);
+    TestEnv env;
+    Registry reg;
+    QString error;
+    QVERIFY(!reg.import_reg_text(text, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!reg.key_exists(QStringLiteral("Software\\X")));
+}
+
+void TestRegistry::running_processes_are_listed()
+{
+    platform::ProcessList list;
+    const QStringList names = list.names();
+    QVERIFY(names.contains(QStringLiteral("test_platform")));
+    QVERIFY(list.is_running(QStringLiteral("TEST_PLATFORM.exe")));
+    QVERIFY(!list.is_running(QStringLiteral("PolyBoard.exe")));
+}
