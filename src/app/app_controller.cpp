@@ -117,37 +117,6 @@ bool AppController::is_busy_with_pieces() const
 
 // ---- table refresh ------------------------------------------------------
 
-namespace {
-
-// Value 18 of a row: the machining id in brackets before the special cut.
-Json special_cut_value(const Json &dict)
-{
-    const QString id = QString::fromStdString(dict.value("id_mecanizado", std::string()));
-    const Json &corte = dict["corte"];
-    if (id.isEmpty())
-        return corte;
-    const QString corte_text = corte.is_string() ? QString::fromStdString(corte.get<std::string>()) : QString();
-    const QString tag = QStringLiteral("[") + id + QStringLiteral("]");
-    QString text = QString(tag + QStringLiteral(" ") + corte_text).trimmed();
-    if (text == tag)
-        text = tag + QStringLiteral(" Ver Plano");
-    return text.toStdString();
-}
-
-PieceRow piece_row(const Json &dict)
-{
-    static const char *const kKeys[] = {"mat", "cant", "l", "a", "l_corte", "a_corte", "v", "l1", "l2",
-                                        "a1", "a2", "bl", "bc", "rl", "rd", "rp", "re"};
-    PieceRow row;
-    row.reserve(kPieceRowSize);
-    for (const char *key : kKeys)
-        row.push_back(dict.contains(key) ? dict[key] : Json(""));
-    row.push_back(special_cut_value(dict));
-    row.push_back(dict.contains("etiq") ? dict["etiq"] : Json(""));
-    return row;
-}
-
-} // namespace
 
 void AppController::_refresh_ui_table(const Json &renames)
 {
@@ -160,7 +129,7 @@ void AppController::_refresh_ui_table(const Json &renames)
     std::vector<PieceRow> rows;
     rows.reserve(m_engine->processed_data.size());
     for (const auto &pieza : m_engine->processed_data)
-        rows.push_back(piece_row(pieza->to_dict(false)));
+        rows.push_back(pieza->to_row());
     m_ui->update_table(rows);
     m_ui->_update_summary(m_engine->get_summary());
 }
