@@ -1,10 +1,15 @@
 #include "app/crash_handler.h"
 
+#include "base/paths/paths.h"
 #include "base/settings/logger.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QResource>
+#include <QStandardPaths>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
@@ -100,6 +105,40 @@ QString demangled(const char *name)
 }
 
 } // namespace
+
+bool open_application_log()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        std::fprintf(stderr, "No se pudo crear la carpeta del registro: %s\n", qPrintable(folder));
+        return false;
+    }
+    const QString log_file = QDir(folder).filePath(QStringLiteral("vadovada_app.log"));
+    if (!vdlog::open_file(log_file)) {
+        std::fprintf(stderr, "No se pudo abrir el registro: %s\n", qPrintable(log_file));
+        return false;
+    }
+    vdlog::set_stdout_enabled(::fcntl(STDOUT_FILENO, F_GETFD) != -1);
+    vdlog::install_qt_message_handler();
+    return true;
+}
+
+QString register_resource_bundle()
+{
+    QString rcc_path = get_resource_path(QStringLiteral("resources.rcc"));
+    if (!QFileInfo::exists(rcc_path))
+        rcc_path = get_resource_path(QStringLiteral("src/resources.rcc"));
+    if (!QResource::registerResource(rcc_path)) {
+        vdlog::error(QStringLiteral("¡Error crítico! No se pudo registrar el archivo binario de recursos en: ") + rcc_path);
+        return rcc_path;
+    }
+    vdlog::info(QStringLiteral("Recursos QML registrados exitosamente en memoria."));
+    const QString qml = QStringLiteral(":/src/qml/MainView.qml");
+    if (!QFile::exists(qml))
+        vdlog::error(QStringLiteral("¡Alerta! El archivo ") + qml
+                     + QStringLiteral(" no se encuentra en el sistema virtual de Qt. Revisa tu archivo .qrc"));
+    return rcc_path;
+}
 
 QString crash_log_path()
 {

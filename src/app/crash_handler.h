@@ -14,6 +14,15 @@
 #include <exception>
 #include <functional>
 
+// Process entry steps that run before the Qt application object exists.
+// Opens "vadovada_app.log" (appending) in Qt's application-local data folder,
+// creating the folder; also echoes to standard output when there is one.
+// False when the folder or the file cannot be made (the process then ends).
+bool open_application_log();
+// Registers "resources.rcc" beside the program, else "src/resources.rcc" below
+// it, and logs the outcome and the QML check. Returns the path offered.
+QString register_resource_bundle();
+
 // "<temp folder>/vadovada_crash_c++_<pid>.log"
 QString crash_log_path();
 

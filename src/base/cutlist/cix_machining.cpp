@@ -113,6 +113,7 @@ public:
 
     void run()
     {
+        m_out.elements.reserve(m_scan.blocks.size());
         m_out.lpx = value(m_scan.lpx).value_or(0.0);
         m_out.lpy = value(m_scan.lpy).value_or(0.0);
         routes();

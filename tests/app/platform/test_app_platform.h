@@ -51,6 +51,9 @@ private slots:
     void error_in_an_event_handler_shows_the_box_and_the_loop_goes_on();
     void fatal_error_at_start_exits_1();
     void fatal_signal_writes_the_crash_file();
+    void resource_bundle_registration_data();
+    void resource_bundle_registration();
+    void log_is_opened_in_the_local_data_folder_and_appended();
 private:
     platform::RecordingDesktop &m_desktop;
 };

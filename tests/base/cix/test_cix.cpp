@@ -511,6 +511,10 @@ void TestCix::broken_file_leaves_piece_untouched_data()
     QTest::newRow("minus and point in a groove")
         << cix_text({"LPX=600\nLPY=600\nLAY=\"Perfilar\"", "NAME=CUT_G\nX=100\nY=50\nXE=-.\nYE=500"})
         << QStringLiteral("could not convert string to float: '-.'");
+    const QByteArray huge(400, '9');
+    QTest::newRow("groove depth too large to round")
+        << cix_text({"LPX=600\nLPY=600", QByteArray("NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500\nDP=" + huge).constData()})
+        << QStringLiteral("cannot convert float infinity to integer");
     QTest::newRow("hinge position") << cix_text({"NAME=BG\nDIA=35\nX=1\nY=2..", "NAME=ARC_EPCE"})
                                     << QStringLiteral("could not convert string to float: '2..'");
 }

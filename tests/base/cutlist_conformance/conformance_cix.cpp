@@ -168,6 +168,29 @@ void ConfCix::read_data()
         << R"({"ranura":{"lado":"L2","dist":"198","prof":"6","esp":"4"},"requiere_plano":false,"enriquecida_con_cix":true,
               "datos_plano":{"lpx":600.0,"lpy":400.0,"lpz":18.0,"cortes":[{"x":198.0,"y":48.0,"w":4.0,"h":304.0,"dp":6.0}],
               "taladros":[],"corte":"","rutas":[]}})";
+    QTest::newRow("arc centres are not collected")
+        << M() + macro("ROUT", P("LAY", "\"Ranura\"")) + macro("START_POINT", P("X", "100") + P("Y", "50"))
+               + macro("ARC_EPCE", P("XE", "100") + P("YE", "350") + P("XC", "300") + P("YC", "200")) + macro("ENDPATH") << mel
+        << R"({"bisagra":null,"ranura":{"lado":"L2","dist":"98","prof":"8","esp":"4"},"rutas":[],
+              "cortes":[{"x":98.0,"y":48.0,"w":4.0,"h":304.0,"dp":8.0}]})";
+    QTest::newRow("a saw cut drops the open groove route")
+        << M() + macro("ROUT", P("LAY", "\"Ranura\"")) + macro("START_POINT", P("X", "100") + P("Y", "50"))
+               + saw("300", "50", "300", "350") + macro("LINE_EP", P("XE", "100") + P("YE", "350")) + macro("ENDPATH") << mel
+        << R"({"ranura":{"lado":"L2","dist":"298","prof":"8","esp":"4"},
+              "rutas":[{"dp":18.0,"az":0.0,"paths":[{"type":"start","x":300.0,"y":50.0},{"type":"line","x":300.0,"y":350.0}]}],
+              "cortes":[{"x":298.0,"y":48.0,"w":4.0,"h":304.0,"dp":8.0}]})";
+    QTest::newRow("passes exactly 20 apart join") << M() + saw("100", "50", "100", "500") + saw("120", "50", "120", "500") << mel
+        << R"({"ranura":{"lado":"L2","dist":"98","prof":"8","esp":"24"}})";
+    QTest::newRow("square pass runs vertically") << M() + saw("100", "100", "200", "200") << mel
+        << R"({"ranura":{"lado":"L2","dist":"98","prof":"8","esp":"104"},
+              "cortes":[{"x":98.0,"y":98.0,"w":104.0,"h":104.0,"dp":8.0}]})";
+    QTest::newRow("depth and distance ties to even")
+        << M() + saw("100", "50", "100", "500", P("DP", "8.5") + P("DIA", "5")) << mel
+        << R"({"ranura":{"lado":"L2","dist":"98","prof":"8","esp":"5"},
+              "rutas":[{"dp":8.5,"az":0.0,"paths":[{"type":"start","x":100.0,"y":50.0},{"type":"line","x":100.0,"y":500.0}]}],
+              "cortes":[{"x":97.5,"y":47.5,"w":5.0,"h":455.0,"dp":8.5}]})";
+    QTest::newRow("depth 9.5 gives 10") << M() + saw("100", "50", "100", "500", P("DP", "9.5")) << mel
+        << R"({"ranura":{"lado":"L2","dist":"98","prof":"10","esp":"4"}})";
     QTest::newRow("width 16.5 gives 16") << M() + saw("100", "50", "100", "500") + saw("112.5", "50", "112.5", "500") << mel
         << R"({"ranura":{"lado":"L2","dist":"98","prof":"8","esp":"16"},
               "cortes":[{"x":98.0,"y":48.0,"w":16.5,"h":454.0,"dp":8.0}]})";
@@ -236,11 +259,42 @@ void ConfCix::read_data()
     QTest::newRow("Latin-1 text") << M() + "; Dise\xf1o\n" + macro("A", P("LAY", "\"Perfilar\"")) << mel
                                   << R"({"ok":true,"corte":"Perfilar"})";
 
+    QTest::newRow("no word boundary for DP and DIA")
+        << M() + macro("BORE", P("X", "1") + P("Y", "2") + P("TDP", "3") + P("DP", "13") + P("XDIA", "35")) << mel
+        << R"({"bisagra":{"lado":"L2","cant":"1"},"taladros":[{"x":1.0,"y":2.0,"dp":3.0,"dia":35.0}]})";
+    QTest::newRow("whole panel")
+        << M("716", "396")
+               + macro("BG", P("LAY", "\"Taladro\"") + P("X", "37") + P("Y", "22") + P("DP", "13") + P("DIA", "35"))
+               + macro("BG", P("LAY", "\"Taladro\"") + P("X", "37") + P("Y", "374") + P("DP", "13") + P("DIA", "35"))
+               + macro("BV", P("LAY", "\"Taladro\"") + P("X", "9.5") + P("Y", "50") + P("DP", "12") + P("DIA", "8"))
+               + macro("ROUT", P("LAY", "\"Ranura\"") + P("DP", "8") + P("DIA", "4"))
+               + macro("START_POINT", P("X", "0") + P("Y", "380")) + macro("LINE_EP", P("XE", "716") + P("YE", "380"))
+               + macro("ENDPATH")
+               + macro("ROUT", P("LAY", "\"Chaflan\"") + P("DP", "5"))
+               + macro("START_POINT", P("X", "0") + P("Y", "0")) + macro("LINE_EP", P("XE", "100") + P("YE", "0"))
+               + macro("ARC_EPCE", P("XE", "116") + P("YE", "16") + P("XC", "100") + P("YC", "16") + P("DIR", "dirCCW"))
+               + macro("ENDPATH")
+               + saw("0", "10", "716", "10", P("LAY", "\"Chaflan\"") + P("DP", "3") + P("AZ", "45"))
+        << mel
+        << R"({"ok":true,"bisagra":{"lado":"A2","cant":"2"},"ranura":{"lado":"A2","dist":"14","prof":"8","esp":"4"},
+              "corte":"Chaflán","requiere_plano":true,"enriquecida_con_cix":true,
+              "datos_plano":{"lpx":716.0,"lpy":396.0,"lpz":18.0,
+              "cortes":[{"x":-2.0,"y":378.0,"w":720.0,"h":4.0,"dp":8.0}],
+              "taladros":[{"x":37.0,"y":22.0,"dp":13.0,"dia":35.0},{"x":37.0,"y":374.0,"dp":13.0,"dia":35.0},
+                          {"x":9.5,"y":50.0,"dp":12.0,"dia":8.0}],
+              "corte":"Chaflán",
+              "rutas":[{"dp":5.0,"paths":[{"type":"start","x":0.0,"y":0.0},{"type":"line","x":100.0,"y":0.0},
+                        {"type":"arc","x":116.0,"y":16.0,"xc":100.0,"yc":16.0,"dir":"dirCCW"}]},
+                       {"dp":3.0,"az":45.0,"paths":[{"type":"start","x":0.0,"y":10.0},{"type":"line","x":716.0,"y":10.0}]}],
+              "es_corte_especial":true}})";
+
     // Failures leave the piece as it was.
     QTest::newRow("X=1.2.3") << M() + hinge("10", "100") + macro("A", P("LAY", "\"Perfilar\""))
                                     + raw({"NAME=BORE", "X=1.2.3", "Y=5"}) << mel
         << QString(R"({"ok":false,"bisagra":null,"corte":"","requiere_plano":false,"enriquecida_con_cix":false,
               "datos_plano":%1})").arg(kPlain);
+    QTest::newRow("X=.") << M() + macro("BORE", P("X", "1") + P("Y", "1")) + macro("BORE", P("X", ".") + P("Y", "5")) << mel
+                         << QString(R"({"ok":false,"taladros":[],"enriquecida_con_cix":false})");
     QTest::newRow("DP=.") << M() + macro("ROUT", P("DP", ".")) + macro("ENDPATH") << mel
                           << QString(R"({"ok":false,"datos_plano":%1})").arg(kPlain);
 }

@@ -117,7 +117,14 @@ void ConfEngine::unique_materials()
         d["l"] = "1";
         QVERIFY(engine.add_pieza(d).ok());
     }
-    QCOMPARE(engine.get_unique_materials(), QStringList({"B", "MDF", "MDF ", "a"}));
+    for (const char *m : {"\xF0\x9F\x98\x80", "\xEF\xBF\xBD"}) {
+        Json d = Json::object();
+        d["mat"] = m;
+        d["l"] = "1";
+        QVERIFY(engine.add_pieza(d).ok());
+    }
+    QCOMPARE(engine.get_unique_materials(),
+             QStringList({"B", "MDF", "MDF ", "a", QString::fromUtf8("\xEF\xBF\xBD"), QString::fromUtf8("\xF0\x9F\x98\x80")}));
 }
 
 void ConfEngine::unique_edgebands()

@@ -65,6 +65,7 @@ void ConfPieza::to_dict_data()
     QTest::newRow("stored numbers")
         << R"({"cant":3,"l":600,"a":400.0,"l_corte":599.1,"a_corte":399.5})"
         << R"({"cant":3,"l":600,"a":400,"l_corte":599,"a_corte":400})";
+    QTest::newRow("stored float length") << R"({"l":600.5,"a":401.5})" << R"({"l":600,"a":402,"l_corte":600,"a_corte":402})";
     QTest::newRow("stored float cant") << R"({"cant":2.0})" << R"({"cant":2})";
     QTest::newRow("cut size text") << R"({"l":"600","l_corte":"abc"})"
                                    << R"({"l":600,"l_corte":"abc"})";
@@ -144,6 +145,15 @@ void ConfPieza::format_dim_data()
     QTest::newRow(".5") << R"(".5")" << "0";
     QTest::newRow("5.") << R"("5.")" << "5";
     QTest::newRow("blanks") << R"(" 7 ")" << "7";
+    QTest::newRow("+5") << R"(" +5 ")" << "5";
+    QTest::newRow("5e") << R"("5e")" << R"("5e")";
+    QTest::newRow("e5") << R"("e5")" << R"("e5")";
+    QTest::newRow("point") << R"(".")" << R"(".")";
+    QTest::newRow("minus") << R"("-")" << R"("-")";
+    QTest::newRow("underscore") << R"("1_000")" << R"("1_000")";
+    QTest::newRow("inner blank") << R"("1 000")" << R"("1 000")";
+    QTest::newRow("2.5e-1") << R"("2.5e-1")" << "0";
+    QTest::newRow("1.5E1") << R"("1.5E1")" << "15";
     QTest::newRow("star") << R"("*")" << R"("*")";
     QTest::newRow("empty") << R"("")" << R"("")";
     QTest::newRow("comma") << R"("12,5")" << R"("12,5")";

@@ -81,6 +81,15 @@ void ConfProject::null_and_empty_entries_are_default_pieces()
     QCOMPARE(dump(engine.processed_data[1]->to_dict()), dump(J(QString(kDefaultFlat).arg(2))));
 }
 
+void ConfProject::stored_machining_id_kept_without_drawing()
+{
+    DespieceEngine engine;
+    auto r = engine.load_project(J(R"({"pieces":[{"l":"5","corte":"","requiere_plano":true,"id_mecanizado":"MEC-03"}]})"));
+    QVERIFY(r.success);
+    const Json d = engine.processed_data[0]->to_dict();
+    QCOMPARE(dump(Json::array({d["id"], d["requiere_plano"], d["id_mecanizado"]})), QString(R"([1,false,"MEC-03"])"));
+}
+
 void ConfProject::null_quantity_is_kept()
 {
     DespieceEngine engine;
@@ -103,6 +112,7 @@ void ConfProject::refused_packages_data()
     QTest::newRow("text thickness") << R"({"pieces":[{"l1_esp":"abc"}]})";
     QTest::newRow("number corte") << R"({"pieces":[{"corte":5}]})";
     QTest::newRow("text geometry") << R"({"pieces":[{"datos_plano":"x"}]})";
+    QTest::newRow("null thickness") << R"({"pieces":[{"a2_esp":null}]})";
     QTest::newRow("text catalogue entry") << R"({"enchapes_config":{"PVC":"abc"},"pieces":[]})";
 }
 void ConfProject::refused_packages()

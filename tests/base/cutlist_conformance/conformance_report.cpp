@@ -120,6 +120,7 @@ void ConfReport::rows_data()
     QTest::newRow("mat 2.50000") << row("2.50000", "1", "600", "400", "", "", "", "", "") << "null" << R"({"mat":"MDF 2.5mm"})" << "";
     QTest::newRow("grain 1 with blanks") << row("18", "1", "600", "400", " 1 ", "", "", "", "") << "null" << R"({"v":"LARGO"})" << "";
     QTest::newRow("grain 01") << row("18", "1", "600", "400", "01", "", "", "", "") << "null" << R"({"v":""})" << "";
+    QTest::newRow("grain 1.0") << row("18", "1", "600", "400", "1.0", "", "", "", "") << "null" << R"({"v":""})" << "";
     QTest::newRow("grain 0") << row("18", "1", "600", "400", "0", "", "", "", "") << "null" << R"({"v":""})" << "";
     QTest::newRow("lone L2 moves") << row("18", "1", "600", "400", "", "", "PVC,1", "", "") << "null"
                                    << R"({"l1":"PVC","l2":"","l1_esp":1.0,"l2_esp":0.0,"lc":600.0,"ac":399.0})" << "";
@@ -140,6 +141,10 @@ void ConfReport::rows_data()
     QTest::newRow("catalogue thickness wins")
         << row("18", "1", "600", "400", "", "PVC,0.45", "", "", "") << R"({"PVC":{"espesor_real":2,"color":"#123456"}})"
         << R"({"l1_esp":2.0,"ac":398.0})" << R"({"PVC":{"espesor_real":2,"color":"#123456"}})";
+    // A bare number is a catalogue entry's thickness wherever the catalogue is read.
+    QTest::newRow("bare number entry")
+        << row("18", "1", "600", "400", "", "PVC,1", "", "", "") << R"({"PVC":0.5})"
+        << R"({"l1_esp":0.5,"ac":399.5})" << R"({"PVC":0.5})";
     QTest::newRow("entry without espesor_real")
         << row("18", "1", "600", "400", "", "PVC,0.6", "", "", "") << R"({"PVC":{"color":"#111111"}})"
         << R"({"l1_esp":0.6})" << R"({"PVC":{"color":"#111111"}})";
@@ -238,12 +243,20 @@ void ConfReport::missing_report_changes_nothing()
     QCOMPARE(int(engine.processed_data.size()), 1);
     QCOMPARE(engine.processed_data[0]->etiq, QString("keep"));
     QCOMPARE(dump(cat), QString(R"({"A":{"espesor_real":1.0,"color":"#000000"}})"));
+    // A folder in place of the report is no report either.
+    QVERIFY(!engine.load_zq_report(env.root(), Json(), &cat, false));
+    QCOMPARE(int(engine.processed_data.size()), 1);
+    // An empty file is a report without usable lines.
+    write_file(env.file("empty.txt"), QByteArray());
+    QVERIFY(engine.load_zq_report(env.file("empty.txt"), Json(), &cat, false));
+    QVERIFY(engine.processed_data.empty());
 }
 
 void ConfReport::bad_catalogue_entry_changes_nothing_data()
 {
     QTest::addColumn<QString>("catalogue");
     QTest::newRow("text thickness") << R"({"OLD":{"espesor_real":1.0},"PVC":{"espesor_real":"abc"}})";
+    QTest::newRow("null thickness") << R"({"OLD":{"espesor_real":1.0},"PVC":{"espesor_real":null}})";
 }
 void ConfReport::bad_catalogue_entry_changes_nothing()
 {
@@ -279,6 +292,25 @@ void ConfReport::append_resorts_everything()
     QCOMPARE(got, QStringList({"1:M - N2:", "2:old:MEC-01", "3:M - N1:"}));
 }
 
+void ConfReport::second_report_uses_codes_of_the_first()
+{
+    TestEnv env;
+    write_file(env.file("a.txt"), line14({"", "M", "A", "MDF", "18", "1", "600", "400", "", "PVC,1", "", "", "", ""}) + "\n");
+    write_file(env.file("b.txt"), line14({"", "M", "B", "MDF", "18", "1", "500", "400", "", "PVC,2", "", "X,3", "", ""}) + "\n");
+    DespieceEngine engine;
+    Json cat = Json::object();
+    QVERIFY(engine.load_zq_report(env.file("a.txt"), Json(), &cat, false));
+    QVERIFY(engine.load_zq_report(env.file("b.txt"), Json(), &cat, true));
+    QStringList got;
+    for (const auto &p : engine.processed_data)
+        got << QString::number(p->id) + ":" + p->etiq + ":" + QString::fromStdString(p->to_dict()["l1_esp"].dump())
+                   + ":" + QString::fromStdString(p->a_corte.dump());
+    QCOMPARE(got, QStringList({"1:M - A:1.0:399.0", "2:M - B:1.0:399.0"}));
+    QString why;
+    QVERIFY2(mask_new_colours(cat, {}, &why), qPrintable(why));
+    QCOMPARE(dump(cat), QString(R"({"PVC":{"espesor_real":1.0,"color":"*"},"X":{"espesor_real":3.0,"color":"*"}})"));
+}
+
 void ConfReport::windows_1252_report()
 {
     TestEnv env;
@@ -290,6 +322,18 @@ void ConfReport::windows_1252_report()
     QCOMPARE(engine.processed_data[0]->mueble, QString::fromUtf8("Diseño"));
     QCOMPARE(engine.processed_data[0]->mat, QString::fromUtf8("Tablero € 18mm"));
     QCOMPARE(engine.processed_data[0]->etiq, QString::fromUtf8("Diseño - R"));
+}
+
+void ConfReport::byte_order_mark_before_windows_1252_text()
+{
+    TestEnv env;
+    write_file(env.file("job/p1.cix"), maindata("321", "100"));
+    write_file(env.file("job/r.txt"), QByteArray("\xEF\xBB\xBFP1~Dise\xf1o~R~MDF~18~1~600~400~~~~~~\n"));
+    DespieceEngine engine;
+    QVERIFY(engine.load_zq_report(env.file("job/r.txt")));
+    QCOMPARE(int(engine.processed_data.size()), 1);
+    QCOMPARE(engine.processed_data[0]->mueble, QString::fromUtf8("Diseño"));
+    QCOMPARE(dump(engine.processed_data[0]->datos_plano["lpx"]), QString("321.0"));
 }
 
 void ConfReport::cix_lookup_data()
@@ -311,6 +355,7 @@ void ConfReport::cix_lookup_data()
     QTest::newRow("base with a point") << "Lado 1.5" << QStringList{"lado 15.cix=1", "Lado 1.5.cix=2"} << "2.0";
     QTest::newRow("base with a point, exact") << "Lado 1.5" << QStringList{"Lado 1.5.cix=2", "LADO 1.cix=3"} << "3.0";
     QTest::newRow("leading point kept") << ".p1" << QStringList{".p1.cix=4", "p1.cix=1"} << "4.0";
+    QTest::newRow("hidden sub-folder") << "P1" << QStringList{".hid/p1.cix=7"} << "7.0";
     QTest::newRow("empty base") << "" << QStringList{"p1.cix=1", ".cix=1"} << "0";
 }
 void ConfReport::cix_lookup()

@@ -44,6 +44,7 @@ private slots:
     void round_trip_keeps_kinds_and_order();
     void load_empty_package();
     void null_and_empty_entries_are_default_pieces();
+    void stored_machining_id_kept_without_drawing();
     void null_quantity_is_kept();
     void refused_packages_data();
     void refused_packages();
@@ -64,7 +65,9 @@ private slots:
     void bad_catalogue_entry_changes_nothing_data();
     void bad_catalogue_entry_changes_nothing();
     void append_resorts_everything();
+    void second_report_uses_codes_of_the_first();
     void windows_1252_report();
+    void byte_order_mark_before_windows_1252_text();
     void cix_lookup_data();
     void cix_lookup();
     void shared_cix_file_read_per_piece();

@@ -1,0 +1,80 @@
+#include "base/exports/output_file.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace exports {
+namespace {
+
+std::mutex g_fault_mutex;
+WriteFaultInjector g_fault;
+
+int injected_fault(const QString &target)
+{
+    std::lock_guard lock(g_fault_mutex);
+    return g_fault ? g_fault(target) : 0;
+}
+
+} // namespace
+
+WriteOutcome WriteOutcome::from_errno(const QString &target, int err)
+{
+    WriteOutcome out;
+    out.kind = is_permission_errno(err) ? Kind::Denied : Kind::Failed;
+    out.error = target + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
+    return out;
+}
+
+bool is_permission_errno(int err)
+{
+    return err == EACCES || err == EPERM;
+}
+
+void set_write_fault_injector(WriteFaultInjector injector)
+{
+    std::lock_guard lock(g_fault_mutex);
+    g_fault = std::move(injector);
+}
+
+WriteOutcome OutputFile::prepare()
+{
+    errno = 0;
+    std::FILE *f = std::fopen(QFile::encodeName(temp_path()).constData(), "wb");
+    if (!f)
+        return WriteOutcome::from_errno(target(), errno ? errno : EIO);
+    std::fclose(f);
+    return WriteOutcome::written();
+}
+
+WriteOutcome OutputFile::commit()
+{
+    if (const int err = injected_fault(target()))
+        return WriteOutcome::from_errno(target(), err);
+    errno = 0;
+    const VoidResult done = m_commit.commit();
+    const int err = errno;
+    if (!done)
+        return WriteOutcome::from_errno(target(), err ? err : EIO);
+    return WriteOutcome::written();
+}
+
+WriteOutcome write_output_bytes(const QString &target, const QByteArray &data)
+{
+    OutputFile out(target);
+    errno = 0;
+    std::FILE *f = std::fopen(QFile::encodeName(out.temp_path()).constData(), "wb");
+    if (!f)
+        return WriteOutcome::from_errno(target, errno ? errno : EIO);
+    const size_t n = std::fwrite(data.constData(), 1, size_t(data.size()), f);
+    const int write_err = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (n != size_t(data.size()) || !closed)
+        return WriteOutcome::from_errno(target, write_err ? write_err : (errno ? errno : EIO));
+    return out.commit();
+}
+
+} // namespace exports

@@ -1,0 +1,56 @@
+#pragma once
+// One output file of an export: written to a temporary path beside the
+// target and renamed over it only when complete, so a failure leaves no
+// truncated file and keeps an older file of that name intact. Failures are
+// told apart by errno: EACCES/EPERM mean the write was denied.
+#include "base/core/atomic_file.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace exports {
+
+struct WriteOutcome
+{
+    enum class Kind { Written, Denied, Failed };
+    Kind kind = Kind::Written;
+    QString error;   // the target and the system's reason
+
+    bool ok() const { return kind == Kind::Written; }
+    bool denied() const { return kind == Kind::Denied; }
+    static WriteOutcome written() { return {}; }
+    static WriteOutcome from_errno(const QString &target, int err);
+};
+
+bool is_permission_errno(int err);
+
+// Test seam (CI runs as root, where file modes deny nothing): called with the
+// target path just before an output file is put in place; a nonzero errno
+// makes that step fail as if the system had returned it. Empty: no fault.
+using WriteFaultInjector = std::function<int(const QString &target)>;
+void set_write_fault_injector(WriteFaultInjector injector);
+
+class OutputFile
+{
+public:
+    explicit OutputFile(QString target) : m_commit(std::move(target)) {}
+
+    const QString &target() const { return m_commit.target(); }
+    const QString &temp_path() const { return m_commit.temp_path(); }
+
+    // Creates the temporary file empty, so that a denied folder shows up
+    // with its errno before a library writes there.
+    WriteOutcome prepare();
+    // Renames the finished temporary file over the target.
+    WriteOutcome commit();
+
+private:
+    TempPathCommit m_commit;   // removes the temporary file unless committed
+};
+
+// Writes `data` as the whole content of `target`, through a temporary file.
+WriteOutcome write_output_bytes(const QString &target, const QByteArray &data);
+
+} // namespace exports

@@ -1,0 +1,454 @@
+#include "base/exports/pdf_flow.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QLineF>
+#include <QRectF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace exports::pdf {
+
+// Font measures in points, with a cache of text widths (cell values repeat a lot).
+struct FlowWriter::Metrics
+{
+    Metrics(const QFont &font, QPaintDevice *device, double scale)
+        : fm(font, device), scale(scale)
+    {
+        ascent = fm.ascent() / scale;
+        descent = fm.descent() / scale;
+        cap_height = fm.capHeight() / scale;
+    }
+    double width(const QString &text)
+    {
+        if (text.size() > 24)
+            return fm.horizontalAdvance(text) / scale;
+        auto it = cache.constFind(text);
+        if (it != cache.constEnd())
+            return *it;
+        const double w = fm.horizontalAdvance(text) / scale;
+        cache.insert(text, w);
+        return w;
+    }
+
+    QFontMetricsF fm;
+    double scale;
+    double ascent = 0, descent = 0, cap_height = 0;
+    QHash<QString, double> cache;
+};
+
+struct FlowWriter::CellLayout
+{
+    std::vector<QString> lines;
+};
+
+struct FlowWriter::RowLayout
+{
+    std::vector<CellLayout> cells;
+    double height = 0;
+};
+
+Table::Table(std::vector<double> col_widths, std::vector<CellStyle> styles, TableGrid grid)
+    : m_widths(std::move(col_widths)), m_styles(std::move(styles)), m_grid(grid)
+{
+}
+
+double Table::width() const
+{
+    double w = 0;
+    for (double c : m_widths)
+        w += c;
+    return w;
+}
+
+FlowWriter::FlowWriter(QPagedPaintDevice *device, PageFrame frame)
+    : m_device(device), m_frame(frame), m_painter(std::make_unique<QPainter>())
+{
+    m_painter->begin(device);
+    m_scale = device->logicalDpiY() / 72.0;
+    m_y = m_frame.top;
+}
+
+FlowWriter::~FlowWriter()
+{
+    if (m_painter->isActive())
+        m_painter->end();
+}
+
+bool FlowWriter::is_active() const
+{
+    return m_painter->isActive();
+}
+
+bool FlowWriter::finish()
+{
+    return m_painter->isActive() && m_painter->end();
+}
+
+void FlowWriter::new_page()
+{
+    m_device->newPage();
+    ++m_pages;
+    m_y = m_frame.top;
+    m_page_fresh = true;
+}
+
+FlowWriter::Metrics &FlowWriter::metrics(const QFont &font)
+{
+    for (auto &[f, m] : m_metrics) {
+        if (f == font)
+            return *m;
+    }
+    m_metrics.emplace_back(font, std::make_unique<Metrics>(font, m_device, m_scale));
+    return *m_metrics.back().second;
+}
+
+// Greedy word wrap at white space; a word wider than the line is broken
+// between characters, so nothing runs past its column.
+std::vector<QString> FlowWriter::wrap_text(const QString &text, const QFont &font, double width)
+{
+    std::vector<QString> lines;
+    Metrics &m = metrics(font);
+    const double space = m.width(QStringLiteral(" "));
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        double line_w = 0;
+        const QStringList words = paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (QString word : words) {
+            double w = m.width(word);
+            if (!line.isEmpty() && line_w + space + w <= width) {
+                line += QLatin1Char(' ') + word;
+                line_w += space + w;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines.push_back(line);
+            while (w > width && word.size() > 1) {
+                qsizetype n = word.size() - 1;
+                while (n > 1 && m.width(word.left(n)) > width)
+                    --n;
+                lines.push_back(word.left(n));
+                word = word.mid(n);
+                w = m.width(word);
+            }
+            line = word;
+            line_w = w;
+        }
+        if (!line.isEmpty())
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+double FlowWriter::run_width(const std::vector<TextRun> &runs)
+{
+    double w = 0;
+    for (const TextRun &r : runs)
+        w += metrics(r.font).width(r.text);
+    return w;
+}
+
+// Splits the runs into words at blanks (a non-breaking space joins), keeping
+// each piece's font, and fills lines greedily.
+std::vector<std::vector<TextRun>> FlowWriter::wrap_runs(const std::vector<TextRun> &runs, double width)
+{
+    struct Word { std::vector<TextRun> parts; QFont space_font; };
+    std::vector<Word> words;
+    bool open = false;
+    for (const TextRun &run : runs) {
+        const QStringList pieces = run.text.split(QLatin1Char(' '));
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (i > 0)
+                open = false;
+            if (pieces[i].isEmpty())
+                continue;
+            if (!open)
+                words.push_back(Word{{}, run.font});
+            words.back().parts.push_back(TextRun{pieces[i], run.font});
+            open = true;
+        }
+        if (!run.text.isEmpty() && run.text.endsWith(QLatin1Char(' ')))
+            open = false;
+    }
+    std::vector<std::vector<TextRun>> lines(1);
+    double line_w = 0;
+    for (const Word &word : words) {
+        const double w = run_width(word.parts);
+        const double space = metrics(word.space_font).width(QStringLiteral(" "));
+        if (!lines.back().empty() && line_w + space + w > width) {
+            lines.emplace_back();
+            line_w = 0;
+        }
+        if (!lines.back().empty()) {
+            lines.back().push_back(TextRun{QStringLiteral(" "), word.space_font});
+            line_w += space;
+        }
+        for (const TextRun &part : word.parts)
+            lines.back().push_back(part);
+        line_w += w;
+    }
+    return lines;
+}
+
+void FlowWriter::draw_text(double x, double baseline, const QString &text, const QFont &font, const QColor &color)
+{
+    if (text.isEmpty())
+        return;
+    if (m_painter->font() != font)
+        m_painter->setFont(font);
+    if (m_painter->pen().color() != color)
+        m_painter->setPen(color);
+    m_painter->drawText(QPointF(x * m_scale, baseline * m_scale), text);
+}
+
+void FlowWriter::add_paragraph(const Paragraph &paragraph)
+{
+    std::vector<std::vector<TextRun>> lines;
+    for (const auto &line : paragraph.lines) {
+        for (auto &wrapped : wrap_runs(line, frame_width()))
+            lines.push_back(std::move(wrapped));
+    }
+    if (lines.empty())
+        return;
+    const double height = paragraph.leading * double(lines.size());
+    if (!m_page_fresh && m_y + height > body_bottom())
+        new_page();
+    double first_size = 0;
+    for (const TextRun &r : lines.front())
+        first_size = std::max(first_size, r.font.pointSizeF());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        double x = m_frame.left;
+        if (paragraph.align == Qt::AlignRight)
+            x = m_frame.width - m_frame.right - run_width(lines[i]);
+        else if (paragraph.align == Qt::AlignHCenter)
+            x = m_frame.left + (frame_width() - run_width(lines[i])) / 2;
+        const double baseline = m_y + first_size + paragraph.leading * double(i);
+        for (const TextRun &r : lines[i]) {
+            draw_text(x, baseline, r.text, r.font, paragraph.color);
+            x += metrics(r.font).width(r.text);
+        }
+    }
+    m_y += height + paragraph.space_after;
+    m_page_fresh = false;
+}
+
+void FlowWriter::add_space(double height)
+{
+    if (m_page_fresh)
+        return;   // a space never opens a page
+    m_y = std::min(m_y + height, body_bottom());
+}
+
+FlowWriter::RowLayout FlowWriter::layout_row(const Table &table, const Row &row, bool header)
+{
+    RowLayout layout;
+    layout.cells.resize(row.cells.size());
+    const auto &widths = table.col_widths();
+    for (size_t c = 0; c < row.cells.size() && c < widths.size(); ++c) {
+        const Cell &cell = row.cells[c];
+        if (cell.covered)
+            continue;
+        const CellStyle &style = table.styles()[size_t(cell.style)];
+        double w = 0;
+        for (size_t k = c; k < c + size_t(std::max(1, cell.col_span)) && k < widths.size(); ++k)
+            w += widths[k];
+        auto &lines = layout.cells[c].lines;
+        if (style.wrap) {
+            lines = wrap_text(cell.text, style.font, w - style.pad_left - style.pad_right);
+        } else {
+            for (const QString &l : cell.text.split(QLatin1Char('\n')))
+                lines.push_back(l);
+        }
+        if (cell.row_span > 1 && header)
+            continue;   // spread over the rows it spans
+        const double h = style.leading * double(lines.size()) + style.pad_top + style.pad_bottom;
+        layout.height = std::max(layout.height, h);
+    }
+    return layout;
+}
+
+// A row taller than a whole page body: each cell keeps the lines that fit
+// and its last kept line ends in "…".
+void FlowWriter::clip_row(const Table &table, const Row &row, RowLayout &layout, double max_height)
+{
+    for (size_t c = 0; c < layout.cells.size(); ++c) {
+        auto &lines = layout.cells[c].lines;
+        if (c >= row.cells.size() || row.cells[c].covered)
+            continue;
+        const CellStyle &style = table.styles()[size_t(row.cells[c].style)];
+        const double room = max_height - style.pad_top - style.pad_bottom;
+        const size_t fit = size_t(std::max(1.0, std::floor(room / style.leading)));
+        if (lines.size() <= fit)
+            continue;
+        lines.resize(fit);
+        Metrics &m = metrics(style.font);
+        const double width = table.col_widths()[c] - style.pad_left - style.pad_right;
+        QString last = lines.back();
+        const QString ellipsis = QStringLiteral("…");
+        while (!last.isEmpty() && m.width(last + ellipsis) > width)
+            last.chop(1);
+        lines.back() = last + ellipsis;
+    }
+    layout.height = max_height;
+    ++m_clipped_rows;
+}
+
+void FlowWriter::draw_rows(const Table &table, const std::vector<const Row *> &rows,
+                           std::vector<RowLayout> &layouts, double top)
+{
+    const auto &widths = table.col_widths();
+    const double left = m_frame.left + (frame_width() - table.width()) / 2;
+    std::vector<double> xs(widths.size() + 1, left);
+    for (size_t c = 0; c < widths.size(); ++c)
+        xs[c + 1] = xs[c] + widths[c];
+    std::vector<double> ys(rows.size() + 1, top);
+    for (size_t r = 0; r < rows.size(); ++r)
+        ys[r + 1] = ys[r] + layouts[r].height;
+    const double s = m_scale;
+    auto rect = [&](size_t r, size_t c, const Cell &cell) {
+        const size_t r2 = std::min(rows.size(), r + size_t(std::max(1, cell.row_span)));
+        const size_t c2 = std::min(widths.size(), c + size_t(std::max(1, cell.col_span)));
+        return QRectF(xs[c], ys[r], xs[c2] - xs[c], ys[r2] - ys[r]);
+    };
+
+    // Backgrounds: the row's band, then a cell's own fill.
+    m_painter->setPen(Qt::NoPen);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r]->background.isValid() && rows[r]->background != QColor(Qt::white))
+            m_painter->fillRect(QRectF(xs.front() * s, ys[r] * s, (xs.back() - xs.front()) * s,
+                                       layouts[r].height * s), rows[r]->background);
+        for (size_t c = 0; c < rows[r]->cells.size() && c < widths.size(); ++c) {
+            const Cell &cell = rows[r]->cells[c];
+            const QColor &bg = table.styles()[size_t(cell.style)].background;
+            if (!cell.covered && bg.isValid()) {
+                const QRectF q = rect(r, c, cell);
+                m_painter->fillRect(QRectF(q.x() * s, q.y() * s, q.width() * s, q.height() * s), bg);
+            }
+        }
+    }
+
+    // Texts, vertically centred on their cap height.
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (size_t c = 0; c < rows[r]->cells.size() && c < widths.size(); ++c) {
+            const Cell &cell = rows[r]->cells[c];
+            const auto &lines = layouts[r].cells[c].lines;
+            if (cell.covered || lines.empty())
+                continue;
+            const CellStyle &style = table.styles()[size_t(cell.style)];
+            Metrics &m = metrics(style.font);
+            const QRectF q = rect(r, c, cell);
+            const double content = style.leading * double(lines.size());
+            const double inner = q.height() - style.pad_top - style.pad_bottom;
+            double y = q.y() + style.pad_top + (inner - content) / 2;
+            for (const QString &line : lines) {
+                const double baseline = y + (style.leading + m.cap_height) / 2;
+                double x = q.x() + style.pad_left;
+                if (style.align == Qt::AlignHCenter)
+                    x = q.x() + style.pad_left
+                        + (q.width() - style.pad_left - style.pad_right - m.width(line)) / 2;
+                else if (style.align == Qt::AlignRight)
+                    x = q.right() - style.pad_right - m.width(line);
+                draw_text(x, baseline, line, style.font, style.text_color);
+                y += style.leading;
+            }
+        }
+    }
+
+    // Grid: a row with spans outlines each of its cells; a run of plain rows
+    // gets its horizontal lines and one vertical line per column edge.
+    std::vector<QLineF> lines;
+    auto line = [&](double x1, double y1, double x2, double y2) {
+        lines.emplace_back(x1 * s, y1 * s, x2 * s, y2 * s);
+    };
+    size_t run_start = rows.size();
+    auto close_run = [&](size_t end) {
+        if (run_start >= end)
+            return;
+        for (double x : xs)
+            line(x, ys[run_start], x, ys[end]);
+        line(xs.front(), ys[run_start], xs.back(), ys[run_start]);
+        run_start = rows.size();
+    };
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const bool plain = std::all_of(rows[r]->cells.begin(), rows[r]->cells.end(), [](const Cell &cell) {
+            return !cell.covered && cell.row_span == 1 && cell.col_span == 1;
+        });
+        if (plain) {
+            if (run_start == rows.size())
+                run_start = r;
+            line(xs.front(), ys[r + 1], xs.back(), ys[r + 1]);
+            continue;
+        }
+        close_run(r);
+        for (size_t c = 0; c < rows[r]->cells.size() && c < widths.size(); ++c) {
+            const Cell &cell = rows[r]->cells[c];
+            if (cell.covered)
+                continue;
+            const QRectF q = rect(r, c, cell);
+            line(q.left(), q.top(), q.right(), q.top());
+            line(q.left(), q.bottom(), q.right(), q.bottom());
+            line(q.left(), q.top(), q.left(), q.bottom());
+            line(q.right(), q.top(), q.right(), q.bottom());
+        }
+    }
+    close_run(rows.size());
+    QPen pen(table.grid().color);
+    pen.setWidthF(table.grid().width * s);
+    pen.setCapStyle(Qt::SquareCap);
+    m_painter->setPen(pen);
+    m_painter->setBrush(Qt::NoBrush);
+    m_painter->drawLines(lines.data(), int(lines.size()));
+}
+
+void FlowWriter::add_table(const Table &table)
+{
+    std::vector<RowLayout> header_layouts;
+    double header_h = 0;
+    for (const Row &row : table.header()) {
+        header_layouts.push_back(layout_row(table, row, true));
+        header_h += header_layouts.back().height;
+    }
+    std::vector<const Row *> page_rows;
+    std::vector<RowLayout> page_layouts;
+    auto start_page_rows = [&] {
+        page_rows.clear();
+        page_layouts = header_layouts;
+        for (const Row &row : table.header())
+            page_rows.push_back(&row);
+    };
+    auto flush = [&](double top) {
+        draw_rows(table, page_rows, page_layouts, top);
+        m_page_fresh = false;
+    };
+
+    const auto &rows = table.rows();
+    if (!rows.empty() && !m_page_fresh) {
+        const RowLayout first = layout_row(table, rows.front(), false);
+        if (m_y + header_h + first.height > body_bottom())
+            new_page();
+    }
+    start_page_rows();
+    double top = m_y;
+    double y = m_y + header_h;
+    for (const Row &row : rows) {
+        RowLayout layout = layout_row(table, row, false);
+        if (y + layout.height > body_bottom() && page_rows.size() > table.header().size()) {
+            flush(top);
+            new_page();
+            start_page_rows();
+            top = m_y;
+            y = m_y + header_h;
+        }
+        if (y + layout.height > body_bottom()) {
+            clip_row(table, row, layout, body_bottom() - y);
+        }
+        page_rows.push_back(&row);
+        page_layouts.push_back(std::move(layout));
+        y += page_layouts.back().height;
+    }
+    flush(top);
+    m_y = y;
+}
+
+} // namespace exports::pdf

@@ -1,0 +1,130 @@
+#include "base/exports/xlsx_book.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+namespace exports {
+
+XlsxBook::XlsxBook(const QString &target)
+    : m_file(target)
+{
+    m_opened = m_file.prepare();
+    if (!m_opened.ok())
+        return;
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_FALSE;
+    m_book = workbook_new_opt(QFile::encodeName(m_file.temp_path()).constData(), &options);
+    if (!m_book)
+        m_opened = WriteOutcome{WriteOutcome::Kind::Failed, target + QStringLiteral(": no se pudo crear el libro")};
+}
+
+XlsxBook::~XlsxBook()
+{
+    // A book that failed half-way is dropped without writing anything; the
+    // temporary file goes with m_file.
+    if (m_book)
+        lxw_workbook_free(m_book);
+}
+
+lxw_worksheet *XlsxBook::add_sheet(const char *name)
+{
+    lxw_worksheet *ws = workbook_add_worksheet(m_book, name);
+    if (!ws)
+        throw XlsxFailure("no se pudo crear la hoja");
+    return ws;
+}
+
+lxw_format *XlsxBook::add_format()
+{
+    lxw_format *f = workbook_add_format(m_book);
+    if (!f)
+        throw XlsxFailure("no se pudo crear el formato");
+    return f;
+}
+
+WriteOutcome XlsxBook::close_and_commit()
+{
+    errno = 0;
+    const lxw_error err = workbook_close(m_book);
+    const int sys_err = errno;
+    m_book = nullptr;   // workbook_close frees it, whatever it returns
+    if (err == LXW_ERROR_CREATING_XLSX_FILE)
+        return WriteOutcome::from_errno(m_file.target(), sys_err ? sys_err : EIO);
+    if (err != LXW_NO_ERROR)
+        return WriteOutcome{WriteOutcome::Kind::Failed,
+                            m_file.target() + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(err))};
+    return m_file.commit();
+}
+
+void XlsxBook::check(lxw_error err)
+{
+    if (err != LXW_NO_ERROR)
+        throw XlsxFailure(lxw_strerror(err));
+}
+
+void XlsxBook::text(lxw_worksheet *ws, int row, int col, const QString &value, lxw_format *format)
+{
+    if (value.isEmpty()) {
+        if (format)
+            check(worksheet_write_blank(ws, lxw_row_t(row), lxw_col_t(col), format));
+        return;
+    }
+    check(worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col), value.toUtf8().constData(), format));
+}
+
+void XlsxBook::value(lxw_worksheet *ws, int row, int col, const Json &value, lxw_format *format)
+{
+    switch (value.type()) {
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+        check(worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(col), value.get<double>(), format));
+        return;
+    case Json::value_t::string:
+        text(ws, row, col, QString::fromStdString(value.get_ref<const std::string &>()), format);
+        return;
+    case Json::value_t::boolean:
+        text(ws, row, col, value.get<bool>() ? QStringLiteral("True") : QStringLiteral("False"), format);
+        return;
+    default:
+        text(ws, row, col, QString(), format);
+        return;
+    }
+}
+
+void XlsxBook::merge(lxw_worksheet *ws, int first_row, int first_col, int last_row, int last_col,
+                     const QString &value, lxw_format *format)
+{
+    check(worksheet_merge_range(ws, lxw_row_t(first_row), lxw_col_t(first_col), lxw_row_t(last_row),
+                                lxw_col_t(last_col), value.toUtf8().constData(), format));
+}
+
+void XlsxBook::width(lxw_worksheet *ws, int col, double width)
+{
+    check(worksheet_set_column(ws, lxw_col_t(col), lxw_col_t(col), width, nullptr));
+}
+
+lxw_format *make_format(XlsxBook &book, const FormatSpec &spec)
+{
+    lxw_format *f = book.add_format();
+    if (spec.bold)
+        format_set_bold(f);
+    if (spec.size > 0)
+        format_set_font_size(f, spec.size);
+    if (spec.has_font_color)
+        format_set_font_color(f, spec.font_color);
+    if (spec.has_fill) {
+        format_set_pattern(f, LXW_PATTERN_SOLID);
+        format_set_bg_color(f, spec.fill);
+    }
+    if (spec.align != LXW_ALIGN_NONE)
+        format_set_align(f, spec.align);
+    if (spec.valign != LXW_ALIGN_NONE)
+        format_set_align(f, spec.valign);
+    if (spec.border)
+        format_set_border(f, LXW_BORDER_THIN);
+    return f;
+}
+
+} // namespace exports

@@ -1,0 +1,230 @@
+#include "base/exports/xlsx_layout.h"
+
+#include "base/exports/xlsx_book.h"
+#include "base/settings/logger.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace exports {
+namespace {
+
+const QString kErrorPrefix = QStringLiteral("Error exportando a SketchUp Layout: ");
+constexpr int kMaxWidth = 255;   // Excel refuses wider columns
+
+// An empty text, a numeric 0 or a missing value.
+bool is_empty(const Json &v)
+{
+    if (v.is_null())
+        return true;
+    if (v.is_string())
+        return v.get_ref<const std::string &>().empty();
+    if (v.is_number())
+        return v.get<double>() == 0.0;
+    if (v.is_boolean())
+        return !v.get<bool>();
+    return v.empty();
+}
+
+Json get(const Json &piece, const char *key)
+{
+    const auto it = piece.find(key);
+    return it == piece.end() ? Json("") : *it;
+}
+
+bool is_band(const Json &v)
+{
+    return !is_empty(v) && !(v.is_string() && v.get_ref<const std::string &>() == "-");
+}
+
+struct Measure
+{
+    int mat = 18, cant = 5, dim = 5, ref = 10, ench = 2, ran_lado = 4, ran_num = 4, bis = 4, mec = 13;
+    bool has_enchapes = false, has_ranuras = false, has_bisagras = false, has_mecanizados = false;
+};
+
+void grow(int &entry, const Json &v)
+{
+    entry = std::max(entry, char_count(value_text(v)));
+}
+
+Measure measure(const PieceGroup &group)
+{
+    Measure m;
+    for (const Json *p : group.pieces) {
+        grow(m.mat, get(*p, "mat"));
+        grow(m.cant, get(*p, "cant"));
+        for (const char *key : {"l_corte", "l", "a_corte", "a"})
+            grow(m.dim, get(*p, key));
+        grow(m.ref, get(*p, "etiq"));
+        for (const char *key : {"l1", "l2", "a1", "a2"}) {
+            if (is_band(get(*p, key))) {
+                m.has_enchapes = true;
+                grow(m.ench, get(*p, key));
+            }
+        }
+        if (!is_empty(get(*p, "rl"))) {
+            m.has_ranuras = true;
+            grow(m.ran_lado, get(*p, "rl"));
+            for (const char *key : {"rd", "rp", "re"})
+                grow(m.ran_num, get(*p, key));
+        }
+        if (!is_empty(get(*p, "bl"))) {
+            m.has_bisagras = true;
+            grow(m.bis, get(*p, "bl"));
+            grow(m.bis, get(*p, "bc"));
+        }
+        if (!is_empty(get(*p, "id_mecanizado"))) {
+            m.has_mecanizados = true;
+            grow(m.mec, get(*p, "id_mecanizado"));
+        }
+    }
+    return m;
+}
+
+// One column of the sheet: where a piece's value comes from and how it shows.
+struct Column
+{
+    const char *key;        // nullptr: the length/width chosen by the mode
+    bool dash_when_empty;   // the optional groups show "-" for an empty value
+    bool left;
+    int width;
+};
+
+struct Formats
+{
+    lxw_format *header, *sub_header, *cell, *cell_left;
+};
+
+Formats make_formats(XlsxBook &book)
+{
+    FormatSpec header;
+    header.bold = true;
+    header.font_color = 0xFFFFFF;
+    header.has_font_color = true;
+    header.fill = 0x40684D;
+    header.has_fill = true;
+    header.align = LXW_ALIGN_CENTER;
+    header.valign = LXW_ALIGN_VERTICAL_CENTER;
+    header.border = true;
+    FormatSpec sub = header;
+    sub.fill = 0x77A67E;
+    FormatSpec cell;
+    cell.align = LXW_ALIGN_CENTER;
+    cell.valign = LXW_ALIGN_VERTICAL_CENTER;
+    cell.border = true;
+    FormatSpec left = cell;
+    left.align = LXW_ALIGN_LEFT;
+    return {make_format(book, header), make_format(book, sub), make_format(book, cell), make_format(book, left)};
+}
+
+class SheetHeader
+{
+public:
+    SheetHeader(lxw_worksheet *ws, const Formats &f) : m_ws(ws), m_f(f) {}
+
+    // A title merged over rows 1-2.
+    void single(const QString &title, Column column)
+    {
+        XlsxBook::merge(m_ws, 0, col(), 1, col(), title, m_f.header);
+        add(column);
+    }
+    // A group title over its columns, sub-titles below.
+    void group(const QString &title, const std::vector<std::pair<QString, Column>> &columns)
+    {
+        const int first = col();
+        XlsxBook::merge(m_ws, 0, first, 0, first + int(columns.size()) - 1, title, m_f.header);
+        for (const auto &[sub, column] : columns) {
+            XlsxBook::text(m_ws, 1, col(), sub, m_f.sub_header);
+            add(column);
+        }
+    }
+    const std::vector<Column> &columns() const { return m_columns; }
+
+private:
+    int col() const { return int(m_columns.size()); }
+    void add(Column column)
+    {
+        XlsxBook::width(m_ws, col(), std::min(column.width + 2, kMaxWidth));
+        m_columns.push_back(column);
+    }
+
+    lxw_worksheet *m_ws;
+    const Formats &m_f;
+    std::vector<Column> m_columns;
+};
+
+WriteOutcome write_workbook(const QString &path, const PieceGroup &group, bool netas)
+{
+    const Measure m = measure(group);
+    XlsxBook book(path);
+    if (!book.opened().ok())
+        return book.opened();
+    lxw_worksheet *ws = book.add_sheet("LISTA_LAYOUT");
+    const Formats f = make_formats(book);
+
+    SheetHeader header(ws, f);
+    header.single(QStringLiteral("Material y Espesor"), {"mat", false, true, m.mat});
+    header.single(QStringLiteral("Cant."), {"cant", false, false, m.cant});
+    header.group(QStringLiteral("DIMENSIONES"), {{QStringLiteral("Largo"), {netas ? "l_corte" : "l", false, false, m.dim}},
+                                                 {QStringLiteral("Ancho"), {netas ? "a_corte" : "a", false, false, m.dim}}});
+    if (m.has_enchapes)
+        header.group(QStringLiteral("ENCHAPES"), {{QStringLiteral("L1"), {"l1", true, false, m.ench}},
+                                                  {QStringLiteral("L2"), {"l2", true, false, m.ench}},
+                                                  {QStringLiteral("A1"), {"a1", true, false, m.ench}},
+                                                  {QStringLiteral("A2"), {"a2", true, false, m.ench}}});
+    if (m.has_ranuras)
+        header.group(QStringLiteral("RANURAS"), {{QStringLiteral("Lado"), {"rl", true, false, m.ran_lado}},
+                                                 {QStringLiteral("Dist"), {"rd", true, false, m.ran_num}},
+                                                 {QStringLiteral("Prof"), {"rp", true, false, m.ran_num}},
+                                                 {QStringLiteral("Esp"), {"re", true, false, m.ran_num}}});
+    if (m.has_bisagras)
+        header.group(QStringLiteral("BISAGRADOS"), {{QStringLiteral("Lado"), {"bl", true, false, m.bis}},
+                                                    {QStringLiteral("Cant"), {"bc", true, false, m.bis}}});
+    header.single(QStringLiteral("Referencia"), {"etiq", false, true, m.ref});
+    if (m.has_mecanizados)
+        header.single(QStringLiteral("Mecanizado ID"), {"id_mecanizado", true, false, m.mec});
+
+    int row = 2;
+    for (const Json *piece : group.pieces) {
+        const auto &columns = header.columns();
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const Column &column = columns[c];
+            Json v = get(*piece, column.key);
+            if (column.dash_when_empty && is_empty(v))
+                v = "-";
+            XlsxBook::value(ws, row, int(c), v, column.left ? f.cell_left : f.cell);
+        }
+        ++row;
+    }
+    return book.close_and_commit();
+}
+
+} // namespace
+
+ExportResult export_layout_xlsx(const PieceDicts &pieces, const QString &output_folder, const QString &export_mode)
+{
+    const bool netas = export_mode == QStringLiteral("netas");
+    QStringList exported;
+    try {
+        UniqueFileNames names;
+        for (const PieceGroup &group : group_by_module(pieces)) {
+            const QString path = join_path(output_folder, names.claim(safe_file_name_part(group.name),
+                                                                      QStringLiteral(".xlsx")));
+            const WriteOutcome out = write_workbook(path, group, netas);
+            if (out.denied())
+                return ExportResult::denied_by(PermissionError{out.error, path});
+            if (!out.ok()) {
+                vdlog::error(kErrorPrefix + out.error);
+                return ExportResult::failed();
+            }
+            exported << group.name;
+        }
+    } catch (const std::exception &e) {
+        vdlog::error(kErrorPrefix + QString::fromUtf8(e.what()));
+        return ExportResult::failed();
+    }
+    return ExportResult::ok(exported);
+}
+
+} // namespace exports

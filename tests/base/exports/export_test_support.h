@@ -1,0 +1,46 @@
+#pragma once
+// Reading written exports back: PDF through poppler's tools, xlsx through
+// openpyxl (/usr/bin/python3), both run with QProcess.
+#include "base/core/json.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+#include <vector>
+
+// Compares two JSON values by their text (QCOMPARE cannot take Json itself).
+#define JCOMPARE(actual, expected) \
+    QCOMPARE(QString::fromStdString(Json(actual).dump()), QString::fromStdString(Json(expected).dump()))
+
+namespace exports_test {
+
+// A list of UTF-8 literals as texts.
+QStringList texts(std::initializer_list<const char *> items);
+
+// Output of a program; fails the running test when it cannot run.
+QString run_tool(const QString &program, const QStringList &args, int *exit_code = nullptr);
+
+// pdftotext -layout of one page (1-based) or of all pages (0).
+QString pdf_text(const QString &pdf, int page = 0);
+// pdfinfo's "Pages:" and "Page size:" lines.
+int pdf_pages(const QString &pdf);
+QString pdf_page_size(const QString &pdf);
+// Colour (#RRGGBB) of one pixel of a page rendered by pdftoppm at `dpi`,
+// x and y in mm from the page's top-left corner.
+QString pdf_pixel(const QString &pdf, int page, double x_mm, double y_mm, int dpi = 72);
+
+// Colours (#RRGGBB) of the pixel column at x_mm, top to bottom, of one page.
+QStringList pdf_pixel_column(const QString &pdf, int page, double x_mm, int dpi = 72);
+// Words of one page with their boxes in points (pdftotext -bbox).
+struct PdfWord { QString text; double x_min, y_min, x_max, y_max; };
+std::vector<PdfWord> pdf_words(const QString &pdf, int page);
+
+// The first sheet's XML, straight from the archive.
+QString sheet_xml(const QString &path);
+
+// The workbook as JSON (see dump_xlsx.py): sheets, cells with value and type,
+// merges, column widths, formats of the cells.
+Json read_xlsx(const QString &path);
+
+} // namespace exports_test

@@ -1,0 +1,312 @@
+#include "test_exports.h"
+
+#include "base/exports/table_pdf.h"
+#include "base/settings/logger.h"
+#include "export_test_support.h"
+#include "support/test_env.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <cerrno>
+#include <cmath>
+#include <set>
+
+using namespace exports;
+using namespace exports_test;
+
+namespace {
+
+Json fila(Json cant, const std::string &etiq = "", const std::string &corte = "")
+{
+    return Json{{"mat", "Melamina 18mm"}, {"cant", std::move(cant)}, {"largo", 600}, {"ancho", 400},
+                {"veta", "LARGO"}, {"l1", "PVC1"}, {"l2", ""}, {"a1", "PVC2"}, {"a2", ""},
+                {"bl", ""}, {"bc", ""}, {"rl", ""}, {"rd", ""}, {"rp", ""}, {"re", ""},
+                {"corte", corte}, {"etiq", etiq}};
+}
+
+std::vector<Json> filas(int n)
+{
+    std::vector<Json> rows;
+    for (int i = 0; i < n; ++i)
+        rows.push_back(fila(1, "Pieza " + std::to_string(i + 1)));
+    return rows;
+}
+
+const Json kClient = {{"cliente", "Juan Pérez"}, {"fecha", "2024-05-01"}};
+
+QString write_pdf(const TestEnv &env, const std::vector<Json> &rows, const QString &material = QStringLiteral("Melamina 18mm"),
+                  const QString &mode = QStringLiteral("netas"), const Json &client = kClient)
+{
+    const QString path = env.file(QStringLiteral("Despiece - prueba.pdf"));
+    const WriteOutcome out = generar_pdf_despiece(path, client, material, rows, mode);
+    if (!out.ok())
+        qWarning("%s", qPrintable(out.error));
+    return out.ok() ? path : QString();
+}
+
+// Runs of equal colours down a pixel column, keeping only the named ones.
+QStringList bands(const QStringList &column, const std::map<QString, QString> &names)
+{
+    QStringList runs;
+    for (const QString &c : column) {
+        const auto it = names.find(c);
+        if (it == names.end())
+            continue;
+        if (runs.isEmpty() || runs.back() != it->second)
+            runs << it->second;
+    }
+    return runs;
+}
+
+} // namespace
+
+void TestTablePdf::hexColours()
+{
+    QCOMPARE(_hex(QStringLiteral("#40684D")), QColor(0x40, 0x68, 0x4D));
+    QCOMPARE(_hex(QString()), QColor(Qt::black));
+    QCOMPARE(_hex(QStringLiteral("40684D")), QColor(Qt::black));
+    QCOMPARE(_hex(Json(404040)), QColor(Qt::black));
+    QCOMPARE(_hex(Json("#F4F5F0")), QColor(0xF4, 0xF5, 0xF0));
+}
+
+void TestTablePdf::rowQuantity_data()
+{
+    QTest::addColumn<QString>("cant");
+    QTest::addColumn<long long>("expected");
+    QTest::newRow("number") << QStringLiteral("3") << 3LL;
+    QTest::newRow("text") << QStringLiteral("\"3\"") << 3LL;
+    QTest::newRow("text with blanks") << QStringLiteral("\" 3 \"") << 3LL;
+    QTest::newRow("signed text") << QStringLiteral("\"-2\"") << -2LL;
+    QTest::newRow("decimal text") << QStringLiteral("\"2.5\"") << 1LL;
+    QTest::newRow("empty text") << QStringLiteral("\"\"") << 1LL;
+    QTest::newRow("word") << QStringLiteral("\"dos\"") << 1LL;
+    QTest::newRow("null") << QStringLiteral("null") << 1LL;
+}
+
+void TestTablePdf::rowQuantity()
+{
+    QFETCH(QString, cant);
+    QFETCH(long long, expected);
+    QCOMPARE(pdf_row_quantity(Json::parse(cant.toStdString())), expected);
+}
+
+void TestTablePdf::singlePageDocument()
+{
+    TestEnv env;
+    const QString path = write_pdf(env, {fila(3, "Lateral izq"), fila("2.5", "", "Corte 45"), fila(2, "Techo")});
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(pdf_pages(path), 1);
+    // A4 landscape: 297 x 210 mm is 841.9 x 595.3 pt.
+    const QStringList size = pdf_page_size(path).split(QLatin1Char(' '));
+    QVERIFY2(size.size() >= 3 && std::abs(size[0].toDouble() - 841.9) < 0.6 && std::abs(size[2].toDouble() - 595.3) < 0.6,
+             qPrintable(pdf_page_size(path)));
+
+    const QString text = pdf_text(path);
+    QVERIFY(text.contains(QStringLiteral("Reporte de Despiece - VA Dovada")));
+    QVERIFY(text.contains(QStringLiteral("Material: Melamina 18mm")));
+    QVERIFY(text.contains(QStringLiteral("Cliente/Proyecto: Juan Pérez")));
+    QVERIFY(text.contains(QStringLiteral("Fecha: 2024-05-01")));
+    QVERIFY(text.contains(QStringLiteral("Total de piezas para Melamina 18mm: 6")));
+    QVERIFY(text.contains(QStringLiteral("Corte 45")));
+
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList rows;
+    for (const QString &line : lines) {
+        if (line.contains(QStringLiteral("LARGO")) && line.contains(QStringLiteral("PVC1")))
+            rows << line.simplified();
+    }
+    QCOMPARE(rows.size(), 3);
+    // N°, CANT, sizes, grain, bands, then the label ("-" for an empty one).
+    QVERIFY2(rows[0].startsWith(QStringLiteral("1 3 600 400 LARGO PVC1 PVC2")), qPrintable(rows[0]));
+    QVERIFY2(rows[1].startsWith(QStringLiteral("2 1 600 400")), qPrintable(rows[1]));
+    QVERIFY2(rows[1].endsWith(QStringLiteral("Corte 45 -")), qPrintable(rows[1]));
+    QVERIFY2(rows[2].startsWith(QStringLiteral("3 2 600 400")), qPrintable(rows[2]));
+    QVERIFY(rows[2].endsWith(QStringLiteral("Techo")));
+}
+
+void TestTablePdf::modeLine_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("expected");
+    const QString netas = QStringLiteral("Modo de Exportación: CORTES NETOS (Sin considerar espesor de tapacantos)");
+    const QString totales = QStringLiteral("Modo de Exportación: CORTES TOTALES (Incluyendo espesor de tapacantos)");
+    QTest::newRow("netas") << QStringLiteral("netas") << netas;
+    QTest::newRow("totales") << QStringLiteral("totales") << totales;
+    QTest::newRow("empty") << QString() << totales;
+    QTest::newRow("other") << QStringLiteral("NETAS") << totales;
+}
+
+void TestTablePdf::modeLine()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, expected);
+    TestEnv env;
+    const QString path = write_pdf(env, filas(1), QStringLiteral("M"), mode, Json{{"cliente", ""}, {"fecha", ""}});
+    const QString text = pdf_text(path);
+    QVERIFY2(text.contains(expected), qPrintable(text));
+    // Empty client and date leave nothing after their labels.
+    QVERIFY(text.contains(QRegularExpression(QStringLiteral("Cliente/Proyecto:\\s+\\|\\s+Fecha:\\s*\\n"))));
+}
+
+void TestTablePdf::headerRepeatsTitleOnce()
+{
+    TestEnv env;
+    const QString path = write_pdf(env, filas(75));
+    QVERIFY(!path.isEmpty());
+    const int pages = pdf_pages(path);
+    QCOMPARE(pages, 3);
+    std::set<int> numbers;
+    for (int page = 1; page <= pages; ++page) {
+        const QString text = pdf_text(path, page);
+        QVERIFY2(text.contains(QStringLiteral("DIMENSIONES")) && text.contains(QStringLiteral("ENCHAPE"))
+                     && text.contains(QStringLiteral("CORTE ESPECIAL")) && text.contains(QStringLiteral("ETIQUETA"))
+                     && text.contains(QStringLiteral("LARGO")) && text.contains(QStringLiteral("PROF")),
+                 qPrintable(QStringLiteral("page %1").arg(page)));
+        QCOMPARE(text.contains(QStringLiteral("Reporte de Despiece")), page == 1);
+        QCOMPARE(text.contains(QStringLiteral("Modo de Exportación")), page == 1);
+        QCOMPARE(text.contains(QStringLiteral("Total de piezas para Melamina 18mm: 75")), page == pages);
+        for (const QString &line : text.split(QLatin1Char('\n'))) {
+            const QStringList words = line.simplified().split(QLatin1Char(' '));
+            if (words.size() > 3 && words[2] == QStringLiteral("600"))
+                numbers.insert(words[0].toInt());
+        }
+    }
+    // Every row once, none split or lost at a page break.
+    QCOMPARE(numbers.size(), size_t(75));
+    QCOMPARE(*numbers.begin(), 1);
+    QCOMPARE(*numbers.rbegin(), 75);
+    const QString last = pdf_text(path, pages);
+    QVERIFY(last.indexOf(QStringLiteral("Pieza 75")) < last.indexOf(QStringLiteral("Total de piezas")));
+}
+
+void TestTablePdf::bandingByAbsoluteRow()
+{
+    TestEnv env;
+    const QString path = write_pdf(env, filas(40));
+    QCOMPARE(pdf_pages(path), 2);
+    const std::map<QString, QString> names = {
+        {QStringLiteral("#40684D"), QStringLiteral("header")},
+        {QStringLiteral("#FFFFFF"), QStringLiteral("white")},
+        {QStringLiteral("#F4F5F0"), QStringLiteral("beige")},
+    };
+    // A column inside ETIQUETA, right of any label text.
+    QStringList page1 = bands(pdf_pixel_column(path, 1, 270, 100), names);
+    QStringList page2 = bands(pdf_pixel_column(path, 2, 270, 100), names);
+    // Drop the white page area before the header and after the table.
+    auto table_part = [](QStringList runs) {
+        while (!runs.isEmpty() && runs.front() != QStringLiteral("header"))
+            runs.removeFirst();
+        runs.removeFirst();
+        if (!runs.isEmpty() && runs.back() == QStringLiteral("white"))
+            runs.removeLast();   // the page below the table (or a last white row, counted below)
+        return runs;
+    };
+    const QStringList rows1 = table_part(page1);
+    QVERIFY(rows1.size() > 10);
+    for (int i = 0; i < rows1.size(); ++i)
+        QCOMPARE(rows1[i], i % 2 == 0 ? QStringLiteral("white") : QStringLiteral("beige"));
+    // Page 1 ends with a beige row only when it holds an even number of rows;
+    // the first row of page 2 continues the count over the page break.
+    const int on_page1 = pdf_text(path, 1).count(QStringLiteral("Pieza "));
+    QVERIFY2(on_page1 % 2 == 1, "the fixture needs an odd number of rows on page 1");
+    QStringList rows2 = page2;
+    while (!rows2.isEmpty() && rows2.front() != QStringLiteral("header"))
+        rows2.removeFirst();
+    QCOMPARE(rows2.value(1), QStringLiteral("beige"));
+    QCOMPARE(rows2.value(2), QStringLiteral("white"));
+}
+
+void TestTablePdf::longLabelWraps()
+{
+    TestEnv env;
+    std::string label;
+    for (int i = 0; i < 60; ++i)
+        label += "palabra" + std::to_string(i) + " ";
+    std::vector<Json> rows = {fila(1, "corta"), fila(1, label), fila(1, "siguiente")};
+    rows[0]["l1"] = "CANTO-MUY-LARGO-SIN-ESPACIOS";
+    const QString path = write_pdf(env, rows);
+    const auto words = pdf_words(path, 1);
+    std::set<double> label_lines;
+    double label_bottom = 0, next_top = 0, band_top = 0, band_bottom = 0;
+    const double right_margin = (297 - 14) * 72 / 25.4;
+    for (const PdfWord &w : words) {
+        if (w.text.startsWith(QStringLiteral("palabra"))) {
+            label_lines.insert(std::round(w.y_min));
+            label_bottom = std::max(label_bottom, w.y_max);
+            QVERIFY2(w.x_max <= right_margin, qPrintable(w.text));
+            QVERIFY(w.x_min >= (297 - 14 - 80) * 72 / 25.4);   // inside the ETIQUETA column
+        }
+        if (w.text == QStringLiteral("siguiente"))
+            next_top = w.y_min;
+        if (w.text == QStringLiteral("CANTO-MUY-LARGO-SIN-ESPACIOS")) {
+            band_top = w.y_min;
+            band_bottom = w.y_max;
+        }
+    }
+    QVERIFY2(label_lines.size() >= 3, "the long label wraps onto several lines");
+    QVERIFY(next_top > label_bottom);   // the row grew: the next row starts below it
+    QVERIFY(band_top > 0 && band_bottom - band_top < 10);   // a band code stays on one line
+}
+
+void TestTablePdf::tooTallRowIsClipped()
+{
+    TestEnv env;
+    std::string label;
+    for (int i = 0; i < 3000; ++i)
+        label += "texto" + std::to_string(i) + " ";
+    vdlog::Capture log;
+    const QString path = write_pdf(env, {fila(1, "antes"), fila(2, label), fila(1, "despues")});
+    QVERIFY(!path.isEmpty());
+    const QString text = pdf_text(path);
+    QVERIFY(text.contains(QStringLiteral("…")));
+    QVERIFY(text.contains(QStringLiteral("texto0 ")));
+    QVERIFY(!text.contains(QStringLiteral("texto2999")));
+    QVERIFY(text.contains(QStringLiteral("despues")));
+    QVERIFY(text.contains(QStringLiteral("Total de piezas para Melamina 18mm: 4")));
+    QCOMPARE(pdf_pages(path), 3);
+    QVERIFY(log.contains(QStringLiteral("se recortaron")));
+}
+
+void TestTablePdf::textsPrintAsTyped()
+{
+    TestEnv env;
+    const QString path = write_pdf(env, {fila(1, "Puerta <izq>", "Rebaje & <b>canto</b>")},
+                                   QStringLiteral("Cocina & Baño"), QStringLiteral("netas"),
+                                   Json{{"cliente", "Pérez & Hijos <SA>"}, {"fecha", "1/2/24"}});
+    QVERIFY(!path.isEmpty());
+    const QString text = pdf_text(path);
+    QVERIFY(text.contains(QStringLiteral("Material: Cocina & Baño")));
+    QVERIFY(text.contains(QStringLiteral("Puerta <izq>")));
+    QVERIFY(text.contains(QStringLiteral("Rebaje & <b>canto</b>")));
+    QVERIFY(text.contains(QStringLiteral("Pérez & Hijos <SA>")));
+    QVERIFY(text.contains(QStringLiteral("Total de piezas para Cocina & Baño: 1")));
+}
+
+void TestTablePdf::deniedWriteKeepsOldFile()
+{
+    TestEnv env;
+    const QString path = env.file(QStringLiteral("Despiece - M.pdf"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("documento anterior");
+    }
+    vdlog::Capture log;
+    set_write_fault_injector([](const QString &) { return EACCES; });
+    const WriteOutcome out = generar_pdf_despiece(path, kClient, QStringLiteral("M"), filas(2), QStringLiteral("netas"));
+    set_write_fault_injector({});
+    QVERIFY(out.denied());
+    QCOMPARE(out.error, QStringLiteral("Cierre el archivo PDF antes de intentar exportarlo nuevamente."));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("documento anterior"));
+    QVERIFY(log.lines().isEmpty());
+
+    // Any other failure is logged and leaves no file behind.
+    const QString missing = env.file(QStringLiteral("no/existe.pdf"));
+    const WriteOutcome failed = generar_pdf_despiece(missing, kClient, QStringLiteral("M"), filas(1), QString());
+    QCOMPARE(failed.kind, WriteOutcome::Kind::Failed);
+    QVERIFY(log.contains(QStringLiteral("Error construyendo PDF de la tabla de despiece: ")));
+    QVERIFY(!QFile::exists(missing));
+}
