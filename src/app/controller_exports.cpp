@@ -3,29 +3,7 @@
 #include "app/app_controller.h"
 
 #include "base/cutlist/despiece_engine.h"
-#if __has_include("base/exports/cutlist_exports.h")
 #include "base/exports/cutlist_exports.h"
-#define VD_HAS_EXPORTS 1
-#else
-// The cut-list exports are not in this build yet: every export reports failure.
-#define VD_HAS_EXPORTS 0
-namespace exports {
-struct ExportResult
-{
-    bool success = false;
-    QStringList groups;
-    std::optional<QString> permission_error;
-    bool denied() const { return false; }
-};
-inline int excel_usage_hook(const std::shared_ptr<UsageReporter> &) { return 0; }
-} // namespace exports
-template <typename... Args>
-exports::ExportResult export_to_excel(Args &&...) { return {}; }
-template <typename... Args>
-exports::ExportResult export_layout_excel(Args &&...) { return {}; }
-template <typename... Args>
-exports::ExportResult export_table_pdf(Args &&...) { return {}; }
-#endif
 #include "base/online/usage_reporter.h"
 #include "base/settings/logger.h"
 #include "gui/mainwindow/main_window.h"
@@ -43,9 +21,7 @@ ExportOutcome outcome_of(const exports::ExportResult &result)
     outcome.groups = result.groups;
     if (result.denied()) {
         outcome.denied = true;
-#if VD_HAS_EXPORTS
         outcome.denied_message = result.permission_error->message;
-#endif
     }
     return outcome;
 }

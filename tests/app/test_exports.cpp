@@ -1,12 +1,7 @@
 #include "controller_fixture.h"
 #include "tests.h"
 
-#if __has_include("base/exports/output_file.h")
 #include "base/exports/output_file.h"
-#define VD_HAS_EXPORTS 1
-#else
-#define VD_HAS_EXPORTS 0
-#endif
 #include "gui/mainwindow/main_window.h"
 
 #include <QDir>
@@ -41,7 +36,6 @@ bool run_export(ControllerFixture &f, const QString &kind, const QString &target
     return f.wait_for(done);
 }
 
-#if VD_HAS_EXPORTS
 struct FaultInjection
 {
     explicit FaultInjection(int err)
@@ -50,7 +44,6 @@ struct FaultInjection
     }
     ~FaultInjection() { exports::set_write_fault_injector({}); }
 };
-#endif
 
 } // namespace
 
@@ -87,9 +80,6 @@ void TestExports::emptyListWarns()
 
 void TestExports::exportsWriteFilesAndEnableSending()
 {
-#if !VD_HAS_EXPORTS
-    QSKIP("the cut-list exports are not in this build");
-#else
     ControllerFixture f;
     QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), report_lines())}));
     const QString out = f.env.file(QStringLiteral("salida"));
@@ -115,7 +105,6 @@ void TestExports::exportsWriteFilesAndEnableSending()
 
     f.ctl().handle_send_provider();
     QCOMPARE(f.desktop.opened().last(), QUrl(QStringLiteral("whatsapp://")));
-#endif
 }
 
 void TestExports::failedExportShowsError_data()
@@ -136,9 +125,6 @@ void TestExports::failedExportShowsError_data()
 
 void TestExports::failedExportShowsError()
 {
-#if !VD_HAS_EXPORTS
-    QSKIP("the cut-list exports are not in this build");
-#else
     QFETCH(QString, kind);
     QFETCH(int, err);
     QFETCH(QString, box);
@@ -151,14 +137,10 @@ void TestExports::failedExportShowsError()
     QCOMPARE(f.prompts.last_box(), box);
     QVERIFY(!f.ctl().last_exported_excel);
     QVERIFY(f.ctl().progress_dlg() == nullptr);
-#endif
 }
 
 void TestExports::shutdownWaitsForRunningExport()
 {
-#if !VD_HAS_EXPORTS
-    QSKIP("the cut-list exports are not in this build");
-#else
     ControllerFixture f;
     QStringList lines;
     for (int i = 0; i < 400; ++i)
@@ -173,7 +155,6 @@ void TestExports::shutdownWaitsForRunningExport()
     QCOMPARE(f.ctl().threadpool().activeThreadCount(), 0);
     QCOMPARE(QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 8);
     QVERIFY(QFile::exists(out + QStringLiteral("/Cocina.xlsx")));
-#endif
 }
 
 void TestExports::proposalPdfPathGetsExtension_data()
