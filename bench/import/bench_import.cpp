@@ -76,6 +76,21 @@ void BM_ImportReportFirst(benchmark::State &state)
 }
 BENCHMARK(BM_ImportReportFirst)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// Dropping an imported list of 5,000 pieces (what a replacing import also pays).
+void BM_DropImportedList(benchmark::State &state)
+{
+    const Job &j = job(false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<DespieceEngine>();
+        Json catalogue = Json::object();
+        engine->load_zq_report(j.job.report_path, Json(), &catalogue, false);
+        state.ResumeTiming();
+        engine.reset();
+    }
+}
+BENCHMARK(BM_DropImportedList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // Every CIX line its own material, so no reading is reused: 4,000 CIX parses.
 void BM_ImportReportNoReuse(benchmark::State &state) { import(state, true); }
 BENCHMARK(BM_ImportReportNoReuse)->Unit(benchmark::kMillisecond)->MinTime(3.0);

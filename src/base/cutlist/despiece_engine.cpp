@@ -227,12 +227,15 @@ bool DespieceEngine::apply_zq_report(ZqReportRead &&read, Json *enchapes_config,
             *enchapes_config = Json::object();
         merge_added_edgebands(*enchapes_config, read.added_edgebands);
     }
+    // The replaced pieces go back into `read`, so a caller may let them go off the
+    // GUI thread (dropping thousands of machined pieces takes a while).
+    PiezaList replaced;
     if (!append)
-        clear_data();
+        replaced.swap(processed_data);
     processed_data.reserve(processed_data.size() + read.pieces.size());
     for (PiezaPtr &p : read.pieces)
         processed_data.push_back(std::move(p));
-    read.pieces.clear();
+    read.pieces = std::move(replaced);
     _reindex_and_sort();
     return true;
 }
@@ -338,11 +341,12 @@ Result<ParsedProject> DespieceEngine::parse_project(const Json &data_package)
 
 void DespieceEngine::apply_project(ParsedProject &&project)
 {
-    processed_data.clear();
+    PiezaList replaced;
+    replaced.swap(processed_data);
     processed_data.reserve(project.pieces.size());
     for (PiezaPtr &p : project.pieces)
         processed_data.push_back(std::move(p));
-    project.pieces.clear();
+    project.pieces = std::move(replaced); // the previous pieces, for the caller to drop
 }
 
 LoadProjectResult DespieceEngine::load_project(const Json &data_package)

@@ -89,7 +89,8 @@ public:
                         Json *enchapes_config = nullptr, bool append = false);
     // Applies a successful read: adds its new catalogue codes (codes already in
     // the catalogue are left alone), replaces (append false) or appends the
-    // pieces, then re-sorts and renumbers. A failed read changes nothing.
+    // pieces, then re-sorts and renumbers. A failed read changes nothing. The
+    // pieces it replaced are left in `read.pieces` for the caller to drop.
     bool apply_zq_report(ZqReportRead &&read, Json *enchapes_config, bool append);
 
     // Project data package {"version", "client_data", "ranura_config",
@@ -99,7 +100,8 @@ public:
                               const Json &enchapes_config) const;
     // Checks and builds the pieces without touching any engine (worker side).
     static Result<ParsedProject> parse_project(const Json &data_package);
-    // Replaces the list's contents by the parsed pieces (same vector object).
+    // Replaces the list's contents by the parsed pieces (same vector object); the
+    // previous pieces are left in `project.pieces` for the caller to drop.
     void apply_project(ParsedProject &&project);
     // parse_project + apply_project; on failure logs "Error cargando proyecto: ..."
     // and returns (false, {}, {}, {}) with the list untouched.

@@ -417,6 +417,14 @@ void TestReport::workerReadTouchesNothing()
     QCOMPARE(keys_of(live), sl({"ABS", "PVC"}));
     QCOMPARE(e.processed_data.size(), size_t(2));
     QCOMPARE(e.processed_data[1]->id, 2);
+    // A replacing apply hands the previous pieces back, and keeps the list object.
+    const PiezaList *list = &e.processed_data;
+    std::shared_ptr<Pieza> before = e.processed_data[0];
+    ZqReportRead again = read_zq_report(r.path, Json(), &live);
+    QVERIFY(e.apply_zq_report(std::move(again), &live, false));
+    QVERIFY(list == &e.processed_data);
+    QCOMPARE(again.pieces.size(), size_t(2));
+    QVERIFY(again.pieces[0] == before || again.pieces[1] == before);
 }
 
 void TestReport::cixLookup_data()
