@@ -1,0 +1,194 @@
+#pragma once
+// The application controller: owns the cut-list engine, the quotation engine,
+// the main window, the thread pool of the worker tasks and the folder watch, and
+// answers every request of the window on the GUI thread. Long work (report
+// import, project save and open, exports, proposal PDF) runs on the pool on
+// snapshots; results come back queued and are applied here.
+//
+// Split by feature: app_controller.cpp (construction, wiring, table refresh),
+// controller_import.cpp, controller_watch.cpp, controller_project.cpp,
+// controller_exports.cpp, controller_phases.cpp.
+#include "app/worker_signals.h"
+#include "app/workers.h"
+#include "base/core/json.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DespieceEngine;
+class QuotationEngine;
+class UsageReporter;
+class MainWindow;
+class Prompts;
+class FolderWatchSession;
+namespace platform { class Desktop; }
+
+class AppController : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppController)
+
+public:
+    // Seams for tests and for the platform; every default is the real thing.
+    struct Options
+    {
+        Prompts *prompts = nullptr;              // message boxes and pickers; the window's when null
+        int debounce_ms = 3000;                  // watched-folder quiet time
+        int pdf_box_delay_ms = 100;              // delay of the PDF export's result box
+        int shutdown_wait_ms = 30000;            // bound on running worker tasks at exit
+        bool start_watch = true;                 // run() starts the folder watch
+        platform::Desktop *desktop = nullptr;    // folder creation, opening, beep; the system's when null
+        QuotePdfWriter quote_pdf_writer;         // generate_pdf_quote; none yet in this build
+    };
+
+    AppController();
+    explicit AppController(Options options);
+    ~AppController() override;
+
+    // Connects the window's requests, installs the engine lookups, resolves the
+    // watched folder and starts the watch. Does not show the window.
+    void wire();
+
+    // Waits for running tasks, stops the watch and the usage sends.
+    void shutdown();
+
+    // ---- owned objects --------------------------------------------------
+    DespieceEngine &engine() { return *m_engine; }
+    MainWindow *ui() const { return m_ui.get(); }
+    QThreadPool &threadpool() { return m_threadpool; }
+    OrchestratorSignals &orchestrator_signals() { return m_signals; }
+    Prompts &prompts() const { return *m_prompts; }
+    QProgressDialog *progress_dlg() const { return m_progress_dlg; }
+    QProgressDialog *pdf_progress_dlg() const { return m_pdf_progress_dlg; }
+
+    // ---- state read by tests and other parts ----------------------------
+    std::optional<QString> current_project_path;
+    QStringList last_imported_files;
+    QString polyboard_folder;
+    bool last_exported_excel = false;
+    bool is_loading_files() const { return m_is_loading_files; }
+    bool is_saving_in_progress() const { return m_is_saving_in_progress; }
+    bool is_busy_with_pieces() const;     // an import, save, open or PDF export runs
+    QTimer *polyboard_debounce_timer() const { return m_debounce_timer; }
+    bool watch_running() const;           // a folder watch is running
+    QString watched_folder() const;       // the running watch's folder, empty without one
+
+public slots:
+    // Report import (one import at a time, files read in order).
+    bool handle_load_files(const QStringList &filepaths, bool force = false, bool from_watchdog = false);
+    void _refresh_ui_table(const Json &renames = Json());
+
+    // Watched folder. setup_watchdog logs and raises the window's alert on failure.
+    QString _get_watchdog_folder() const;
+    bool setup_watchdog();
+    void _on_watchdog_triggered(const QString &filepath);
+    void handle_auto_import(const QString &filepath);
+    void handle_restore_folder();
+    void handle_open_folder();
+
+    // Project file.
+    void handle_new_project(bool force = false);
+    void handle_save_request(bool force_save_as);
+    void handle_save_project(const QString &filepath);
+    void handle_load_project(const QString &filepath);
+
+    // Piece edits.
+    void handle_add_pieza(const Json &data);
+    void handle_update_pieza(int idx, const Json &data);
+    void handle_delete_pieza(int idx);
+
+    // Exports.
+    std::optional<bool> handle_export_excel(const QString &output_path);
+    std::optional<bool> handle_export_layout(const QString &output_folder);
+    void handle_export_pdf(const QString &folder_path);
+
+    // Phases, supplier, proposal PDF.
+    void handle_technical_drawings();
+    void handle_quote();
+    void handle_send_provider();
+    void handle_generate_pdf(const Json &propuesta);
+    // The configuration installer is not part of this build: a warning box.
+    void handle_install(const QString &categoria, const QString &recurso_name, const QString &target_version);
+
+signals:
+    // An import has ended (after the table refresh); tests and the benchmark wait on it.
+    void import_finished(bool success_any);
+    void save_finished(bool success);
+    void project_load_finished(bool success);
+    void export_finished(const QString &kind, bool success);
+    void quote_pdf_finished(bool success);
+
+private:
+    // import
+    void _load_next_file();
+    void _on_load_finished(const QVariant &result);
+    void _cancel_load_state();
+    void _end_import();
+    // watch
+    // project
+    void _on_save_finished(bool success, const QString &filepath);
+    void _on_save_error(const QString &err_msg);
+    void _on_project_load_finished(const QVariant &result, const QString &filepath);
+    void _run_pending_action();
+    void clear_pending_flags();
+    Json quotation_record() const;
+    void import_quotation(const Json &quotation_data);
+    // exports
+    void _on_export_finished(bool success, const QVariant &materiales);
+    void _on_export_layout_finished(bool success, const QVariant &muebles);
+    void _on_export_error(const QString &err_msg);
+    void _on_pdf_export_finished(bool success, const QVariant &mat_list);
+    void _show_export_success(const QStringList &mat_list);
+    void _on_quote_pdf_finished(const QVariant &result);
+    void _on_export_failed();
+    void send_usage_event(const QString &action);
+    void _abrir_enlace_seguro(const QString &url);
+    QString messaging_web_url() const;
+    // helpers
+    QString export_mode() const;
+    Json client_data() const;
+    Json ranura_config() const;
+    Json &enchapes_config();
+    void save_project_config();
+    QProgressDialog *make_busy_dialog(const QString &label);
+    void close_progress_dlg();
+
+    Options m_options;
+    std::unique_ptr<UsageReporter> m_usage_reporter;
+    std::unique_ptr<DespieceEngine> m_engine;
+    QuotationEngine *m_quotation_engine = nullptr;   // arrives with the price store
+    std::unique_ptr<MainWindow> m_ui;
+    Prompts *m_prompts = nullptr;
+    OrchestratorSignals m_signals;
+    QThreadPool m_threadpool;
+
+    QPointer<QProgressDialog> m_progress_dlg;
+    QPointer<QProgressDialog> m_pdf_progress_dlg;
+
+    struct LoadState
+    {
+        QStringList files;
+        int index = 0;
+        bool success_any = false;
+        bool cancelled = false;
+    };
+    std::optional<LoadState> m_current_load_state;
+    bool m_is_loading_files = false;
+    bool m_is_saving_in_progress = false;
+    bool m_is_opening_project = false;
+    bool m_is_exporting_pdf = false;
+    bool m_shut_down = false;
+
+    std::unique_ptr<FolderWatchSession> m_observer;
+    QTimer *m_debounce_timer = nullptr;
+    QString m_last_polyboard_file;
+};

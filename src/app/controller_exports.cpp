@@ -1,0 +1,191 @@
+// Cut-list export hand-off: each export runs on the pool on a copy of the
+// pieces; its result box and usage event come back on the GUI thread.
+#include "app/app_controller.h"
+
+#include "base/cutlist/despiece_engine.h"
+#include "base/exports/cutlist_exports.h"
+#include "base/online/usage_reporter.h"
+#include "base/settings/logger.h"
+#include "gui/mainwindow/main_window.h"
+#include "gui/mainwindow/prompts.h"
+
+#include <QProgressDialog>
+#include <QTimer>
+
+namespace {
+
+ExportOutcome outcome_of(const exports::ExportResult &result)
+{
+    ExportOutcome outcome;
+    outcome.success = result.success;
+    outcome.groups = result.groups;
+    if (result.denied()) {
+        outcome.denied = true;
+        outcome.denied_message = result.permission_error->message;
+    }
+    return outcome;
+}
+
+QString bullet_lines(const QString &head, const QStringList &names)
+{
+    QString text = head;
+    for (const QString &name : names)
+        text += QStringLiteral("\n• ") + name;
+    return text;
+}
+
+const QString kNothingToExport = QStringLiteral("No hay datos para exportar.");
+
+} // namespace
+
+std::optional<bool> AppController::handle_export_excel(const QString &output_path)
+{
+    if (output_path.isEmpty())
+        return std::nullopt;
+    if (m_engine->processed_data.empty()) {
+        m_prompts->warning(m_ui.get(), QStringLiteral("Aviso"), kNothingToExport);
+        return false;
+    }
+    try {
+        const QString mode = export_mode();
+        auto job = [pieces = m_engine->copy_pieces(), output_path, client = client_data(), mode,
+                    usage = exports::excel_usage_hook(m_engine->usage_reporter)] {
+            return outcome_of(export_to_excel(pieces, output_path, client, mode, usage));
+        };
+        auto *worker = new WorkerExport(std::move(job), WorkerExport::DeniedAs::PermissionErrorCode,
+                                        QStringLiteral("Error exportando a Excel: "));
+        connect(worker->worker_signals.get(), &WorkerSignals::finished, this, &AppController::_on_export_finished);
+        connect(worker->worker_signals.get(), &WorkerSignals::error, this, &AppController::_on_export_error);
+        m_threadpool.start(worker);
+        return true;
+    } catch (const std::exception &e) {
+        _on_export_error(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+std::optional<bool> AppController::handle_export_layout(const QString &output_folder)
+{
+    if (output_folder.isEmpty())
+        return std::nullopt;
+    if (m_engine->processed_data.empty()) {
+        m_prompts->warning(m_ui.get(), QStringLiteral("Aviso"), kNothingToExport);
+        return false;
+    }
+    try {
+        const QString mode = export_mode();
+        auto job = [pieces = m_engine->copy_pieces(), output_folder, mode] {
+            return outcome_of(export_layout_excel(pieces, output_folder, mode));
+        };
+        auto *worker = new WorkerExport(std::move(job), WorkerExport::DeniedAs::PermissionErrorCode,
+                                        QStringLiteral("Error exportando Layout: "));
+        connect(worker->worker_signals.get(), &WorkerSignals::finished, this, &AppController::_on_export_layout_finished);
+        connect(worker->worker_signals.get(), &WorkerSignals::error, this, &AppController::_on_export_error);
+        m_threadpool.start(worker);
+        return true;
+    } catch (const std::exception &e) {
+        _on_export_error(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void AppController::_on_export_finished(bool success, const QVariant &materiales)
+{
+    if (!success) {
+        _on_export_failed();
+        emit export_finished(QStringLiteral("excel"), false);
+        return;
+    }
+    last_exported_excel = true;
+    m_prompts->information(m_ui.get(), QStringLiteral("Éxito"),
+                           bullet_lines(QStringLiteral("Exportado:"), materiales.toStringList()));
+    send_usage_event(QStringLiteral("Exportar_Excel"));
+    emit export_finished(QStringLiteral("excel"), true);
+}
+
+void AppController::_on_export_layout_finished(bool success, const QVariant &muebles)
+{
+    if (!success) {
+        _on_export_failed();
+        emit export_finished(QStringLiteral("layout"), false);
+        return;
+    }
+    m_prompts->information(m_ui.get(), QStringLiteral("Éxito"),
+                           bullet_lines(QStringLiteral("Layout Exportado por muebles:"), muebles.toStringList()));
+    send_usage_event(QStringLiteral("Exportar_Layout"));
+    emit export_finished(QStringLiteral("layout"), true);
+}
+
+void AppController::_on_export_failed()
+{
+    m_prompts->critical(m_ui.get(), QStringLiteral("Error"),
+                        QStringLiteral("Hubo un error al exportar. Revise el registro vadovada_app.log."));
+}
+
+void AppController::_on_export_error(const QString &err_msg)
+{
+    const QString text = err_msg == QLatin1String("PERMISSION_ERROR") ? QStringLiteral("Cierra Excel y reintenta.")
+                                                                       : err_msg;
+    m_prompts->critical(m_ui.get(), QStringLiteral("Error"), text);
+    emit export_finished(QStringLiteral("error"), false);
+}
+
+void AppController::handle_export_pdf(const QString &folder_path)
+{
+    if (m_engine->processed_data.empty()) {
+        m_prompts->warning(m_ui.get(), QStringLiteral("Aviso"), kNothingToExport);
+        return;
+    }
+    const QString mode = export_mode();
+    Json client = Json::object();
+    const Json full = client_data();
+    client["cliente"] = full["cliente"];
+    client["fecha"] = full["fecha"];
+
+    m_progress_dlg = make_busy_dialog(QStringLiteral("Generando PDFs..."));
+    auto job = [pieces = m_engine->copy_pieces(), folder_path, client, mode] {
+        return outcome_of(export_table_pdf(pieces, folder_path, client, mode));
+    };
+    auto *worker = new WorkerExport(std::move(job), WorkerExport::DeniedAs::Message,
+                                    QStringLiteral("Error exportando a PDF: "));
+    connect(worker->worker_signals.get(), &WorkerSignals::finished, this, &AppController::_on_pdf_export_finished);
+    connect(worker->worker_signals.get(), &WorkerSignals::error, this, [this](const QString &err) {
+        m_is_exporting_pdf = false;
+        close_progress_dlg();
+        m_prompts->critical(m_ui.get(), QStringLiteral("Error"), QStringLiteral("Hubo un error al exportar: ") + err);
+        emit export_finished(QStringLiteral("pdf"), false);
+    });
+    m_is_exporting_pdf = true;
+    m_threadpool.start(worker);
+}
+
+void AppController::_on_pdf_export_finished(bool success, const QVariant &mat_list)
+{
+    m_is_exporting_pdf = false;
+    close_progress_dlg();
+    const QStringList names = mat_list.toStringList();
+    // The box waits until the progress dialog is gone.
+    QTimer::singleShot(m_options.pdf_box_delay_ms, this, [this, success, names] {
+        if (success) {
+            _show_export_success(names);
+        } else {
+            m_prompts->critical(m_ui.get(), QStringLiteral("Error"),
+                                QStringLiteral("Hubo un error al exportar los PDFs."));
+        }
+        emit export_finished(QStringLiteral("pdf"), success);
+    });
+}
+
+void AppController::_show_export_success(const QStringList &mat_list)
+{
+    m_prompts->information(m_ui.get(), QStringLiteral("Éxito"),
+                           QStringLiteral("Despiece exportado en PDFs (") + QString::number(mat_list.size())
+                               + QStringLiteral(" materiales)."));
+    send_usage_event(QStringLiteral("Exportar_PDF"));
+}
+
+void AppController::send_usage_event(const QString &action)
+{
+    m_usage_reporter->send_telemetry(UsageReporter::device_id(), UsageReporter::role_label(m_ui->project_config),
+                                     action, qint64(m_engine->processed_data.size()), 0);
+}

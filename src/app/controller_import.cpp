@@ -1,0 +1,146 @@
+// Report import queue: one import at a time, files read one after another on
+// the pool, each into a new list that the GUI thread applies.
+#include "app/app_controller.h"
+
+#include "base/paths/paths.h"
+#include "base/cutlist/despiece_engine.h"
+#include "base/cutlist/report_reader.h"
+#include "base/settings/logger.h"
+#include "gui/mainwindow/main_window.h"
+#include "gui/mainwindow/prompts.h"
+
+#include <QFileInfo>
+#include <QProgressDialog>
+
+namespace {
+
+enum ConflictAnswer { kSave = 0, kDiscard = 1, kCancel = 2 };
+
+int ask_watchdog_conflict(Prompts &prompts, QWidget *parent)
+{
+    MessageSpec spec;
+    spec.icon = QMessageBox::Information;
+    spec.title = QStringLiteral("¡Sincronización Polyboard!");
+    spec.text = QStringLiteral(
+        "Polyboard acaba de generar un nuevo reporte automático.\n\n"
+        "Sin embargo, tu proyecto actual en VA Dovada tiene cambios sin guardar.\n\n"
+        "¿Deseas guardar tu proyecto actual antes de cargar el nuevo?");
+    spec.buttons = {{QStringLiteral("Sí, guardar"), QMessageBox::AcceptRole},
+                    {QStringLiteral("No, descartar y cargar"), QMessageBox::DestructiveRole},
+                    {QStringLiteral("Cancelar carga"), QMessageBox::RejectRole}};
+    spec.default_button = kSave;
+    const int answer = prompts.message(parent, spec);
+    return answer == kSave || answer == kDiscard ? answer : kCancel;
+}
+
+} // namespace
+
+bool AppController::handle_load_files(const QStringList &filepaths, bool force, bool from_watchdog)
+{
+    if (filepaths.isEmpty())
+        return false;
+    if (!from_watchdog && m_debounce_timer)
+        m_debounce_timer->stop();
+    if (is_busy_with_pieces()) {
+        vdlog::warning(QStringLiteral("Carga ignorada: Ya hay un proceso de carga en curso."));
+        return false;
+    }
+    if (from_watchdog && !force && m_ui->is_modified) {
+        const int answer = ask_watchdog_conflict(*m_prompts, m_ui.get());
+        if (answer == kCancel)
+            return false;
+        if (answer == kSave) {
+            m_ui->pending_import_files = filepaths;
+            m_ui->pending_import = true;
+            emit m_ui->sig_save_request(false);
+            return false;
+        }
+    }
+
+    // The path and title change only when some file reads (see _end_import).
+    m_is_loading_files = true;
+    m_current_load_state = LoadState{filepaths, 0, false, false};
+    last_imported_files = filepaths;
+
+    auto *dlg = new QProgressDialog(QStringLiteral("Cargando archivos..."), QStringLiteral("Cancelar"), 0,
+                                    int(filepaths.size()), m_ui.get());
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->setWindowModality(Qt::WindowModal);
+    dlg->setMinimumDuration(0);
+    dlg->setAutoClose(false);
+    dlg->setAutoReset(false);
+    connect(dlg, &QProgressDialog::canceled, this, &AppController::_cancel_load_state);
+    m_progress_dlg = dlg;
+    dlg->show();
+
+    _load_next_file();
+    return true;
+}
+
+void AppController::_load_next_file()
+{
+    if (!m_current_load_state)
+        return;
+    LoadState &state = *m_current_load_state;
+    if (m_progress_dlg && m_progress_dlg->wasCanceled())
+        state.cancelled = true;
+    if (state.index >= state.files.size() || state.cancelled) {
+        _end_import();
+        return;
+    }
+    const QString path = state.files.at(state.index);
+    if (m_progress_dlg)
+        m_progress_dlg->setLabelText(QStringLiteral("Procesando: ") + QFileInfo(path).fileName());
+
+    auto *worker = new WorkerLoadReport(path, ranura_config(), enchapes_config());
+    connect(worker->worker_signals.get(), &GenericSignals::update_data, this, &AppController::_on_load_finished);
+    m_threadpool.start(worker);
+}
+
+void AppController::_on_load_finished(const QVariant &value)
+{
+    if (!m_current_load_state)
+        return;
+    LoadState &state = *m_current_load_state;
+    const auto result = value.value<LoadReportResult>();
+    if (result.success && result.read) {
+        // The first file that reads replaces the pieces; later ones are appended.
+        m_engine->apply_zq_report(std::move(*result.read), &enchapes_config(), state.success_any);
+        state.success_any = true;
+    } else if (!result.error.isEmpty()) {
+        vdlog::error(QStringLiteral("Error cargando archivo ") + sanitize_path_log(result.filepath)
+                     + QStringLiteral(": ") + result.error);
+    }
+    ++state.index;
+    _load_next_file();
+}
+
+void AppController::_cancel_load_state()
+{
+    if (m_current_load_state)
+        m_current_load_state->cancelled = true;
+}
+
+void AppController::_end_import()
+{
+    const LoadState state = *m_current_load_state;
+    // A cancel during the last file changes nothing: that import ended normally.
+    const bool cut_short = state.cancelled && state.index < state.files.size();
+    close_progress_dlg();
+    m_is_loading_files = false;
+    _refresh_ui_table();
+
+    if (state.success_any) {
+        current_project_path.reset();
+        m_ui->set_modified_state(true);
+        m_ui->set_project_title(QFileInfo(QFileInfo(state.files.first()).absolutePath()).fileName());
+        save_project_config();
+    } else if (!cut_short) {
+        QStringList names;
+        for (const QString &path : state.files)
+            names << QFileInfo(path).fileName();
+        m_prompts->warning(m_ui.get(), QStringLiteral("Aviso"),
+                           QStringLiteral("No se pudo cargar ningún reporte:\n") + names.join(QLatin1Char('\n')));
+    }
+    emit import_finished(state.success_any);
+}

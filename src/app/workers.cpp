@@ -1,0 +1,170 @@
+#include "app/workers.h"
+
+#include "base/project/project_file.h"
+#include "base/cutlist/despiece_engine.h"
+#include "base/cutlist/report_reader.h"
+#include "base/settings/logger.h"
+
+#include <exception>
+
+namespace {
+
+QString what_text(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+// ---- WorkerLoadReport ---------------------------------------------------
+
+WorkerLoadReport::WorkerLoadReport(QString filepath_, Json ranura_config_, Json enchapes_config_)
+    : filepath(std::move(filepath_)),
+      ranura_config(std::move(ranura_config_)),
+      enchapes_config(std::move(enchapes_config_)),
+      worker_signals(std::make_unique<GenericSignals>())
+{
+}
+
+void WorkerLoadReport::run()
+{
+    LoadReportResult result;
+    result.filepath = filepath;
+    try {
+        auto read = std::make_shared<ZqReportRead>(
+            read_zq_report(filepath, ranura_config, &enchapes_config));
+        result.success = read->ok;
+        result.read = std::move(read);
+    } catch (const std::exception &e) {
+        result.success = false;
+        result.error = what_text(e);
+    } catch (...) {
+        result.success = false;
+        result.error = QStringLiteral("error desconocido");
+    }
+    emit worker_signals->update_data(QVariant::fromValue(result));
+}
+
+// ---- WorkerProjectSave --------------------------------------------------
+
+WorkerProjectSave::WorkerProjectSave(QString filepath_, Json data_package_, Json quotation_data_)
+    : filepath(std::move(filepath_)),
+      data_package(std::move(data_package_)),
+      quotation_data(std::move(quotation_data_)),
+      worker_signals(std::make_unique<WorkerSignals>())
+{
+}
+
+void WorkerProjectSave::run()
+{
+    QString failure;
+    try {
+        ProjectFile file;
+        file.data_package = data_package;
+        file.quotation_data = quotation_data;
+        const VoidResult written = file.write(filepath);
+        if (written.ok()) {
+            emit worker_signals->finished(true, QVariant(QStringList()));
+            return;
+        }
+        failure = written.error();
+    } catch (const std::exception &e) {
+        failure = what_text(e);
+    } catch (...) {
+        failure = QStringLiteral("error desconocido");
+    }
+    vdlog::error(QStringLiteral("Error en WorkerProjectSave: ") + failure);
+    emit worker_signals->error(failure);
+}
+
+// ---- WorkerProjectLoad --------------------------------------------------
+
+WorkerProjectLoad::WorkerProjectLoad(QString filepath_)
+    : filepath(std::move(filepath_)), worker_signals(std::make_unique<GenericSignals>())
+{
+}
+
+void WorkerProjectLoad::run()
+{
+    ProjectLoadResult result;
+    try {
+        Result<ProjectFile> contents = ProjectFile::read(filepath);
+        if (!contents.ok()) {
+            result.error = contents.error();
+        } else {
+            Result<ParsedProject> parsed = DespieceEngine::parse_project(contents.value().data_package);
+            if (!parsed.ok()) {
+                vdlog::error(QStringLiteral("Error cargando proyecto: ") + parsed.error());
+                result.error = parsed.error();
+            } else {
+                result.success = true;
+                result.project = std::make_shared<ParsedProject>(std::move(parsed).value());
+                result.quotation_data = contents.value().quotation_data;
+            }
+        }
+    } catch (const std::exception &e) {
+        result = ProjectLoadResult();
+        result.error = what_text(e);
+    } catch (...) {
+        result = ProjectLoadResult();
+        result.error = QStringLiteral("error desconocido");
+    }
+    emit worker_signals->update_data(QVariant::fromValue(result));
+}
+
+// ---- WorkerExport -------------------------------------------------------
+
+WorkerExport::WorkerExport(ExportJob job_, DeniedAs denied_as_, QString log_context_)
+    : job(std::move(job_)), denied_as(denied_as_), log_context(std::move(log_context_)),
+      worker_signals(std::make_unique<WorkerSignals>())
+{
+}
+
+void WorkerExport::run()
+{
+    QString failure;
+    try {
+        const ExportOutcome outcome = job();
+        if (!outcome.denied) {
+            emit worker_signals->finished(outcome.success, QVariant(outcome.groups));
+            return;
+        }
+        // A denied write is the user's to mend (close the file): no log line.
+        emit worker_signals->error(denied_as == DeniedAs::PermissionErrorCode ? QStringLiteral("PERMISSION_ERROR")
+                                                                              : outcome.denied_message);
+        return;
+    } catch (const std::exception &e) {
+        failure = what_text(e);
+    } catch (...) {
+        failure = QStringLiteral("error desconocido");
+    }
+    vdlog::error(log_context + failure);
+    emit worker_signals->error(failure);
+}
+
+// ---- WorkerGeneratePDF --------------------------------------------------
+
+WorkerGeneratePDF::WorkerGeneratePDF(Json propuesta_, QString path_, QuotePdfWriter writer_)
+    : propuesta(std::move(propuesta_)), path(std::move(path_)), writer(std::move(writer_)),
+      worker_signals(std::make_unique<GenericSignals>())
+{
+}
+
+void WorkerGeneratePDF::run()
+{
+    QuotePdfResult result;
+    result.path = path;
+    try {
+        result.success = writer ? writer(propuesta, path) : false;
+    } catch (const PermissionDenied &denied) {
+        result.success = false;
+        result.error = denied.message;
+    } catch (const std::exception &e) {
+        result.success = false;
+        result.error = what_text(e);
+    } catch (...) {
+        result.success = false;
+        result.error = QStringLiteral("error desconocido");
+    }
+    emit worker_signals->update_data(QVariant::fromValue(result));
+}

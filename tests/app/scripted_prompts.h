@@ -1,0 +1,41 @@
+#pragma once
+// Prompts with scripted answers: every box and picker is recorded, answers are
+// taken in order from the queues (a box with no scripted answer is closed: -1,
+// or Ok when it only has standard buttons; a picker with none is cancelled).
+#include "gui/mainwindow/prompts.h"
+
+#include <QList>
+#include <QStringList>
+
+class ScriptedPrompts : public Prompts
+{
+public:
+    int message(QWidget *, const MessageSpec &spec) override
+    {
+        boxes.append(spec);
+        if (!message_answers.isEmpty())
+            return message_answers.takeFirst();
+        return spec.buttons.isEmpty() ? int(QMessageBox::Ok) : -1;
+    }
+
+    QStringList pick(QWidget *, const PickerSpec &spec) override
+    {
+        pickers.append(spec);
+        return pick_answers.isEmpty() ? QStringList() : pick_answers.takeFirst();
+    }
+
+    // "title|text" of every box shown, in order.
+    QStringList box_texts() const
+    {
+        QStringList out;
+        for (const MessageSpec &b : boxes)
+            out << b.title + QLatin1Char('|') + b.text;
+        return out;
+    }
+    QString last_box() const { return boxes.isEmpty() ? QString() : box_texts().last(); }
+
+    QList<MessageSpec> boxes;
+    QList<PickerSpec> pickers;
+    QList<int> message_answers;
+    QList<QStringList> pick_answers;
+};

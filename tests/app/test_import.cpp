@@ -1,0 +1,193 @@
+#include "controller_fixture.h"
+#include "tests.h"
+
+#include "base/cutlist/despiece_engine.h"
+#include "base/settings/logger.h"
+#include "base/settings/settings_store.h"
+#include "gui/mainwindow/main_window.h"
+
+#include <QProgressDialog>
+#include <QTest>
+
+namespace {
+
+QStringList texts(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *item : items)
+        out << QString::fromUtf8(item);
+    return out;
+}
+
+QStringList two_pieces()
+{
+    return {ControllerFixture::line(QStringLiteral("Lateral"), QStringLiteral("Melamina Blanca"), 720, 560,
+                                    QStringLiteral("PVC Blanco,0.45")),
+            ControllerFixture::line(QStringLiteral("Base"), QStringLiteral("Melamina Blanca"), 800, 560)};
+}
+
+} // namespace
+
+void TestImport::emptyListStartsNothing()
+{
+    ControllerFixture f;
+    QVERIFY(!f.ctl().handle_load_files({}));
+    QVERIFY(!f.ctl().is_loading_files());
+    QVERIFY(f.prompts.boxes.isEmpty());
+}
+
+void TestImport::severalFilesMerged()
+{
+    ControllerFixture f;
+    const QString a = f.write_report(QStringLiteral("Obra Norte/reporte general zq.txt"), two_pieces());
+    const QString b = f.write_report(QStringLiteral("otra/r2.txt"),
+                                     {ControllerFixture::line(QStringLiteral("Puerta"), QStringLiteral("Aglomerado"),
+                                                              900, 400)});
+    f.ctl().current_project_path = QStringLiteral("/x/antes.dpro");
+
+    QVERIFY(f.import_files({a, b, a}));
+
+    QCOMPARE(f.piece_count(), 5);   // the same file twice yields its pieces twice
+    QCOMPARE(f.rows(), 5);
+    // One merged list, sorted by material then length, largest first.
+    QCOMPARE(f.ctl().engine().processed_data.front()->mat, QStringLiteral("Aglomerado 18mm"));
+    QVERIFY(f.ui().is_modified);
+    QVERIFY(f.ui().windowTitle().contains(QStringLiteral("[ Obra Norte ]")));
+    QVERIFY(!f.ctl().current_project_path.has_value());
+    QCOMPARE(f.ctl().last_imported_files, (QStringList{a, b, a}));
+    // The catalogue the reads extended reaches the settings store.
+    QVERIFY(load_local_data()["enchapes_config"].contains("PVC Blanco"));
+    QVERIFY(f.prompts.boxes.isEmpty());
+    QVERIFY(f.ctl().progress_dlg() == nullptr);
+}
+
+void TestImport::cancelAfterFirstFile()
+{
+    ControllerFixture f;
+    const QString a = f.write_report(QStringLiteral("uno/a.txt"), two_pieces());
+    const QString b = f.write_report(QStringLiteral("dos/b.txt"), two_pieces());
+    const QString c = f.write_report(QStringLiteral("tres/c.txt"), two_pieces());
+
+    QSignalSpy finished(&f.ctl(), &AppController::import_finished);
+    QVERIFY(f.ctl().handle_load_files({a, b, c}));
+    QVERIFY(f.ctl().progress_dlg() != nullptr);
+    emit f.ctl().progress_dlg()->canceled();   // "Cancelar" while the first file is read
+    QVERIFY(f.wait_for(finished));
+
+    QCOMPARE(f.piece_count(), 2);       // the first file's pieces, the others not read
+    QCOMPARE(f.rows(), 2);
+    QVERIFY(f.ui().is_modified);
+    QVERIFY(f.ui().windowTitle().contains(QStringLiteral("[ uno ]")));
+    QVERIFY(!f.ctl().is_loading_files());
+}
+
+void TestImport::allFailingChangesNothing()
+{
+    ControllerFixture f;
+    const QString good = f.write_report(QStringLiteral("buena/r.txt"), two_pieces());
+    QVERIFY(f.import_files({good}));
+    f.ui().set_modified_state(false);
+    f.ctl().current_project_path = QStringLiteral("/p/guardado.dpro");
+    f.ui().set_project_title(QStringLiteral("Guardado"));
+    const QString title = f.ui().windowTitle();
+    const Json settings_before = load_local_data();
+
+    QVERIFY(f.import_files({f.env.file(QStringLiteral("no/existe.txt")), f.env.file(QStringLiteral("tampoco.txt"))}));
+
+    QCOMPARE(f.piece_count(), 2);
+    QCOMPARE(f.rows(), 2);
+    QCOMPARE(f.ui().windowTitle(), title);
+    QVERIFY(!f.ui().is_modified);
+    QCOMPARE(f.ctl().current_project_path.value_or(QString()), QStringLiteral("/p/guardado.dpro"));
+    QVERIFY(load_local_data() == settings_before);
+    QCOMPARE(f.prompts.last_box(),
+             QStringLiteral("Aviso|No se pudo cargar ningún reporte:\nexiste.txt\ntampoco.txt"));
+}
+
+void TestImport::secondImportRefused()
+{
+    ControllerFixture f;
+    const QString a = f.write_report(QStringLiteral("a/r.txt"), two_pieces());
+    vdlog::Capture log;
+    QSignalSpy finished(&f.ctl(), &AppController::import_finished);
+    QVERIFY(f.ctl().handle_load_files({a}));
+    QVERIFY(!f.ctl().handle_load_files({a}));
+    QVERIFY(!f.ctl().handle_load_files({a}, false, true));
+    QVERIFY(log.contains(QStringLiteral("WARNING - Carga ignorada: Ya hay un proceso de carga en curso.")));
+    QVERIFY(f.wait_for(finished));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(f.piece_count(), 2);
+    QVERIFY(f.prompts.boxes.isEmpty());   // no conflict box for the refused one
+}
+
+void TestImport::watchdogConflict_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<bool>("pending_import");
+    QTest::newRow("Sí, guardar: save first") << 0 << false << true;
+    QTest::newRow("No, descartar y cargar") << 1 << true << false;
+    QTest::newRow("Cancelar carga") << 2 << false << false;
+    QTest::newRow("Escape") << -1 << false << false;
+}
+
+void TestImport::watchdogConflict()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, started);
+    QFETCH(bool, pending_import);
+    ControllerFixture f;
+    const QString a = f.write_report(QStringLiteral("a/reporte general zq.txt"), two_pieces());
+    f.ui().set_modified_state(true);
+    f.prompts.message_answers = {answer};
+
+    QSignalSpy save_requests(&f.ui(), &MainWindow::sig_save_request);
+    QSignalSpy finished(&f.ctl(), &AppController::import_finished);
+    QCOMPARE(f.ctl().handle_load_files({a}, false, true), started);
+    QCOMPARE(f.prompts.boxes.size() >= 1, true);
+    QCOMPARE(f.prompts.boxes.first().title, QStringLiteral("¡Sincronización Polyboard!"));
+    QCOMPARE(f.prompts.boxes.first().buttons.size(), 3);
+    QCOMPARE(f.prompts.boxes.first().default_button, 0);
+    QCOMPARE(save_requests.count(), pending_import ? 1 : 0);
+    if (pending_import)
+        QCOMPARE(f.ui().pending_import_files, QStringList{a});
+    if (started)
+        QVERIFY(f.wait_for(finished));
+    QCOMPARE(f.piece_count(), started ? 2 : 0);
+
+    // A forced import (the resume after a save) never asks.
+    if (!started && !pending_import) {
+        f.prompts.boxes.clear();
+        QVERIFY(f.ctl().handle_load_files({a}, true, true));
+        QVERIFY(f.wait_for(finished));
+        QVERIFY(f.prompts.boxes.isEmpty());
+    }
+}
+
+void TestImport::pieceEditsRebuildTable()
+{
+    ControllerFixture f;
+    QStringList lines;
+    for (int i = 0; i < 6; ++i)
+        lines << ControllerFixture::line(QStringLiteral("P%1").arg(i), QStringLiteral("Melamina"), 1000 - i * 100, 300);
+    QVERIFY(f.import_files({f.write_report(QStringLiteral("seis/r.txt"), lines)}));
+    QCOMPARE(f.column(3), texts({"1000", "900", "800", "700", "600", "500"}));
+
+    // Out-of-range rows change nothing.
+    emit f.ui().sig_update_pieza(-1, Json::object());
+    emit f.ui().sig_delete_pieza(6);
+    QCOMPARE(f.piece_count(), 6);
+
+    f.ui().set_modified_state(false);
+    for (int row : {5, 3, 1})
+        emit f.ui().sig_delete_pieza(row);
+    QCOMPARE(f.column(3), texts({"1000", "800", "600"}));
+    QVERIFY(f.ui().is_modified);
+
+    Json edit = {{"mat", "Aglomerado 18mm"}, {"cant", "2"}, {"l", "650"}, {"a", "300"}};
+    emit f.ui().sig_update_pieza(0, edit);   // moves to its sorted place
+    QCOMPARE(f.column(3), texts({"650", "800", "600"}));
+    emit f.ui().sig_add_pieza(Json{{"mat", "Melamina 18mm"}, {"cant", "1"}, {"l", "700"}, {"a", "200"}});
+    QCOMPARE(f.rows(), 4);
+    QCOMPARE(f.column(1).count(QStringLiteral("Melamina 18mm")), 3);
+}

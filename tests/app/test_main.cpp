@@ -1,0 +1,15 @@
+#include <QApplication>
+#include <QTest>
+
+#include "tests.h"
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    int status = 0;
+    { TestImport t; status |= QTest::qExec(&t, argc, argv); }
+    { TestWatch t; status |= QTest::qExec(&t, argc, argv); }
+    { TestProject t; status |= QTest::qExec(&t, argc, argv); }
+    { TestExports t; status |= QTest::qExec(&t, argc, argv); }
+    return status;
+}

@@ -1,0 +1,248 @@
+#include "controller_fixture.h"
+#include "tests.h"
+
+#include "base/cutlist/despiece_engine.h"
+#include "base/project/project_file.h"
+#include "base/settings/settings_store.h"
+#include "gui/mainwindow/main_window.h"
+
+#include <QFile>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <zip.h>
+
+namespace {
+
+QStringList report_lines()
+{
+    return {ControllerFixture::line(QStringLiteral("Lateral"), QStringLiteral("Melamina Diseño"), 720, 560,
+                                    QStringLiteral("PVC Ñandú,0.45")),
+            ControllerFixture::line(QStringLiteral("Base"), QStringLiteral("Melamina Diseño"), 800, 560),
+            ControllerFixture::line(QStringLiteral("Puerta"), QStringLiteral("Aglomerado"), 700, 396)};
+}
+
+std::vector<Json> dicts(AppController &ctl)
+{
+    std::vector<Json> out;
+    for (const auto &p : ctl.engine().processed_data)
+        out.push_back(p->to_dict());
+    return out;
+}
+
+bool save_to(ControllerFixture &f, const QString &path)
+{
+    QSignalSpy saved(&f.ctl(), &AppController::save_finished);
+    f.ctl().handle_save_project(path);
+    return f.wait_for(saved) && saved.first().first().toBool();
+}
+
+bool open(ControllerFixture &f, const QString &path)
+{
+    QSignalSpy opened(&f.ctl(), &AppController::project_load_finished);
+    f.ctl().handle_load_project(path);
+    return f.wait_for(opened) && opened.first().first().toBool();
+}
+
+// A ZIP archive holding only the given member.
+void write_zip(const QString &path, const char *member, const QByteArray &content)
+{
+    int err = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    QVERIFY(archive);
+    zip_source_t *source = zip_source_buffer(archive, content.constData(), zip_uint64_t(content.size()), 0);
+    QVERIFY(zip_file_add(archive, member, source, ZIP_FL_ENC_UTF_8) >= 0);
+    QCOMPARE(zip_close(archive), 0);
+}
+
+} // namespace
+
+void TestProject::roundTripThroughZip()
+{
+    ControllerFixture f;
+    QVERIFY(f.import_files({f.write_report(QStringLiteral("Cocina Sur/r.txt"), report_lines())}));
+    f.ui().project_config["name"] = "Taller Ñandú";
+    f.ui().project_config["phone"] = "555-1234";
+    f.ui().project_config["ranura_dist"] = "16";
+    const std::vector<Json> before = dicts(f.ctl());
+    const Json catalogue = f.ui().project_config["enchapes_config"];
+
+    const QString path = f.env.file(QStringLiteral("Cocina.dpro"));
+    QVERIFY(save_to(f, path));
+    QVERIFY(!f.ui().is_modified);
+    QCOMPARE(f.ctl().current_project_path.value_or(QString()), path);
+    QVERIFY(f.ui().windowTitle().endsWith(QStringLiteral("[ Taller Ñandú ]")));
+
+    const auto file = ProjectFile::read(path);
+    QVERIFY2(file.ok(), qPrintable(file.error()));
+    QVERIFY(file.value().data_package["pieces"].size() == size_t(3));
+    QVERIFY(file.value().data_package["client_data"]["cliente"] == Json("Taller Ñandú"));
+    QVERIFY(file.value().data_package["ranura_config"]["dist"] == Json("16"));
+    QVERIFY(file.value().quotation_data == Json::object());
+
+    // Start over with other data, then open the file again.
+    f.ui().project_config["name"] = "Otro";
+    f.ui().project_config["ranura_dist"] = "18";
+    f.ctl().handle_new_project(true);
+    QCOMPARE(f.piece_count(), 0);
+    f.ui().set_modified_state(true);
+
+    QVERIFY(open(f, path));
+    QVERIFY(dicts(f.ctl()) == before);
+    QCOMPARE(f.rows(), 3);
+    QVERIFY(!f.ui().is_modified);
+    QCOMPARE(f.ctl().current_project_path.value_or(QString()), path);
+    QVERIFY(f.ui().project_config["name"] == Json("Taller Ñandú"));
+    QVERIFY(f.ui().project_config["ranura_dist"] == Json("16"));
+    QVERIFY(f.ui().project_config["enchapes_config"] == catalogue);
+    QVERIFY(load_local_data()["phone"] == Json("555-1234"));   // written to the store too
+    QVERIFY(f.ui().windowTitle().endsWith(QStringLiteral("[ Taller Ñandú ]")));
+    QVERIFY(f.prompts.boxes.isEmpty());
+}
+
+void TestProject::zipWithoutProjectJsonRefused()
+{
+    ControllerFixture f;
+    QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), report_lines())}));
+    const std::vector<Json> before = dicts(f.ctl());
+    f.ctl().current_project_path = QStringLiteral("/p/actual.dpro");
+    const QString title = f.ui().windowTitle();
+    const Json config = f.ui().project_config;
+
+    const QString no_project = f.env.file(QStringLiteral("sin_proyecto.dpro"));
+    write_zip(no_project, "quotation.json", "{}");
+    const QString garbage = f.env.file(QStringLiteral("basura.zqp"));
+    QFile g(garbage);
+    QVERIFY(g.open(QIODevice::WriteOnly));
+    g.write("esto no es un proyecto");
+    g.close();
+    const QString bad_pieces = f.env.file(QStringLiteral("piezas_malas.dpro"));
+    write_zip(bad_pieces, "project.json", R"({"version": "1.0", "pieces": "no es una lista"})");
+
+    for (const QString &path : {no_project, garbage, bad_pieces}) {
+        f.prompts.boxes.clear();
+        QVERIFY(!open(f, path));
+        QCOMPARE(f.prompts.boxes.size(), 1);
+        QCOMPARE(f.prompts.boxes.first().title, QStringLiteral("Error al Abrir"));
+        QVERIFY(f.prompts.boxes.first().text.startsWith(QStringLiteral("No se pudo cargar el proyecto:\n")));
+        QVERIFY(dicts(f.ctl()) == before);
+        QCOMPARE(f.ctl().current_project_path.value_or(QString()), QStringLiteral("/p/actual.dpro"));
+        QCOMPARE(f.ui().windowTitle(), title);
+        QVERIFY(f.ui().project_config == config);
+    }
+}
+
+void TestProject::pendingActionAfterSave_data()
+{
+    QTest::addColumn<QString>("flag");
+    QTest::newRow("close") << "close";
+    QTest::newRow("new project") << "new";
+    QTest::newRow("watched-folder import") << "import";
+    QTest::newRow("open picker") << "open_load";
+    QTest::newRow("import picker") << "open_import";
+}
+
+void TestProject::pendingActionAfterSave()
+{
+    QFETCH(QString, flag);
+    ControllerFixture f;
+    f.ui().show();
+    QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), report_lines())}));
+    const QString other = f.write_report(QStringLiteral("Otra/r.txt"), {report_lines().first()});
+    f.ctl().current_project_path = f.env.file(QStringLiteral("p.dpro"));
+    MainWindow &w = f.ui();
+    w.pending_close = flag == QLatin1String("close");
+    w.pending_new = flag == QLatin1String("new");
+    w.pending_import = flag == QLatin1String("import");
+    w.pending_import_files = {other};
+    w.pending_open_load_dialog = flag == QLatin1String("open_load");
+    // A later flag stays set when an earlier one runs.
+    w.pending_open_import_dialog = true;
+
+    QSignalSpy saved(&f.ctl(), &AppController::save_finished);
+    QSignalSpy imported(&f.ctl(), &AppController::import_finished);
+    emit w.sig_save_request(false);
+    QVERIFY(f.wait_for(saved));
+    QVERIFY(QFile::exists(f.env.file(QStringLiteral("p.dpro"))));
+
+    QVERIFY(!w.pending_close && !w.pending_new && !w.pending_import && !w.pending_open_load_dialog);
+    QCOMPARE(w.pending_open_import_dialog, flag != QLatin1String("open_import"));
+    if (flag == QLatin1String("close"))
+        QVERIFY(!w.isVisible());
+    if (flag == QLatin1String("new"))
+        QCOMPARE(f.piece_count(), 0);
+    if (flag == QLatin1String("import")) {
+        QVERIFY(f.wait_for(imported));
+        QCOMPARE(f.piece_count(), 1);
+        QVERIFY(f.prompts.boxes.isEmpty());   // forced: no conflict box
+    }
+    if (flag == QLatin1String("open_load"))
+        QCOMPARE(f.prompts.pickers.last().title, QStringLiteral("Cargar Proyecto"));
+    if (flag == QLatin1String("open_import"))
+        QCOMPARE(f.prompts.pickers.last().title, QStringLiteral("Seleccionar Reportes ZQ"));
+    if (flag != QLatin1String("new") && flag != QLatin1String("import"))
+        QCOMPARE(f.piece_count(), 3);
+}
+
+void TestProject::failedSaveClearsPendingFlags()
+{
+    ControllerFixture f;
+    f.ui().show();
+    QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), report_lines())}));
+    f.ctl().current_project_path = f.env.file(QStringLiteral("no/existe/p.dpro"));
+    f.ui().pending_close = true;
+    f.ui().pending_new = true;
+
+    QSignalSpy saved(&f.ctl(), &AppController::save_finished);
+    emit f.ui().sig_save_request(false);
+    QVERIFY(f.wait_for(saved));
+    QVERIFY(!saved.first().first().toBool());
+    QCOMPARE(f.prompts.boxes.size(), 1);
+    QCOMPARE(f.prompts.boxes.first().title, QStringLiteral("Error al Guardar"));
+    QVERIFY(f.prompts.boxes.first().text.startsWith(QStringLiteral("Ocurrió un error guardando el proyecto:\n")));
+    QVERIFY(!f.ui().pending_close && !f.ui().pending_new);
+    QVERIFY(f.ui().is_modified);
+    QVERIFY(!f.ui().is_saving_in_progress);
+
+    // The next good save runs no action the user gave up on.
+    f.ctl().current_project_path = f.env.file(QStringLiteral("p.dpro"));
+    emit f.ui().sig_save_request(false);
+    QVERIFY(f.wait_for(saved, 2));
+    QVERIFY(saved.at(1).first().toBool());
+    QVERIFY(f.ui().isVisible());
+    QCOMPARE(f.piece_count(), 3);
+}
+
+void TestProject::cancelledSaveAsDropsNewProject()
+{
+    ControllerFixture f;
+    QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), report_lines())}));
+    QVERIFY(f.ui().is_modified);
+    f.prompts.message_answers = {0};   // "Sí" in the unsaved-changes prompt
+    f.ctl().handle_new_project();      // no path: the Save-As picker, cancelled
+    QCOMPARE(f.prompts.pickers.size(), 1);
+    QCOMPARE(f.prompts.pickers.first().title, QStringLiteral("Guardar Proyecto Como"));
+    QVERIFY(!f.ui().pending_new);
+    QCOMPARE(f.piece_count(), 3);
+    QVERIFY(f.ui().is_modified);
+}
+
+void TestProject::newProjectKeepsPiecesOffTablePage()
+{
+    ControllerFixture f;
+    QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), report_lines())}));
+    f.ctl().current_project_path = QStringLiteral("/p/x.dpro");
+    f.ui().switch_to_phase(2);
+    f.ctl().handle_new_project(true);
+    QCOMPARE(f.piece_count(), 3);
+    QVERIFY(!f.ctl().current_project_path.has_value());
+    QVERIFY(f.ui().is_modified);
+
+    f.ui().switch_to_phase(0);
+    f.ctl().handle_new_project(true);
+    QCOMPARE(f.piece_count(), 0);
+    QCOMPARE(f.rows(), 0);
+    QVERIFY(!f.ui().is_modified);
+    QVERIFY(f.ui().windowTitle().endsWith(QStringLiteral("[ Obra ]")));
+    QVERIFY(f.ui().project_config["enchapes_config"] == Json::object());
+}

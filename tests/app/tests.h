@@ -1,0 +1,56 @@
+#pragma once
+#include <QObject>
+
+class TestImport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void emptyListStartsNothing();
+    void severalFilesMerged();
+    void cancelAfterFirstFile();
+    void allFailingChangesNothing();
+    void secondImportRefused();
+    void watchdogConflict_data();
+    void watchdogConflict();
+    void pieceEditsRebuildTable();
+};
+
+class TestWatch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void burstGivesOneImportAfterQuiet();
+    void manualImportDropsPendingAutoImport();
+    void reportWrittenBelowWatchedFolderIsImported();
+    void failedFolderChoiceKeepsWatchAndSetting();
+    void folderChoiceStartsNewWatch();
+    void openFolderOnlyForDirectory_data();
+    void openFolderOnlyForDirectory();
+};
+
+class TestProject : public QObject
+{
+    Q_OBJECT
+private slots:
+    void roundTripThroughZip();
+    void zipWithoutProjectJsonRefused();
+    void pendingActionAfterSave_data();
+    void pendingActionAfterSave();
+    void failedSaveClearsPendingFlags();
+    void cancelledSaveAsDropsNewProject();
+    void newProjectKeepsPiecesOffTablePage();
+};
+
+class TestExports : public QObject
+{
+    Q_OBJECT
+private slots:
+    void emptyListWarns_data();
+    void emptyListWarns();
+    void exportsWriteFilesAndEnableSending();
+    void failedExportShowsError_data();
+    void failedExportShowsError();
+    void shutdownWaitsForRunningExport();
+    void proposalPdfPathGetsExtension_data();
+    void proposalPdfPathGetsExtension();
+};
