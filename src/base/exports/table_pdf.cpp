@@ -4,6 +4,7 @@
 #include "base/exports/export_common.h"
 #include "base/exports/pdf_flow.h"
 #include "base/exports/pdf_fonts.h"
+#include "base/paths/paths.h"
 #include "base/settings/logger.h"
 #include "base/theme/theme.h"
 
@@ -231,7 +232,8 @@ WriteOutcome generar_pdf_despiece(const QString &output_path, const Json &client
         }
     }
 
-    WriteOutcome out = write_output_bytes(output_path, buffer.data());
+    // A relative path is placed by the output-path rule; an absolute one stays.
+    WriteOutcome out = write_output_bytes(obtener_ruta_trabajo(output_path), buffer.data());
     if (out.denied())
         return WriteOutcome{WriteOutcome::Kind::Denied, kDeniedText};
     if (!out.ok())

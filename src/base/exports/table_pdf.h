@@ -19,7 +19,7 @@ QColor _hex(const QString &hex_str);
 QColor _hex(QLatin1String hex_str);
 QColor _hex(const Json &hex_str);
 
-// Writes the document to `output_path` (through a temporary file; an existing
+// Writes the document to obtener_ruta_trabajo(output_path) (through a temporary file; an existing
 // file is replaced only when the new one is complete). Denied: the error text
 // is "Cierre el archivo PDF antes de intentar exportarlo nuevamente.".
 // Failed: logged as "Error construyendo PDF de la tabla de despiece: ...".
