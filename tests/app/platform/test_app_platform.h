@@ -57,3 +57,14 @@ private slots:
 private:
     platform::RecordingDesktop &m_desktop;
 };
+
+// The real program as a later start (needs a first instance to hand over to).
+class TestEntry : public QObject
+{
+    Q_OBJECT
+private slots:
+    void second_start_hands_over_and_exits_0();
+    void two_runs_append_to_one_log();
+    void error_while_starting_exits_1();
+    void the_program_wakes_itself();
+};

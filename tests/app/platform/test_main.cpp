@@ -12,5 +12,6 @@ int main(int argc, char *argv[])
     { TestFolderWatch t; status |= QTest::qExec(&t, argc, argv); }
     { TestSingleInstance t; status |= QTest::qExec(&t, argc, argv); }
     { TestCrashHandler t(desktop); status |= QTest::qExec(&t, argc, argv); }
+    { TestEntry t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }
