@@ -2,6 +2,8 @@
 
 #include "base/exports/pdf_cut_list.h"
 #include "base/exports/xlsx_layout.h"
+#include "base/online/usage_reporter.h"
+#include "base/settings/settings_store.h"
 
 namespace exports {
 
@@ -16,9 +18,14 @@ PieceDicts piece_dicts(const PiezaList &pieces)
 
 ExcelUsageHook excel_usage_hook(std::shared_ptr<UsageReporter> reporter)
 {
-    // The usage reporter is not wired in yet: the event is dropped.
-    (void)reporter;
-    return {};
+    if (!reporter)
+        return {};
+    return [reporter](int piezas, int uso_cnc) -> VoidResult {
+        const QString rol = UsageReporter::role_label(load_local_data());
+        reporter->queue_telemetry(rol, QStringLiteral("Exportar_Excel"), piezas, uso_cnc);
+        reporter->sync_telemetry_silently();
+        return success();
+    };
 }
 
 } // namespace exports

@@ -48,6 +48,7 @@ private slots:
     void widthsAreClamped();
     void equalSafeNamesGetNumbers();
     void usageEventAfterSuccess();
+    void usageEventReachesTheQueue();
     void deniedWriteReachesCaller();
     void otherFailuresAreLogged();
 };

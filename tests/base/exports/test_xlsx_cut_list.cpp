@@ -2,6 +2,8 @@
 
 #include "base/exports/cutlist_exports.h"
 #include "base/exports/output_file.h"
+#include "base/online/usage_reporter.h"
+#include "base/settings/settings_store.h"
 #include "base/settings/logger.h"
 #include "export_test_support.h"
 #include "support/test_env.h"
@@ -317,6 +319,24 @@ void TestXlsxCutList::usageEventAfterSuccess()
     auto throwing = [](int, int) -> VoidResult { throw std::runtime_error("sin disco"); };
     QVERIFY(export_to_excel(job, env.file(QStringLiteral("o.xlsx")), kClient, QStringLiteral("netas"), throwing).success);
     QVERIFY(log.contains(QStringLiteral("sin disco")));
+}
+
+void TestXlsxCutList::usageEventReachesTheQueue()
+{
+    TestEnv env;
+    auto reporter = std::make_shared<UsageReporter>();
+    PiezaList job = make_pieces({piece("A"), piece("B")});
+    job[1]->enriquecida_con_cix = true;
+    QVERIFY(export_to_excel(job, env.file(QStringLiteral("o.xlsx")), kClient, QStringLiteral("netas"),
+                            excel_usage_hook(reporter)).success);
+    QTRY_VERIFY(UsageReporter::idle());
+    const Json queue = load_local_data().value("telemetry_queue", Json::array());
+    QCOMPARE(int(queue.size()), 1);
+    JCOMPARE(queue[0]["accion"], Json("Exportar_Excel"));
+    JCOMPARE(queue[0]["rol"], Json(UsageReporter::DEFAULT_ROLE_LABEL));
+    JCOMPARE(queue[0]["piezas"], Json(2));
+    JCOMPARE(queue[0]["uso_cnc"], Json(1));
+    QVERIFY(!excel_usage_hook(nullptr));
 }
 
 void TestXlsxCutList::deniedWriteReachesCaller()
