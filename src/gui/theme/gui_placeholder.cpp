@@ -1,1 +1,0 @@
-// vd_gui: widgets and the QML host.
