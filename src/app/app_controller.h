@@ -23,8 +23,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DespieceEngine;
+class Pieza;
 class QuotationEngine;
 class UsageReporter;
 class MainWindow;
@@ -132,6 +134,9 @@ private:
     void _load_next_file();
     void _on_load_finished(const QVariant &result);
     void _cancel_load_state();
+    // Pieces an import or an open replaced: thousands of geometry maps, freed
+    // on the pool so the GUI thread does not spend its time on them.
+    void _drop_replaced_pieces(std::vector<std::shared_ptr<Pieza>> &&pieces);
     void _end_import();
     // watch
     // project

@@ -106,6 +106,7 @@ void AppController::_on_load_finished(const QVariant &value)
     if (result.success && result.read) {
         // The first file that reads replaces the pieces; later ones are appended.
         m_engine->apply_zq_report(std::move(*result.read), &enchapes_config(), state.success_any);
+        _drop_replaced_pieces(std::move(result.read->pieces));
         state.success_any = true;
     } else if (!result.error.isEmpty()) {
         vdlog::error(QStringLiteral("Error cargando archivo ") + sanitize_path_log(result.filepath)
@@ -113,6 +114,14 @@ void AppController::_on_load_finished(const QVariant &value)
     }
     ++state.index;
     _load_next_file();
+}
+
+void AppController::_drop_replaced_pieces(std::vector<std::shared_ptr<Pieza>> &&pieces)
+{
+    if (pieces.empty())
+        return;
+    auto spent = std::make_shared<std::vector<std::shared_ptr<Pieza>>>(std::move(pieces));
+    m_threadpool.start([spent]() mutable { spent.reset(); });
 }
 
 void AppController::_cancel_load_state()

@@ -208,6 +208,7 @@ void AppController::_on_project_load_finished(const QVariant &value, const QStri
     const Json enchapes = project.enchapes_config.is_object() ? project.enchapes_config : Json::object();
 
     m_engine->apply_project(std::move(project));
+    _drop_replaced_pieces(std::move(project.pieces));
     current_project_path = filepath;
 
     Json &config = m_ui->project_config;
