@@ -42,44 +42,35 @@ std::optional<bool> AppController::handle_export_excel(const QString &output_pat
 {
     if (output_path.isEmpty())
         return std::nullopt;
-    if (m_engine->processed_data.empty()) {
-        m_prompts->warning(m_ui.get(), QStringLiteral("Aviso"), kNothingToExport);
-        return false;
-    }
-    try {
-        const QString mode = export_mode();
-        auto job = [pieces = m_engine->copy_pieces(), output_path, client = client_data(), mode,
-                    usage = exports::excel_usage_hook(m_engine->usage_reporter)] {
-            return outcome_of(export_to_excel(pieces, output_path, client, mode, usage));
-        };
-        auto *worker = new WorkerExport(std::move(job), WorkerExport::DeniedAs::PermissionErrorCode,
-                                        QStringLiteral("Error exportando a Excel: "));
-        connect(worker->worker_signals.get(), &WorkerSignals::finished, this, &AppController::_on_export_finished);
-        connect(worker->worker_signals.get(), &WorkerSignals::error, this, &AppController::_on_export_error);
-        m_threadpool.start(worker);
-        return true;
-    } catch (const std::exception &e) {
-        _on_export_error(QString::fromUtf8(e.what()));
-        return false;
-    }
+    auto job = [pieces = m_engine->copy_pieces(), output_path, client = client_data(), mode = export_mode(),
+                usage = exports::excel_usage_hook(m_engine->usage_reporter)] {
+        return outcome_of(export_to_excel(pieces, output_path, client, mode, usage));
+    };
+    return _start_xlsx_export(std::move(job), QStringLiteral("Error exportando a Excel: "),
+                              &AppController::_on_export_finished);
 }
 
 std::optional<bool> AppController::handle_export_layout(const QString &output_folder)
 {
     if (output_folder.isEmpty())
         return std::nullopt;
+    auto job = [pieces = m_engine->copy_pieces(), output_folder, mode = export_mode()] {
+        return outcome_of(export_layout_excel(pieces, output_folder, mode));
+    };
+    return _start_xlsx_export(std::move(job), QStringLiteral("Error exportando Layout: "),
+                              &AppController::_on_export_layout_finished);
+}
+
+bool AppController::_start_xlsx_export(ExportJob job, const QString &error_prefix,
+                                       void (AppController::*on_finished)(bool, const QVariant &))
+{
     if (m_engine->processed_data.empty()) {
         m_prompts->warning(m_ui.get(), QStringLiteral("Aviso"), kNothingToExport);
         return false;
     }
     try {
-        const QString mode = export_mode();
-        auto job = [pieces = m_engine->copy_pieces(), output_folder, mode] {
-            return outcome_of(export_layout_excel(pieces, output_folder, mode));
-        };
-        auto *worker = new WorkerExport(std::move(job), WorkerExport::DeniedAs::PermissionErrorCode,
-                                        QStringLiteral("Error exportando Layout: "));
-        connect(worker->worker_signals.get(), &WorkerSignals::finished, this, &AppController::_on_export_layout_finished);
+        auto *worker = new WorkerExport(std::move(job), WorkerExport::DeniedAs::PermissionErrorCode, error_prefix);
+        connect(worker->worker_signals.get(), &WorkerSignals::finished, this, on_finished);
         connect(worker->worker_signals.get(), &WorkerSignals::error, this, &AppController::_on_export_error);
         m_threadpool.start(worker);
         return true;

@@ -1,6 +1,7 @@
 #include "base/cutlist/report_reader.h"
 
 #include "base/core/numbers.h"
+#include "base/cutlist/edge_palette.h"
 #include "base/cutlist/cix_reader.h"
 #include "base/cutlist/cutlist_text.h"
 #include "base/settings/logger.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-const char *const PALETA[] = {"#EF4444", "#F97316", "#F59E0B", "#84CC16",
-                              "#22C55E", "#14B8A6", "#06B6D4", "#3B82F6"};
 
 // A row failure that ends the whole read.
 struct ReadError : std::runtime_error
@@ -114,7 +113,7 @@ public:
             return;
         Json entry = Json::object();
         entry["espesor_real"] = side.esp;
-        entry["color"] = PALETA[QRandomGenerator::global()->bounded(8)];
+        entry["color"] = std::string(PALETA[size_t(QRandomGenerator::global()->bounded(PALETA_IMPORT_COLOURS))].data());
         m_added.get_ref<Json::object_t &>().emplace_back(code, std::move(entry));
     }
 

@@ -3,7 +3,7 @@
 #include "gui/mainwindow/main_window.h"
 
 #include "base/cutlist/pieza.h"
-#include "gui/mainwindow/edge_palette.h"
+#include "base/cutlist/edge_palette.h"
 #include "gui/editor/piece_editor_drawer.h"
 #include "gui/mainwindow/prompts.h"
 #include "gui/mainwindow/zq_table.h"
@@ -120,7 +120,7 @@ void MainWindow::_on_drawer_saved(int row_idx, const PieceEditData &data_dict)
             code = data_dict[key].get<std::string>();
         if (code.empty() || is_blank_code(code) || catalogue.contains(code))
             continue;
-        const QLatin1String color = vdgui::PALETA[size_t(QRandomGenerator::global()->bounded(int(vdgui::PALETA.size())))];
+        const QLatin1String color = PALETA[size_t(QRandomGenerator::global()->bounded(int(PALETA.size())))];
         catalogue[code] = Json{{"espesor_real", 1.0}, {"color", std::string(color.data(), size_t(color.size()))}};
         added = true;
     }

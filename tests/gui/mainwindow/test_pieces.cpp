@@ -6,7 +6,7 @@
 #include "base/cutlist/pieza.h"
 #include "base/settings/settings_store.h"
 #include "gui/editor/piece_editor_drawer.h"
-#include "gui/mainwindow/edge_palette.h"
+#include "base/cutlist/edge_palette.h"
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/zq_table.h"
 
@@ -178,7 +178,7 @@ void TestPieces::newCodeRegisteredOnce()
     QCOMPARE(catalogue["X1"]["espesor_real"].get<double>(), 1.0);
     QVERIFY(catalogue["X1"]["espesor_real"].is_number_float());
     const QString colour = QString::fromStdString(catalogue["X1"]["color"].get<std::string>());
-    QVERIFY(std::find(vdgui::PALETA.begin(), vdgui::PALETA.end(), colour) != vdgui::PALETA.end());
+    QVERIFY(std::find(PALETA.begin(), PALETA.end(), colour) != PALETA.end());
     QCOMPARE(catalogue["C01"]["espesor_real"].get<double>(), 0.45);   // known codes untouched
     QVERIFY(stored_at_signal["enchapes_config"].contains("X1"));
 }
