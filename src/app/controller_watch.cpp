@@ -46,6 +46,7 @@ void AppController::_on_watchdog_triggered(const QString &filepath)
     if (!m_debounce_timer) {
         m_debounce_timer = new QTimer(this);
         m_debounce_timer->setSingleShot(true);
+        m_debounce_timer->setTimerType(Qt::PreciseTimer);   // a coarse timer may fire up to 5 % early
         connect(m_debounce_timer, &QTimer::timeout, this, [this] { handle_auto_import(m_last_polyboard_file); });
     }
     m_last_polyboard_file = filepath;
