@@ -7,10 +7,11 @@
 //
 // Split by feature: app_controller.cpp (construction, wiring, table refresh),
 // controller_import.cpp, controller_watch.cpp, controller_project.cpp,
-// controller_exports.cpp, controller_phases.cpp.
+// controller_exports.cpp, controller_phases.cpp, controller_install.cpp.
 #include "app/worker_signals.h"
 #include "app/workers.h"
 #include "base/core/json.h"
+#include "base/online/installer/installation_worker.h"
 
 #include <QObject>
 #include <QPointer>
@@ -50,6 +51,8 @@ public:
         bool start_watch = true;                 // run() starts the folder watch
         platform::Desktop *desktop = nullptr;    // folder creation, opening, beep; the system's when null
         QuotePdfWriter quote_pdf_writer;         // generate_pdf_quote; none yet in this build
+        bool HAS_INSTALLER = true;               // the configuration installer is part of the build
+        InstallerSeams installer_seams;          // registry, file system, tool and network bounds
     };
 
     AppController();
@@ -71,6 +74,8 @@ public:
     Prompts &prompts() const { return *m_prompts; }
     QProgressDialog *progress_dlg() const { return m_progress_dlg; }
     QProgressDialog *pdf_progress_dlg() const { return m_pdf_progress_dlg; }
+    InstallationWorker *install_worker() const { return m_install_worker; }
+    QProgressDialog *install_progress_dlg() const { return m_install_progress_dlg; }
 
     // ---- state read by tests and other parts ----------------------------
     std::optional<QString> current_project_path;
@@ -118,8 +123,9 @@ public slots:
     void handle_quote();
     void handle_send_provider();
     void handle_generate_pdf(const Json &propuesta);
-    // The configuration installer is not part of this build: a warning box.
+    // Configuration installer: one installation at a time, behind its busy dialog.
     void handle_install(const QString &categoria, const QString &recurso_name, const QString &target_version);
+    void _finish_install(bool success, const QString &msg);
 
 signals:
     // An import has ended (after the table refresh); tests and the benchmark wait on it.
@@ -159,6 +165,7 @@ private:
     void _on_quote_pdf_finished(const QVariant &result);
     void _on_export_failed();
     void send_usage_event(const QString &action);
+    void _stop_install();
     void _abrir_enlace_seguro(const QString &url);
     QString messaging_web_url() const;
     // helpers
@@ -181,6 +188,8 @@ private:
 
     QPointer<QProgressDialog> m_progress_dlg;
     QPointer<QProgressDialog> m_pdf_progress_dlg;
+    QPointer<InstallationWorker> m_install_worker;
+    QPointer<QProgressDialog> m_install_progress_dlg;
 
     struct LoadState
     {

@@ -8,8 +8,6 @@
 
 #include "base/core/json.h"
 
-Q_DECLARE_METATYPE(Json)
-
 // The controller's own: the folder watch and the start-up fetches report here.
 class OrchestratorSignals : public QObject
 {

@@ -1,5 +1,7 @@
 #include "gui/drawer/unified_left_drawer.h"
 
+#include "gui/drawer/install_page.h"
+
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/theme_access.h"
 
@@ -10,7 +12,7 @@
 
 namespace {
 
-enum Page { InstallPage, ConfigPage, AboutPage, ProfilePage };
+enum Page { InstallIndex, ConfigIndex, AboutIndex, ProfileIndex };
 
 QWidget *text_page(const QString &text, QWidget *parent)
 {
@@ -40,7 +42,9 @@ UnifiedLeftDrawer::UnifiedLeftDrawer(MainWindow *main_window)
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("DrawerTitle"));
     m_pages = new QStackedWidget(this);
-    m_pages->addWidget(text_page(QStringLiteral("Instalación"), m_pages));
+    page_install = new InstallPage(main_window->prompts(), this);
+    connect(page_install, &InstallPage::install_requested, this, &UnifiedLeftDrawer::install_requested);
+    m_pages->addWidget(page_install);
     m_pages->addWidget(make_config_page());
     m_pages->addWidget(text_page(QStringLiteral("VA Dovada v") + theme_text(APP_VERSION), m_pages));
     m_pages->addWidget(text_page(QStringLiteral("Mi Perfil"), m_pages));
@@ -79,13 +83,15 @@ void UnifiedLeftDrawer::open_section(const QString &section, Json *config)
     if (config)
         project_config = config;
     struct Entry { const char *key; const char *title; Page page; };
-    static const Entry entries[] = {{"install", "Instalación", InstallPage},
-                                    {"config", "Configuración", ConfigPage},
-                                    {"about", "Acerca de", AboutPage},
-                                    {"profile", "Mi Perfil", ProfilePage}};
+    static const Entry entries[] = {{"install", "Instalación", InstallIndex},
+                                    {"config", "Configuración", ConfigIndex},
+                                    {"about", "Acerca de", AboutIndex},
+                                    {"profile", "Mi Perfil", ProfileIndex}};
     for (const Entry &e : entries) {
         if (section == QLatin1StringView(e.key)) {
             m_title->setText(QString::fromUtf8(e.title));
+            if (e.page == InstallIndex)
+                page_install->_build_install_content();
             m_pages->setCurrentIndex(e.page);
         }
     }

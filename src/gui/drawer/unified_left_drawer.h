@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QString>
 
+class InstallPage;
 class MainWindow;
 class QLabel;
 class QStackedWidget;
@@ -29,6 +30,7 @@ public:
     // The window's settings map once a section was opened with it; else an empty map.
     Json *project_config = &m_empty_config;
     QLabel *lbl_watchdog_alert = nullptr;
+    InstallPage *page_install = nullptr;   // page 0
 
     QString title_text() const;
     int current_page() const;

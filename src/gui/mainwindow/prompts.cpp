@@ -1,6 +1,7 @@
 #include "gui/mainwindow/prompts.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QPushButton>
 
 namespace {
@@ -39,6 +40,21 @@ int Prompts::question(QWidget *parent, const QString &title, const QString &text
                       QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button)
 {
     return simple_box(*this, parent, QMessageBox::Question, title, text, buttons, default_button);
+}
+
+std::optional<QString> Prompts::pick_item(QWidget *, const ItemPickerSpec &)
+{
+    return std::nullopt;
+}
+
+std::optional<QString> QtPrompts::pick_item(QWidget *parent, const ItemPickerSpec &spec)
+{
+    bool ok = false;
+    const QString chosen =
+        QInputDialog::getItem(parent, spec.title, spec.label, spec.items, spec.current, spec.editable, &ok);
+    if (!ok)
+        return std::nullopt;
+    return chosen;
 }
 
 int QtPrompts::message(QWidget *parent, const MessageSpec &spec)
