@@ -5,6 +5,7 @@
 #include "gui/mainwindow/prompts.h"
 
 #include <QList>
+#include <functional>
 #include <QStringList>
 
 class ScriptedPrompts : public Prompts
@@ -13,6 +14,8 @@ public:
     int message(QWidget *, const MessageSpec &spec) override
     {
         boxes.append(spec);
+        if (on_message)
+            on_message(spec);
         if (!message_answers.isEmpty())
             return message_answers.takeFirst();
         return spec.buttons.isEmpty() ? int(QMessageBox::Ok) : -1;
@@ -22,6 +25,12 @@ public:
     {
         pickers.append(spec);
         return pick_answers.isEmpty() ? QStringList() : pick_answers.takeFirst();
+    }
+
+    std::optional<QString> pick_item(QWidget *, const ItemPickerSpec &spec) override
+    {
+        item_pickers.append(spec);
+        return item_answers.isEmpty() ? std::nullopt : item_answers.takeFirst();
     }
 
     // "title|text" of every box shown, in order.
@@ -38,4 +47,7 @@ public:
     QList<PickerSpec> pickers;
     QList<int> message_answers;
     QList<QStringList> pick_answers;
+    QList<ItemPickerSpec> item_pickers;
+    QList<std::optional<QString>> item_answers;   // none: the picker is cancelled
+    std::function<void(const MessageSpec &)> on_message;   // runs as each box is shown
 };

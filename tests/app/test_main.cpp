@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "test_install.h"
 #include "tests.h"
 
 int main(int argc, char *argv[])
@@ -11,5 +12,6 @@ int main(int argc, char *argv[])
     { TestWatch t; status |= QTest::qExec(&t, argc, argv); }
     { TestProject t; status |= QTest::qExec(&t, argc, argv); }
     { TestExports t; status |= QTest::qExec(&t, argc, argv); }
+    { TestInstall t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }

@@ -5,8 +5,8 @@
 #include "base/online/installer/polyboard_registry.h"
 #include "base/settings/logger.h"
 #include "base/settings/settings_store.h"
-#include "fake_registry.h"
-#include "installer_rig.h"
+#include "support/fake_registry.h"
+#include "support/installer_rig.h"
 #include "platform/registry.h"
 #include "test_installer.h"
 

@@ -3,7 +3,7 @@
 
 #include "base/settings/logger.h"
 #include "base/settings/service_settings.h"
-#include "installer_rig.h"
+#include "support/installer_rig.h"
 #include "support/zip_builder.h"
 #include "test_installer.h"
 

@@ -7,8 +7,8 @@
 
 #include "base/online/installer/library_merge.h"
 #include "base/settings/logger.h"
-#include "fake_registry.h"
-#include "installer_rig.h"
+#include "support/fake_registry.h"
+#include "support/installer_rig.h"
 #include "platform/registry.h"
 #include "support/zip_builder.h"
 #include "test_installer.h"

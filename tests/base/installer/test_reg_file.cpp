@@ -4,7 +4,7 @@
 
 #include "base/online/installer/reg_file.h"
 #include "base/settings/logger.h"
-#include "installer_rig.h"
+#include "support/installer_rig.h"
 #include "platform/registry.h"
 #include "support/zip_builder.h"
 #include "test_installer.h"

@@ -6,7 +6,7 @@
 
 #include "base/online/installer/package_unpacker.h"
 #include "base/settings/logger.h"
-#include "installer_rig.h"
+#include "support/installer_rig.h"
 #include "support/zip_builder.h"
 #include "test_installer.h"
 

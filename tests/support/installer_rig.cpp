@@ -1,4 +1,4 @@
-#include "installer_rig.h"
+#include "support/installer_rig.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -15,7 +15,21 @@ QByteArray sha256_hex(const QByteArray &bytes)
 }
 
 InstallerRig::InstallerRig()
-    : m_library(env.file(QStringLiteral("PB8")))
+    : m_own_env(std::make_unique<TestEnv>())
+    , env(*m_own_env)
+    , m_library(env.file(QStringLiteral("PB8")))
+{
+    prepare();
+}
+
+InstallerRig::InstallerRig(TestEnv &outer)
+    : env(outer)
+    , m_library(env.file(QStringLiteral("PB8")))
+{
+    prepare();
+}
+
+void InstallerRig::prepare()
 {
     QDir().mkpath(m_library + QStringLiteral("/Methods"));
     QDir().mkpath(env.user_folder());

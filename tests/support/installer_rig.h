@@ -25,7 +25,8 @@ struct WorkerRun
 class InstallerRig
 {
 public:
-    InstallerRig();
+    InstallerRig();                        // on a test environment of its own
+    explicit InstallerRig(TestEnv &env);   // on the caller's
 
     // Polyboard 8 with Folders\Library = <root>/PB8/Methods (created).
     QString library() const { return m_library; }
@@ -47,7 +48,12 @@ public:
     QStringList leftover_temp_folders() const;
     QByteArray library_file(const QString &relative) const;
 
-    TestEnv env;
+private:
+    void prepare();
+    std::unique_ptr<TestEnv> m_own_env;
+
+public:
+    TestEnv &env;
     ToolStubs tools{env};
     LoopbackHttpServer server;
 
