@@ -35,17 +35,20 @@ std::vector<pdf::CellStyle> table_styles()
     header.align = Qt::AlignHCenter;
     header.pad_top = header.pad_bottom = 3;
     header.leading = 7 * 1.2;
+    header.min_font_size = 5;   // a single-line text wider than its column shrinks, then is cut
 
     pdf::CellStyle centre;
     centre.font = pdf_font(7, false);
     centre.align = Qt::AlignHCenter;
     centre.pad_top = centre.pad_bottom = 4;
     centre.leading = 7 * 1.2;
+    centre.min_font_size = 5;
 
     pdf::CellStyle paragraph = centre;   // "CellText": 7 pt on 8 pt, left, wrapping
     paragraph.align = Qt::AlignLeft;
     paragraph.leading = 8;
     paragraph.wrap = true;
+    paragraph.min_font_size = 0;
     return {header, centre, paragraph};
 }
 

@@ -31,6 +31,8 @@ private slots:
     void headerRepeatsTitleOnce();
     void bandingByAbsoluteRow();
     void longLabelWraps();
+    void singleLineCellsFitTheirColumn_data();
+    void singleLineCellsFitTheirColumn();
     void longWordBreaksInsideColumn_data();
     void longWordBreaksInsideColumn();
     void tooTallRowIsClipped();
