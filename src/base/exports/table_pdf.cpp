@@ -194,7 +194,7 @@ WriteOutcome generar_pdf_despiece(const QString &output_path, const Json &client
         frame.top = frame.bottom = pdf::mm_to_pt(15);
         pdf::FlowWriter flow(&writer, frame);
         if (!flow.is_active()) {
-            WriteOutcome out{WriteOutcome::Kind::Failed, output_path + QStringLiteral(": no se pudo iniciar el PDF")};
+            WriteOutcome out{WriteOutcome::Kind::Failed, failure_text(output_path, QStringLiteral("no se pudo iniciar el PDF"))};
             vdlog::error(prefix + out.error);
             return out;
         }
@@ -227,9 +227,10 @@ WriteOutcome generar_pdf_despiece(const QString &output_path, const Json &client
         flow.add_paragraph(summary);
         if (flow.clipped_rows() > 0)
             vdlog::warning(QStringLiteral("PDF de despiece: ") + QString::number(flow.clipped_rows())
-                           + QStringLiteral(" fila(s) más altas que la página se recortaron: ") + output_path);
+                           + QStringLiteral(" fila(s) más altas que la página se recortaron: ")
+                           + sanitize_path_log(output_path));
         if (!flow.finish()) {
-            WriteOutcome out{WriteOutcome::Kind::Failed, output_path + QStringLiteral(": no se pudo generar el PDF")};
+            WriteOutcome out{WriteOutcome::Kind::Failed, failure_text(output_path, QStringLiteral("no se pudo generar el PDF"))};
             vdlog::error(prefix + out.error);
             return out;
         }

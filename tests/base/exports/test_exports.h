@@ -16,6 +16,8 @@ private slots:
     void splitOutputPath();
     void groupsKeepFirstPieceOrder();
     void outputFileKeepsOldFileOnFailure();
+    void failureLogHidesAccountName_data();
+    void failureLogHidesAccountName();
 };
 
 class TestTablePdf : public QObject
