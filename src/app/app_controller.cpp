@@ -3,6 +3,7 @@
 #include "app/folder_watch.h"
 #include "base/settings/service_settings.h"
 #include "base/cutlist/despiece_engine.h"
+#include "base/pricing/quotation_engine.h"
 #include "base/online/usage_reporter.h"
 #include "base/settings/logger.h"
 #include "base/settings/settings_store.h"
@@ -27,6 +28,7 @@ AppController::AppController(Options options)
     // (which loads project_config from the settings store while it is built).
     m_usage_reporter = std::make_unique<UsageReporter>();
     m_engine = std::make_unique<DespieceEngine>();
+    m_quotation_engine = std::make_unique<QuotationEngine>();
     m_ui = std::make_unique<MainWindow>(m_options.prompts);
     m_prompts = m_options.prompts ? m_options.prompts : &m_ui->prompts();
     if (!m_options.desktop)

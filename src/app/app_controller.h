@@ -68,6 +68,7 @@ public:
 
     // ---- owned objects --------------------------------------------------
     DespieceEngine &engine() { return *m_engine; }
+    QuotationEngine &quotation_engine() { return *m_quotation_engine; }
     MainWindow *ui() const { return m_ui.get(); }
     QThreadPool &threadpool() { return m_threadpool; }
     OrchestratorSignals &orchestrator_signals() { return m_signals; }
@@ -187,7 +188,7 @@ private:
     Options m_options;
     std::unique_ptr<UsageReporter> m_usage_reporter;
     std::unique_ptr<DespieceEngine> m_engine;
-    QuotationEngine *m_quotation_engine = nullptr;   // arrives with the price store
+    std::unique_ptr<QuotationEngine> m_quotation_engine;   // owns the run's one price store
     std::unique_ptr<MainWindow> m_ui;
     Prompts *m_prompts = nullptr;
     OrchestratorSignals m_signals;

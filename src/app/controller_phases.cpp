@@ -59,7 +59,7 @@ void AppController::handle_technical_drawings()
 void AppController::handle_quote()
 {
     if (m_ui->page_phase3)
-        m_ui->page_phase3->load_data(m_quotation_engine, m_engine->processed_data, &m_ui->project_config);
+        m_ui->page_phase3->load_data(m_quotation_engine.get(), m_engine->processed_data, &m_ui->project_config);
     m_ui->switch_to_phase(2);
 }
 
