@@ -1,5 +1,7 @@
 #include "base/exports/output_file.h"
 
+#include "base/paths/paths.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -25,8 +27,13 @@ WriteOutcome WriteOutcome::from_errno(const QString &target, int err)
 {
     WriteOutcome out;
     out.kind = is_permission_errno(err) ? Kind::Denied : Kind::Failed;
-    out.error = target + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
+    out.error = failure_text(target, QString::fromLocal8Bit(std::strerror(err)));
     return out;
+}
+
+QString failure_text(const QString &target, const QString &reason)
+{
+    return sanitize_path_log(target) + QStringLiteral(": ") + reason;
 }
 
 bool is_permission_errno(int err)

@@ -16,7 +16,7 @@ struct WriteOutcome
 {
     enum class Kind { Written, Denied, Failed };
     Kind kind = Kind::Written;
-    QString error;   // the target and the system's reason
+    QString error;   // the target (account name hidden) and the system's reason
 
     bool ok() const { return kind == Kind::Written; }
     bool denied() const { return kind == Kind::Denied; }
@@ -25,6 +25,10 @@ struct WriteOutcome
 };
 
 bool is_permission_errno(int err);
+
+// A failure text for the log: the target with the account name hidden
+// (sanitize_path_log), ": " and the reason.
+QString failure_text(const QString &target, const QString &reason);
 
 // Test seam (CI runs as root, where file modes deny nothing): called with the
 // target path just before an output file is put in place; a nonzero errno

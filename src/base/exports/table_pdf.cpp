@@ -35,17 +35,20 @@ std::vector<pdf::CellStyle> table_styles()
     header.align = Qt::AlignHCenter;
     header.pad_top = header.pad_bottom = 3;
     header.leading = 7 * 1.2;
+    header.min_font_size = 5;   // a single-line text wider than its column shrinks, then is cut
 
     pdf::CellStyle centre;
     centre.font = pdf_font(7, false);
     centre.align = Qt::AlignHCenter;
     centre.pad_top = centre.pad_bottom = 4;
     centre.leading = 7 * 1.2;
+    centre.min_font_size = 5;
 
     pdf::CellStyle paragraph = centre;   // "CellText": 7 pt on 8 pt, left, wrapping
     paragraph.align = Qt::AlignLeft;
     paragraph.leading = 8;
     paragraph.wrap = true;
+    paragraph.min_font_size = 0;
     return {header, centre, paragraph};
 }
 
@@ -191,7 +194,7 @@ WriteOutcome generar_pdf_despiece(const QString &output_path, const Json &client
         frame.top = frame.bottom = pdf::mm_to_pt(15);
         pdf::FlowWriter flow(&writer, frame);
         if (!flow.is_active()) {
-            WriteOutcome out{WriteOutcome::Kind::Failed, output_path + QStringLiteral(": no se pudo iniciar el PDF")};
+            WriteOutcome out{WriteOutcome::Kind::Failed, failure_text(output_path, QStringLiteral("no se pudo iniciar el PDF"))};
             vdlog::error(prefix + out.error);
             return out;
         }
@@ -224,9 +227,10 @@ WriteOutcome generar_pdf_despiece(const QString &output_path, const Json &client
         flow.add_paragraph(summary);
         if (flow.clipped_rows() > 0)
             vdlog::warning(QStringLiteral("PDF de despiece: ") + QString::number(flow.clipped_rows())
-                           + QStringLiteral(" fila(s) más altas que la página se recortaron: ") + output_path);
+                           + QStringLiteral(" fila(s) más altas que la página se recortaron: ")
+                           + sanitize_path_log(output_path));
         if (!flow.finish()) {
-            WriteOutcome out{WriteOutcome::Kind::Failed, output_path + QStringLiteral(": no se pudo generar el PDF")};
+            WriteOutcome out{WriteOutcome::Kind::Failed, failure_text(output_path, QStringLiteral("no se pudo generar el PDF"))};
             vdlog::error(prefix + out.error);
             return out;
         }

@@ -16,7 +16,7 @@ XlsxBook::XlsxBook(const QString &target)
     options.constant_memory = LXW_FALSE;
     m_book = workbook_new_opt(QFile::encodeName(m_file.temp_path()).constData(), &options);
     if (!m_book)
-        m_opened = WriteOutcome{WriteOutcome::Kind::Failed, target + QStringLiteral(": no se pudo crear el libro")};
+        m_opened = WriteOutcome{WriteOutcome::Kind::Failed, failure_text(target, QStringLiteral("no se pudo crear el libro"))};
 }
 
 XlsxBook::~XlsxBook()
@@ -53,7 +53,7 @@ WriteOutcome XlsxBook::close_and_commit()
         return WriteOutcome::from_errno(m_file.target(), sys_err ? sys_err : EIO);
     if (err != LXW_NO_ERROR)
         return WriteOutcome{WriteOutcome::Kind::Failed,
-                            m_file.target() + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(err))};
+                            failure_text(m_file.target(), QString::fromUtf8(lxw_strerror(err)))};
     return m_file.commit();
 }
 

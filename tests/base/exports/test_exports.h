@@ -16,6 +16,8 @@ private slots:
     void splitOutputPath();
     void groupsKeepFirstPieceOrder();
     void outputFileKeepsOldFileOnFailure();
+    void failureLogHidesAccountName_data();
+    void failureLogHidesAccountName();
 };
 
 class TestTablePdf : public QObject
@@ -31,6 +33,10 @@ private slots:
     void headerRepeatsTitleOnce();
     void bandingByAbsoluteRow();
     void longLabelWraps();
+    void singleLineCellsFitTheirColumn_data();
+    void singleLineCellsFitTheirColumn();
+    void longWordBreaksInsideColumn_data();
+    void longWordBreaksInsideColumn();
     void tooTallRowIsClipped();
     void textsPrintAsTyped();
     void deniedWriteKeepsOldFile();
