@@ -54,3 +54,13 @@ private slots:
     void proposalPdfPathGetsExtension_data();
     void proposalPdfPathGetsExtension();
 };
+
+class TestBusy : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cancelKeepsDialogUntilFileApplied();
+    void requestsRefusedWhileHeldBack_data();
+    void requestsRefusedWhileHeldBack();
+    void eachJobClosesOnlyItsDialog();
+};
