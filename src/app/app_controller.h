@@ -12,6 +12,7 @@
 #include "app/worker_signals.h"
 #include "app/workers.h"
 #include "base/core/json.h"
+#include "base/project/project_file.h"
 
 #include <QObject>
 #include <QPointer>
@@ -51,6 +52,7 @@ public:
         bool start_watch = true;                 // run() starts the folder watch
         platform::Desktop *desktop = nullptr;    // folder creation, opening, beep; the system's when null
         QuotePdfWriter quote_pdf_writer;         // generate_pdf_quote; none yet in this build
+        qint64 max_project_bytes = ProjectFile::kMaxMemberBytes;   // one limit for save and open
     };
 
     AppController();

@@ -39,6 +39,13 @@ private slots:
     void failedSaveClearsPendingFlags();
     void cancelledSaveAsDropsNewProject();
     void newProjectKeepsPiecesOffTablePage();
+    void titleFromFileName_data();
+    void titleFromFileName();
+    void saveOverTheLimitRefused();
+    void oversizedQuotationOpensPieces();
+    void openFailureGivesPlainReason_data();
+    void openFailureGivesPlainReason();
+    void logLinesHideAccountName();
 };
 
 class TestExports : public QObject
