@@ -69,19 +69,25 @@ WriteOutcome OutputFile::commit()
     return WriteOutcome::written();
 }
 
-WriteOutcome write_output_bytes(const QString &target, const QByteArray &data)
+WriteOutcome OutputFile::write_all(const QByteArray &data)
 {
-    OutputFile out(target);
     errno = 0;
-    std::FILE *f = std::fopen(QFile::encodeName(out.temp_path()).constData(), "wb");
+    std::FILE *f = std::fopen(QFile::encodeName(temp_path()).constData(), "wb");
     if (!f)
-        return WriteOutcome::from_errno(target, errno ? errno : EIO);
+        return WriteOutcome::from_errno(target(), errno ? errno : EIO);
     const size_t n = std::fwrite(data.constData(), 1, size_t(data.size()), f);
     const int write_err = errno;
     const bool closed = std::fclose(f) == 0;
     if (n != size_t(data.size()) || !closed)
-        return WriteOutcome::from_errno(target, write_err ? write_err : (errno ? errno : EIO));
-    return out.commit();
+        return WriteOutcome::from_errno(target(), write_err ? write_err : (errno ? errno : EIO));
+    return WriteOutcome::written();
+}
+
+WriteOutcome write_output_bytes(const QString &target, const QByteArray &data)
+{
+    OutputFile out(target);
+    const WriteOutcome written = out.write_all(data);
+    return written.ok() ? out.commit() : written;
 }
 
 } // namespace exports

@@ -47,6 +47,8 @@ public:
     // Creates the temporary file empty, so that a denied folder shows up
     // with its errno before a library writes there.
     WriteOutcome prepare();
+    // Writes `data` as the whole temporary file.
+    WriteOutcome write_all(const QByteArray &data);
     // Renames the finished temporary file over the target.
     WriteOutcome commit();
 
