@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QSettings>
 #include <QTest>
 #include <QUrl>
 
@@ -227,12 +226,7 @@ void TestExports::exportModeReachesExports()
     ControllerFixture f;
     LoopbackHttpServer server;
     QVERIFY(server.start());
-    {
-        QSettings ini(f.env.user_folder() + QStringLiteral("/vadovada_service.ini"), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("service/usage_endpoint"), server.url(QStringLiteral("/usage")));
-        ini.setValue(QStringLiteral("service/geoip_url"), QString());
-    }
-    UsageReporter::resume_after_shutdown_for_tests();
+    f.route_usage_to(server.url(QStringLiteral("/usage")));
     // Edge bands of 2 mm on both short sides: cut length 716 of a nominal 720.
     const QStringList fields = {QString(), QStringLiteral("Alacena"), QStringLiteral("Lateral"),
                                 QStringLiteral("Melamina"), QStringLiteral("18"), QStringLiteral("1"),

@@ -73,3 +73,16 @@ private slots:
     void requestsRefusedWhileHeldBack();
     void eachJobClosesOnlyItsDialog();
 };
+
+class TestPhases : public QObject
+{
+    Q_OBJECT
+private slots:
+    void drawingsHandOff_data();
+    void drawingsHandOff();
+    void quotationHandOff();
+    void sendToSupplier_data();
+    void sendToSupplier();
+    void installerNotPackaged();
+    void folderAlertAtStart();
+};
