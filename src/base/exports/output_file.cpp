@@ -4,6 +4,9 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -76,11 +79,24 @@ WriteOutcome OutputFile::write_all(const QByteArray &data)
     if (!f)
         return WriteOutcome::from_errno(target(), errno ? errno : EIO);
     const size_t n = std::fwrite(data.constData(), 1, size_t(data.size()), f);
+    const bool flushed = n == size_t(data.size()) && std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
     const int write_err = errno;
     const bool closed = std::fclose(f) == 0;
-    if (n != size_t(data.size()) || !closed)
+    if (!flushed || !closed)
         return WriteOutcome::from_errno(target(), write_err ? write_err : (errno ? errno : EIO));
     return WriteOutcome::written();
+}
+
+WriteOutcome OutputFile::sync()
+{
+    errno = 0;
+    const int fd = ::open(QFile::encodeName(temp_path()).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return WriteOutcome::from_errno(target(), errno ? errno : EIO);
+    const bool synced = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    return synced ? WriteOutcome::written() : WriteOutcome::from_errno(target(), err ? err : EIO);
 }
 
 WriteOutcome write_output_bytes(const QString &target, const QByteArray &data)

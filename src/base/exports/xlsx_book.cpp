@@ -67,7 +67,7 @@ WriteOutcome XlsxBook::close()
     if (err != LXW_NO_ERROR)
         return WriteOutcome{WriteOutcome::Kind::Failed,
                             failure_text(m_file->target(), QString::fromUtf8(lxw_strerror(err)))};
-    return WriteOutcome::written();
+    return m_file->sync();
 }
 
 void XlsxBook::check(lxw_error err)
