@@ -136,7 +136,7 @@ double FlowWriter::row_height(const Table &table, const Row &row)
 
 // ---- splitting ----------------------------------------------------------
 
-FlowWriter::Split FlowWriter::split_block(const Block &block, double width, double room)
+FlowWriter::Split FlowWriter::split_block(const Block &block, double width, double room, bool split_rows)
 {
     Split split;
     if (const auto *p = std::get_if<Paragraph>(&block.item)) {
@@ -169,7 +169,7 @@ FlowWriter::Split FlowWriter::split_block(const Block &block, double width, doub
         split.rest.push_back(table.with_rows({rows.begin() + std::ptrdiff_t(fit), rows.end()}));
         return split;
     }
-    if (fit == 0 && !rows.empty()) {
+    if (fit == 0 && !rows.empty() && split_rows) {
         if (auto parts = split_row(table, rows.front(), room)) {
             std::vector<Row> tail{std::move(parts->second)};
             tail.insert(tail.end(), rows.begin() + 1, rows.end());
@@ -196,7 +196,8 @@ FlowWriter::Split FlowWriter::split_blocks(const Blocks &blocks, double width, d
         if (std::holds_alternative<Space>(blocks[i].item)) {
             next = i + 1;   // a space at the break is dropped
         } else if (used < room) {
-            Split part = split_block(blocks[i], width, room - used);
+            // A small table after other blocks moves on whole (a card is not cut in two).
+            Split part = split_block(blocks[i], width, room - used, split.first.empty());
             if (part.ok) {
                 split.first.insert(split.first.end(), part.first.begin(), part.first.end());
                 split.rest = std::move(part.rest);

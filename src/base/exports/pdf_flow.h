@@ -221,7 +221,7 @@ private:
     double blocks_height(const Blocks &blocks, double width);
     double cell_width(const Table &table, size_t column, const Cell &cell) const;
     double row_height(const Table &table, const Row &row);
-    Split split_block(const Block &block, double width, double room);
+    Split split_block(const Block &block, double width, double room, bool split_rows);
     Split split_blocks(const Blocks &blocks, double width, double room);
     std::optional<std::pair<Row, Row>> split_row(const Table &table, const Row &row, double room);
     void flow_block(const Block &block);

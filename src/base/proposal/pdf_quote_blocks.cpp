@@ -183,22 +183,29 @@ std::optional<QImage> decode_logo(const QString &text)
 
 } // namespace
 
+namespace {
+
+// Inter's contextual alternates (a colon after capitals, a hyphen between
+// figures) are glyphs without a character of their own: their text would be
+// lost when the PDF is searched or copied from. Latin text needs no shaping.
+QFont inter(const QString &family, double size, bool bold)
+{
+    QFont f = exports::pdf_font(size, bold);
+    f.setFamily(family);
+    f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::PreferNoShaping));
+    return f;
+}
+
+} // namespace
+
 QFont Faces::regular(double size) const
 {
-    if (regular_family.isEmpty())
-        return exports::pdf_font(size, false);
-    QFont f = exports::pdf_font(size, false);
-    f.setFamily(regular_family);
-    return f;
+    return regular_family.isEmpty() ? exports::pdf_font(size, false) : inter(regular_family, size, false);
 }
 
 QFont Faces::bold(double size) const
 {
-    if (bold_family.isEmpty())
-        return exports::pdf_font(size, true);
-    QFont f = exports::pdf_font(size, true);
-    f.setFamily(bold_family);
-    return f;
+    return bold_family.isEmpty() ? exports::pdf_font(size, true) : inter(bold_family, size, true);
 }
 
 QString text_field(const Json &object, const char *key, const QString &fallback)

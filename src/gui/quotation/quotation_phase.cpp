@@ -1,13 +1,24 @@
 #include "gui/quotation/quotation_phase.h"
 
+#include "base/proposal/proposal_model.h"
+
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 CommercialProposalTab::CommercialProposalTab(QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), model(new ProposalModel)
 {
+    if (model->area_model()->rowCount() == 0)
+        model->area_model()->addArea();
+    if (model->bank_model()->rowCount() == 0)
+        model->bank_model()->addBank();
+}
+
+CommercialProposalTab::~CommercialProposalTab()
+{
+    delete model;
 }
 
 void CommercialProposalTab::load_data(const Json &client_data)
