@@ -81,8 +81,32 @@ void BM_PdfTables(benchmark::State &state)
     }
 }
 
+// One material, 200 pieces (about 8 pages); the first piece's label is
+// range(0) characters without a blank (0: a short label). The difference
+// between the two runs is what the long word costs.
+void BM_PdfLongLabel(benchmark::State &state)
+{
+    PiezaList job = generate(200, 1, 5);
+    const int length = int(state.range(0));
+    if (length > 0) {
+        std::string label;
+        for (int i = 0; i < length; ++i)
+            label += char('a' + i % 26);
+        Json first = job.front()->to_dict(false);
+        first["etiq"] = label;
+        job.front() = std::make_shared<Pieza>(first);
+    }
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        auto r = export_table_pdf(job, dir.path(), kClient, QStringLiteral("netas"));
+        if (!r.success)
+            state.SkipWithError("export failed");
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_PdfLongLabel)->Arg(0)->Arg(1600)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_XlsxCutLists)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_XlsxLayoutSheets)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PdfTables)->Args({5000, 20})->Args({2000, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);

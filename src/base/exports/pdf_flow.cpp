@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QLineF>
 #include <QRectF>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -104,6 +105,74 @@ FlowWriter::Metrics &FlowWriter::metrics(const QFont &font)
     return *m_metrics.back().second;
 }
 
+namespace {
+
+// Offsets of the grapheme clusters of `text`: 0, each boundary, text.size().
+// A line never breaks inside a cluster (a surrogate pair, a letter and its
+// accent).
+std::vector<qsizetype> cluster_bounds(const QString &text)
+{
+    std::vector<qsizetype> bounds{0};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    while (finder.toNextBoundary() > 0)
+        bounds.push_back(finder.position());
+    if (bounds.back() != text.size())
+        bounds.push_back(text.size());
+    return bounds;
+}
+
+} // namespace
+
+// How many clusters from `first` fit in `width` with `suffix` after them (at
+// least one, so that a line always moves on). One pass over the clusters'
+// cumulative advances, each cluster measured once (the width cache keeps
+// short texts); then the joined text is measured once, since kerning may
+// make it differ from the sum, and shortened while it is too wide.
+size_t FlowWriter::fit_clusters(const QString &text, const std::vector<qsizetype> &bounds, size_t first,
+                                Metrics &m, double width, const QString &suffix)
+{
+    const size_t last = bounds.size() - 1;
+    double sum = suffix.isEmpty() ? 0.0 : m.width(suffix);
+    size_t end = first;
+    while (end < last) {
+        const double advance = m.width(text.mid(bounds[end], bounds[end + 1] - bounds[end]));
+        if (end > first && sum + advance > width)
+            break;
+        sum += advance;
+        ++end;
+    }
+    while (end > first + 1 && m.width(text.mid(bounds[first], bounds[end] - bounds[first]) + suffix) > width)
+        --end;
+    return end;
+}
+
+// A word wider than the line, cut between clusters into pieces that fit; the
+// last piece may share its line with the words that follow.
+std::vector<QString> FlowWriter::break_word(const QString &word, Metrics &m, double width)
+{
+    const std::vector<qsizetype> bounds = cluster_bounds(word);
+    std::vector<QString> pieces;
+    for (size_t first = 0; first + 1 < bounds.size();) {
+        const size_t end = fit_clusters(word, bounds, first, m, width);
+        pieces.push_back(word.mid(bounds[first], bounds[end] - bounds[first]));
+        first = end;
+    }
+    return pieces;
+}
+
+// `text` cut to the clusters that fit in `width` together with a closing "…".
+QString FlowWriter::clip_with_ellipsis(const QString &text, Metrics &m, double width)
+{
+    const QString ellipsis = QStringLiteral("…");
+    const std::vector<qsizetype> bounds = cluster_bounds(text);
+    if (bounds.size() < 2 || m.width(ellipsis) > width)
+        return ellipsis;
+    size_t end = fit_clusters(text, bounds, 0, m, width, ellipsis);
+    if (end == 1 && m.width(text.left(bounds[1]) + ellipsis) > width)
+        end = 0;
+    return text.left(bounds[end]) + ellipsis;
+}
+
 // Greedy word wrap at white space; a word wider than the line is broken
 // between characters, so nothing runs past its column.
 std::vector<QString> FlowWriter::wrap_text(const QString &text, const QFont &font, double width)
@@ -124,12 +193,12 @@ std::vector<QString> FlowWriter::wrap_text(const QString &text, const QFont &fon
             }
             if (!line.isEmpty())
                 lines.push_back(line);
-            while (w > width && word.size() > 1) {
-                qsizetype n = word.size() - 1;
-                while (n > 1 && m.width(word.left(n)) > width)
-                    --n;
-                lines.push_back(word.left(n));
-                word = word.mid(n);
+            if (w > width) {
+                std::vector<QString> pieces = break_word(word, m, width);
+                word = pieces.back();
+                pieces.pop_back();
+                for (QString &piece : pieces)
+                    lines.push_back(std::move(piece));
                 w = m.width(word);
             }
             line = word;
@@ -284,11 +353,7 @@ void FlowWriter::clip_row(const Table &table, const Row &row, RowLayout &layout,
         lines.resize(fit);
         Metrics &m = metrics(style.font);
         const double width = table.col_widths()[c] - style.pad_left - style.pad_right;
-        QString last = lines.back();
-        const QString ellipsis = QStringLiteral("…");
-        while (!last.isEmpty() && m.width(last + ellipsis) > width)
-            last.chop(1);
-        lines.back() = last + ellipsis;
+        lines.back() = clip_with_ellipsis(lines.back(), m, width);
     }
     layout.height = max_height;
     ++m_clipped_rows;

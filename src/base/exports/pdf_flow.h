@@ -127,6 +127,10 @@ private:
     void new_page();
     Metrics &metrics(const QFont &font);
     std::vector<QString> wrap_text(const QString &text, const QFont &font, double width);
+    size_t fit_clusters(const QString &text, const std::vector<qsizetype> &bounds, size_t first, Metrics &m,
+                        double width, const QString &suffix = QString());
+    std::vector<QString> break_word(const QString &word, Metrics &m, double width);
+    QString clip_with_ellipsis(const QString &text, Metrics &m, double width);
     std::vector<std::vector<TextRun>> wrap_runs(const std::vector<TextRun> &runs, double width);
     double run_width(const std::vector<TextRun> &runs);
     RowLayout layout_row(const Table &table, const Row &row, bool header);

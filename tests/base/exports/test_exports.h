@@ -31,6 +31,8 @@ private slots:
     void headerRepeatsTitleOnce();
     void bandingByAbsoluteRow();
     void longLabelWraps();
+    void longWordBreaksInsideColumn_data();
+    void longWordBreaksInsideColumn();
     void tooTallRowIsClipped();
     void textsPrintAsTyped();
     void deniedWriteKeepsOldFile();

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <algorithm>
 #include <set>
 
 using namespace exports;
@@ -247,6 +248,65 @@ void TestTablePdf::longLabelWraps()
     QVERIFY2(label_lines.size() >= 3, "the long label wraps onto several lines");
     QVERIFY(next_top > label_bottom);   // the row grew: the next row starts below it
     QVERIFY(band_top > 0 && band_bottom - band_top < 10);   // a band code stays on one line
+}
+
+void TestTablePdf::longWordBreaksInsideColumn_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("clipped");
+    QTest::newRow("1,000 characters on one page") << 1000 << false;
+    QTest::newRow("10,000 characters, taller than a page") << 10000 << true;
+}
+
+// A label without blanks is cut between characters into lines that fill the
+// ETIQUETA column; read in order they give the label back.
+void TestTablePdf::longWordBreaksInsideColumn()
+{
+    QFETCH(int, length);
+    QFETCH(bool, clipped);
+    const QString alphabet = QStringLiteral("abcdefghijklmnñopqrstuvwxyzÁÉMW0123456789");
+    QString label;
+    for (int i = 0; i < length; ++i)
+        label += alphabet.at(i % alphabet.size());
+    TestEnv env;
+    const QString path = write_pdf(env, {fila(1, label.toStdString()), fila(1, "siguiente")});
+    QVERIFY(!path.isEmpty());
+
+    const double column_left = (297 - 14 - 80) * 72 / 25.4 + 6, column_right = (297 - 14) * 72 / 25.4 - 6;
+    // The column's words below its header, page by page, up to the next row.
+    std::vector<PdfWord> pieces;
+    bool next_row = false;
+    for (int page = 1; page <= pdf_pages(path) && !next_row; ++page) {
+        std::vector<PdfWord> words = pdf_words(path, page);
+        std::sort(words.begin(), words.end(), [](const PdfWord &a, const PdfWord &b) { return a.y_min < b.y_min; });
+        double header_bottom = -1;
+        for (const PdfWord &w : words) {
+            if (w.text == QStringLiteral("ETIQUETA"))
+                header_bottom = w.y_max;
+            else if (w.text == QStringLiteral("siguiente"))
+                next_row = true;
+            else if (header_bottom > 0 && !next_row && w.y_min > header_bottom && w.x_min >= column_left - 1)
+                pieces.push_back(w);
+        }
+    }
+    QVERIFY(next_row);
+    QVERIFY(pieces.size() > 5);
+    QString joined;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const PdfWord &w = pieces[i];
+        QVERIFY2(w.x_max <= column_right + 0.5, qPrintable(w.text));
+        // Greedy: every line but the last leaves less room than one character.
+        if (i + 1 < pieces.size())
+            QVERIFY2(w.x_max >= column_right - 7, qPrintable(QStringLiteral("%1 ends at %2").arg(w.text).arg(w.x_max)));
+        joined += w.text;
+    }
+    if (clipped) {
+        QVERIFY(joined.endsWith(QStringLiteral("…")));
+        joined.chop(1);
+        QVERIFY(joined.size() > 1000 && label.startsWith(joined));
+    } else {
+        QCOMPARE(joined, label);
+    }
 }
 
 void TestTablePdf::tooTallRowIsClipped()
