@@ -50,7 +50,8 @@ void DrawerProfilePage::_setup_profile_ui()
     combo_country->setStyleSheet(
         QStringLiteral("QComboBox { font-family: %1; background-color: %2; border: 1px solid %3; "
                        "border-radius: 6px; padding: 0px 15px; color: %4; font-size: %5; } "
-                       "QComboBox::drop-down { border: none; }")
+                       "QComboBox::drop-down { border: none; } "
+                       "QComboBox::down-arrow { image: url(:/assets/icon_chevron_down.svg); width: 14px; height: 14px; }")
             .arg(theme_text(APP_FONT_PRIMARY), theme_text(C_BLANCO), theme_text(C_BORDER_DARK),
                  theme_text(C_GRIS_OSCURO), METRICS.FONT_SIZE_BODY));
     for (const auto &[code, label] : AppCountryManager::get_all_countries_list())
