@@ -9,7 +9,6 @@
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/prompts.h"
 
-#include <QProgressDialog>
 #include <QTimer>
 
 namespace {
@@ -42,6 +41,8 @@ std::optional<bool> AppController::handle_export_excel(const QString &output_pat
 {
     if (output_path.isEmpty())
         return std::nullopt;
+    if (refuse_while_busy())
+        return false;
     auto job = [pieces = m_engine->copy_pieces(), output_path, client = client_data(), mode = export_mode(),
                 usage = exports::excel_usage_hook(m_engine->usage_reporter)] {
         return outcome_of(export_to_excel(pieces, output_path, client, mode, usage));
@@ -54,6 +55,8 @@ std::optional<bool> AppController::handle_export_layout(const QString &output_fo
 {
     if (output_folder.isEmpty())
         return std::nullopt;
+    if (refuse_while_busy())
+        return false;
     auto job = [pieces = m_engine->copy_pieces(), output_folder, mode = export_mode()] {
         return outcome_of(export_layout_excel(pieces, output_folder, mode));
     };
@@ -123,6 +126,8 @@ void AppController::_on_export_error(const QString &err_msg)
 
 void AppController::handle_export_pdf(const QString &folder_path)
 {
+    if (refuse_while_busy())
+        return;
     if (m_engine->processed_data.empty()) {
         m_prompts->warning(m_ui.get(), QStringLiteral("Aviso"), kNothingToExport);
         return;
@@ -133,7 +138,7 @@ void AppController::handle_export_pdf(const QString &folder_path)
     client["cliente"] = full["cliente"];
     client["fecha"] = full["fecha"];
 
-    m_progress_dlg = make_busy_dialog(QStringLiteral("Generando PDFs..."));
+    m_pdf_export_dlg = make_busy_dialog(QStringLiteral("Generando PDFs..."));
     auto job = [pieces = m_engine->copy_pieces(), folder_path, client, mode] {
         return outcome_of(export_table_pdf(pieces, folder_path, client, mode));
     };
@@ -142,7 +147,7 @@ void AppController::handle_export_pdf(const QString &folder_path)
     connect(worker->worker_signals.get(), &WorkerSignals::finished, this, &AppController::_on_pdf_export_finished);
     connect(worker->worker_signals.get(), &WorkerSignals::error, this, [this](const QString &err) {
         m_is_exporting_pdf = false;
-        close_progress_dlg();
+        finish_dialog(m_pdf_export_dlg);
         m_prompts->critical(m_ui.get(), QStringLiteral("Error"), QStringLiteral("Hubo un error al exportar: ") + err);
         emit export_finished(QStringLiteral("pdf"), false);
     });
@@ -153,7 +158,7 @@ void AppController::handle_export_pdf(const QString &folder_path)
 void AppController::_on_pdf_export_finished(bool success, const QVariant &mat_list)
 {
     m_is_exporting_pdf = false;
-    close_progress_dlg();
+    finish_dialog(m_pdf_export_dlg);
     const QStringList names = mat_list.toStringList();
     // The box waits until the progress dialog is gone.
     QTimer::singleShot(m_options.pdf_box_delay_ms, this, [this, success, names] {

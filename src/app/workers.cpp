@@ -3,6 +3,7 @@
 #include "base/project/project_file.h"
 #include "base/cutlist/despiece_engine.h"
 #include "base/cutlist/report_reader.h"
+#include "base/paths/paths.h"
 #include "base/settings/logger.h"
 
 #include <exception>
@@ -47,10 +48,12 @@ void WorkerLoadReport::run()
 
 // ---- WorkerProjectSave --------------------------------------------------
 
-WorkerProjectSave::WorkerProjectSave(QString filepath_, Json data_package_, Json quotation_data_)
+WorkerProjectSave::WorkerProjectSave(QString filepath_, Json data_package_, Json quotation_data_,
+                                     qint64 max_member_bytes_)
     : filepath(std::move(filepath_)),
       data_package(std::move(data_package_)),
       quotation_data(std::move(quotation_data_)),
+      max_member_bytes(max_member_bytes_),
       worker_signals(std::make_unique<WorkerSignals>())
 {
 }
@@ -62,7 +65,7 @@ void WorkerProjectSave::run()
         ProjectFile file;
         file.data_package = data_package;
         file.quotation_data = quotation_data;
-        const VoidResult written = file.write(filepath);
+        const VoidResult written = file.write(filepath, max_member_bytes);
         if (written.ok()) {
             emit worker_signals->finished(true, QVariant(QStringList()));
             return;
@@ -73,14 +76,14 @@ void WorkerProjectSave::run()
     } catch (...) {
         failure = QStringLiteral("error desconocido");
     }
-    vdlog::error(QStringLiteral("Error en WorkerProjectSave: ") + failure);
+    vdlog::error(QStringLiteral("Error en WorkerProjectSave: ") + sanitize_paths_in_text(failure));
     emit worker_signals->error(failure);
 }
 
 // ---- WorkerProjectLoad --------------------------------------------------
 
-WorkerProjectLoad::WorkerProjectLoad(QString filepath_)
-    : filepath(std::move(filepath_)), worker_signals(std::make_unique<GenericSignals>())
+WorkerProjectLoad::WorkerProjectLoad(QString filepath_, qint64 max_member_bytes_)
+    : filepath(std::move(filepath_)), max_member_bytes(max_member_bytes_), worker_signals(std::make_unique<GenericSignals>())
 {
 }
 
@@ -88,13 +91,14 @@ void WorkerProjectLoad::run()
 {
     ProjectLoadResult result;
     try {
-        Result<ProjectFile> contents = ProjectFile::read(filepath);
+        Result<ProjectFile> contents = ProjectFile::read(filepath, max_member_bytes);
         if (!contents.ok()) {
             result.error = contents.error();
         } else {
             Result<ParsedProject> parsed = DespieceEngine::parse_project(contents.value().data_package);
             if (!parsed.ok()) {
-                vdlog::error(QStringLiteral("Error cargando proyecto: ") + parsed.error());
+                vdlog::error(QStringLiteral("Error cargando proyecto: ") + sanitize_path_log(filepath)
+                             + QStringLiteral(": ") + sanitize_paths_in_text(parsed.error()));
                 result.error = parsed.error();
             } else {
                 result.success = true;
@@ -138,7 +142,7 @@ void WorkerExport::run()
     } catch (...) {
         failure = QStringLiteral("error desconocido");
     }
-    vdlog::error(log_context + failure);
+    vdlog::error(log_context + sanitize_paths_in_text(failure));
     emit worker_signals->error(failure);
 }
 

@@ -70,12 +70,13 @@ public:
 class WorkerProjectSave : public QRunnable
 {
 public:
-    WorkerProjectSave(QString filepath, Json data_package, Json quotation_data);
+    WorkerProjectSave(QString filepath, Json data_package, Json quotation_data, qint64 max_member_bytes);
     void run() override;
 
     const QString filepath;
     const Json data_package;
     const Json quotation_data;
+    const qint64 max_member_bytes;   // the open's limit: a larger member is not written
     const std::unique_ptr<WorkerSignals> worker_signals;
 };
 
@@ -83,10 +84,11 @@ public:
 class WorkerProjectLoad : public QRunnable
 {
 public:
-    explicit WorkerProjectLoad(QString filepath);
+    WorkerProjectLoad(QString filepath, qint64 max_member_bytes);
     void run() override;
 
     const QString filepath;
+    const qint64 max_member_bytes;
     const std::unique_ptr<GenericSignals> worker_signals;
 };
 

@@ -149,8 +149,9 @@ void TestExports::shutdownWaitsForRunningExport()
     QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), lines)}));
     const QString out = f.env.file(QStringLiteral("salida"));
     QDir().mkpath(out);
-    f.ctl().handle_export_pdf(out);
+    // The layout first: no export starts while the PDF export holds the window.
     f.ctl().handle_export_layout(out);
+    f.ctl().handle_export_pdf(out);
     f.ctl().shutdown();
     QCOMPARE(f.ctl().threadpool().activeThreadCount(), 0);
     QCOMPARE(QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 8);
