@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QMap>
 #include <QTest>
@@ -35,12 +34,9 @@ struct OnlineFixture
         server.set_handler([this](const RecordedRequest &r) {
             return replies.value(r.path, ScriptedReply::json(404, R"({"error": "no"})"));
         });
-        if (setup.with_service) {
-            QFile ini(env.user_folder() + QStringLiteral("/vadovada_service.ini"));
-            if (!ini.open(QIODevice::WriteOnly))
-                qFatal("cannot write the service settings");
-            ini.write("[service]\nbase_url=" + server.url(QString()).toUtf8() + "\nallowed_link_hosts=allowed.com\n");
-        }
+        if (setup.with_service)
+            env.write_service_settings("[service]\nbase_url=" + server.url(QString()).toUtf8()
+                                       + "\nallowed_link_hosts=allowed.com\n");
         AppController::Options options;
         options.prompts = &prompts;
         options.desktop = &desktop;

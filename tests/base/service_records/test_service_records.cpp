@@ -21,14 +21,6 @@ Json date_text(const QDate &d)
     return Json(d.toString(QStringLiteral("yyyy-MM-dd")).toStdString());
 }
 
-void write_ini(const TestEnv &env, const QByteArray &text)
-{
-    QDir().mkpath(env.user_folder());
-    QFile file(env.user_folder() + QStringLiteral("/vadovada_service.ini"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
 } // namespace
 
 class TestServiceRecords : public QObject
@@ -222,7 +214,7 @@ void TestServiceRecords::linkHostsSetting()
     TestEnv env;
     QFETCH(QByteArray, ini);
     if (!ini.isEmpty())
-        write_ini(env, ini);
+        env.write_service_settings(ini);
     const ServiceSettings settings = load_service_settings();
     QTEST(settings.allowed_link_hosts, "hosts");
     QTEST(settings.support_email, "email");

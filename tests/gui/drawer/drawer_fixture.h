@@ -9,19 +9,9 @@
 #include "support/test_env.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTest>
 
 #include <memory>
-
-inline void write_service_ini(const TestEnv &env, const QByteArray &text)
-{
-    QDir().mkpath(env.user_folder());
-    QFile file(env.user_folder() + QStringLiteral("/vadovada_service.ini"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write the service settings");
-    file.write(text);
-}
 
 struct DrawerFixture
 {
@@ -33,7 +23,7 @@ struct DrawerFixture
         if (with_service) {
             if (!server.start())
                 qFatal("loopback server did not start");
-            write_service_ini(env, "[service]\nbase_url=" + server.url(QString()).toUtf8()
+            env.write_service_settings("[service]\nbase_url=" + server.url(QString()).toUtf8()
                                        + "\nallowed_link_hosts=allowed.com\nsupport_email=soporte@example.org\n");
         }
         drawer = std::make_unique<UnifiedLeftDrawer>();
