@@ -1,6 +1,7 @@
 #include "base/project/project_file.h"
 
 #include "base/core/atomic_file.h"
+#include "base/core/json_depth.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,12 +64,10 @@ Result<QByteArray> read_member(zip_t *archive, zip_int64_t index, const QString 
 
 Result<Json> parse_object(const QByteArray &text, const QString &what)
 {
-    Json value;
-    try {
-        value = Json::parse(text.constBegin(), text.constEnd());
-    } catch (const std::exception &e) {
-        return Result<Json>::failure(what + kBadJsonPrefix + QString::fromUtf8(e.what()));
-    }
+    auto parsed = parse_json_text(std::string_view(text.constData(), size_t(text.size())));
+    if (!parsed)
+        return Result<Json>::failure(what + kBadJsonPrefix + parsed.error());
+    Json value = std::move(parsed).value();
     if (!value.is_object())
         return Result<Json>::failure(what + QStringLiteral(" no contiene un objeto JSON."));
     return value;
@@ -138,22 +137,31 @@ VoidResult add_member(zip_t *archive, const char *name, const QByteArray &data)
 
 } // namespace
 
-QByteArray ProjectFile::json_text(const Json &value)
+Result<QByteArray> ProjectFile::json_text(const Json &value)
 {
-    const std::string text = value.dump(4, ' ', false);
-    return QByteArray(text.data(), qsizetype(text.size()));
+    // nlohmann's writer recurses once per level: the depth is checked first.
+    if (!json_depth_within(value))
+        return Result<QByteArray>::failure(json_depth_error());
+    try {
+        const std::string text = value.dump(4, ' ', false);
+        return QByteArray(text.data(), qsizetype(text.size()));
+    } catch (const std::exception &e) {
+        return Result<QByteArray>::failure(QString::fromUtf8(e.what()));
+    }
 }
 
 VoidResult ProjectFile::write(const QString &path) const
 {
-    QByteArray project_text;
-    QByteArray quotation_text;
-    try {
-        project_text = json_text(data_package);
-        quotation_text = json_text(quotation_data.is_null() ? Json::object() : quotation_data);
-    } catch (const std::exception &e) {
-        return VoidResult::failure(QString::fromUtf8(e.what()));
-    }
+    const auto project_text = json_text(data_package);
+    if (!project_text)
+        return VoidResult::failure(QLatin1String(kProjectMember) + QStringLiteral(": ") + project_text.error());
+    static const Json kNoProposal = Json::object();
+    // Both arms are lvalues, so the record is not copied (a copy recurses per level).
+    const Json &quotation = quotation_data.is_null() ? kNoProposal : quotation_data;
+    const auto quotation_text = json_text(quotation);
+    if (!quotation_text)
+        return VoidResult::failure(QLatin1String(kQuotationMember) + QStringLiteral(": ")
+                                   + quotation_text.error());
 
     TempPathCommit temp(path);
     int error = 0;
@@ -162,9 +170,9 @@ VoidResult ProjectFile::write(const QString &path) const
     if (!archive)
         return VoidResult::failure(path + QStringLiteral(": ") + zip_error_text(error));
     // The buffers above stay alive until zip_close has written them.
-    if (auto r = add_member(archive.get(), kProjectMember, project_text); !r)
+    if (auto r = add_member(archive.get(), kProjectMember, project_text.value()); !r)
         return VoidResult::failure(path + QStringLiteral(": ") + r.error());
-    if (auto r = add_member(archive.get(), kQuotationMember, quotation_text); !r)
+    if (auto r = add_member(archive.get(), kQuotationMember, quotation_text.value()); !r)
         return VoidResult::failure(path + QStringLiteral(": ") + r.error());
     if (zip_close(archive.get()) != 0)
         return VoidResult::failure(path + QStringLiteral(": ") + archive_error(archive.get()));

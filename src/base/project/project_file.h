@@ -30,10 +30,11 @@ public:
     // Reads a project file. Refused (error text for the "Error al Abrir" box):
     // a missing or unreadable file, a damaged archive, a ZIP archive without
     // "project.json", a member or plain file over `max_member_bytes`, JSON that
-    // does not parse or is not an object.
+    // does not parse, nests deeper than kMaxJsonDepth or is not an object.
     static Result<ProjectFile> read(const QString &path, qint64 max_member_bytes = kMaxMemberBytes);
 
     // The member text exactly as written: indent 4, keys in record order,
-    // non-ASCII as is, no trailing line break.
-    static QByteArray json_text(const Json &value);
+    // non-ASCII as is, no trailing line break. Refuses a value nested deeper
+    // than the readers accept (kMaxJsonDepth) or holding invalid UTF-8.
+    static Result<QByteArray> json_text(const Json &value);
 };
