@@ -50,17 +50,17 @@ void TestProjectLimits::readRefusesDeepJson_data()
     QTest::addColumn<QString>("kind");      // "zip" or "plain"
     QTest::addColumn<QByteArray>("project");
     QTest::addColumn<QByteArray>("quotation");
-    QTest::addColumn<QString>("refused");   // the member named in the error; empty: it opens
+    QTest::addColumn<QString>("refused");   // how the error begins; empty: it opens
     QTest::newRow("64 levels open") << "zip" << package_with_deep_client(62) << nested_objects_text(64)
                                     << QString();
     QTest::newRow("project.json 65 levels") << "zip" << package_with_deep_client(63) << QByteArray("{}")
-                                            << "project.json";
+                                            << "project.json no es";
     QTest::newRow("project.json 10,000 arrays") << "zip" << nested_arrays_text(10000) << QByteArray("{}")
-                                                << "project.json";
+                                                << "project.json no es";
     QTest::newRow("quotation.json 70,000 levels") << "zip" << QByteArray("{}") << nested_objects_text(70000)
-                                                  << "quotation.json";
+                                                  << "quotation.json no es";
     QTest::newRow("plain file 10,000 arrays") << "plain" << nested_arrays_text(10000) << QByteArray()
-                                              << "p.dpro";
+                                              << "El archivo no es un proyecto";
 }
 
 void TestProjectLimits::readRefusesDeepJson()
