@@ -64,3 +64,10 @@ private slots:
     void requestsRefusedWhileHeldBack();
     void eachJobClosesOnlyItsDialog();
 };
+
+class TestQuotation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pageGetsTheOneEngine();
+};
