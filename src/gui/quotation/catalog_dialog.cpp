@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -95,7 +97,9 @@ CatalogDialog::CatalogDialog(PriceManager *price_manager_, QWidget *parent, Prom
             &CatalogDialog::_on_global_region_changed);
     setWindowTitle(QStringLiteral("Catálogo de Materiales y Parámetros Globales"));
     setMinimumWidth(600);
-    setStyleSheet(QStringLiteral("background-color: %1; color: %2; font-family: '%3';")
+    // Scoped to dialogs (this one, its form and boxes): a bare declaration would
+    // restyle every child, and spin boxes drawn by a style sheet lose their arrows.
+    setStyleSheet(QStringLiteral("QDialog { background-color: %1; color: %2; font-family: '%3'; }")
                       .arg(QString(C_SURFACE_ALT), QString(C_TEXT_PRIMARY), QString(APP_FONT_PRIMARY)));
     init_ui();
     load_data();
@@ -288,6 +292,23 @@ double CatalogDialog::price_of_row(int row) const
     text.remove(currency_sym);
     const auto value = numbers::parse_float(text.trimmed());
     return value && std::isfinite(*value) ? *value : 0.0;
+}
+
+QSize CatalogDialog::sizeHint() const
+{
+    // Room for the measured columns and a name column of a useful width, so the
+    // dialog does not open squeezed at its minimum width.
+    const QSize base = QDialog::sizeHint();
+    int width = 2 * METRICS.MARGIN_BASE + table->verticalHeader()->sizeHint().width() + 2 * table->frameWidth()
+              + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 300;
+    for (int c : {0, 2, 3})
+        width += table->columnWidth(c);
+    int height = base.height();
+    if (const QScreen *s = screen()) {
+        width = std::min(width, s->availableGeometry().width() * 9 / 10);
+        height = std::max(height, s->availableGeometry().height() * 2 / 3);
+    }
+    return {std::max(base.width(), width), height};
 }
 
 int CatalogDialog::visible_current_row() const

@@ -53,6 +53,8 @@ public:
     // How the supply form runs (exec); tests fill it in and answer instead.
     InsumoFormRunner run_form = exec_insumo_form;
 
+    QSize sizeHint() const override;
+
     // The price of a row's text ("S/ 12.50" -> 12.5), 0.0 when it does not read.
     double price_of_row(int row) const;
 

@@ -116,6 +116,13 @@ void CatalogDialog::load_data()
         const QString tipo = stored_text(*price_manager, PREFIX_TYPE, k, QString::fromLatin1(CATEGORY_SERVICIO));
         _setup_row(int(r), QString::fromStdString(k), items[r]->second, tipo, format_data_of(*price_manager, tipo, k));
     }
+    // Qt's default 100 px cut the format and price texts and headers: these
+    // columns open at their contents' width (the dialog's size hint makes room
+    // for them) and stay resizable.
+    for (int c : {0, 2, 3}) {
+        table->resizeColumnToContents(c);
+        table->setColumnWidth(c, std::min(table->columnWidth(c), 260));
+    }
     table->setUpdatesEnabled(true);
 }
 

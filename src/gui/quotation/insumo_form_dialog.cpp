@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStringListModel>
@@ -181,6 +182,8 @@ void InsumoFormDialog::build_completer()
     completer->setFilterMode(Qt::MatchContains);
     completer->setCompletionMode(QCompleter::PopupCompletion);
     txt_desc->setCompleter(completer);
+    completer->popup()->setFont(txt_desc->font()); // a separate window: it would not follow the form
+
 }
 
 QStringList InsumoFormDialog::completion_names() const
