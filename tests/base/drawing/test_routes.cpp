@@ -182,6 +182,9 @@ void TestDrawingRoutes::box_data()
     QTest::newRow("more drills right: the left margin")
         << 100.0 << 499.0 << 100.0 << 300.0 << Json::array({{{"x", 550}, {"y", 50}, {"dia", 30}}})
         << QStringList{QStringLiteral("399"), QStringLiteral("200"), QStringLiteral("100"), QStringLiteral("100")};
+    QTest::newRow("a drill on both middle lines counts left and up")
+        << 100.0 << 499.0 << 100.0 << 301.0 << Json::array({{{"x", 300}, {"y", 200}, {"dia", 30}}})
+        << QStringList{QStringLiteral("399"), QStringLiteral("201"), QStringLiteral("99"), QStringLiteral("101")};
     QTest::newRow("margins of 5 are not symmetric")
         << 5.0 << 595.0 << 5.0 << 395.0 << Json::array()
         << QStringList{QStringLiteral("590"), QStringLiteral("390"), QStringLiteral("300"), QStringLiteral("200")};
