@@ -12,6 +12,7 @@
 #include "app/worker_signals.h"
 #include "app/workers.h"
 #include "base/core/json.h"
+#include "base/project/project_file.h"
 
 #include <QObject>
 #include <QPointer>
@@ -51,6 +52,7 @@ public:
         bool start_watch = true;                 // run() starts the folder watch
         platform::Desktop *desktop = nullptr;    // folder creation, opening, beep; the system's when null
         QuotePdfWriter quote_pdf_writer;         // generate_pdf_quote; none yet in this build
+        qint64 max_project_bytes = ProjectFile::kMaxMemberBytes;   // one limit for save and open
     };
 
     AppController();
@@ -138,8 +140,8 @@ private:
     void _load_next_file();
     void _on_load_finished(const QVariant &result);
     void _cancel_load_state();
-    // The two xlsx exports: the empty-list box, then the job on the pool.
-    bool _start_xlsx_export(ExportJob job, const QString &error_prefix,
+    // The two xlsx exports: the empty-list box, then the worker on the pool.
+    bool _start_xlsx_export(const std::function<WorkerExport *()> &make_worker,
                             void (AppController::*on_finished)(bool, const QVariant &));
     // Pieces an import or an open replaced: thousands of geometry maps, freed
     // on the pool so the GUI thread does not spend its time on them.

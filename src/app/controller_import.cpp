@@ -109,7 +109,7 @@ void AppController::_on_load_finished(const QVariant &value)
         state.success_any = true;
     } else if (!result.error.isEmpty()) {
         vdlog::error(QStringLiteral("Error cargando archivo ") + sanitize_path_log(result.filepath)
-                     + QStringLiteral(": ") + result.error);
+                     + QStringLiteral(": ") + sanitize_paths_in_text(result.error));
     }
     ++state.index;
     _load_next_file();

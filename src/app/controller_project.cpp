@@ -94,7 +94,8 @@ void AppController::handle_save_project(const QString &filepath)
         Json quotation = quotation_record();
 
         m_save_dlg = make_busy_dialog(QStringLiteral("Guardando proyecto..."));
-        auto *worker = new WorkerProjectSave(filepath, std::move(package).value(), std::move(quotation));
+        auto *worker = new WorkerProjectSave(filepath, std::move(package).value(), std::move(quotation),
+                                             m_options.max_project_bytes);
         connect(worker->worker_signals.get(), &WorkerSignals::finished, this,
                 [this, filepath](bool success, const QVariant &) { _on_save_finished(success, filepath); });
         connect(worker->worker_signals.get(), &WorkerSignals::error, this, &AppController::_on_save_error);
@@ -178,7 +179,7 @@ void AppController::handle_load_project(const QString &filepath)
         return;
     try {
         m_open_dlg = make_busy_dialog(QStringLiteral("Abriendo proyecto..."));
-        auto *worker = new WorkerProjectLoad(filepath);
+        auto *worker = new WorkerProjectLoad(filepath, m_options.max_project_bytes);
         connect(worker->worker_signals.get(), &GenericSignals::update_data, this,
                 [this, filepath](const QVariant &result) { _on_project_load_finished(result, filepath); });
         m_is_opening_project = true;

@@ -47,6 +47,11 @@ public:
     // Creates the temporary file empty, so that a denied folder shows up
     // with its errno before a library writes there.
     WriteOutcome prepare();
+    // Writes `data` as the whole temporary file and flushes it to disk.
+    WriteOutcome write_all(const QByteArray &data);
+    // Flushes the finished temporary file to disk, so that putting it in
+    // place is only a rename (and a power cut after it loses nothing).
+    WriteOutcome sync();
     // Renames the finished temporary file over the target.
     WriteOutcome commit();
 

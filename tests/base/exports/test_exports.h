@@ -80,3 +80,14 @@ private slots:
     void deniedThirdOfFive();
     void missingFolderIsLoggedTwice();
 };
+
+class TestParallelExports : public QObject
+{
+    Q_OBJECT
+private slots:
+    void threadCountDefaultsToCores();
+    void parallelMatchesOneThread_data();
+    void parallelMatchesOneThread();
+    void stopsAtFirstFailedFile_data();
+    void stopsAtFirstFailedFile();
+};
