@@ -3,6 +3,7 @@
 #include "app/folder_watch.h"
 #include "base/settings/service_settings.h"
 #include "base/cutlist/despiece_engine.h"
+#include "base/pricing/quotation_engine.h"
 #include "base/online/usage_reporter.h"
 #include "base/settings/logger.h"
 #include "base/settings/settings_store.h"
@@ -13,7 +14,6 @@
 #include "platform/desktop.h"
 
 #include <QCoreApplication>
-#include <QProgressDialog>
 #include <QPushButton>
 
 AppController::AppController() : AppController(Options())
@@ -28,6 +28,7 @@ AppController::AppController(Options options)
     // (which loads project_config from the settings store while it is built).
     m_usage_reporter = std::make_unique<UsageReporter>();
     m_engine = std::make_unique<DespieceEngine>();
+    m_quotation_engine = std::make_unique<QuotationEngine>();
     m_ui = std::make_unique<MainWindow>(m_options.prompts);
     m_prompts = m_options.prompts ? m_options.prompts : &m_ui->prompts();
     if (!m_options.desktop)
@@ -75,9 +76,14 @@ void AppController::wire()
     connect(w, &MainWindow::sig_delete_pieza, this, &AppController::handle_delete_pieza);
     connect(w, &MainWindow::sig_edges_updated, this, [this](const Json &renames) { _refresh_ui_table(renames); });
     const auto mark_modified = [w] { w->set_modified_state(true); };
-    connect(w, &MainWindow::sig_add_pieza, w, mark_modified);
-    connect(w, &MainWindow::sig_update_pieza, w, mark_modified);
-    connect(w, &MainWindow::sig_delete_pieza, w, mark_modified);
+    // An edit refused while a job runs changed nothing.
+    const auto mark_edited = [this, w] {
+        if (!is_busy_with_pieces())
+            w->set_modified_state(true);
+    };
+    connect(w, &MainWindow::sig_add_pieza, w, mark_edited);
+    connect(w, &MainWindow::sig_update_pieza, w, mark_edited);
+    connect(w, &MainWindow::sig_delete_pieza, w, mark_edited);
     connect(w, &MainWindow::sig_edges_updated, w, mark_modified);
     if (w->page_phase3)
         connect(w->page_phase3, &QuotationPhase::sig_data_changed, w, mark_modified);
@@ -186,24 +192,29 @@ QString AppController::export_mode() const
                                                                        : QStringLiteral("totales");
 }
 
-QProgressDialog *AppController::make_busy_dialog(const QString &label)
+JobProgressDialog *AppController::make_busy_dialog(const QString &label)
 {
-    auto *dlg = new QProgressDialog(label, QString(), 0, 0, m_ui.get());
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->setCancelButton(nullptr);
-    dlg->setWindowModality(Qt::WindowModal);
-    dlg->setMinimumDuration(0);
-    dlg->setAutoClose(false);
-    dlg->setAutoReset(false);
+    auto *dlg = new JobProgressDialog(label, QString(), 0, m_ui.get());
+    m_progress_dlg = dlg;
     dlg->show();
     return dlg;
 }
 
-void AppController::close_progress_dlg()
+void AppController::finish_dialog(QPointer<JobProgressDialog> &dialog)
 {
-    if (m_progress_dlg)
-        m_progress_dlg->close();
-    m_progress_dlg = nullptr;
+    if (dialog)
+        dialog->finish();
+    dialog = nullptr;
+}
+
+bool AppController::refuse_while_busy()
+{
+    if (!is_busy_with_pieces())
+        return false;
+    clear_pending_flags();
+    m_prompts->warning(m_ui.get(), QStringLiteral("Aviso"),
+                       QStringLiteral("Espere a que termine la operación en curso."));
+    return true;
 }
 
 // The proposal tab has no proposal model in this build: its record is {} and

@@ -8,9 +8,11 @@
 // Split by feature: app_controller.cpp (construction, wiring, table refresh),
 // controller_import.cpp, controller_watch.cpp, controller_project.cpp,
 // controller_exports.cpp, controller_phases.cpp.
+#include "app/job_progress_dialog.h"
 #include "app/worker_signals.h"
 #include "app/workers.h"
 #include "base/core/json.h"
+#include "base/project/project_file.h"
 
 #include <QObject>
 #include <QPointer>
@@ -50,6 +52,7 @@ public:
         bool start_watch = true;                 // run() starts the folder watch
         platform::Desktop *desktop = nullptr;    // folder creation, opening, beep; the system's when null
         QuotePdfWriter quote_pdf_writer;         // generate_pdf_quote; none yet in this build
+        qint64 max_project_bytes = ProjectFile::kMaxMemberBytes;   // one limit for save and open
     };
 
     AppController();
@@ -65,12 +68,15 @@ public:
 
     // ---- owned objects --------------------------------------------------
     DespieceEngine &engine() { return *m_engine; }
+    QuotationEngine &quotation_engine() { return *m_quotation_engine; }
     MainWindow *ui() const { return m_ui.get(); }
     QThreadPool &threadpool() { return m_threadpool; }
     OrchestratorSignals &orchestrator_signals() { return m_signals; }
     Prompts &prompts() const { return *m_prompts; }
-    QProgressDialog *progress_dlg() const { return m_progress_dlg; }
-    QProgressDialog *pdf_progress_dlg() const { return m_pdf_progress_dlg; }
+    // The dialog of the job that started last (import, save, open, PDF export);
+    // each job keeps and closes its own.
+    JobProgressDialog *progress_dlg() const { return open_dialog(m_progress_dlg); }
+    JobProgressDialog *pdf_progress_dlg() const { return open_dialog(m_pdf_progress_dlg); }
 
     // ---- state read by tests and other parts ----------------------------
     std::optional<QString> current_project_path;
@@ -134,8 +140,8 @@ private:
     void _load_next_file();
     void _on_load_finished(const QVariant &result);
     void _cancel_load_state();
-    // The two xlsx exports: the empty-list box, then the job on the pool.
-    bool _start_xlsx_export(ExportJob job, const QString &error_prefix,
+    // The two xlsx exports: the empty-list box, then the worker on the pool.
+    bool _start_xlsx_export(const std::function<WorkerExport *()> &make_worker,
                             void (AppController::*on_finished)(bool, const QVariant &));
     // Pieces an import or an open replaced: thousands of geometry maps, freed
     // on the pool so the GUI thread does not spend its time on them.
@@ -167,20 +173,32 @@ private:
     Json ranura_config() const;
     Json &enchapes_config();
     void save_project_config();
-    QProgressDialog *make_busy_dialog(const QString &label);
-    void close_progress_dlg();
+    // A job's window-modal busy dialog, shown at once; it also becomes progress_dlg.
+    JobProgressDialog *make_busy_dialog(const QString &label);
+    static void finish_dialog(QPointer<JobProgressDialog> &dialog);
+    static JobProgressDialog *open_dialog(const QPointer<JobProgressDialog> &dialog)
+    {
+        return dialog && !dialog->finished() ? dialog.data() : nullptr;
+    }
+    // While a job reads or replaces the pieces, a request that would change or
+    // read them is refused: the user is told, and the actions that waited for
+    // a save are dropped with it.
+    bool refuse_while_busy();
 
     Options m_options;
     std::unique_ptr<UsageReporter> m_usage_reporter;
     std::unique_ptr<DespieceEngine> m_engine;
-    QuotationEngine *m_quotation_engine = nullptr;   // arrives with the price store
+    std::unique_ptr<QuotationEngine> m_quotation_engine;   // owns the run's one price store
     std::unique_ptr<MainWindow> m_ui;
     Prompts *m_prompts = nullptr;
     OrchestratorSignals m_signals;
     QThreadPool m_threadpool;
 
-    QPointer<QProgressDialog> m_progress_dlg;
-    QPointer<QProgressDialog> m_pdf_progress_dlg;
+    QPointer<JobProgressDialog> m_progress_dlg;
+    QPointer<JobProgressDialog> m_pdf_progress_dlg;
+    QPointer<JobProgressDialog> m_save_dlg;
+    QPointer<JobProgressDialog> m_open_dlg;
+    QPointer<JobProgressDialog> m_pdf_export_dlg;
 
     struct LoadState
     {
@@ -188,6 +206,7 @@ private:
         int index = 0;
         bool success_any = false;
         bool cancelled = false;
+        QPointer<JobProgressDialog> dialog;
     };
     std::optional<LoadState> m_current_load_state;
     bool m_is_loading_files = false;

@@ -1,12 +1,14 @@
 #include "controller_fixture.h"
 
 #include "base/cutlist/despiece_engine.h"
+#include "base/online/usage_reporter.h"
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/zq_table.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTest>
 
 ControllerFixture::ControllerFixture(Setup setup)
@@ -18,6 +20,7 @@ ControllerFixture::ControllerFixture(Setup setup)
     options.pdf_box_delay_ms = 1;
     options.start_watch = setup.start_watch;
     QDir().mkpath(env.user_folder());
+    desktop.next_create_code = setup.create_code;
     m_ctl = std::make_unique<AppController>(options);
     m_ctl->wire();
 }
@@ -82,4 +85,17 @@ QStringList ControllerFixture::column(int column) const
 int ControllerFixture::piece_count() const
 {
     return int(m_ctl->engine().processed_data.size());
+}
+
+void ControllerFixture::set_service(const QString &key, const QString &value)
+{
+    QSettings ini(env.user_folder() + QStringLiteral("/vadovada_service.ini"), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("service/") + key, value);
+}
+
+void ControllerFixture::route_usage_to(const QString &usage_url)
+{
+    set_service(QStringLiteral("usage_endpoint"), usage_url);
+    set_service(QStringLiteral("geoip_url"), QString());
+    UsageReporter::resume_after_shutdown_for_tests();
 }

@@ -19,6 +19,7 @@ public:
     {
         int debounce_ms = 3000;
         bool start_watch = false;
+        int create_code = -1;            // the desktop's answer to folder creation (-1: really create)
         AppController::Options extra;   // quote_pdf_writer and the like
     };
     ControllerFixture() : ControllerFixture(Setup{}) {}
@@ -37,6 +38,12 @@ public:
     // Starts an import and waits for its end; false when it did not start or end.
     bool import_files(const QStringList &paths);
     bool wait_for(QSignalSpy &spy, int count = 1, int timeout_ms = 10000);
+
+    // Sends the usage events to `usage_url` (no country lookup) and lets the
+    // reporter send again after an earlier controller's shutdown.
+    void route_usage_to(const QString &usage_url);
+    // Sets a service address of vadovada_service.ini ("service/...").
+    void set_service(const QString &key, const QString &value);
 
     int rows() const;
     QStringList column(int column) const;   // the grid's texts of one column

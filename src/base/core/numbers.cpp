@@ -138,6 +138,17 @@ double round_half_even(double value, int digits)
     return out;
 }
 
+std::string fixed_decimals(double value, int digits)
+{
+    if (!std::isfinite(value))
+        return python_float_repr(value);
+    char buf[512];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, digits);
+    if (res.ec != std::errc())
+        return python_float_repr(value);
+    return std::string(buf, res.ptr);
+}
+
 std::string python_float_repr(double value)
 {
     if (std::isnan(value))

@@ -4,9 +4,11 @@
 #include <QHash>
 #include <QLineF>
 #include <QRectF>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace exports::pdf {
 
@@ -41,7 +43,16 @@ struct FlowWriter::Metrics
 struct FlowWriter::CellLayout
 {
     std::vector<QString> lines;
+    std::optional<QFont> font;    // set when the text had to be drawn smaller
 };
+
+namespace {
+
+// A single-line text that must shrink to fit keeps this much room (points)
+// from each side of its cell, clear of the grid line.
+constexpr double kFitGap = 1.5;
+
+} // namespace
 
 struct FlowWriter::RowLayout
 {
@@ -104,6 +115,74 @@ FlowWriter::Metrics &FlowWriter::metrics(const QFont &font)
     return *m_metrics.back().second;
 }
 
+namespace {
+
+// Offsets of the grapheme clusters of `text`: 0, each boundary, text.size().
+// A line never breaks inside a cluster (a surrogate pair, a letter and its
+// accent).
+std::vector<qsizetype> cluster_bounds(const QString &text)
+{
+    std::vector<qsizetype> bounds{0};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    while (finder.toNextBoundary() > 0)
+        bounds.push_back(finder.position());
+    if (bounds.back() != text.size())
+        bounds.push_back(text.size());
+    return bounds;
+}
+
+} // namespace
+
+// How many clusters from `first` fit in `width` with `suffix` after them (at
+// least one, so that a line always moves on). One pass over the clusters'
+// cumulative advances, each cluster measured once (the width cache keeps
+// short texts); then the joined text is measured once, since kerning may
+// make it differ from the sum, and shortened while it is too wide.
+size_t FlowWriter::fit_clusters(const QString &text, const std::vector<qsizetype> &bounds, size_t first,
+                                Metrics &m, double width, const QString &suffix)
+{
+    const size_t last = bounds.size() - 1;
+    double sum = suffix.isEmpty() ? 0.0 : m.width(suffix);
+    size_t end = first;
+    while (end < last) {
+        const double advance = m.width(text.mid(bounds[end], bounds[end + 1] - bounds[end]));
+        if (end > first && sum + advance > width)
+            break;
+        sum += advance;
+        ++end;
+    }
+    while (end > first + 1 && m.width(text.mid(bounds[first], bounds[end] - bounds[first]) + suffix) > width)
+        --end;
+    return end;
+}
+
+// A word wider than the line, cut between clusters into pieces that fit; the
+// last piece may share its line with the words that follow.
+std::vector<QString> FlowWriter::break_word(const QString &word, Metrics &m, double width)
+{
+    const std::vector<qsizetype> bounds = cluster_bounds(word);
+    std::vector<QString> pieces;
+    for (size_t first = 0; first + 1 < bounds.size();) {
+        const size_t end = fit_clusters(word, bounds, first, m, width);
+        pieces.push_back(word.mid(bounds[first], bounds[end] - bounds[first]));
+        first = end;
+    }
+    return pieces;
+}
+
+// `text` cut to the clusters that fit in `width` together with a closing "…".
+QString FlowWriter::clip_with_ellipsis(const QString &text, Metrics &m, double width)
+{
+    const QString ellipsis = QStringLiteral("…");
+    const std::vector<qsizetype> bounds = cluster_bounds(text);
+    if (bounds.size() < 2 || m.width(ellipsis) > width)
+        return ellipsis;
+    size_t end = fit_clusters(text, bounds, 0, m, width, ellipsis);
+    if (end == 1 && m.width(text.left(bounds[1]) + ellipsis) > width)
+        end = 0;
+    return text.left(bounds[end]) + ellipsis;
+}
+
 // Greedy word wrap at white space; a word wider than the line is broken
 // between characters, so nothing runs past its column.
 std::vector<QString> FlowWriter::wrap_text(const QString &text, const QFont &font, double width)
@@ -124,12 +203,12 @@ std::vector<QString> FlowWriter::wrap_text(const QString &text, const QFont &fon
             }
             if (!line.isEmpty())
                 lines.push_back(line);
-            while (w > width && word.size() > 1) {
-                qsizetype n = word.size() - 1;
-                while (n > 1 && m.width(word.left(n)) > width)
-                    --n;
-                lines.push_back(word.left(n));
-                word = word.mid(n);
+            if (w > width) {
+                std::vector<QString> pieces = break_word(word, m, width);
+                word = pieces.back();
+                pieces.pop_back();
+                for (QString &piece : pieces)
+                    lines.push_back(std::move(piece));
                 w = m.width(word);
             }
             line = word;
@@ -259,6 +338,8 @@ FlowWriter::RowLayout FlowWriter::layout_row(const Table &table, const Row &row,
         } else {
             for (const QString &l : cell.text.split(QLatin1Char('\n')))
                 lines.push_back(l);
+            if (style.min_font_size > 0)
+                fit_to_cell(layout.cells[c], style, w);
         }
         if (cell.row_span > 1 && header)
             continue;   // spread over the rows it spans
@@ -266,6 +347,39 @@ FlowWriter::RowLayout FlowWriter::layout_row(const Table &table, const Row &row,
         layout.height = std::max(layout.height, h);
     }
     return layout;
+}
+
+// A single-line text wider than its cell is drawn smaller, down to the
+// style's smallest size, and cut with "…" when even that is too wide, so it
+// never runs across the neighbouring cells. The row keeps its height.
+void FlowWriter::fit_to_cell(CellLayout &cell, const CellStyle &style, double cell_width)
+{
+    const double room = cell_width - 2 * kFitGap;
+    auto widest = [&cell](Metrics &m) {
+        double w = 0;
+        for (const QString &line : cell.lines)
+            w = std::max(w, m.width(line));
+        return w;
+    };
+    const double natural = widest(metrics(style.font));
+    if (natural <= room)
+        return;
+    // Sizes in tenths of a point; the width scales with the size, and the
+    // measure at the chosen size decides.
+    const int smallest = int(std::ceil(style.min_font_size * 10));
+    int tenths = std::max(smallest, int(std::floor(style.font.pointSizeF() * 10 * room / natural)));
+    QFont font = style.font;
+    for (;; --tenths) {
+        font.setPointSizeF(tenths / 10.0);
+        if (tenths <= smallest || widest(metrics(font)) <= room)
+            break;
+    }
+    Metrics &m = metrics(font);
+    for (QString &line : cell.lines) {
+        if (m.width(line) > room)
+            line = clip_with_ellipsis(line, m, room);
+    }
+    cell.font = font;
 }
 
 // A row taller than a whole page body: each cell keeps the lines that fit
@@ -284,11 +398,7 @@ void FlowWriter::clip_row(const Table &table, const Row &row, RowLayout &layout,
         lines.resize(fit);
         Metrics &m = metrics(style.font);
         const double width = table.col_widths()[c] - style.pad_left - style.pad_right;
-        QString last = lines.back();
-        const QString ellipsis = QStringLiteral("…");
-        while (!last.isEmpty() && m.width(last + ellipsis) > width)
-            last.chop(1);
-        lines.back() = last + ellipsis;
+        lines.back() = clip_with_ellipsis(lines.back(), m, width);
     }
     layout.height = max_height;
     ++m_clipped_rows;
@@ -336,20 +446,24 @@ void FlowWriter::draw_rows(const Table &table, const std::vector<const Row *> &r
             if (cell.covered || lines.empty())
                 continue;
             const CellStyle &style = table.styles()[size_t(cell.style)];
-            Metrics &m = metrics(style.font);
+            const QFont &font = layouts[r].cells[c].font.value_or(style.font);
+            Metrics &m = metrics(font);
             const QRectF q = rect(r, c, cell);
             const double content = style.leading * double(lines.size());
             const double inner = q.height() - style.pad_top - style.pad_bottom;
             double y = q.y() + style.pad_top + (inner - content) / 2;
             for (const QString &line : lines) {
                 const double baseline = y + (style.leading + m.cap_height) / 2;
+                const double w = m.width(line);
                 double x = q.x() + style.pad_left;
                 if (style.align == Qt::AlignHCenter)
-                    x = q.x() + style.pad_left
-                        + (q.width() - style.pad_left - style.pad_right - m.width(line)) / 2;
+                    x = q.x() + style.pad_left + (q.width() - style.pad_left - style.pad_right - w) / 2;
                 else if (style.align == Qt::AlignRight)
-                    x = q.right() - style.pad_right - m.width(line);
-                draw_text(x, baseline, line, style.font, style.text_color);
+                    x = q.right() - style.pad_right - w;
+                // A text wider than the padded room may use the padding, not the neighbour.
+                if (style.min_font_size > 0 && w > q.width() - style.pad_left - style.pad_right)
+                    x = q.x() + (q.width() - w) / 2;
+                draw_text(x, baseline, line, font, style.text_color);
                 y += style.leading;
             }
         }

@@ -45,6 +45,9 @@ struct CellStyle
     double pad_top = 3, pad_bottom = 3, pad_left = 6, pad_right = 6;
     double leading = 8.4;
     bool wrap = false;            // a paragraph wrapping inside its column
+    // A single-line text wider than its cell is drawn smaller, down to this
+    // size, then cut with "…". 0: drawn at the style's size whatever its width.
+    double min_font_size = 0;
 };
 
 struct Cell
@@ -127,6 +130,11 @@ private:
     void new_page();
     Metrics &metrics(const QFont &font);
     std::vector<QString> wrap_text(const QString &text, const QFont &font, double width);
+    size_t fit_clusters(const QString &text, const std::vector<qsizetype> &bounds, size_t first, Metrics &m,
+                        double width, const QString &suffix = QString());
+    std::vector<QString> break_word(const QString &word, Metrics &m, double width);
+    QString clip_with_ellipsis(const QString &text, Metrics &m, double width);
+    void fit_to_cell(CellLayout &cell, const CellStyle &style, double cell_width);
     std::vector<std::vector<TextRun>> wrap_runs(const std::vector<TextRun> &runs, double width);
     double run_width(const std::vector<TextRun> &runs);
     RowLayout layout_row(const Table &table, const Row &row, bool header);

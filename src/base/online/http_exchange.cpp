@@ -36,6 +36,23 @@ HttpResult http_exchange(const HttpRequest &request, SendToken &token)
     QTimer deadline;
     deadline.setSingleShot(true);
     bool timed_out = false;
+    // The body is taken as it arrives, so a cap holds before the whole of it is in memory.
+    const qint64 cap = request.max_body_bytes;
+    if (cap >= 0)
+        reply->setReadBufferSize(qMax<qint64>(cap + 1, 8192));
+    QByteArray body;
+    bool over_cap = false;
+    const auto take_body = [&] {
+        if (over_cap)
+            return;
+        body += reply->readAll();
+        if (cap >= 0 && body.size() > cap) {
+            body.truncate(cap);
+            over_cap = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take_body);
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
         timed_out = true;
@@ -51,11 +68,18 @@ HttpResult http_exchange(const HttpRequest &request, SendToken &token)
     const bool aborted = reply->error() == QNetworkReply::OperationCanceledError;
     if (timed_out) {
         result.outcome = HttpResult::Outcome::TimedOut;
-    } else if (status.isValid() && !aborted) {
-        // A complete reply counts even when a cancel came in just after it.
+    } else if (over_cap) {
         result.outcome = HttpResult::Outcome::Reply;
         result.status = status.toInt();
-        result.body = reply->readAll();
+        result.body = std::move(body);
+        result.body_over_cap = true;
+    } else if (status.isValid() && !aborted) {
+        // A complete reply counts even when a cancel came in just after it.
+        take_body();
+        result.outcome = HttpResult::Outcome::Reply;
+        result.status = status.toInt();
+        result.body = std::move(body);
+        result.body_over_cap = over_cap;
     } else if (aborted || token.cancelled()) {
         result.outcome = HttpResult::Outcome::Cancelled;
     } else {

@@ -18,6 +18,9 @@ struct HttpRequest
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     int timeout_ms = 15000;      // for the whole exchange
+    // Largest reply body kept, in bytes; -1 keeps all. A longer body is cut off
+    // there: the transfer is aborted and the result says so (body_over_cap).
+    qint64 max_body_bytes = -1;
 };
 
 struct HttpResult
@@ -26,6 +29,7 @@ struct HttpResult
     Outcome outcome = Outcome::NoConnection;
     int status = 0;              // HTTP status when a reply arrived
     QByteArray body;             // also the body of an error status
+    bool body_over_cap = false;  // the body went past max_body_bytes; `body` holds its first bytes
     QString error_text;          // Qt's description when there is no reply
 };
 

@@ -25,12 +25,16 @@ public:
 
     // Writes the archive to a temporary file beside `path` and renames it over
     // `path` only when complete: a failed save leaves the previous file as it was.
-    VoidResult write(const QString &path) const;
+    // A member over `max_member_bytes` (what read() would refuse) is refused
+    // before anything is written, with its size and the limit in the error.
+    VoidResult write(const QString &path, qint64 max_member_bytes = kMaxMemberBytes) const;
 
-    // Reads a project file. Refused (error text for the "Error al Abrir" box):
-    // a missing or unreadable file, a damaged archive, a ZIP archive without
-    // "project.json", a member or plain file over `max_member_bytes`, JSON that
-    // does not parse or is not an object.
+    // Reads a project file. Refused, with a plain reason for the "Error al
+    // Abrir" box (the library's own text goes to the log): a missing or
+    // unreadable file, a damaged or incomplete archive, a ZIP archive without
+    // "project.json", "project.json" or a plain file over `max_member_bytes`,
+    // JSON that does not parse (line and column given) or is not an object.
+    // A "quotation.json" over the limit is left out with a logged warning.
     static Result<ProjectFile> read(const QString &path, qint64 max_member_bytes = kMaxMemberBytes);
 
     // The member text exactly as written: indent 4, keys in record order,

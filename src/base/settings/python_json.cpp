@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 namespace pyjson {
@@ -76,6 +77,49 @@ void append_utf8(std::string &out, char32_t cp)
 }
 
 // ---------------------------------------------------------------- reader
+
+// Members of an object being read. ordered_json's own lookup walks the
+// members, which makes a large object (the price store holds tens of
+// thousands of keys) quadratic to read; past a few members a side index of
+// positions answers instead.
+class MemberIndex
+{
+public:
+    explicit MemberIndex(Json::object_t &members) : m_members(members) {}
+
+    void put(std::string key, Json value)
+    {
+        if (Json *existing = find(key)) {
+            *existing = std::move(value);
+            return;
+        }
+        if (!m_index.empty() || m_members.size() >= kLinearLimit) {
+            if (m_index.empty())
+                for (size_t i = 0; i < m_members.size(); ++i)
+                    m_index.emplace((m_members.begin() + std::ptrdiff_t(i))->first, i);
+            m_index.emplace(key, m_members.size());
+        }
+        m_members.emplace_back(std::move(key), std::move(value));
+    }
+
+private:
+    static constexpr size_t kLinearLimit = 16;
+
+    Json *find(const std::string &key)
+    {
+        if (m_index.empty()) {
+            for (auto &member : m_members)
+                if (member.first == key)
+                    return &member.second;
+            return nullptr;
+        }
+        const auto it = m_index.find(key);
+        return it == m_index.end() ? nullptr : &(m_members.begin() + std::ptrdiff_t(it->second))->second;
+    }
+
+    Json::object_t &m_members;
+    std::unordered_map<std::string, size_t> m_index;
+};
 
 class Reader
 {
@@ -159,6 +203,7 @@ private:
     {
         ++m_i; // '{'
         Json obj = Json::object();
+        MemberIndex members(obj.get_ref<Json::object_t &>());
         skip_ws();
         if (peek() == '}') {
             ++m_i;
@@ -174,7 +219,8 @@ private:
                 error(QStringLiteral("se esperaba ':'"));
             ++m_i;
             skip_ws();
-            obj[key] = parse_value(depth + 1); // a repeated key keeps its first place, last value
+            Json value = parse_value(depth + 1);
+            members.put(std::move(key), std::move(value)); // a repeated key keeps its first place, last value
             skip_ws();
             if (peek() == ',') {
                 ++m_i;

@@ -12,6 +12,8 @@ private slots:
     void parseFloatComma();
     void roundHalfEven_data();
     void roundHalfEven();
+    void fixedDecimals_data();
+    void fixedDecimals();
 };
 
 class TestAtomicFile : public QObject

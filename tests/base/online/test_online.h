@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "loopback_http_server.h"
+#include "support/loopback_http_server.h"
 #include "support/test_env.h"
 
 class TestServiceSettings : public QObject
@@ -14,6 +14,14 @@ private slots:
     void values_from_file();
     void usable_url_data();
     void usable_url();
+};
+
+class TestHttpExchange : public QObject
+{
+    Q_OBJECT
+private slots:
+    void body_cap_data();
+    void body_cap();
 };
 
 class TestDeviceId : public QObject

@@ -13,7 +13,7 @@
 #include "base/settings/logger.h"
 #include "base/settings/settings_store.h"
 #include "platform/device_id.h"
-#include "loopback_http_server.h"
+#include "support/loopback_http_server.h"
 #include "support/test_env.h"
 #include "test_online.h"
 

@@ -80,6 +80,23 @@ void TestPythonJson::duplicateKeysKeepLastValueFirstPlace()
     QCOMPARE(v.size(), size_t(2));
     QCOMPARE(v.begin().key(), std::string("a"));
     QCOMPARE(v["a"].get<int>(), 3);
+
+    // The same in an object large enough to be read through an index: keys
+    // repeated early, late and across the switch keep their first place.
+    std::string text = "{";
+    for (int i = 0; i < 40; ++i)
+        text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    text += R"("k3":"tres","k39":"fin","k20":"veinte","k0":"cero"})";
+    const Json big = parsed(text.c_str());
+    QCOMPARE(big.size(), size_t(40));
+    int i = 0;
+    for (const auto &[k, value] : big.items())
+        QCOMPARE(k, "k" + std::to_string(i++));
+    QCOMPARE(big["k0"].get<std::string>(), std::string("cero"));
+    QCOMPARE(big["k3"].get<std::string>(), std::string("tres"));
+    QCOMPARE(big["k20"].get<std::string>(), std::string("veinte"));
+    QCOMPARE(big["k39"].get<std::string>(), std::string("fin"));
+    QCOMPARE(big["k38"].get<int>(), 38);
 }
 
 void TestPythonJson::parseErrors_data()

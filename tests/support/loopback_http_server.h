@@ -1,9 +1,12 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for the online tests. It records every
 // request and answers each one as the handler says: a reply, silence (the
-// client's time-out), or a reply held back until the test releases it.
+// client's time-out), or a reply held back until the test releases it. A reply
+// may carry headers of its own (a redirect's Location, a hash), send its body in
+// timed pieces, or close the connection before the announced length is sent.
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -26,12 +29,34 @@ struct ScriptedReply
     Kind kind = Kind::Respond;
     int status = 200;
     QByteArray body = R"({"status": "success"})";
+    // Sent after the status line; "Content-Type: application/json" unless one is given here.
+    QList<QPair<QByteArray, QByteArray>> headers;
+    qint64 piece_bytes = 0;      // > 0: the body goes out in pieces of this size ...
+    int piece_interval_ms = 0;   // ... one every this many milliseconds
+    qint64 close_after = -1;     // >= 0: the connection closes after this many body bytes
 
-    static ScriptedReply json(int status, const QByteArray &body) { return {Kind::Respond, status, body}; }
-    static ScriptedReply silent() { return {Kind::Silent, 0, {}}; }
+    ScriptedReply &with_header(const QByteArray &name, const QByteArray &value)
+    {
+        headers.append({name, value});
+        return *this;
+    }
+    ScriptedReply &trickled(qint64 bytes, int interval_ms)
+    {
+        piece_bytes = bytes;
+        piece_interval_ms = interval_ms;
+        return *this;
+    }
+    ScriptedReply &closed_after(qint64 bytes)
+    {
+        close_after = bytes;
+        return *this;
+    }
+
+    static ScriptedReply json(int status, const QByteArray &body) { return {Kind::Respond, status, body, {}, 0, 0, -1}; }
+    static ScriptedReply silent() { return {Kind::Silent, 0, {}, {}, 0, 0, -1}; }
     static ScriptedReply held(int status = 200, const QByteArray &body = R"({"status": "success"})")
     {
-        return {Kind::Hold, status, body};
+        return {Kind::Hold, status, body, {}, 0, 0, -1};
     }
 };
 
@@ -59,7 +84,7 @@ public:
 private:
     void on_connection();
     void on_ready_read(QTcpSocket *socket);
-    static void respond(QTcpSocket *socket, int status, const QByteArray &body);
+    static void respond(QTcpSocket *socket, const ScriptedReply &reply);
 
     QTcpServer m_server;
     Handler m_handler;

@@ -1,6 +1,9 @@
-#include "loopback_http_server.h"
+#include "support/loopback_http_server.h"
 
 #include <QHostAddress>
+#include <QTimer>
+
+#include <memory>
 
 LoopbackHttpServer::LoopbackHttpServer()
 {
@@ -32,7 +35,7 @@ void LoopbackHttpServer::release_held()
     const QList<Held> held = std::exchange(m_held, {});
     for (const Held &item : held)
         if (item.socket)
-            respond(item.socket, item.reply.status, item.reply.body);
+            respond(item.socket, item.reply);
 }
 
 quint16 LoopbackHttpServer::closed_port()
@@ -84,7 +87,7 @@ void LoopbackHttpServer::on_ready_read(QTcpSocket *socket)
         const ScriptedReply reply = m_handler(request);
         switch (reply.kind) {
         case ScriptedReply::Kind::Respond:
-            respond(socket, reply.status, reply.body);
+            respond(socket, reply);
             return;
         case ScriptedReply::Kind::Silent:
             return;
@@ -95,13 +98,38 @@ void LoopbackHttpServer::on_ready_read(QTcpSocket *socket)
     }
 }
 
-void LoopbackHttpServer::respond(QTcpSocket *socket, int status, const QByteArray &body)
+void LoopbackHttpServer::respond(QTcpSocket *socket, const ScriptedReply &reply)
 {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n";
-    out += "Content-Type: application/json\r\n";
-    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
+    bool has_type = false;
+    for (const auto &[name, value] : reply.headers) {
+        has_type = has_type || name.compare("content-type", Qt::CaseInsensitive) == 0;
+        out += name + ": " + value + "\r\n";
+    }
+    if (!has_type)
+        out += "Content-Type: application/json\r\n";
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
-    out += body;
+    const QByteArray body = reply.close_after >= 0 ? reply.body.left(reply.close_after) : reply.body;
+    if (reply.piece_bytes <= 0) {
+        socket->write(out + body);
+        socket->disconnectFromHost();
+        return;
+    }
     socket->write(out);
-    socket->disconnectFromHost();
+    auto *timer = new QTimer(socket);
+    auto sent = std::make_shared<qint64>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent, piece = reply.piece_bytes] {
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            timer->stop();
+            return;
+        }
+        socket->write(body.mid(*sent, piece));
+        *sent += piece;
+        if (*sent >= body.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+        }
+    });
+    timer->start(reply.piece_interval_ms);
 }
