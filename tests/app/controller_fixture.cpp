@@ -28,6 +28,7 @@ ControllerFixture::ControllerFixture(Setup setup)
 ControllerFixture::~ControllerFixture()
 {
     m_ctl->shutdown();
+    m_ctl.reset();
 }
 
 QString ControllerFixture::line(const QString &ref, const QString &material, int length, int width,
@@ -93,9 +94,15 @@ void ControllerFixture::set_service(const QString &key, const QString &value)
     ini.setValue(QStringLiteral("service/") + key, value);
 }
 
-void ControllerFixture::route_usage_to(const QString &usage_url)
+LoopbackHttpServer &ControllerFixture::start_usage_server()
 {
-    set_service(QStringLiteral("usage_endpoint"), usage_url);
-    set_service(QStringLiteral("geoip_url"), QString());
-    UsageReporter::resume_after_shutdown_for_tests();
+    if (!m_usage_server) {
+        m_usage_server = std::make_unique<LoopbackHttpServer>();
+        if (!m_usage_server->start())
+            qFatal("the loopback server did not start");
+        set_service(QStringLiteral("usage_endpoint"), m_usage_server->url(QStringLiteral("/usage")));
+        set_service(QStringLiteral("geoip_url"), QString());
+        UsageReporter::resume_after_shutdown_for_tests();
+    }
+    return *m_usage_server;
 }

@@ -4,6 +4,7 @@
 #include "app/app_controller.h"
 #include "platform/desktop.h"
 #include "scripted_prompts.h"
+#include "support/loopback_http_server.h"
 #include "support/test_env.h"
 
 #include <QSignalSpy>
@@ -39,9 +40,10 @@ public:
     bool import_files(const QStringList &paths);
     bool wait_for(QSignalSpy &spy, int count = 1, int timeout_ms = 10000);
 
-    // Sends the usage events to `usage_url` (no country lookup) and lets the
-    // reporter send again after an earlier controller's shutdown.
-    void route_usage_to(const QString &usage_url);
+    // A loopback server that receives the usage events at "/usage" (no
+    // country lookup); the reporter may send again after an earlier
+    // controller's shutdown.
+    LoopbackHttpServer &start_usage_server();
     // Sets a service address of vadovada_service.ini ("service/...").
     void set_service(const QString &key, const QString &value);
 
@@ -54,5 +56,6 @@ public:
     platform::RecordingDesktop desktop;
 
 private:
+    std::unique_ptr<LoopbackHttpServer> m_usage_server;
     std::unique_ptr<AppController> m_ctl;
 };

@@ -6,7 +6,6 @@
 #include "base/online/usage_reporter.h"
 #include "export_test_support.h"
 #include "gui/mainwindow/main_window.h"
-#include "support/loopback_http_server.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,9 +223,7 @@ void TestExports::exportModeReachesExports()
     QFETCH(bool, netas);
     QFETCH(QString, action);
     ControllerFixture f;
-    LoopbackHttpServer server;
-    QVERIFY(server.start());
-    f.route_usage_to(server.url(QStringLiteral("/usage")));
+    LoopbackHttpServer &server = f.start_usage_server();
     // Edge bands of 2 mm on both short sides: cut length 716 of a nominal 720.
     const QStringList fields = {QString(), QStringLiteral("Alacena"), QStringLiteral("Lateral"),
                                 QStringLiteral("Melamina"), QStringLiteral("18"), QStringLiteral("1"),

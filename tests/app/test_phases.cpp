@@ -8,7 +8,6 @@
 #include "gui/drawings/technical_drawings_phase.h"
 #include "gui/mainwindow/main_window.h"
 #include "gui/quotation/quotation_phase.h"
-#include "support/loopback_http_server.h"
 
 #include <QDir>
 #include <QStackedWidget>
@@ -54,9 +53,7 @@ void TestPhases::drawingsHandOff()
     QFETCH(QString, before);
     QFETCH(int, pieces);
     ControllerFixture f;
-    LoopbackHttpServer server;
-    QVERIFY(server.start());
-    f.route_usage_to(server.url(QStringLiteral("/usage")));
+    LoopbackHttpServer &server = f.start_usage_server();
     const QString report = f.write_report(QStringLiteral("Obra/reporte general zq.txt"), two_pieces());
     if (before != QLatin1String("nothing"))
         QVERIFY(f.import_files({report}));
@@ -97,9 +94,7 @@ void TestPhases::drawingsHandOff()
 void TestPhases::quotationHandOff()
 {
     ControllerFixture f;
-    LoopbackHttpServer server;
-    QVERIFY(server.start());
-    f.route_usage_to(server.url(QStringLiteral("/usage")));
+    LoopbackHttpServer &server = f.start_usage_server();
     QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), two_pieces())}));
     // "name" is the client's name in project_config; a "cliente" key there can
     // only reach the page when project_config itself is handed over, not the
