@@ -1,8 +1,10 @@
 #include "gui/drawer/unified_left_drawer.h"
 
+#include "base/settings/settings_store.h"
 #include "gui/drawer/about_page.h"
 #include "gui/drawer/config_page.h"
 #include "gui/drawer/profile_page.h"
+#include "gui/editor/edge_manager_ui.h"
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/prompts.h"
 #include "gui/mainwindow/theme_access.h"
@@ -55,6 +57,15 @@ void UnifiedLeftDrawer::init_ui()
     stack->addWidget(page_profile);
     layout->addWidget(stack);
     lbl_watchdog_alert = page_config->lbl_watchdog_alert;
+
+    btn_edge_manager = new QPushButton(QStringLiteral("🎨 Administrar Enchapes"));
+    btn_edge_manager->setObjectName(QStringLiteral("DrawerBtnGold"));
+    btn_edge_manager->setMinimumWidth(220);
+    btn_edge_manager->setMaximumWidth(280);
+    btn_edge_manager->setMinimumHeight(METRICS.BUTTON_HEIGHT);
+    btn_edge_manager->setCursor(Qt::PointingHandCursor);
+    page_config->edge_card_layout->addWidget(btn_edge_manager, 0, Qt::AlignCenter);
+    connect(btn_edge_manager, &QPushButton::clicked, this, &UnifiedLeftDrawer::_open_edge_manager);
 }
 
 QWidget *UnifiedLeftDrawer::build_header()
@@ -148,4 +159,26 @@ QString UnifiedLeftDrawer::title_text() const
 int UnifiedLeftDrawer::current_page() const
 {
     return stack->currentIndex();
+}
+
+void UnifiedLeftDrawer::_open_edge_manager()
+{
+    static const MainWindow::PieceList no_pieces;
+    const MainWindow::PieceList *pieces =
+        main_window && main_window->active_pieces_ref ? main_window->active_pieces_ref : &no_pieces;
+    EdgeManagerUI dialog(*project_config,
+                         std::function<void(const EdgeRenames &)>([this](const EdgeRenames &r) { _on_save(r); }),
+                         main_window, pieces, &prompts());
+    dialog.exec();
+}
+
+void UnifiedLeftDrawer::_on_save(const Json &renames)
+{
+    if (!save_project_config(*project_config)) {
+        prompts().critical(main_window, QStringLiteral("Error al Guardar"),
+                           QStringLiteral("No se pudo guardar el catálogo de enchapes en la configuración. Los "
+                                          "cambios se mantienen solo en esta sesión."));
+    }
+    if (main_window)
+        emit main_window->sig_edges_updated(renames.is_object() && !renames.empty() ? renames : Json::object());
 }
