@@ -140,8 +140,8 @@ private:
     void _load_next_file();
     void _on_load_finished(const QVariant &result);
     void _cancel_load_state();
-    // The two xlsx exports: the empty-list box, then the job on the pool.
-    bool _start_xlsx_export(ExportJob job, const QString &error_prefix,
+    // The two xlsx exports: the empty-list box, then the worker on the pool.
+    bool _start_xlsx_export(const std::function<WorkerExport *()> &make_worker,
                             void (AppController::*on_finished)(bool, const QVariant &));
     // Pieces an import or an open replaced: thousands of geometry maps, freed
     // on the pool so the GUI thread does not spend its time on them.

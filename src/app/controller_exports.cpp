@@ -3,7 +3,6 @@
 #include "app/app_controller.h"
 
 #include "base/cutlist/despiece_engine.h"
-#include "base/exports/cutlist_exports.h"
 #include "base/online/usage_reporter.h"
 #include "base/settings/logger.h"
 #include "gui/mainwindow/main_window.h"
@@ -12,18 +11,6 @@
 #include <QTimer>
 
 namespace {
-
-ExportOutcome outcome_of(const exports::ExportResult &result)
-{
-    ExportOutcome outcome;
-    outcome.success = result.success;
-    outcome.groups = result.groups;
-    if (result.denied()) {
-        outcome.denied = true;
-        outcome.denied_message = result.permission_error->message;
-    }
-    return outcome;
-}
 
 QString bullet_lines(const QString &head, const QStringList &names)
 {
@@ -43,11 +30,7 @@ std::optional<bool> AppController::handle_export_excel(const QString &output_pat
         return std::nullopt;
     if (refuse_while_busy())
         return false;
-    auto job = [pieces = m_engine->copy_pieces(), output_path, client = client_data(), mode = export_mode(),
-                usage = exports::excel_usage_hook(m_engine->usage_reporter)] {
-        return outcome_of(export_to_excel(pieces, output_path, client, mode, usage));
-    };
-    return _start_xlsx_export(std::move(job), QStringLiteral("Error exportando a Excel: "),
+    return _start_xlsx_export([&] { return new WorkerExcelExport(*m_engine, output_path, client_data(), export_mode()); },
                               &AppController::_on_export_finished);
 }
 
@@ -57,14 +40,11 @@ std::optional<bool> AppController::handle_export_layout(const QString &output_fo
         return std::nullopt;
     if (refuse_while_busy())
         return false;
-    auto job = [pieces = m_engine->copy_pieces(), output_folder, mode = export_mode()] {
-        return outcome_of(export_layout_excel(pieces, output_folder, mode));
-    };
-    return _start_xlsx_export(std::move(job), QStringLiteral("Error exportando Layout: "),
+    return _start_xlsx_export([&] { return new WorkerLayoutExport(*m_engine, output_folder, export_mode()); },
                               &AppController::_on_export_layout_finished);
 }
 
-bool AppController::_start_xlsx_export(ExportJob job, const QString &error_prefix,
+bool AppController::_start_xlsx_export(const std::function<WorkerExport *()> &make_worker,
                                        void (AppController::*on_finished)(bool, const QVariant &))
 {
     if (m_engine->processed_data.empty()) {
@@ -72,7 +52,7 @@ bool AppController::_start_xlsx_export(ExportJob job, const QString &error_prefi
         return false;
     }
     try {
-        auto *worker = new WorkerExport(std::move(job), WorkerExport::DeniedAs::PermissionErrorCode, error_prefix);
+        WorkerExport *worker = make_worker();
         connect(worker->worker_signals.get(), &WorkerSignals::finished, this, on_finished);
         connect(worker->worker_signals.get(), &WorkerSignals::error, this, &AppController::_on_export_error);
         m_threadpool.start(worker);
@@ -139,11 +119,7 @@ void AppController::handle_export_pdf(const QString &folder_path)
     client["fecha"] = full["fecha"];
 
     m_pdf_export_dlg = make_busy_dialog(QStringLiteral("Generando PDFs..."));
-    auto job = [pieces = m_engine->copy_pieces(), folder_path, client, mode] {
-        return outcome_of(export_table_pdf(pieces, folder_path, client, mode));
-    };
-    auto *worker = new WorkerExport(std::move(job), WorkerExport::DeniedAs::Message,
-                                    QStringLiteral("Error exportando a PDF: "));
+    auto *worker = new WorkerPDFExport(*m_engine, folder_path, client, mode);
     connect(worker->worker_signals.get(), &WorkerSignals::finished, this, &AppController::_on_pdf_export_finished);
     connect(worker->worker_signals.get(), &WorkerSignals::error, this, [this](const QString &err) {
         m_is_exporting_pdf = false;

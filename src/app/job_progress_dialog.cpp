@@ -35,8 +35,11 @@ void JobProgressDialog::request_cancel()
         return;
     m_cancel_requested = true;
     setLabelText(QStringLiteral("Cancelando..."));
-    if (auto *button = findChild<QPushButton *>())
+    // Gone rather than greyed: the palette draws a disabled button as an enabled one.
+    if (auto *button = findChild<QPushButton *>()) {
         button->setEnabled(false);
+        button->hide();
+    }
     emit cancel_requested_by_user();
 }
 

@@ -3,7 +3,7 @@
 // project save or open, PDF export). Only its job closes it, through finish():
 // Escape, the title bar's close button and "Cancelar" never hide it, so the
 // window stays held back until the job's result has been applied. Cancelling
-// relabels it "Cancelando..." and disables the button; the job decides when
+// relabels it "Cancelando..." and takes the button away; the job decides when
 // to stop.
 #include <QProgressDialog>
 #include <QString>

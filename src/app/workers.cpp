@@ -3,6 +3,7 @@
 #include "base/project/project_file.h"
 #include "base/cutlist/despiece_engine.h"
 #include "base/cutlist/report_reader.h"
+#include "base/exports/cutlist_exports.h"
 #include "base/paths/paths.h"
 #include "base/settings/logger.h"
 
@@ -13,6 +14,18 @@ namespace {
 QString what_text(const std::exception &e)
 {
     return QString::fromUtf8(e.what());
+}
+
+ExportOutcome outcome_of(const exports::ExportResult &result)
+{
+    ExportOutcome outcome;
+    outcome.success = result.success;
+    outcome.groups = result.groups;
+    if (result.denied()) {
+        outcome.denied = true;
+        outcome.denied_message = result.permission_error->message;
+    }
+    return outcome;
 }
 
 } // namespace
@@ -144,6 +157,38 @@ void WorkerExport::run()
     }
     vdlog::error(log_context + sanitize_paths_in_text(failure));
     emit worker_signals->error(failure);
+}
+
+WorkerExcelExport::WorkerExcelExport(const DespieceEngine &engine, QString path_, Json data_, QString export_mode_)
+    : WorkerExport(
+          [pieces = engine.copy_pieces(), path_, data_, export_mode_,
+           usage = exports::excel_usage_hook(engine.usage_reporter)] {
+              return outcome_of(export_to_excel(pieces, path_, data_, export_mode_, usage));
+          },
+          DeniedAs::PermissionErrorCode, QStringLiteral("Error exportando a Excel: ")),
+      path(std::move(path_)), data(std::move(data_)), export_mode(std::move(export_mode_))
+{
+}
+
+WorkerLayoutExport::WorkerLayoutExport(const DespieceEngine &engine, QString folder_path_, QString export_mode_)
+    : WorkerExport(
+          [pieces = engine.copy_pieces(), folder_path_, export_mode_] {
+              return outcome_of(export_layout_excel(pieces, folder_path_, export_mode_));
+          },
+          DeniedAs::PermissionErrorCode, QStringLiteral("Error exportando Layout: ")),
+      folder_path(std::move(folder_path_)), export_mode(std::move(export_mode_))
+{
+}
+
+WorkerPDFExport::WorkerPDFExport(const DespieceEngine &engine, QString folder_path_, Json client_data_,
+                                 QString export_mode_)
+    : WorkerExport(
+          [pieces = engine.copy_pieces(), folder_path_, client_data_, export_mode_] {
+              return outcome_of(export_table_pdf(pieces, folder_path_, client_data_, export_mode_));
+          },
+          DeniedAs::Message, QStringLiteral("Error exportando a PDF: ")),
+      folder_path(std::move(folder_path_)), client_data(std::move(client_data_)), export_mode(std::move(export_mode_))
+{
 }
 
 // ---- WorkerGeneratePDF --------------------------------------------------

@@ -101,6 +101,7 @@ void TestBusy::cancelKeepsDialogUntilFileApplied()
     QVERIFY(dlg->isVisible());
     QCOMPARE(dlg->labelText(), QStringLiteral("Cancelando..."));
     QVERIFY(!dlg->findChild<QPushButton *>()->isEnabled());
+    QVERIFY(dlg->findChild<QPushButton *>()->isHidden());
     QCOMPARE(dlg->windowModality(), Qt::WindowModal);
 
     // Neither Escape nor the title bar's close button takes it down early.

@@ -12,5 +12,7 @@ int main(int argc, char *argv[])
     { TestWatch t; status |= QTest::qExec(&t, argc, argv); }
     { TestProject t; status |= QTest::qExec(&t, argc, argv); }
     { TestExports t; status |= QTest::qExec(&t, argc, argv); }
+    { TestPhases t; status |= QTest::qExec(&t, argc, argv); }
+    { TestQuotation t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }

@@ -47,6 +47,18 @@ bool open(ControllerFixture &f, const QString &path)
     return f.wait_for(opened) && opened.first().first().toBool();
 }
 
+// Asks for an ordinary save that fails; gives the text of its one box,
+// "Error al Guardar", or nothing when the save did not end that way.
+QString failed_save_box(ControllerFixture &f)
+{
+    QSignalSpy saved(&f.ctl(), &AppController::save_finished);
+    emit f.ui().sig_save_request(false);
+    if (!f.wait_for(saved) || saved.first().first().toBool() || f.prompts.boxes.size() != 1
+        || f.prompts.boxes.first().title != QStringLiteral("Error al Guardar"))
+        return QString();
+    return f.prompts.boxes.first().text;
+}
+
 // A ZIP archive holding only the given member.
 void write_zip(const QString &path, const char *member, const QByteArray &content)
 {
@@ -121,8 +133,11 @@ void TestProject::zipWithoutProjectJsonRefused()
     g.close();
     const QString bad_pieces = f.env.file(QStringLiteral("piezas_malas.dpro"));
     write_zip(bad_pieces, "project.json", R"({"version": "1.0", "pieces": "no es una lista"})");
+    // 20 KB of nested arrays: refused before anything recursive meets them.
+    const QString deep = f.env.file(QStringLiteral("anidado.dpro"));
+    write_zip(deep, "project.json", QByteArray(10000, '[') + QByteArray(10000, ']'));
 
-    for (const QString &path : {no_project, garbage, bad_pieces}) {
+    for (const QString &path : {no_project, garbage, bad_pieces, deep}) {
         f.prompts.boxes.clear();
         QVERIFY(!open(f, path));
         QCOMPARE(f.prompts.boxes.size(), 1);
@@ -196,22 +211,14 @@ void TestProject::failedSaveClearsPendingFlags()
     f.ui().pending_close = true;
     f.ui().pending_new = true;
 
-    QSignalSpy saved(&f.ctl(), &AppController::save_finished);
-    emit f.ui().sig_save_request(false);
-    QVERIFY(f.wait_for(saved));
-    QVERIFY(!saved.first().first().toBool());
-    QCOMPARE(f.prompts.boxes.size(), 1);
-    QCOMPARE(f.prompts.boxes.first().title, QStringLiteral("Error al Guardar"));
-    QVERIFY(f.prompts.boxes.first().text.startsWith(QStringLiteral("Ocurrió un error guardando el proyecto:\n")));
+    QVERIFY(failed_save_box(f).startsWith(QStringLiteral("Ocurrió un error guardando el proyecto:\n")));
     QVERIFY(!f.ui().pending_close && !f.ui().pending_new);
     QVERIFY(f.ui().is_modified);
     QVERIFY(!f.ui().is_saving_in_progress);
 
     // The next good save runs no action the user gave up on.
     f.ctl().current_project_path = f.env.file(QStringLiteral("p.dpro"));
-    emit f.ui().sig_save_request(false);
-    QVERIFY(f.wait_for(saved, 2));
-    QVERIFY(saved.at(1).first().toBool());
+    QVERIFY(save_to(f, *f.ctl().current_project_path));
     QVERIFY(f.ui().isVisible());
     QCOMPARE(f.piece_count(), 3);
 }
@@ -303,17 +310,12 @@ void TestProject::saveOverTheLimitRefused()
     f.ui().pending_close = true;
     f.ui().pending_open_import_dialog = true;
 
-    QSignalSpy saved(&f.ctl(), &AppController::save_finished);
-    emit f.ui().sig_save_request(false);
-    QVERIFY(f.wait_for(saved));
-    QVERIFY(!saved.first().first().toBool());
-    QCOMPARE(f.prompts.boxes.size(), 1);
-    QCOMPARE(f.prompts.boxes.first().title, QStringLiteral("Error al Guardar"));
+    const QString box = failed_save_box(f);
     const QRegularExpression text(QStringLiteral(
         "^Ocurrió un error guardando el proyecto:\nEl proyecto no se guardó: project\\.json ocuparía (\\d+) KiB y el "
         "tamaño máximo permitido es 4 KiB\\.$"));
-    const auto match = text.match(f.prompts.boxes.first().text);
-    QVERIFY2(match.hasMatch(), qPrintable(f.prompts.boxes.first().text));
+    const auto match = text.match(box);
+    QVERIFY2(match.hasMatch(), qPrintable(box));
     QVERIFY(match.captured(1).toInt() > 4);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("proyecto anterior"));

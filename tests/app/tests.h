@@ -60,6 +60,8 @@ private slots:
     void shutdownWaitsForRunningExport();
     void proposalPdfPathGetsExtension_data();
     void proposalPdfPathGetsExtension();
+    void exportModeReachesExports_data();
+    void exportModeReachesExports();
 };
 
 class TestBusy : public QObject
@@ -70,4 +72,24 @@ private slots:
     void requestsRefusedWhileHeldBack_data();
     void requestsRefusedWhileHeldBack();
     void eachJobClosesOnlyItsDialog();
+};
+
+class TestQuotation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pageGetsTheOneEngine();
+};
+
+class TestPhases : public QObject
+{
+    Q_OBJECT
+private slots:
+    void drawingsHandOff_data();
+    void drawingsHandOff();
+    void quotationHandOff();
+    void sendToSupplier_data();
+    void sendToSupplier();
+    void installerNotPackaged();
+    void folderAlertAtStart();
 };

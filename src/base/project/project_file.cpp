@@ -1,6 +1,7 @@
 #include "base/project/project_file.h"
 
 #include "base/core/atomic_file.h"
+#include "base/core/json_depth.h"
 #include "base/paths/paths.h"
 #include "base/settings/logger.h"
 
@@ -104,6 +105,12 @@ struct Parsed
 Parsed parse_object(const QByteArray &text, const QString &subject)
 {
     Parsed parsed;
+    // Refused before the library meets it: copies and dumps recurse once per level.
+    if (!json_text_depth_within(std::string_view(text.constData(), size_t(text.size())))) {
+        parsed.reason = subject + QStringLiteral(" un JSON válido (") + json_depth_error() + QStringLiteral(").");
+        parsed.detail = parsed.reason;
+        return parsed;
+    }
     try {
         parsed.value = Json::parse(text.constBegin(), text.constEnd());
     } catch (const Json::parse_error &e) {
@@ -272,22 +279,32 @@ VoidResult add_member(zip_t *archive, const char *name, const QByteArray &data)
 
 } // namespace
 
-QByteArray ProjectFile::json_text(const Json &value)
+Result<QByteArray> ProjectFile::json_text(const Json &value)
 {
-    const std::string text = value.dump(4, ' ', false);
-    return QByteArray(text.data(), qsizetype(text.size()));
+    // nlohmann's writer recurses once per level: the depth is checked first.
+    if (!json_depth_within(value))
+        return Result<QByteArray>::failure(json_depth_error());
+    try {
+        const std::string text = value.dump(4, ' ', false);
+        return QByteArray(text.data(), qsizetype(text.size()));
+    } catch (const std::exception &e) {
+        return Result<QByteArray>::failure(QString::fromUtf8(e.what()));
+    }
 }
 
 VoidResult ProjectFile::write(const QString &path, qint64 max_member_bytes) const
 {
-    QByteArray project_text;
-    QByteArray quotation_text;
-    try {
-        project_text = json_text(data_package);
-        quotation_text = json_text(quotation_data.is_null() ? Json::object() : quotation_data);
-    } catch (const std::exception &e) {
-        return VoidResult::failure(QString::fromUtf8(e.what()));
-    }
+    const auto project_json = json_text(data_package);
+    if (!project_json)
+        return VoidResult::failure(QLatin1String(kProjectMember) + QStringLiteral(": ") + project_json.error());
+    static const Json kNoProposal = Json::object();
+    // Both arms are lvalues, so the record is not copied (a copy recurses per level).
+    const Json &quotation = quotation_data.is_null() ? kNoProposal : quotation_data;
+    const auto quotation_json = json_text(quotation);
+    if (!quotation_json)
+        return VoidResult::failure(QLatin1String(kQuotationMember) + QStringLiteral(": ") + quotation_json.error());
+    const QByteArray &project_text = project_json.value();
+    const QByteArray &quotation_text = quotation_json.value();
     // What the open would refuse is not written: the previous file stays.
     const std::pair<const char *, qsizetype> sizes[] = {{kProjectMember, project_text.size()},
                                                         {kQuotationMember, quotation_text.size()}};

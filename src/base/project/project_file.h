@@ -33,11 +33,13 @@ public:
     // Abrir" box (the library's own text goes to the log): a missing or
     // unreadable file, a damaged or incomplete archive, a ZIP archive without
     // "project.json", "project.json" or a plain file over `max_member_bytes`,
-    // JSON that does not parse (line and column given) or is not an object.
+    // JSON that does not parse (line and column given), nests deeper than
+    // kMaxJsonDepth or is not an object.
     // A "quotation.json" over the limit is left out with a logged warning.
     static Result<ProjectFile> read(const QString &path, qint64 max_member_bytes = kMaxMemberBytes);
 
     // The member text exactly as written: indent 4, keys in record order,
-    // non-ASCII as is, no trailing line break.
-    static QByteArray json_text(const Json &value);
+    // non-ASCII as is, no trailing line break. Refuses a value nested deeper
+    // than the readers accept (kMaxJsonDepth) or holding invalid UTF-8.
+    static Result<QByteArray> json_text(const Json &value);
 };

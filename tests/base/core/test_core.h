@@ -24,3 +24,13 @@ private slots:
     void failureKeepsOldFile();
     void tempPathCommit();
 };
+
+class TestJsonDepth : public QObject
+{
+    Q_OBJECT
+private slots:
+    void textDepth_data();
+    void textDepth();
+    void valueDepth();
+    void parseRefusesDeepTextWithoutCrashing();
+};
