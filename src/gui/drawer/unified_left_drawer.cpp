@@ -1,6 +1,9 @@
 #include "gui/drawer/unified_left_drawer.h"
 
+#include "base/settings/settings_store.h"
+#include "gui/editor/edge_manager_ui.h"
 #include "gui/mainwindow/main_window.h"
+#include "gui/mainwindow/prompts.h"
 #include "gui/mainwindow/theme_access.h"
 
 #include <QLabel>
@@ -68,6 +71,11 @@ QWidget *UnifiedLeftDrawer::make_config_page()
     layout->addWidget(open_folder);
     layout->addWidget(restore_folder);
     layout->addWidget(lbl_watchdog_alert);
+    btn_edge_manager = new QPushButton(QStringLiteral("🎨 Administrar Enchapes"), page);
+    btn_edge_manager->setObjectName(QStringLiteral("DrawerBtnGold"));
+    btn_edge_manager->setMinimumHeight(METRICS.BUTTON_HEIGHT);
+    connect(btn_edge_manager, &QPushButton::clicked, this, &UnifiedLeftDrawer::_open_edge_manager);
+    layout->addWidget(btn_edge_manager);
     layout->addStretch();
     connect(open_folder, &QPushButton::clicked, this, &UnifiedLeftDrawer::sig_open_folder);
     connect(restore_folder, &QPushButton::clicked, this, &UnifiedLeftDrawer::sig_restore_folder);
@@ -108,4 +116,25 @@ QString UnifiedLeftDrawer::title_text() const
 int UnifiedLeftDrawer::current_page() const
 {
     return m_pages->currentIndex();
+}
+
+void UnifiedLeftDrawer::_open_edge_manager()
+{
+    static const MainWindow::PieceList no_pieces;
+    const MainWindow::PieceList *pieces =
+        m_main_window && m_main_window->active_pieces_ref ? m_main_window->active_pieces_ref : &no_pieces;
+    EdgeManagerUI dialog(*project_config, std::function<void(const EdgeRenames &)>([this](const EdgeRenames &r) { _on_save(r); }),
+                         m_main_window, pieces, m_main_window ? &m_main_window->prompts() : nullptr);
+    dialog.exec();
+}
+
+void UnifiedLeftDrawer::_on_save(const Json &renames)
+{
+    if (!save_project_config(*project_config) && m_main_window) {
+        m_main_window->prompts().critical(m_main_window, QStringLiteral("Error al Guardar"),
+                                          QStringLiteral("No se pudo guardar el catálogo de enchapes en la "
+                                                         "configuración. Los cambios se mantienen solo en esta sesión."));
+    }
+    if (m_main_window)
+        emit m_main_window->sig_edges_updated(renames.is_object() && !renames.empty() ? renames : Json::object());
 }

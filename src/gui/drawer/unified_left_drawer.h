@@ -10,6 +10,7 @@
 
 class MainWindow;
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 
 class UnifiedLeftDrawer : public QFrame
@@ -32,6 +33,12 @@ public:
 
     QString title_text() const;
     int current_page() const;
+
+    // The edge-band catalogue: opens the dialog modally on project_config;
+    // `_on_save` is its save callback (saves the settings, tells the window).
+    void _open_edge_manager();
+    void _on_save(const Json &renames = Json());
+    QPushButton *btn_edge_manager = nullptr;
 
 signals:
     void closed();
