@@ -1,5 +1,6 @@
 // Workshop drawings on the generated 500-piece job: one saved PDF, the
-// recording canvas, one worst-case page, one page as a 150-dpi image.
+// recording canvas, one worst-case page, a one-page document, one page as a
+// 150-dpi image.
 // Run with QT_QPA_PLATFORM=offscreen.
 #include "base/drawing/drawing_document.h"
 #include "base/drawing/painter_canvas.h"
@@ -22,6 +23,7 @@ QString text(const Json &item, const char *key)
     return QString::fromStdString(item.value(key, std::string()));
 }
 
+// Draws every item on its own page of `c`; `rec` logs a page mark before each.
 bool draw_all(PageCanvas &c, const Json &items, RecordingCanvas *rec, DrawingDocument *doc)
 {
     for (const Json &item : items) {
@@ -29,8 +31,12 @@ bool draw_all(PageCanvas &c, const Json &items, RecordingCanvas *rec, DrawingDoc
             rec->begin_page();
         if (!dibujar_plano_en_canvas(c, item["datos_plano"], text(item, "id_mecanizado"), text(item, "etiq")))
             return false;
-        if (doc ? !doc->end_page() : (c.end_page(), false))
-            return false;
+        if (doc) {
+            if (!doc->end_page())
+                return false;
+        } else {
+            c.end_page();
+        }
     }
     return true;
 }
@@ -76,6 +82,20 @@ void BM_WorstCasePage(benchmark::State &state)
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_WorstCasePage)->Unit(benchmark::kMillisecond);
+
+// A one-page document: what a preview of one piece costs (fonts and compression per document).
+void BM_OnePageDocument(benchmark::State &state)
+{
+    const Json item = drawing_job::generate(1)[0];
+    for (auto _ : state) {
+        DrawingDocument doc;
+        if (!dibujar_plano_en_canvas(doc.canvas(), item["datos_plano"], text(item, "id_mecanizado"), text(item, "etiq")))
+            state.SkipWithError("drawing failed");
+        (void)doc.end_page();
+        benchmark::DoNotOptimize(doc.finish());
+    }
+}
+BENCHMARK(BM_OnePageDocument)->Unit(benchmark::kMillisecond);
 
 void BM_PageImage150(benchmark::State &state)
 {

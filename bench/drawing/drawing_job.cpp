@@ -12,22 +12,19 @@ Json drill(double x, double y, double dia, double dp)
     return {{"x", x}, {"y", y}, {"dia", dia}, {"dp", dp}};
 }
 
-// A closed contour of `arcs` arcs through points on an ellipse.
-Json ring(double cx, double cy, double rx, double ry, int arcs, double dp)
+// A circle of radius `r` about (cx, cy) routed as `arcs` equal arcs.
+Json ring(double cx, double cy, double r, int arcs, double dp)
 {
     Json paths = Json::array();
     const auto at = [&](int i) {
         const double a = 2 * std::numbers::pi * i / arcs;
-        return std::make_pair(cx + rx * std::cos(a), cy + ry * std::sin(a));
+        return std::make_pair(cx + r * std::cos(a), cy + r * std::sin(a));
     };
     const auto [x0, y0] = at(0);
     paths.push_back({{"type", "start"}, {"x", x0}, {"y", y0}});
     for (int i = 1; i <= arcs; ++i) {
         const auto [x, y] = at(i % arcs);
-        const auto [xm, ym] = at(i - 1);
-        // Centre between the chord's ends, pulled towards the ring's centre.
-        paths.push_back({{"type", "arc"}, {"x", x}, {"y", y}, {"xc", (x + xm) / 2 * 0.9 + cx * 0.1},
-                         {"yc", (y + ym) / 2 * 0.9 + cy * 0.1}, {"dir", "dirCW"}});
+        paths.push_back({{"type", "arc"}, {"x", x}, {"y", y}, {"xc", cx}, {"yc", cy}, {"dir", "dirCW"}});
     }
     return {{"dp", dp}, {"paths", std::move(paths)}};
 }
@@ -39,7 +36,7 @@ Json shelf(int i)
         taladros.push_back(drill(37 + (k % 10) * 58.5 + (i % 3), k < 10 ? 37 : 363, k % 4 ? 5 : 8, k % 4 ? 12 : 18));
     return {{"lpx", 600}, {"lpy", 400}, {"lpz", 18}, {"corte", ""},
             {"cortes", Json::array()}, {"taladros", std::move(taladros)},
-            {"rutas", Json::array({ring(180, 200, 60, 60, 8, 10), ring(420, 200, 80, 50, 8, 18)})}};
+            {"rutas", Json::array({ring(180, 200, 60, 8, 10), ring(420, 200, 70, 8, 18)})}};
 }
 
 Json door(int i)
@@ -66,7 +63,7 @@ Json back(int)
 Json worktop(int)
 {
     return {{"lpx", 1200}, {"lpy", 600}, {"lpz", 30}, {"cortes", Json::array()}, {"taladros", Json::array()},
-            {"rutas", Json::array({ring(600, 300, 250, 180, 40, 30)})}};
+            {"rutas", Json::array({ring(600, 300, 220, 40, 30)})}};
 }
 
 } // namespace

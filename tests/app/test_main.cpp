@@ -13,5 +13,6 @@ int main(int argc, char *argv[])
     { TestProject t; status |= QTest::qExec(&t, argc, argv); }
     { TestExports t; status |= QTest::qExec(&t, argc, argv); }
     { TestPhases t; status |= QTest::qExec(&t, argc, argv); }
+    { TestQuotation t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }

@@ -143,8 +143,11 @@ void TestProject::zipWithoutProjectJsonRefused()
     g.close();
     const QString bad_pieces = f.env.file(QStringLiteral("piezas_malas.dpro"));
     write_zip(bad_pieces, "project.json", R"({"version": "1.0", "pieces": "no es una lista"})");
+    // 20 KB of nested arrays: refused before anything recursive meets them.
+    const QString deep = f.env.file(QStringLiteral("anidado.dpro"));
+    write_zip(deep, "project.json", QByteArray(10000, '[') + QByteArray(10000, ']'));
 
-    for (const QString &path : {no_project, garbage, bad_pieces}) {
+    for (const QString &path : {no_project, garbage, bad_pieces, deep}) {
         f.prompts.boxes.clear();
         QVERIFY(!open(f, path));
         QCOMPARE(f.prompts.boxes.size(), 1);

@@ -76,6 +76,13 @@ private slots:
     void eachJobClosesOnlyItsDialog();
 };
 
+class TestQuotation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pageGetsTheOneEngine();
+};
+
 class TestPhases : public QObject
 {
     Q_OBJECT

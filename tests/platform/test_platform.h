@@ -59,6 +59,7 @@ class TestRegistry : public QObject
     Q_OBJECT
 private slots:
     void values_round_trip_in_the_per_user_file();
+    void deeply_nested_file_is_refused();
     void reg_file_is_imported();
     void bad_reg_file_changes_nothing_data();
     void bad_reg_file_changes_nothing();

@@ -24,7 +24,7 @@ void PainterCanvas::page_ended()
 QPen PainterCanvas::stroke_pen() const
 {
     const CanvasState &s = state();
-    const double width = std::abs(s.line_width);
+    const double width = std::abs(s.line_width) * m_scale;   // device pixels
     QPen pen(QColor::fromRgb(s.stroke));
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
@@ -39,7 +39,7 @@ QPen PainterCanvas::stroke_pen() const
         if (dash.size() % 2 == 1)
             dash.insert(dash.end(), s.dash.begin(), s.dash.end());
         // Qt counts dashes in pen widths; the canvas keeps them in points.
-        const double unit = width > 0 ? width : 1.0 / m_scale;
+        const double unit = width > 0 ? width / m_scale : 1.0 / m_scale;
         QList<qreal> pattern;
         pattern.reserve(qsizetype(dash.size()));
         for (double d : dash)
@@ -49,18 +49,34 @@ QPen PainterCanvas::stroke_pen() const
     return pen;
 }
 
-void PainterCanvas::begin_shape(bool stroke, bool fill)
+const QTransform &PainterCanvas::to_device()
+{
+    const CanvasState &s = state();
+    if (!m_device_valid || m_device_ctm != s.ctm) {
+        m_device_ctm = s.ctm;
+        m_to_device = s.ctm * m_page_to_device;
+        m_device_valid = true;
+    }
+    return m_to_device;
+}
+
+void PainterCanvas::begin_paint()
 {
     before_paint();
     if (!m_painter.isActive())
         throw CanvasError(QStringLiteral("el dispositivo de dibujo no está activo"));
-    const CanvasState &s = state();
-    if (!m_transform_valid || m_text_mode || m_applied_ctm != s.ctm) {
-        m_painter.setWorldTransform(s.ctm * m_page_to_device);
-        m_applied_ctm = s.ctm;
-        m_text_mode = false;
+    if (!m_transform_valid) {
+        // Geometry is mapped here, not by the painter: the PDF then gets no
+        // matrix change (and no repeated state) between shapes and text.
+        m_painter.setWorldTransform(QTransform());
         m_transform_valid = true;
     }
+}
+
+void PainterCanvas::begin_shape(bool stroke, bool fill)
+{
+    begin_paint();
+    const CanvasState &s = state();
     if (!m_pen_valid || m_pen_on != stroke
         || (stroke && (m_pen_color != s.stroke || m_pen_width != s.line_width || m_pen_dash != s.dash))) {
         m_painter.setPen(stroke ? stroke_pen() : QPen(Qt::NoPen));
@@ -81,7 +97,8 @@ void PainterCanvas::begin_shape(bool stroke, bool fill)
 void PainterCanvas::paint_line(QPointF a, QPointF b)
 {
     begin_shape(true, false);
-    m_painter.drawLine(a, b);
+    const QTransform &t = to_device();
+    m_painter.drawLine(t.map(a), t.map(b));
 }
 
 void PainterCanvas::paint_rect(double x, double y, double w, double h, bool stroke, bool fill)
@@ -89,7 +106,14 @@ void PainterCanvas::paint_rect(double x, double y, double w, double h, bool stro
     if (!stroke && !fill)
         return;
     begin_shape(stroke, fill);
-    m_painter.drawRect(QRectF(x, y, w, h));
+    const QTransform &t = to_device();
+    if (t.type() <= QTransform::TxScale) {
+        m_painter.drawRect(QRectF(t.map(QPointF(x, y)), t.map(QPointF(x + w, y + h))));
+        return;
+    }
+    const QPointF corners[4] = {t.map(QPointF(x, y)), t.map(QPointF(x + w, y)), t.map(QPointF(x + w, y + h)),
+                                t.map(QPointF(x, y + h))};
+    m_painter.drawPolygon(corners, 4);
 }
 
 void PainterCanvas::paint_circle(QPointF centre, double r, bool stroke, bool fill)
@@ -97,7 +121,8 @@ void PainterCanvas::paint_circle(QPointF centre, double r, bool stroke, bool fil
     if (!stroke && !fill)
         return;
     begin_shape(stroke, fill);
-    m_painter.drawEllipse(centre, std::abs(r), std::abs(r));
+    const double rd = std::abs(r) * m_scale;
+    m_painter.drawEllipse(to_device().map(centre), rd, rd);
 }
 
 void PainterCanvas::paint_path(const CanvasPath &path, bool stroke, bool fill)
@@ -105,13 +130,14 @@ void PainterCanvas::paint_path(const CanvasPath &path, bool stroke, bool fill)
     if ((!stroke && !fill) || path.empty())
         return;
     begin_shape(stroke, fill);
+    const QTransform &t = to_device();
     QPainterPath qp;
     qp.setFillRule(Qt::OddEvenFill);
     qp.reserve(int(path.point_count() + path.subpaths().size()));
     for (const CanvasPath::SubPath &s : path.subpaths()) {
-        qp.moveTo(s.points.front());
+        qp.moveTo(t.map(s.points.front()));
         for (size_t i = 1; i < s.points.size(); ++i)
-            qp.lineTo(s.points[i]);
+            qp.lineTo(t.map(s.points[i]));
         if (s.closed)
             qp.closeSubpath();
     }
@@ -127,6 +153,9 @@ const PainterCanvas::FontEntry &PainterCanvas::font_entry()
     if (it == m_fonts.end()) {
         FontEntry entry;
         entry.font = exports::pdf_font(s.font_size, bold);
+        // Characters the two fonts lack show as their missing-glyph box: no
+        // third font from the system enters the drawing.
+        entry.font.setStyleStrategy(QFont::StyleStrategy(entry.font.styleStrategy() | QFont::NoFontMerging));
         // Point sizes follow the device's own resolution; correct for a
         // device whose logical dpi differs from the one it paints at.
         const double logical = m_painter.device()->logicalDpiY();
@@ -140,23 +169,25 @@ const PainterCanvas::FontEntry &PainterCanvas::font_entry()
 
 void PainterCanvas::paint_text(QPointF anchor, const QString &text, TextAlign align)
 {
-    before_paint();
-    if (!m_painter.isActive())
-        throw CanvasError(QStringLiteral("el dispositivo de dibujo no está activo"));
+    begin_paint();
     const CanvasState &s = state();
     const FontEntry &fe = font_entry();
-    const QPointF at = (s.ctm * m_page_to_device).map(anchor);
-    QTransform t = QTransform::fromTranslate(at.x(), at.y());
-    if (s.angle != 0)
-        t.rotate(-s.angle);   // counter-clockwise on paper is clockwise in device y-down terms
-    m_painter.setWorldTransform(t);
-    m_text_mode = true;
+    const QPointF at = to_device().map(anchor);
     // Qt paints text with the pen: the canvas paints it in the fill colour.
     m_painter.setPen(QColor::fromRgb(s.fill));
     m_pen_valid = false;
     m_painter.setFont(fe.font);
     const double dx = align == TextAlign::Centre ? -fe.metrics->horizontalAdvance(text) / 2.0 : 0.0;
+    if (s.angle == 0) {
+        m_painter.drawText(QPointF(at.x() + dx, at.y()), text);
+        return;
+    }
+    // Counter-clockwise on paper is clockwise in the device's y-down terms.
+    QTransform t = QTransform::fromTranslate(at.x(), at.y());
+    t.rotate(-s.angle);
+    m_painter.setWorldTransform(t);
     m_painter.drawText(QPointF(dx, 0), text);
+    m_painter.setWorldTransform(QTransform());
 }
 
 PageImage::PageImage(double dpi)

@@ -1,8 +1,8 @@
 #pragma once
 // The page canvas over a QPainter: a QPdfWriter page and a QImage draw alike.
-// Shapes are drawn under the page-to-device transform (so line widths and
-// dashes stay in points); text is drawn unflipped and unscaled at its device
-// position, turned by the canvas rotation, in the fill colour, with the
+// Geometry is mapped to device pixels here (line widths and dashes are kept
+// in points and scaled with it); text is drawn unflipped and unscaled at its
+// device position, turned by the canvas rotation, in the fill colour, with the
 // exports' registered fonts (Liberation Sans for Helvetica). Needs a
 // QGuiApplication for the fonts.
 #include "base/drawing/page_canvas.h"
@@ -43,7 +43,9 @@ private:
         std::unique_ptr<QFontMetricsF> metrics;
     };
 
+    void begin_paint();
     void begin_shape(bool stroke, bool fill);
+    const QTransform &to_device();
     const FontEntry &font_entry();
     QPen stroke_pen() const;
 
@@ -52,8 +54,9 @@ private:
     QTransform m_page_to_device;
     // What the painter holds now, so unchanged state is not set again.
     bool m_transform_valid = false;
-    bool m_text_mode = false;
-    QTransform m_applied_ctm;
+    bool m_device_valid = false;
+    QTransform m_device_ctm;
+    QTransform m_to_device;     // user space to device pixels
     bool m_pen_valid = false;
     bool m_pen_on = false;
     QRgb m_pen_color = 0;

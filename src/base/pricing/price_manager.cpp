@@ -40,6 +40,12 @@ void keep_rejected_copy(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
+QStringList supply_categories()
+{
+    return {QString::fromLatin1(CATEGORY_TABLERO), QString::fromLatin1(CATEGORY_ENCHAPE),
+            QString::fromLatin1(CATEGORY_ACCESORIO), QString::fromLatin1(CATEGORY_SERVICIO)};
+}
+
 bool is_reserved_key(std::string_view key)
 {
     return starts_with(key, PREFIX_TYPE) || starts_with(key, PREFIX_FORMAT) || starts_with(key, PREFIX_GLOBAL);

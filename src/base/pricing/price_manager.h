@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -33,6 +34,13 @@ inline constexpr std::string_view PREFIX_FORMAT_L = "_format_l_";
 inline constexpr std::string_view PREFIX_FORMAT_A = "_format_a_";
 inline constexpr std::string_view PREFIX_FORMAT_SUB = "_format_sub_";
 inline constexpr std::string_view PREFIX_FORMAT_LARGO = "_format_largo_";
+
+// The four SupplyCategory texts, in the order every selector lists them.
+inline constexpr const char *CATEGORY_TABLERO = "Tablero";
+inline constexpr const char *CATEGORY_ENCHAPE = "Enchape";
+inline constexpr const char *CATEGORY_ACCESORIO = "Accesorio";
+inline constexpr const char *CATEGORY_SERVICIO = "Servicio/Otro"; // also an item without `_type_`
+QStringList supply_categories();
 
 // True for a key beginning with `_type_`, `_format_` or `_global_`.
 bool is_reserved_key(std::string_view key);

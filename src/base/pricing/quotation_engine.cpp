@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -34,9 +35,25 @@ public:
     const std::vector<std::pair<QStringView, T>> &entries() const { return m_entries; }
 
 private:
-    std::unordered_map<std::u16string_view, size_t> m_index;
+    // char_traits<char16_t> compares one character at a time; bytes compare faster.
+    struct Same
+    {
+        bool operator()(std::u16string_view a, std::u16string_view b) const
+        {
+            return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+        }
+    };
+    std::unordered_map<std::u16string_view, size_t, std::hash<std::u16string_view>, Same> m_index;
     std::vector<std::pair<QStringView, T>> m_entries;
 };
+
+// QStringView::trimmed is out of line; most names have nothing to trim.
+QStringView trimmed(QStringView s)
+{
+    if (s.isEmpty() || (!s.front().isSpace() && !s.back().isSpace()))
+        return s;
+    return s.trimmed();
+}
 
 // Python's float floor division a // b for positive b.
 double floor_div(double a, double b)
@@ -164,7 +181,7 @@ BoardMap QuotationEngine::calcular_tableros(const PiezaList &piezas) const
     for (const PiezaPtr &p : piezas) {
         if (!p)
             continue;
-        const QStringView mat = QStringView(p->mat).trimmed();
+        const QStringView mat = trimmed(p->mat);
         if (mat.isEmpty())
             continue;
         const double qty = double(piece_quantity(p->cant));
@@ -196,9 +213,9 @@ BandMap QuotationEngine::calcular_enchapes(const PiezaList &piezas) const
         const std::pair<const QString *, double> sides[] = {
             {&p->l1, largo}, {&p->l2, largo}, {&p->a1, ancho}, {&p->a2, ancho}};
         for (const auto &[code, measure] : sides) {
-            const QStringView trimmed = QStringView(*code).trimmed();
-            if (!trimmed.isEmpty())
-                metres[trimmed] += measure * qty * WASTE_FACTOR;
+            const QStringView band = trimmed(*code);
+            if (!band.isEmpty())
+                metres[band] += measure * qty * WASTE_FACTOR;
         }
     }
     BandMap result;

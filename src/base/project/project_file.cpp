@@ -1,6 +1,7 @@
 #include "base/project/project_file.h"
 
 #include "base/core/atomic_file.h"
+#include "base/core/json_depth.h"
 #include "base/paths/paths.h"
 #include "base/settings/logger.h"
 
@@ -104,6 +105,12 @@ struct Parsed
 Parsed parse_object(const QByteArray &text, const QString &subject)
 {
     Parsed parsed;
+    // Refused before the library meets it: copies and dumps recurse once per level.
+    if (!json_text_depth_within(std::string_view(text.constData(), size_t(text.size())))) {
+        parsed.reason = subject + QStringLiteral(" un JSON válido (") + json_depth_error() + QStringLiteral(").");
+        parsed.detail = parsed.reason;
+        return parsed;
+    }
     try {
         parsed.value = Json::parse(text.constBegin(), text.constEnd());
     } catch (const Json::parse_error &e) {
@@ -270,24 +277,79 @@ VoidResult add_member(zip_t *archive, const char *name, const QByteArray &data)
     return success();
 }
 
+struct SourceCloser { void operator()(zip_source_t *s) const { if (s) zip_source_free(s); } };
+using SourcePtr = std::unique_ptr<zip_source_t, SourceCloser>;
+
+// The whole archive, built in memory, so that it reaches the disk through the
+// shared atomic writer like every other file.
+Result<QByteArray> archive_bytes(const QByteArray &project_text, const QByteArray &quotation_text)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    SourcePtr buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
+    if (!buffer) {
+        const QString text = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        return Result<QByteArray>::failure(text);
+    }
+    zip_source_keep(buffer.get()); // the archive's close must not free it: the bytes are read from it after
+    ZipPtr archive(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error));
+    if (!archive) {
+        zip_source_free(buffer.get()); // the reference the archive did not take
+        const QString text = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        return Result<QByteArray>::failure(text);
+    }
+    zip_error_fini(&error);
+    // The texts stay alive until zip_close has compressed them.
+    if (auto r = add_member(archive.get(), ProjectFile::kProjectMember, project_text); !r)
+        return Result<QByteArray>::failure(r.error());
+    if (auto r = add_member(archive.get(), ProjectFile::kQuotationMember, quotation_text); !r)
+        return Result<QByteArray>::failure(r.error());
+    if (zip_close(archive.get()) != 0)
+        return Result<QByteArray>::failure(archive_error(archive.get()));
+    archive.release(); // zip_close freed it
+
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(buffer.get(), &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || zip_source_open(buffer.get()) != 0)
+        return Result<QByteArray>::failure(QString::fromUtf8(zip_error_strerror(zip_source_error(buffer.get()))));
+    QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
+    const zip_int64_t n = zip_source_read(buffer.get(), bytes.data(), st.size);
+    zip_source_close(buffer.get());
+    if (n != zip_int64_t(st.size))
+        return Result<QByteArray>::failure(QString::fromUtf8(zip_error_strerror(zip_source_error(buffer.get()))));
+    return bytes;
+}
+
 } // namespace
 
-QByteArray ProjectFile::json_text(const Json &value)
+Result<QByteArray> ProjectFile::json_text(const Json &value)
 {
-    const std::string text = value.dump(4, ' ', false);
-    return QByteArray(text.data(), qsizetype(text.size()));
+    // nlohmann's writer recurses once per level: the depth is checked first.
+    if (!json_depth_within(value))
+        return Result<QByteArray>::failure(json_depth_error());
+    try {
+        const std::string text = value.dump(4, ' ', false);
+        return QByteArray(text.data(), qsizetype(text.size()));
+    } catch (const std::exception &e) {
+        return Result<QByteArray>::failure(QString::fromUtf8(e.what()));
+    }
 }
 
 VoidResult ProjectFile::write(const QString &path, qint64 max_member_bytes) const
 {
-    QByteArray project_text;
-    QByteArray quotation_text;
-    try {
-        project_text = json_text(data_package);
-        quotation_text = json_text(quotation_data.is_null() ? Json::object() : quotation_data);
-    } catch (const std::exception &e) {
-        return VoidResult::failure(QString::fromUtf8(e.what()));
-    }
+    const auto project_json = json_text(data_package);
+    if (!project_json)
+        return VoidResult::failure(QLatin1String(kProjectMember) + QStringLiteral(": ") + project_json.error());
+    static const Json kNoProposal = Json::object();
+    // Both arms are lvalues, so the record is not copied (a copy recurses per level).
+    const Json &quotation = quotation_data.is_null() ? kNoProposal : quotation_data;
+    const auto quotation_json = json_text(quotation);
+    if (!quotation_json)
+        return VoidResult::failure(QLatin1String(kQuotationMember) + QStringLiteral(": ") + quotation_json.error());
+    const QByteArray &project_text = project_json.value();
+    const QByteArray &quotation_text = quotation_json.value();
     // What the open would refuse is not written: the previous file stays.
     const std::pair<const char *, qsizetype> sizes[] = {{kProjectMember, project_text.size()},
                                                         {kQuotationMember, quotation_text.size()}};
@@ -299,21 +361,10 @@ VoidResult ProjectFile::write(const QString &path, qint64 max_member_bytes) cons
                                        + cap_text(max_member_bytes) + QStringLiteral("."));
     }
 
-    TempPathCommit temp(path);
-    int error = 0;
-    const QByteArray temp_name = QFile::encodeName(temp.temp_path());
-    ZipPtr archive(zip_open(temp_name.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+    const auto archive = archive_bytes(project_text, quotation_text);
     if (!archive)
-        return VoidResult::failure(path + QStringLiteral(": ") + zip_error_text(error));
-    // The buffers above stay alive until zip_close has written them.
-    if (auto r = add_member(archive.get(), kProjectMember, project_text); !r)
-        return VoidResult::failure(path + QStringLiteral(": ") + r.error());
-    if (auto r = add_member(archive.get(), kQuotationMember, quotation_text); !r)
-        return VoidResult::failure(path + QStringLiteral(": ") + r.error());
-    if (zip_close(archive.get()) != 0)
-        return VoidResult::failure(path + QStringLiteral(": ") + archive_error(archive.get()));
-    archive.release(); // zip_close freed it
-    return temp.commit();
+        return VoidResult::failure(path + QStringLiteral(": ") + archive.error());
+    return write_file_atomic(path, archive.value());
 }
 
 Result<ProjectFile> ProjectFile::read(const QString &path, qint64 max_member_bytes)

@@ -1,5 +1,6 @@
 #include "base/settings/python_json.h"
 
+#include "base/core/json_depth.h"
 #include "base/core/numbers.h"
 
 #include <QString>
@@ -137,8 +138,6 @@ public:
     }
 
 private:
-    static constexpr int kMaxDepth = 512;
-
     [[noreturn]] void error(const QString &what) const
     {
         // Line and column as a position only: the content may be private.
@@ -176,13 +175,14 @@ private:
         return false;
     }
 
+    // `depth`: the containers around the value. Recursion stops at the shared limit.
     Json parse_value(int depth)
     {
-        if (depth > kMaxDepth)
-            error(QStringLiteral("anidamiento excesivo"));
         if (at_end())
             error(QStringLiteral("se esperaba un valor"));
         const char c = peek();
+        if ((c == '{' || c == '[') && depth + 1 > kMaxJsonDepth)
+            error(json_depth_error());
         switch (c) {
         case '{': return parse_object(depth);
         case '[': return parse_array(depth);
@@ -514,8 +514,17 @@ void write_scalar(std::string &out, const Json &v, bool ensureAscii)
     }
 }
 
-void write_canonical(std::string &out, const Json &v, std::string_view omit = {})
+// `level`: the containers around `v`. A value nested deeper than any reader
+// accepts is refused, so the writers never recurse without a bound.
+void check_level(const Json &v, int level)
 {
+    if (v.is_structured() && level + 1 > kMaxJsonDepth)
+        fail(json_depth_error());
+}
+
+void write_canonical(std::string &out, const Json &v, int level, std::string_view omit = {})
+{
+    check_level(v, level);
     if (v.is_object()) {
         std::vector<const std::pair<const std::string, Json> *> members;
         members.reserve(v.size());
@@ -531,7 +540,7 @@ void write_canonical(std::string &out, const Json &v, std::string_view omit = {}
             first = false;
             write_string(out, m->first, true);
             out += ':';
-            write_canonical(out, m->second);
+            write_canonical(out, m->second, level + 1);
         }
         out += '}';
     } else if (v.is_array()) {
@@ -540,7 +549,7 @@ void write_canonical(std::string &out, const Json &v, std::string_view omit = {}
         for (const auto &e : v) {
             if (!first) out += ',';
             first = false;
-            write_canonical(out, e);
+            write_canonical(out, e, level + 1);
         }
         out += ']';
     } else {
@@ -557,6 +566,7 @@ void newline(std::string &out, int indent, int level)
 void write_indented(std::string &out, const Json &v, int indent, bool ensureAscii, int level,
                     std::string_view omit = {})
 {
+    check_level(v, level);
     if (v.is_object()) {
         const auto &members = v.get_ref<const Json::object_t &>();
         const bool anyLeft = std::any_of(members.begin(), members.end(),
@@ -614,7 +624,7 @@ Result<std::string> dump_canonical(const Json &value, std::string_view omit_key)
 {
     try {
         std::string out;
-        write_canonical(out, value, omit_key);
+        write_canonical(out, value, 0, omit_key);
         return out;
     } catch (const JsonError &e) {
         return Result<std::string>::failure(e.text);

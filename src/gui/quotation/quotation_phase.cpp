@@ -1,6 +1,9 @@
 #include "gui/quotation/quotation_phase.h"
 
 #include "base/proposal/proposal_model.h"
+#include "base/pricing/quotation_engine.h"
+#include "gui/mainwindow/prompts.h"
+#include "gui/quotation/catalog_dialog.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -33,6 +36,8 @@ void CommercialProposalTab::load_data(const Json &client_data)
 
 QuotationPhase::QuotationPhase(QWidget *parent)
     : QWidget(parent)
+    , run_catalog([](CatalogDialog &dialog) { return dialog.exec(); })
+    , m_prompts(&default_prompts())
 {
     auto *layout = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
@@ -44,11 +49,31 @@ QuotationPhase::QuotationPhase(QWidget *parent)
         bar->addWidget(b);
     }
     bar->addStretch();
+    btn_catalog = new QPushButton(QStringLiteral("Gestionar Catálogo"), this);
+    btn_catalog->setObjectName(QStringLiteral("BtnSecondary"));
+    btn_catalog->setCursor(Qt::PointingHandCursor);
+    bar->addWidget(btn_catalog);
     tab_externa = new CommercialProposalTab(this);
     layout->addLayout(bar);
     layout->addWidget(tab_externa, 1);
     connect(back, &QPushButton::clicked, this, &QuotationPhase::sig_go_back);
     connect(home, &QPushButton::clicked, this, &QuotationPhase::sig_go_home);
+    connect(btn_catalog, &QPushButton::clicked, this, &QuotationPhase::open_catalog);
+}
+
+void QuotationPhase::set_prompts(Prompts *prompts)
+{
+    m_prompts = prompts ? prompts : &default_prompts();
+}
+
+void QuotationPhase::open_catalog()
+{
+    if (!m_engine)
+        return;
+    auto *dialog = new CatalogDialog(&m_engine->price_manager, this, m_prompts);
+    run_catalog(*dialog);
+    m_last_rename_map = dialog->rename_map.value_or(Json::object());
+    dialog->deleteLater();
 }
 
 void QuotationPhase::load_data(QuotationEngine *quotation_engine, const std::vector<std::shared_ptr<Pieza>> &piezas,

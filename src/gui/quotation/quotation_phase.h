@@ -1,16 +1,20 @@
 #pragma once
 // Phase 2 of the main window: internal cost estimate and commercial proposal.
-// This build holds the page's navigation buttons and a proposal tab with its
-// proposal model but no editor yet; the real tabs replace the inside, the
-// interface stays.
+// This build holds the page's navigation buttons, the catalogue command and a
+// proposal tab with its proposal model but no editor yet; the real tabs
+// replace the inside, the interface stays.
 #include "base/core/json.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class CatalogDialog;
 class Pieza;
+class Prompts;
+class QPushButton;
 class QuotationEngine;
 class ProposalModel;
 
@@ -44,9 +48,23 @@ public:
     void load_data(QuotationEngine *quotation_engine, const std::vector<std::shared_ptr<Pieza>> &piezas,
                    const Json *client_data = nullptr);
 
+    // "Gestionar Catálogo": the catalogue on the engine's price store, run
+    // modally; its rename map ({} without a save) is kept for the cost tab.
+    // Nothing happens before the page holds an engine.
+    void open_catalog();
+
+    // Boxes of the page and of its dialogs (the process default when null).
+    void set_prompts(Prompts *prompts);
+
     CommercialProposalTab *tab_externa = nullptr;
+    QPushButton *btn_catalog = nullptr;
     QuotationEngine *quotation_engine() const { return m_engine; }
     size_t piece_count() const { return m_piece_count; }
+    // The rename map of the last catalogue opening.
+    const Json &last_rename_map() const { return m_last_rename_map; }
+
+    // How the catalogue runs (exec); tests answer it instead.
+    std::function<int(CatalogDialog &)> run_catalog;
 
 signals:
     void sig_go_back();
@@ -56,5 +74,7 @@ signals:
 
 private:
     QuotationEngine *m_engine = nullptr;
+    Prompts *m_prompts = nullptr;
     size_t m_piece_count = 0;
+    Json m_last_rename_map = Json::object();
 };

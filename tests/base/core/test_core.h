@@ -23,4 +23,19 @@ private slots:
     void writesAndReplaces();
     void failureKeepsOldFile();
     void tempPathCommit();
+    void tempFileNames_data();
+    void tempFileNames();
+    void tempPathFollowsThePattern();
+    void staleTempFilesGoAtTheNextWrite();
+    void replacedFileKeepsItsPermissions();
+};
+
+class TestJsonDepth : public QObject
+{
+    Q_OBJECT
+private slots:
+    void textDepth_data();
+    void textDepth();
+    void valueDepth();
+    void parseRefusesDeepTextWithoutCrashing();
 };

@@ -10,6 +10,14 @@ int main(int argc, char *argv[])
     { TestDrawingNumbers t; status |= QTest::qExec(&t, argc, argv); }
     { TestDrawingPrimitives t; status |= QTest::qExec(&t, argc, argv); }
     { TestDrawingCanvas t; status |= QTest::qExec(&t, argc, argv); }
+    { TestDrawingPage t; status |= QTest::qExec(&t, argc, argv); }
+    { TestDrawingPointDimensions t; status |= QTest::qExec(&t, argc, argv); }
+    { TestDrawingRoutes t; status |= QTest::qExec(&t, argc, argv); }
+    { TestDrawingDrills t; status |= QTest::qExec(&t, argc, argv); }
+    { TestDrawingSideView t; status |= QTest::qExec(&t, argc, argv); }
+    { TestDrawingTitleBlock t; status |= QTest::qExec(&t, argc, argv); }
+    { TestDrawingMends t; status |= QTest::qExec(&t, argc, argv); }
+    { TestDrawingGolden t; status |= QTest::qExec(&t, argc, argv); }
     { TestDrawingProbe t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }

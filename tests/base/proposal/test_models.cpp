@@ -453,7 +453,7 @@ void TestProposalModels::freshStartGolden()
     auto m = seeded_model();
     QFile golden(fixture_path(QStringLiteral("proposal/fresh_quotation.json")));
     QVERIFY(golden.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(ProjectFile::json_text(m->export_data())), QString::fromUtf8(golden.readAll()).trimmed());
+    QCOMPARE(QString::fromUtf8(ProjectFile::json_text(m->export_data()).value()), QString::fromUtf8(golden.readAll()).trimmed());
 }
 
 void TestProposalModels::roundTrip()
@@ -466,7 +466,7 @@ void TestProposalModels::roundTrip()
     m->area_model()->updateSpec(id, kT0s, QStringLiteral("category"), QStringLiteral("Tablero"));
     m->setNotes(QStringLiteral("uno\ndos"));
     m->setIncludeTax(false);
-    const Json saved = Json::parse(ProjectFile::json_text(m->export_data()).toStdString());
+    const Json saved = Json::parse(ProjectFile::json_text(m->export_data()).value().toStdString());
 
     proposal::set_clock([] { return kT0 + 5000000; });
     auto other = seeded_model();

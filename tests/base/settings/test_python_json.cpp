@@ -1,6 +1,7 @@
 #include "test_settings.h"
 
 #include "base/settings/python_json.h"
+#include "support/deep_json.h"
 
 #include <QTest>
 
@@ -116,7 +117,10 @@ void TestPythonJson::parseErrors_data()
     QTest::newRow("integer beyond 64 bits") << QByteArray("18446744073709551616");
     QTest::newRow("lower-case nan") << QByteArray("nan");
     QTest::newRow("point without digits") << QByteArray("1.");
-    QTest::newRow("deep nesting") << QByteArray(2000, '[');
+    QTest::newRow("deep nesting, unclosed") << QByteArray(2000, '[');
+    QTest::newRow("65 levels of arrays") << nested_arrays_text(65);
+    QTest::newRow("65 levels of objects") << nested_objects_text(65);
+    QTest::newRow("70,000 levels") << nested_arrays_text(70000);
 }
 
 void TestPythonJson::parseErrors()
@@ -125,6 +129,44 @@ void TestPythonJson::parseErrors()
     const auto r = pyjson::parse(std::string_view(input.constData(), size_t(input.size())));
     QVERIFY(!r.ok());
     QVERIFY(r.error().startsWith(QStringLiteral("JSON no válido: ")));
+}
+
+// The reader and both writers share one limit: whatever a writer gives, the
+// reader takes back, and a value too deep for the reader is never written.
+void TestPythonJson::nestingLimitSharedByReaderAndWriters_data()
+{
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("64") << 64 << true;
+    QTest::newRow("65") << 65 << false;
+    QTest::newRow("511") << 511 << false;
+    QTest::newRow("70,000") << 70000 << false;
+}
+
+void TestPythonJson::nestingLimitSharedByReaderAndWriters()
+{
+    QFETCH(int, levels);
+    QFETCH(bool, accepted);
+    const Json value = nested_value(levels);
+    const auto canonical = pyjson::dump_canonical(value);
+    const auto indented = pyjson::dump_indented(value, 4, true);
+    const auto utf8 = pyjson::dump_indented(value, 2, false);
+    QCOMPARE(canonical.ok(), accepted);
+    QCOMPARE(indented.ok(), accepted);
+    QCOMPARE(utf8.ok(), accepted);
+    if (!accepted) {
+        QCOMPARE(canonical.error(), QStringLiteral("anidamiento de más de 64 niveles"));
+        return;
+    }
+    for (const std::string &text : {canonical.value(), indented.value(), utf8.value()}) {
+        const auto back = pyjson::parse(text);
+        QVERIFY2(back.ok(), qPrintable(back.error()));
+        QCOMPARE(pyjson::dump_canonical(back.value()).value(), canonical.value());
+    }
+    // One level more inside the text is refused by the reader.
+    const auto deeper = pyjson::parse("[" + canonical.value() + "]");
+    QVERIFY(!deeper.ok());
+    QVERIFY(deeper.error().contains(QStringLiteral("anidamiento de más de 64 niveles")));
 }
 
 void TestPythonJson::indentedAscii()

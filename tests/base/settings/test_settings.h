@@ -11,6 +11,8 @@ private slots:
     void duplicateKeysKeepLastValueFirstPlace();
     void parseErrors_data();
     void parseErrors();
+    void nestingLimitSharedByReaderAndWriters_data();
+    void nestingLimitSharedByReaderAndWriters();
     void indentedAscii();
     void indentedUtf8();
     void refusesInvalidUtf8AndBinary();
@@ -39,6 +41,8 @@ private slots:
     void unreadableFiles();
     void saveReplacesOldSignature();
     void saveOfUnwritableValueLeavesFile();
+    void tooDeepMapNeverWritten_data();
+    void tooDeepMapNeverWritten();
     void failedWriteKeepsOldFile();
     void modifyCycleIsAtomicAcrossThreads();
     void modifyIfSkipsSave();
@@ -55,6 +59,7 @@ private slots:
     void missingFileIsEmptyAndSilent();
     void otherShapesAreEmptyAndSilent_data();
     void otherShapesAreEmptyAndSilent();
+    void brokenFileLoggedAndKept_data();
     void brokenFileLoggedAndKept();
     void elementsReturnedUninspected();
     void fileForm();
