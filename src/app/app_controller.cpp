@@ -33,12 +33,14 @@ AppController::AppController(Options options)
     m_prompts = m_options.prompts ? m_options.prompts : &m_ui->prompts();
     if (!m_options.desktop)
         m_options.desktop = &platform::system_desktop();
+    m_ui->left_drawer->set_desktop(m_options.desktop);
 
     // The engine never reassigns its list, so one pointer follows it for good.
     m_ui->active_pieces_ref = &m_engine->processed_data;
 
     connect(&m_signals, &OrchestratorSignals::watchdog_triggered, this,
             &AppController::_on_watchdog_triggered);
+    connect(&m_signals, &OrchestratorSignals::announcement_available, this, &AppController::_handle_announcement);
 
     vdlog::info(QStringLiteral("Multithreading activo con ") + QString::number(m_threadpool.maxThreadCount())
                 + QStringLiteral(" hilos."));
@@ -52,6 +54,8 @@ AppController::~AppController()
 void AppController::wire()
 {
     MainWindow *w = m_ui.get();
+    connect(&m_signals, &OrchestratorSignals::update_available, this,
+            &AppController::_show_update_prompt_from_signal);
     connect(w, &MainWindow::sig_new_project, this, [this] { handle_new_project(false); });
     connect(w, &MainWindow::sig_load_files, this, [this](const QStringList &paths) { handle_load_files(paths); });
     connect(w, &MainWindow::sig_save_project, this, &AppController::handle_save_project);
@@ -110,6 +114,7 @@ void AppController::shutdown()
         m_observer->stop_and_wait(2000);
         m_observer.reset();
     }
+    cancel_service_fetches();
     // A started export or save finishes its file before the process ends.
     if (!m_threadpool.waitForDone(m_options.shutdown_wait_ms))
         vdlog::warning(QStringLiteral("Tareas en segundo plano sin terminar al cerrar."));
