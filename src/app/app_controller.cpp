@@ -4,6 +4,8 @@
 #include "base/settings/service_settings.h"
 #include "base/cutlist/despiece_engine.h"
 #include "base/pricing/quotation_engine.h"
+#include "base/proposal/pdf_quote.h"
+#include "base/proposal/proposal_model.h"
 #include "base/online/usage_reporter.h"
 #include "base/settings/logger.h"
 #include "base/settings/settings_store.h"
@@ -33,6 +35,13 @@ AppController::AppController(Options options)
     m_prompts = m_options.prompts ? m_options.prompts : &m_ui->prompts();
     if (!m_options.desktop)
         m_options.desktop = &platform::system_desktop();
+    if (!m_options.quote_pdf_writer)
+        m_options.quote_pdf_writer = [](const Json &propuesta, const QString &out_path) {
+            const proposal::QuotePdfOutcome outcome = proposal::generate_pdf_quote(propuesta, out_path);
+            if (outcome.denied)
+                throw PermissionDenied{outcome.denied->message};
+            return outcome.written;
+        };
     m_ui->left_drawer->set_desktop(m_options.desktop);
 
     // The engine never reassigns its list, so one pointer follows it for good.
@@ -222,15 +231,16 @@ bool AppController::refuse_while_busy()
     return true;
 }
 
-// The proposal tab has no proposal model in this build: its record is {} and
-// an opened record has nowhere to go yet.
 Json AppController::quotation_record() const
 {
-    return Json::object();
+    const ProposalModel *model = m_ui->page_phase3 ? m_ui->page_phase3->tab_externa->model : nullptr;
+    return model ? model->export_data() : Json::object();
 }
 
-void AppController::import_quotation(const Json &)
+void AppController::import_quotation(const Json &quotation_data)
 {
+    if (ProposalModel *model = m_ui->page_phase3 ? m_ui->page_phase3->tab_externa->model : nullptr)
+        model->import_data(quotation_data);
 }
 
 QString AppController::messaging_web_url() const

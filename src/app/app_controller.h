@@ -54,7 +54,7 @@ public:
         int shutdown_wait_ms = 30000;            // bound on running worker tasks at exit
         bool start_watch = true;                 // run() starts the folder watch
         platform::Desktop *desktop = nullptr;    // folder creation, opening, beep; the system's when null
-        QuotePdfWriter quote_pdf_writer;         // generate_pdf_quote; none yet in this build
+        QuotePdfWriter quote_pdf_writer;         // generate_pdf_quote when empty
         qint64 max_project_bytes = ProjectFile::kMaxMemberBytes;   // one limit for save and open
         std::function<QDate()> today;            // the local date; QDate::currentDate when empty
         std::function<void(AnnouncementDialog &)> run_announcement;   // exec() when empty

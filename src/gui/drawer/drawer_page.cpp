@@ -21,6 +21,9 @@ QVBoxLayout *make_drawer_page_shell(QWidget *page)
     auto *column = new QVBoxLayout(wrapper);
     column->setContentsMargins(METRICS.MARGIN_BASE, METRICS.MARGIN_LARGE, METRICS.MARGIN_XL, METRICS.MARGIN_LARGE);
     scroll->setWidget(wrapper);
+    // setWidget makes the column paint the palette's window colour; the
+    // drawer's own background shows through instead, as on the other pages.
+    wrapper->setAutoFillBackground(false);
     layout->addWidget(scroll);
     return column;
 }

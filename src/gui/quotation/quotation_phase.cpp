@@ -1,5 +1,6 @@
 #include "gui/quotation/quotation_phase.h"
 
+#include "base/proposal/proposal_model.h"
 #include "base/pricing/quotation_engine.h"
 #include "gui/mainwindow/prompts.h"
 #include "gui/quotation/catalog_dialog.h"
@@ -10,8 +11,17 @@
 #include <QVBoxLayout>
 
 CommercialProposalTab::CommercialProposalTab(QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), model(new ProposalModel)
 {
+    if (model->area_model()->rowCount() == 0)
+        model->area_model()->addArea();
+    if (model->bank_model()->rowCount() == 0)
+        model->bank_model()->addBank();
+}
+
+CommercialProposalTab::~CommercialProposalTab()
+{
+    delete model;
 }
 
 void CommercialProposalTab::load_data(const Json &client_data)

@@ -1,8 +1,8 @@
 #pragma once
 // Phase 2 of the main window: internal cost estimate and commercial proposal.
-// This build holds the page's navigation buttons, the catalogue command and an
-// empty proposal tab without a proposal model (so a saved project's quotation
-// record is {}); the real tabs replace the inside, the interface stays.
+// This build holds the page's navigation buttons, the catalogue command and a
+// proposal tab with its proposal model but no editor yet; the real tabs
+// replace the inside, the interface stays.
 #include "base/core/json.h"
 
 #include <QWidget>
@@ -29,7 +29,10 @@ public:
     // Copies "cliente", "correo", "celular" and "fecha" when present.
     void load_data(const Json &client_data);
 
-    // None in this build: the proposal model comes with the proposal tab.
+    ~CommercialProposalTab() override;
+
+    // The proposal model, owned by the tab; seeded with one area and, when
+    // no account was stored, one bank account.
     ProposalModel *model = nullptr;
     Json client_fields = Json::object();
 };

@@ -165,11 +165,13 @@ void TestDrawerTools::hingeCountTyped_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("bc");
-    QTest::newRow("3.5 with a side") << true << "3.5" << "L2:2" << "2";
-    QTest::newRow("empty with a side") << true << "" << "L2:2" << "2";
-    QTest::newRow("whole number") << true << "6" << "L2:6" << "6";
-    QTest::newRow("huge count") << true << "10000000" << "L2:10000000" << "10000000";
-    QTest::newRow("3.5 without a side") << false << "3.5" << "-:0" << "";
+    QTest::addColumn<int>("drawn");
+    QTest::newRow("3.5 with a side") << true << "3.5" << "L2:2" << "2" << 2;
+    QTest::newRow("empty with a side") << true << "" << "L2:2" << "2" << 2;
+    QTest::newRow("whole number") << true << "6" << "L2:6" << "6" << 6;
+    // The count is kept; the preview draws at most 100 of them.
+    QTest::newRow("huge count") << true << "10000000" << "L2:10000000" << "10000000" << 100;
+    QTest::newRow("3.5 without a side") << false << "3.5" << "-:0" << "" << 0;
 }
 
 void TestDrawerTools::hingeCountTyped()
@@ -178,6 +180,7 @@ void TestDrawerTools::hingeCountTyped()
     QFETCH(QString, typed);
     QFETCH(QString, stored);
     QFETCH(QString, bc);
+    QFETCH(int, drawn);
     EditorHost h;
     h.open(0, piece_row({{2, "1000"}, {3, "500"}}));
     h.run({QStringLiteral("tool bisagra")});
@@ -186,7 +189,7 @@ void TestDrawerTools::hingeCountTyped()
     h.run({QStringLiteral("type count ") + typed});
     QCOMPARE(h.fields().value(QStringLiteral("hinge")), stored);
     QCOMPARE(h.drawer->inp_bis_cant->text(), typed);   // the input keeps what was typed
-    QVERIFY(circles(h.drawer->viewer) <= InteractivePieceView::MAX_HINGES_DRAWN);
+    QCOMPARE(circles(h.drawer->viewer), drawn);
     QCOMPARE_JSON(h.save()["bc"], Json(bc.toStdString()));
 }
 
