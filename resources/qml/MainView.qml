@@ -107,6 +107,7 @@ Rectangle {
 
             ScrollView {
                 id: leftScroll
+                objectName: "leftScroll"
                 anchors.fill: parent
                 contentWidth: availableWidth
                 clip: true
