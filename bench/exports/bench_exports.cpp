@@ -1,15 +1,31 @@
 // The three cut-list exports on a generated job: 5,000 pieces over 20
 // materials and 50 furniture modules, and 2,000 pieces of one material
-// (about 75 PDF pages). Run with QT_QPA_PLATFORM=offscreen.
+// (about 75 PDF pages), each at several thread counts.
+//
+//   bench_exports [--threads=0,1,2,4,8] [Google Benchmark flags]
+//
+// VD_BENCH_ITERATIONS=n runs each case n times instead of for 2 s (for
+// valgrind --tool=callgrind, whose instruction counts a loaded machine does
+// not change).
+// 0 stands for the machine's cores (what the program uses); the environment
+// variable VD_BENCH_THREADS takes the same list. "Time" is wall time, "CPU"
+// the CPU time of the whole process per export (all threads), so on a loaded
+// machine CPU/Time shows how many cores an export really kept busy.
 #include "base/exports/cutlist_exports.h"
+#include "base/exports/ordered_files.h"
+#include "base/settings/logger.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <cstring>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,37 +64,74 @@ PiezaList generate(int count, int materials, int modules)
 
 const Json kClient = {{"cliente", "Cocina & Baño Pérez"}, {"fecha", "2024-05-01"}};
 
+const PiezaList &large_job()
+{
+    static const PiezaList job = generate(5000, 20, 50);
+    return job;
+}
+
+const PiezaList &one_material_job()
+{
+    static const PiezaList job = generate(2000, 1, 50);
+    return job;
+}
+
+double cpu_ms(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Counters, per export: caller_ms is the CPU time of the calling thread (the
+// part that does not run in parallel), pool_ms the CPU time of all other
+// threads, quiet_ms = caller_ms + pool_ms / threads, the wall time the export
+// would take with that many idle cores (a loaded machine inflates "Time").
+void run_export(benchmark::State &state, const std::function<exports::ExportResult(const QString &dir)> &run)
+{
+    exports::set_export_threads(int(state.range(0)));
+    const int threads = exports::export_threads();
+    state.SetLabel("threads " + std::to_string(threads));
+    QTemporaryDir dir;
+    double caller = 0, all = 0;
+    for (auto _ : state) {
+        const double caller0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID), all0 = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
+        if (!run(dir.path()).success)
+            state.SkipWithError("export failed");
+        caller += cpu_ms(CLOCK_THREAD_CPUTIME_ID) - caller0;
+        all += cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - all0;
+    }
+    const double n = double(state.iterations());
+    state.counters["caller_ms"] = caller / n;
+    state.counters["pool_ms"] = (all - caller) / n;
+    state.counters["quiet_ms"] = (caller + (all - caller) / threads) / n;
+    exports::set_export_threads(0);
+}
+
 void BM_XlsxCutLists(benchmark::State &state)
 {
-    const PiezaList job = generate(5000, 20, 50);
-    QTemporaryDir dir;
-    for (auto _ : state) {
-        auto r = export_to_excel(job, dir.filePath(QStringLiteral("Obra.xlsx")), kClient, QStringLiteral("netas"));
-        if (!r.success)
-            state.SkipWithError("export failed");
-    }
+    run_export(state, [](const QString &dir) {
+        return export_to_excel(large_job(), dir + QStringLiteral("/Obra.xlsx"), kClient, QStringLiteral("netas"));
+    });
 }
 
 void BM_XlsxLayoutSheets(benchmark::State &state)
 {
-    const PiezaList job = generate(5000, 20, 50);
-    QTemporaryDir dir;
-    for (auto _ : state) {
-        auto r = export_layout_excel(job, dir.path(), QStringLiteral("netas"));
-        if (!r.success)
-            state.SkipWithError("export failed");
-    }
+    run_export(state, [](const QString &dir) { return export_layout_excel(large_job(), dir, QStringLiteral("netas")); });
 }
 
 void BM_PdfTables(benchmark::State &state)
 {
-    const PiezaList job = generate(int(state.range(0)), int(state.range(1)), 50);
-    QTemporaryDir dir;
-    for (auto _ : state) {
-        auto r = export_table_pdf(job, dir.path(), kClient, QStringLiteral("netas"));
-        if (!r.success)
-            state.SkipWithError("export failed");
-    }
+    run_export(state, [](const QString &dir) {
+        return export_table_pdf(large_job(), dir, kClient, QStringLiteral("netas"));
+    });
+}
+
+void BM_PdfOneMaterial(benchmark::State &state)
+{
+    run_export(state, [](const QString &dir) {
+        return export_table_pdf(one_material_job(), dir, kClient, QStringLiteral("netas"));
+    });
 }
 
 // One material, 200 pieces (about 8 pages); the first piece's label is
@@ -104,17 +157,54 @@ void BM_PdfLongLabel(benchmark::State &state)
     }
 }
 
-} // namespace
+std::vector<int> thread_counts(int &argc, char **argv)
+{
+    QByteArray list = qgetenv("VD_BENCH_THREADS");
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--threads=", 10) == 0) {
+            list = QByteArray(argv[i] + 10);
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
+    }
+    if (list.isEmpty())
+        list = "0,1,2,4,8";
+    std::vector<int> counts;
+    for (const QByteArray &item : list.split(','))
+        counts.push_back(item.trimmed().toInt());
+    return counts;
+}
 
-BENCHMARK(BM_PdfLongLabel)->Arg(0)->Arg(1600)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_XlsxCutLists)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_XlsxLayoutSheets)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PdfTables)->Args({5000, 20})->Args({2000, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+} // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
+    vdlog::set_stdout_enabled(false);   // the long label's clipped-row warning, once per run
+    const std::vector<int> threads = thread_counts(argc, argv);
+    // A fixed number of runs instead of 2 s each (for valgrind --tool=callgrind).
+    const int iterations = qEnvironmentVariableIntValue("VD_BENCH_ITERATIONS");
+    const std::pair<const char *, void (*)(benchmark::State &)> exports[] = {
+        {"XlsxCutLists", BM_XlsxCutLists},
+        {"XlsxLayoutSheets", BM_XlsxLayoutSheets},
+        {"PdfTables", BM_PdfTables},
+        {"PdfOneMaterial", BM_PdfOneMaterial},
+    };
+    for (const auto &[name, fn] : exports) {
+        auto *b = benchmark::RegisterBenchmark(name, fn);
+        for (int t : threads)
+            b->Arg(t);
+        b->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+        if (iterations > 0)
+            b->Iterations(iterations);
+        else
+            b->MinTime(2.0);
+    }
+    benchmark::RegisterBenchmark("PdfLongLabel", BM_PdfLongLabel)
+        ->Arg(0)->Arg(1600)->Arg(10000)->ArgName("chars")->Unit(benchmark::kMillisecond)->MinTime(1.0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

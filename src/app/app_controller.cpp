@@ -3,17 +3,20 @@
 #include "app/folder_watch.h"
 #include "base/settings/service_settings.h"
 #include "base/cutlist/despiece_engine.h"
+#include "base/pricing/quotation_engine.h"
+#include "base/proposal/pdf_quote.h"
+#include "base/proposal/proposal_model.h"
 #include "base/online/usage_reporter.h"
 #include "base/settings/logger.h"
 #include "base/settings/settings_store.h"
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/prompts.h"
 #include "gui/drawer/unified_left_drawer.h"
+#include "gui/quotation/commercial_proposal_tab.h"
 #include "gui/quotation/quotation_phase.h"
 #include "platform/desktop.h"
 
 #include <QCoreApplication>
-#include <QProgressDialog>
 #include <QPushButton>
 
 AppController::AppController() : AppController(Options())
@@ -28,16 +31,26 @@ AppController::AppController(Options options)
     // (which loads project_config from the settings store while it is built).
     m_usage_reporter = std::make_unique<UsageReporter>();
     m_engine = std::make_unique<DespieceEngine>();
+    m_quotation_engine = std::make_unique<QuotationEngine>();
     m_ui = std::make_unique<MainWindow>(m_options.prompts);
     m_prompts = m_options.prompts ? m_options.prompts : &m_ui->prompts();
     if (!m_options.desktop)
         m_options.desktop = &platform::system_desktop();
+    if (!m_options.quote_pdf_writer)
+        m_options.quote_pdf_writer = [](const Json &propuesta, const QString &out_path) {
+            const proposal::QuotePdfOutcome outcome = proposal::generate_pdf_quote(propuesta, out_path);
+            if (outcome.denied)
+                throw PermissionDenied{outcome.denied->message};
+            return outcome.written;
+        };
+    m_ui->left_drawer->set_desktop(m_options.desktop);
 
     // The engine never reassigns its list, so one pointer follows it for good.
     m_ui->active_pieces_ref = &m_engine->processed_data;
 
     connect(&m_signals, &OrchestratorSignals::watchdog_triggered, this,
             &AppController::_on_watchdog_triggered);
+    connect(&m_signals, &OrchestratorSignals::announcement_available, this, &AppController::_handle_announcement);
 
     vdlog::info(QStringLiteral("Multithreading activo con ") + QString::number(m_threadpool.maxThreadCount())
                 + QStringLiteral(" hilos."));
@@ -51,6 +64,8 @@ AppController::~AppController()
 void AppController::wire()
 {
     MainWindow *w = m_ui.get();
+    connect(&m_signals, &OrchestratorSignals::update_available, this,
+            &AppController::_show_update_prompt_from_signal);
     connect(w, &MainWindow::sig_new_project, this, [this] { handle_new_project(false); });
     connect(w, &MainWindow::sig_load_files, this, [this](const QStringList &paths) { handle_load_files(paths); });
     connect(w, &MainWindow::sig_save_project, this, &AppController::handle_save_project);
@@ -75,9 +90,14 @@ void AppController::wire()
     connect(w, &MainWindow::sig_delete_pieza, this, &AppController::handle_delete_pieza);
     connect(w, &MainWindow::sig_edges_updated, this, [this](const Json &renames) { _refresh_ui_table(renames); });
     const auto mark_modified = [w] { w->set_modified_state(true); };
-    connect(w, &MainWindow::sig_add_pieza, w, mark_modified);
-    connect(w, &MainWindow::sig_update_pieza, w, mark_modified);
-    connect(w, &MainWindow::sig_delete_pieza, w, mark_modified);
+    // An edit refused while a job runs changed nothing.
+    const auto mark_edited = [this, w] {
+        if (!is_busy_with_pieces())
+            w->set_modified_state(true);
+    };
+    connect(w, &MainWindow::sig_add_pieza, w, mark_edited);
+    connect(w, &MainWindow::sig_update_pieza, w, mark_edited);
+    connect(w, &MainWindow::sig_delete_pieza, w, mark_edited);
     connect(w, &MainWindow::sig_edges_updated, w, mark_modified);
     if (w->page_phase3)
         connect(w->page_phase3, &QuotationPhase::sig_data_changed, w, mark_modified);
@@ -104,6 +124,7 @@ void AppController::shutdown()
         m_observer->stop_and_wait(2000);
         m_observer.reset();
     }
+    cancel_service_fetches();
     // A started export or save finishes its file before the process ends.
     _stop_install();
     if (!m_threadpool.waitForDone(m_options.shutdown_wait_ms))
@@ -187,35 +208,41 @@ QString AppController::export_mode() const
                                                                        : QStringLiteral("totales");
 }
 
-QProgressDialog *AppController::make_busy_dialog(const QString &label)
+JobProgressDialog *AppController::make_busy_dialog(const QString &label)
 {
-    auto *dlg = new QProgressDialog(label, QString(), 0, 0, m_ui.get());
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->setCancelButton(nullptr);
-    dlg->setWindowModality(Qt::WindowModal);
-    dlg->setMinimumDuration(0);
-    dlg->setAutoClose(false);
-    dlg->setAutoReset(false);
+    auto *dlg = new JobProgressDialog(label, QString(), 0, m_ui.get());
+    m_progress_dlg = dlg;
     dlg->show();
     return dlg;
 }
 
-void AppController::close_progress_dlg()
+void AppController::finish_dialog(QPointer<JobProgressDialog> &dialog)
 {
-    if (m_progress_dlg)
-        m_progress_dlg->close();
-    m_progress_dlg = nullptr;
+    if (dialog)
+        dialog->finish();
+    dialog = nullptr;
 }
 
-// The proposal tab has no proposal model in this build: its record is {} and
-// an opened record has nowhere to go yet.
+bool AppController::refuse_while_busy()
+{
+    if (!is_busy_with_pieces())
+        return false;
+    clear_pending_flags();
+    m_prompts->warning(m_ui.get(), QStringLiteral("Aviso"),
+                       QStringLiteral("Espere a que termine la operación en curso."));
+    return true;
+}
+
 Json AppController::quotation_record() const
 {
-    return Json::object();
+    const ProposalModel *model = m_ui->page_phase3 ? m_ui->page_phase3->tab_externa->model : nullptr;
+    return model ? model->export_data() : Json::object();
 }
 
-void AppController::import_quotation(const Json &)
+void AppController::import_quotation(const Json &quotation_data)
 {
+    if (ProposalModel *model = m_ui->page_phase3 ? m_ui->page_phase3->tab_externa->model : nullptr)
+        model->import_data(quotation_data);
 }
 
 QString AppController::messaging_web_url() const

@@ -7,12 +7,16 @@
 //
 // Split by feature: app_controller.cpp (construction, wiring, table refresh),
 // controller_import.cpp, controller_watch.cpp, controller_project.cpp,
-// controller_exports.cpp, controller_phases.cpp, controller_install.cpp.
+// controller_exports.cpp, controller_phases.cpp, controller_online.cpp,
+// controller_install.cpp.
+#include "app/job_progress_dialog.h"
 #include "app/worker_signals.h"
 #include "app/workers.h"
 #include "base/core/json.h"
 #include "base/online/installer/installation_worker.h"
+#include "base/project/project_file.h"
 
+#include <QDate>
 #include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
@@ -33,7 +37,9 @@ class UsageReporter;
 class MainWindow;
 class Prompts;
 class FolderWatchSession;
+class AnnouncementDialog;
 namespace platform { class Desktop; }
+namespace online { class SendToken; }
 
 class AppController : public QObject
 {
@@ -50,7 +56,12 @@ public:
         int shutdown_wait_ms = 30000;            // bound on running worker tasks at exit
         bool start_watch = true;                 // run() starts the folder watch
         platform::Desktop *desktop = nullptr;    // folder creation, opening, beep; the system's when null
-        QuotePdfWriter quote_pdf_writer;         // generate_pdf_quote; none yet in this build
+        QuotePdfWriter quote_pdf_writer;         // generate_pdf_quote when empty
+        qint64 max_project_bytes = ProjectFile::kMaxMemberBytes;   // one limit for save and open
+        std::function<QDate()> today;            // the local date; QDate::currentDate when empty
+        std::function<void(AnnouncementDialog &)> run_announcement;   // exec() when empty
+        int periodic_delay_ms = 3000;            // start-up checks after arm_periodic_tasks; < 0: never
+        int popup_retry_ms = 2000;               // a pop-up waits this long while another is open
         bool HAS_INSTALLER = true;               // the configuration installer is part of the build
         InstallerSeams installer_seams;          // registry, file system, tool and network bounds
     };
@@ -68,12 +79,15 @@ public:
 
     // ---- owned objects --------------------------------------------------
     DespieceEngine &engine() { return *m_engine; }
+    QuotationEngine &quotation_engine() { return *m_quotation_engine; }
     MainWindow *ui() const { return m_ui.get(); }
     QThreadPool &threadpool() { return m_threadpool; }
     OrchestratorSignals &orchestrator_signals() { return m_signals; }
     Prompts &prompts() const { return *m_prompts; }
-    QProgressDialog *progress_dlg() const { return m_progress_dlg; }
-    QProgressDialog *pdf_progress_dlg() const { return m_pdf_progress_dlg; }
+    // The dialog of the job that started last (import, save, open, PDF export);
+    // each job keeps and closes its own.
+    JobProgressDialog *progress_dlg() const { return open_dialog(m_progress_dlg); }
+    JobProgressDialog *pdf_progress_dlg() const { return open_dialog(m_pdf_progress_dlg); }
     InstallationWorker *install_worker() const { return m_install_worker; }
     QProgressDialog *install_progress_dlg() const { return m_install_progress_dlg; }
 
@@ -82,6 +96,7 @@ public:
     QStringList last_imported_files;
     QString polyboard_folder;
     bool last_exported_excel = false;
+    bool _showing_popup = false;          // the update question or an announcement is open
     bool is_loading_files() const { return m_is_loading_files; }
     bool is_saving_in_progress() const { return m_is_saving_in_progress; }
     bool is_busy_with_pieces() const;     // an import, save, open or PDF export runs
@@ -123,6 +138,14 @@ public slots:
     void handle_quote();
     void handle_send_provider();
     void handle_generate_pdf(const Json &propuesta);
+    // Start-up checks with the maker's service (controller_online.cpp).
+    // arm_periodic_tasks arms the one single-shot timer of a start.
+    void arm_periodic_tasks();
+    void _run_periodic_tasks();
+    void _check_updates_silently();
+    void _show_update_prompt_from_signal(const Json &data);
+    void _handle_announcement(const Json &data);
+
     // Configuration installer: one installation at a time, behind its busy dialog.
     void handle_install(const QString &categoria, const QString &recurso_name, const QString &target_version);
     void _finish_install(bool success, const QString &msg);
@@ -140,8 +163,8 @@ private:
     void _load_next_file();
     void _on_load_finished(const QVariant &result);
     void _cancel_load_state();
-    // The two xlsx exports: the empty-list box, then the job on the pool.
-    bool _start_xlsx_export(ExportJob job, const QString &error_prefix,
+    // The two xlsx exports: the empty-list box, then the worker on the pool.
+    bool _start_xlsx_export(const std::function<WorkerExport *()> &make_worker,
                             void (AppController::*on_finished)(bool, const QVariant &));
     // Pieces an import or an open replaced: thousands of geometry maps, freed
     // on the pool so the GUI thread does not spend its time on them.
@@ -168,26 +191,42 @@ private:
     void _stop_install();
     void _abrir_enlace_seguro(const QString &url);
     QString messaging_web_url() const;
+    // online
+    QDate today() const;
+    void start_service_fetch(QRunnable *worker, const std::shared_ptr<online::SendToken> &token);
+    void cancel_service_fetches();
     // helpers
     QString export_mode() const;
     Json client_data() const;
     Json ranura_config() const;
     Json &enchapes_config();
     void save_project_config();
-    QProgressDialog *make_busy_dialog(const QString &label);
-    void close_progress_dlg();
+    // A job's window-modal busy dialog, shown at once; it also becomes progress_dlg.
+    JobProgressDialog *make_busy_dialog(const QString &label);
+    static void finish_dialog(QPointer<JobProgressDialog> &dialog);
+    static JobProgressDialog *open_dialog(const QPointer<JobProgressDialog> &dialog)
+    {
+        return dialog && !dialog->finished() ? dialog.data() : nullptr;
+    }
+    // While a job reads or replaces the pieces, a request that would change or
+    // read them is refused: the user is told, and the actions that waited for
+    // a save are dropped with it.
+    bool refuse_while_busy();
 
     Options m_options;
     std::unique_ptr<UsageReporter> m_usage_reporter;
     std::unique_ptr<DespieceEngine> m_engine;
-    QuotationEngine *m_quotation_engine = nullptr;   // arrives with the price store
+    std::unique_ptr<QuotationEngine> m_quotation_engine;   // owns the run's one price store
     std::unique_ptr<MainWindow> m_ui;
     Prompts *m_prompts = nullptr;
     OrchestratorSignals m_signals;
     QThreadPool m_threadpool;
 
-    QPointer<QProgressDialog> m_progress_dlg;
-    QPointer<QProgressDialog> m_pdf_progress_dlg;
+    QPointer<JobProgressDialog> m_progress_dlg;
+    QPointer<JobProgressDialog> m_pdf_progress_dlg;
+    QPointer<JobProgressDialog> m_save_dlg;
+    QPointer<JobProgressDialog> m_open_dlg;
+    QPointer<JobProgressDialog> m_pdf_export_dlg;
     QPointer<InstallationWorker> m_install_worker;
     QPointer<QProgressDialog> m_install_progress_dlg;
 
@@ -197,6 +236,7 @@ private:
         int index = 0;
         bool success_any = false;
         bool cancelled = false;
+        QPointer<JobProgressDialog> dialog;
     };
     std::optional<LoadState> m_current_load_state;
     bool m_is_loading_files = false;
@@ -208,4 +248,7 @@ private:
     std::unique_ptr<FolderWatchSession> m_observer;
     QTimer *m_debounce_timer = nullptr;
     QString m_last_polyboard_file;
+
+    bool m_periodic_armed = false;
+    std::vector<std::shared_ptr<online::SendToken>> m_fetch_tokens;
 };

@@ -6,6 +6,7 @@
 #include "app/single_instance.h"
 #include "base/settings/logger.h"
 #include "gui/mainwindow/main_window.h"
+#include "gui/mainwindow/prompts.h"
 #include "platform/environment.h"
 
 #include <QApplication>
@@ -59,6 +60,8 @@ AppOrchestrator::AppOrchestrator(int &argc, char **argv)
         return;
     }
 
+    // Qt's own dialogs (pickers, standard buttons) speak the program's language.
+    install_qt_spanish_translations();
     calibrate_density(QCoreApplication::arguments().contains(QStringLiteral("--force-compact")));
     apply_application_appearance(*d->app);
     ensure_user_folder();
@@ -90,6 +93,7 @@ int AppOrchestrator::run()
     } guard{this};
 
     d->controller->wire();
+    d->controller->arm_periodic_tasks();
     d->controller->ui()->showMaximized();
     d->app->exec();
     return 0;

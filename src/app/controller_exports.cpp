@@ -3,28 +3,14 @@
 #include "app/app_controller.h"
 
 #include "base/cutlist/despiece_engine.h"
-#include "base/exports/cutlist_exports.h"
 #include "base/online/usage_reporter.h"
 #include "base/settings/logger.h"
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/prompts.h"
 
-#include <QProgressDialog>
 #include <QTimer>
 
 namespace {
-
-ExportOutcome outcome_of(const exports::ExportResult &result)
-{
-    ExportOutcome outcome;
-    outcome.success = result.success;
-    outcome.groups = result.groups;
-    if (result.denied()) {
-        outcome.denied = true;
-        outcome.denied_message = result.permission_error->message;
-    }
-    return outcome;
-}
 
 QString bullet_lines(const QString &head, const QStringList &names)
 {
@@ -42,11 +28,9 @@ std::optional<bool> AppController::handle_export_excel(const QString &output_pat
 {
     if (output_path.isEmpty())
         return std::nullopt;
-    auto job = [pieces = m_engine->copy_pieces(), output_path, client = client_data(), mode = export_mode(),
-                usage = exports::excel_usage_hook(m_engine->usage_reporter)] {
-        return outcome_of(export_to_excel(pieces, output_path, client, mode, usage));
-    };
-    return _start_xlsx_export(std::move(job), QStringLiteral("Error exportando a Excel: "),
+    if (refuse_while_busy())
+        return false;
+    return _start_xlsx_export([&] { return new WorkerExcelExport(*m_engine, output_path, client_data(), export_mode()); },
                               &AppController::_on_export_finished);
 }
 
@@ -54,14 +38,13 @@ std::optional<bool> AppController::handle_export_layout(const QString &output_fo
 {
     if (output_folder.isEmpty())
         return std::nullopt;
-    auto job = [pieces = m_engine->copy_pieces(), output_folder, mode = export_mode()] {
-        return outcome_of(export_layout_excel(pieces, output_folder, mode));
-    };
-    return _start_xlsx_export(std::move(job), QStringLiteral("Error exportando Layout: "),
+    if (refuse_while_busy())
+        return false;
+    return _start_xlsx_export([&] { return new WorkerLayoutExport(*m_engine, output_folder, export_mode()); },
                               &AppController::_on_export_layout_finished);
 }
 
-bool AppController::_start_xlsx_export(ExportJob job, const QString &error_prefix,
+bool AppController::_start_xlsx_export(const std::function<WorkerExport *()> &make_worker,
                                        void (AppController::*on_finished)(bool, const QVariant &))
 {
     if (m_engine->processed_data.empty()) {
@@ -69,7 +52,7 @@ bool AppController::_start_xlsx_export(ExportJob job, const QString &error_prefi
         return false;
     }
     try {
-        auto *worker = new WorkerExport(std::move(job), WorkerExport::DeniedAs::PermissionErrorCode, error_prefix);
+        WorkerExport *worker = make_worker();
         connect(worker->worker_signals.get(), &WorkerSignals::finished, this, on_finished);
         connect(worker->worker_signals.get(), &WorkerSignals::error, this, &AppController::_on_export_error);
         m_threadpool.start(worker);
@@ -123,6 +106,8 @@ void AppController::_on_export_error(const QString &err_msg)
 
 void AppController::handle_export_pdf(const QString &folder_path)
 {
+    if (refuse_while_busy())
+        return;
     if (m_engine->processed_data.empty()) {
         m_prompts->warning(m_ui.get(), QStringLiteral("Aviso"), kNothingToExport);
         return;
@@ -133,16 +118,12 @@ void AppController::handle_export_pdf(const QString &folder_path)
     client["cliente"] = full["cliente"];
     client["fecha"] = full["fecha"];
 
-    m_progress_dlg = make_busy_dialog(QStringLiteral("Generando PDFs..."));
-    auto job = [pieces = m_engine->copy_pieces(), folder_path, client, mode] {
-        return outcome_of(export_table_pdf(pieces, folder_path, client, mode));
-    };
-    auto *worker = new WorkerExport(std::move(job), WorkerExport::DeniedAs::Message,
-                                    QStringLiteral("Error exportando a PDF: "));
+    m_pdf_export_dlg = make_busy_dialog(QStringLiteral("Generando PDFs..."));
+    auto *worker = new WorkerPDFExport(*m_engine, folder_path, client, mode);
     connect(worker->worker_signals.get(), &WorkerSignals::finished, this, &AppController::_on_pdf_export_finished);
     connect(worker->worker_signals.get(), &WorkerSignals::error, this, [this](const QString &err) {
         m_is_exporting_pdf = false;
-        close_progress_dlg();
+        finish_dialog(m_pdf_export_dlg);
         m_prompts->critical(m_ui.get(), QStringLiteral("Error"), QStringLiteral("Hubo un error al exportar: ") + err);
         emit export_finished(QStringLiteral("pdf"), false);
     });
@@ -153,7 +134,7 @@ void AppController::handle_export_pdf(const QString &folder_path)
 void AppController::_on_pdf_export_finished(bool success, const QVariant &mat_list)
 {
     m_is_exporting_pdf = false;
-    close_progress_dlg();
+    finish_dialog(m_pdf_export_dlg);
     const QStringList names = mat_list.toStringList();
     // The box waits until the progress dialog is gone.
     QTimer::singleShot(m_options.pdf_box_delay_ms, this, [this, success, names] {

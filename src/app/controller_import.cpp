@@ -10,7 +10,6 @@
 #include "gui/mainwindow/prompts.h"
 
 #include <QFileInfo>
-#include <QProgressDialog>
 
 namespace {
 
@@ -43,6 +42,9 @@ bool AppController::handle_load_files(const QStringList &filepaths, bool force, 
         m_debounce_timer->stop();
     if (is_busy_with_pieces()) {
         vdlog::warning(QStringLiteral("Carga ignorada: Ya hay un proceso de carga en curso."));
+        // The watched folder asked, not the user: the log line is all.
+        if (!from_watchdog)
+            refuse_while_busy();
         return false;
     }
     if (from_watchdog && !force && m_ui->is_modified) {
@@ -59,17 +61,16 @@ bool AppController::handle_load_files(const QStringList &filepaths, bool force, 
 
     // The path and title change only when some file reads (see _end_import).
     m_is_loading_files = true;
-    m_current_load_state = LoadState{filepaths, 0, false, false};
+    m_current_load_state.emplace();
+    m_current_load_state->files = filepaths;
     last_imported_files = filepaths;
 
-    auto *dlg = new QProgressDialog(QStringLiteral("Cargando archivos..."), QStringLiteral("Cancelar"), 0,
-                                    int(filepaths.size()), m_ui.get());
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->setWindowModality(Qt::WindowModal);
-    dlg->setMinimumDuration(0);
-    dlg->setAutoClose(false);
-    dlg->setAutoReset(false);
-    connect(dlg, &QProgressDialog::canceled, this, &AppController::_cancel_load_state);
+    // After "Cancelar" the dialog stays up, relabelled, until the file being
+    // read has been applied: the window takes no command meanwhile.
+    auto *dlg = new JobProgressDialog(QStringLiteral("Cargando archivos..."), QStringLiteral("Cancelar"),
+                                      int(filepaths.size()), m_ui.get());
+    connect(dlg, &JobProgressDialog::cancel_requested_by_user, this, &AppController::_cancel_load_state);
+    m_current_load_state->dialog = dlg;
     m_progress_dlg = dlg;
     dlg->show();
 
@@ -82,15 +83,13 @@ void AppController::_load_next_file()
     if (!m_current_load_state)
         return;
     LoadState &state = *m_current_load_state;
-    if (m_progress_dlg && m_progress_dlg->wasCanceled())
-        state.cancelled = true;
     if (state.index >= state.files.size() || state.cancelled) {
         _end_import();
         return;
     }
     const QString path = state.files.at(state.index);
-    if (m_progress_dlg)
-        m_progress_dlg->setLabelText(QStringLiteral("Procesando: ") + QFileInfo(path).fileName());
+    if (state.dialog)
+        state.dialog->setLabelText(QStringLiteral("Procesando: ") + QFileInfo(path).fileName());
 
     auto *worker = new WorkerLoadReport(path, ranura_config(), enchapes_config());
     connect(worker->worker_signals.get(), &GenericSignals::update_data, this, &AppController::_on_load_finished);
@@ -110,7 +109,7 @@ void AppController::_on_load_finished(const QVariant &value)
         state.success_any = true;
     } else if (!result.error.isEmpty()) {
         vdlog::error(QStringLiteral("Error cargando archivo ") + sanitize_path_log(result.filepath)
-                     + QStringLiteral(": ") + result.error);
+                     + QStringLiteral(": ") + sanitize_paths_in_text(result.error));
     }
     ++state.index;
     _load_next_file();
@@ -132,10 +131,10 @@ void AppController::_cancel_load_state()
 
 void AppController::_end_import()
 {
+    finish_dialog(m_current_load_state->dialog);
     const LoadState state = *m_current_load_state;
     // A cancel during the last file changes nothing: that import ended normally.
     const bool cut_short = state.cancelled && state.index < state.files.size();
-    close_progress_dlg();
     m_is_loading_files = false;
     _refresh_ui_table();
 

@@ -9,13 +9,14 @@
 #include "gui/quotation/quotation_phase.h"
 #include "platform/desktop.h"
 
-#include <QProgressDialog>
 #include <QUrl>
 
 // ---- piece edits --------------------------------------------------------
 
 void AppController::handle_add_pieza(const Json &data)
 {
+    if (refuse_while_busy())
+        return;
     const VoidResult added = m_engine->add_pieza(data);
     if (!added.ok())
         vdlog::warning(QStringLiteral("Pieza no añadida: ") + added.error());
@@ -24,6 +25,8 @@ void AppController::handle_add_pieza(const Json &data)
 
 void AppController::handle_update_pieza(int idx, const Json &data)
 {
+    if (refuse_while_busy())
+        return;
     if (idx < 0 || idx >= int(m_engine->processed_data.size()))
         return;
     const VoidResult updated = m_engine->update_pieza(m_engine->processed_data[size_t(idx)]->id, data);
@@ -34,6 +37,8 @@ void AppController::handle_update_pieza(int idx, const Json &data)
 
 void AppController::handle_delete_pieza(int idx)
 {
+    if (refuse_while_busy())
+        return;
     if (idx < 0 || idx >= int(m_engine->processed_data.size()))
         return;
     m_engine->remove_pieza(m_engine->processed_data[size_t(idx)]->id);
@@ -54,7 +59,7 @@ void AppController::handle_technical_drawings()
 void AppController::handle_quote()
 {
     if (m_ui->page_phase3)
-        m_ui->page_phase3->load_data(m_quotation_engine, m_engine->processed_data, &m_ui->project_config);
+        m_ui->page_phase3->load_data(m_quotation_engine.get(), m_engine->processed_data, &m_ui->project_config);
     m_ui->switch_to_phase(2);
 }
 
@@ -96,9 +101,10 @@ void AppController::handle_generate_pdf(const Json &propuesta)
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
 
-    if (m_pdf_progress_dlg)
-        m_pdf_progress_dlg->close();
-    m_pdf_progress_dlg = make_busy_dialog(QStringLiteral("Generando PDF de Cotización..."));
+    finish_dialog(m_pdf_progress_dlg);
+    m_pdf_progress_dlg = new JobProgressDialog(QStringLiteral("Generando PDF de Cotización..."), QString(), 0,
+                                               m_ui.get());
+    m_pdf_progress_dlg->show();
     auto *worker = new WorkerGeneratePDF(propuesta, path, m_options.quote_pdf_writer);
     connect(worker->worker_signals.get(), &GenericSignals::update_data, this, &AppController::_on_quote_pdf_finished);
     m_threadpool.start(worker);
@@ -106,9 +112,7 @@ void AppController::handle_generate_pdf(const Json &propuesta)
 
 void AppController::_on_quote_pdf_finished(const QVariant &value)
 {
-    if (m_pdf_progress_dlg)
-        m_pdf_progress_dlg->close();
-    m_pdf_progress_dlg = nullptr;
+    finish_dialog(m_pdf_progress_dlg);
     const auto result = value.value<QuotePdfResult>();
     if (result.success) {
         m_prompts->information(m_ui.get(), QStringLiteral("Éxito"),
@@ -118,7 +122,8 @@ void AppController::_on_quote_pdf_finished(const QVariant &value)
         m_prompts->critical(m_ui.get(), QStringLiteral("Error"),
                             QStringLiteral("Ocurrió un error al generar el PDF. Asegúrate de que el archivo no "
                                            "esté abierto.\n")
-                                + result.error);
+                                + (result.error.isEmpty() ? QStringLiteral("Revise el registro vadovada_app.log.")
+                                                          : result.error));
     }
     emit quote_pdf_finished(result.success);
 }

@@ -7,7 +7,6 @@
 #include "gui/mainwindow/prompts.h"
 
 #include <QFileInfo>
-#include <QProgressDialog>
 #include <QStackedWidget>
 
 namespace {
@@ -41,6 +40,8 @@ QString json_text_or_empty(const Json &map, const char *key, const QString &fall
 
 void AppController::handle_new_project(bool force)
 {
+    if (refuse_while_busy())
+        return;
     if (!force) {
         const QString answer = m_ui->check_unsaved_changes();
         if (answer == QLatin1String("cancel"))
@@ -66,7 +67,7 @@ void AppController::handle_new_project(bool force)
 
 void AppController::handle_save_request(bool force_save_as)
 {
-    if (m_is_saving_in_progress)
+    if (refuse_while_busy())
         return;
     if (force_save_as || !current_project_path || current_project_path->isEmpty()) {
         m_ui->_save_as_project_dialog();
@@ -77,13 +78,11 @@ void AppController::handle_save_request(bool force_save_as)
 
 void AppController::handle_save_project(const QString &filepath)
 {
-    if (m_is_saving_in_progress)
-        return;
     // An import or an open replaces the pieces under a save: refuse it then.
-    if (m_is_loading_files || m_is_opening_project) {
+    if (m_is_loading_files || m_is_opening_project)
         vdlog::warning(QStringLiteral("Guardado ignorado: hay una carga en curso."));
+    if (refuse_while_busy())
         return;
-    }
     m_is_saving_in_progress = true;
     m_ui->set_saving_state(true);
     try {
@@ -94,14 +93,15 @@ void AppController::handle_save_project(const QString &filepath)
             throw std::runtime_error(package.error().toStdString());
         Json quotation = quotation_record();
 
-        m_progress_dlg = make_busy_dialog(QStringLiteral("Guardando proyecto..."));
-        auto *worker = new WorkerProjectSave(filepath, std::move(package).value(), std::move(quotation));
+        m_save_dlg = make_busy_dialog(QStringLiteral("Guardando proyecto..."));
+        auto *worker = new WorkerProjectSave(filepath, std::move(package).value(), std::move(quotation),
+                                             m_options.max_project_bytes);
         connect(worker->worker_signals.get(), &WorkerSignals::finished, this,
                 [this, filepath](bool success, const QVariant &) { _on_save_finished(success, filepath); });
         connect(worker->worker_signals.get(), &WorkerSignals::error, this, &AppController::_on_save_error);
         m_threadpool.start(worker);
     } catch (const std::exception &e) {
-        close_progress_dlg();
+        finish_dialog(m_save_dlg);
         m_prompts->critical(m_ui.get(), QStringLiteral("Error"), QString::fromUtf8(e.what()));
         m_is_saving_in_progress = false;
         m_ui->set_saving_state(false);
@@ -114,7 +114,7 @@ void AppController::_on_save_finished(bool success, const QString &filepath)
 {
     m_is_saving_in_progress = false;
     m_ui->set_saving_state(false);
-    close_progress_dlg();
+    finish_dialog(m_save_dlg);
     if (!success) {
         emit save_finished(false);
         return;
@@ -161,7 +161,7 @@ void AppController::_on_save_error(const QString &err_msg)
 {
     m_is_saving_in_progress = false;
     m_ui->set_saving_state(false);
-    close_progress_dlg();
+    finish_dialog(m_save_dlg);
     // The user gave up the waiting action with this save: a later save must not run it.
     clear_pending_flags();
     m_prompts->critical(m_ui.get(), QStringLiteral("Error al Guardar"),
@@ -173,20 +173,20 @@ void AppController::_on_save_error(const QString &err_msg)
 
 void AppController::handle_load_project(const QString &filepath)
 {
-    if (is_busy_with_pieces()) {
+    if (is_busy_with_pieces())
         vdlog::warning(QStringLiteral("Apertura ignorada: hay otro proceso en curso."));
+    if (refuse_while_busy())
         return;
-    }
     try {
-        m_progress_dlg = make_busy_dialog(QStringLiteral("Abriendo proyecto..."));
-        auto *worker = new WorkerProjectLoad(filepath);
+        m_open_dlg = make_busy_dialog(QStringLiteral("Abriendo proyecto..."));
+        auto *worker = new WorkerProjectLoad(filepath, m_options.max_project_bytes);
         connect(worker->worker_signals.get(), &GenericSignals::update_data, this,
                 [this, filepath](const QVariant &result) { _on_project_load_finished(result, filepath); });
         m_is_opening_project = true;
         m_threadpool.start(worker);
     } catch (const std::exception &e) {
         m_is_opening_project = false;
-        close_progress_dlg();
+        finish_dialog(m_open_dlg);
         m_prompts->critical(m_ui.get(), QStringLiteral("Error"), QString::fromUtf8(e.what()));
     }
 }
@@ -194,7 +194,7 @@ void AppController::handle_load_project(const QString &filepath)
 void AppController::_on_project_load_finished(const QVariant &value, const QString &filepath)
 {
     m_is_opening_project = false;
-    close_progress_dlg();
+    finish_dialog(m_open_dlg);
     auto result = value.value<ProjectLoadResult>();
     if (!result.success || !result.project) {
         m_prompts->critical(m_ui.get(), QStringLiteral("Error al Abrir"),

@@ -3,6 +3,7 @@
 #include "app/app_controller.h"
 
 #include "app/folder_watch.h"
+#include "base/paths/paths.h"
 #include "base/settings/logger.h"
 #include "base/settings/settings_store.h"
 #include "gui/mainwindow/main_window.h"
@@ -33,7 +34,7 @@ bool AppController::setup_watchdog()
 {
     auto watch = start_folder_watch(polyboard_folder, *m_options.desktop, emitter(&m_signals));
     if (!watch.ok()) {
-        vdlog::error(QStringLiteral("Fallo silencioso en Watchdog (OneDrive/Permisos): ") + watch.error());
+        vdlog::error(QStringLiteral("Fallo silencioso en Watchdog (OneDrive/Permisos): ") + sanitize_paths_in_text(watch.error()));
         m_ui->set_watchdog_alert(true);
         return false;
     }
@@ -84,7 +85,7 @@ void AppController::handle_restore_folder()
     auto watch = start_folder_watch(folder, *m_options.desktop, emitter(&m_signals));
     if (!watch.ok()) {
         m_prompts->critical(m_ui.get(), QStringLiteral("Error del Sistema"),
-                            QStringLiteral("Windows bloqueó la creación del directorio:\n") + watch.error());
+                            QStringLiteral("Windows bloqueó la creación del directorio:\n") + sanitize_paths_in_text(watch.error()));
         return;
     }
     polyboard_folder = folder;

@@ -129,7 +129,7 @@ QString register_resource_bundle()
     if (!QFileInfo::exists(rcc_path))
         rcc_path = get_resource_path(QStringLiteral("src/resources.rcc"));
     if (!QResource::registerResource(rcc_path)) {
-        vdlog::error(QStringLiteral("¡Error crítico! No se pudo registrar el archivo binario de recursos en: ") + rcc_path);
+        vdlog::error(QStringLiteral("¡Error crítico! No se pudo registrar el archivo binario de recursos en: ") + sanitize_path_log(rcc_path));
         return rcc_path;
     }
     vdlog::info(QStringLiteral("Recursos QML registrados exitosamente en memoria."));

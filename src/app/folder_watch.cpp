@@ -1,5 +1,6 @@
 #include "app/folder_watch.h"
 
+#include "base/paths/paths.h"
 #include "base/settings/logger.h"
 #include "platform/documents_folder.h"
 
@@ -82,6 +83,6 @@ Result<std::unique_ptr<FolderWatchSession>> start_folder_watch(const QString &fo
     QString error;
     if (!observer->start(&error))
         return R::failure(error);
-    vdlog::info(QStringLiteral("Watchdog iniciado con éxito en: ") + folder);
+    vdlog::info(QStringLiteral("Watchdog iniciado con éxito en: ") + sanitize_path_log(folder));
     return std::make_unique<FolderWatchSession>(std::move(observer), std::move(handler), folder);
 }

@@ -3,6 +3,8 @@
 #include "base/project/project_file.h"
 #include "base/cutlist/despiece_engine.h"
 #include "base/cutlist/report_reader.h"
+#include "base/exports/cutlist_exports.h"
+#include "base/paths/paths.h"
 #include "base/settings/logger.h"
 
 #include <exception>
@@ -12,6 +14,18 @@ namespace {
 QString what_text(const std::exception &e)
 {
     return QString::fromUtf8(e.what());
+}
+
+ExportOutcome outcome_of(const exports::ExportResult &result)
+{
+    ExportOutcome outcome;
+    outcome.success = result.success;
+    outcome.groups = result.groups;
+    if (result.denied()) {
+        outcome.denied = true;
+        outcome.denied_message = result.permission_error->message;
+    }
+    return outcome;
 }
 
 } // namespace
@@ -47,10 +61,12 @@ void WorkerLoadReport::run()
 
 // ---- WorkerProjectSave --------------------------------------------------
 
-WorkerProjectSave::WorkerProjectSave(QString filepath_, Json data_package_, Json quotation_data_)
+WorkerProjectSave::WorkerProjectSave(QString filepath_, Json data_package_, Json quotation_data_,
+                                     qint64 max_member_bytes_)
     : filepath(std::move(filepath_)),
       data_package(std::move(data_package_)),
       quotation_data(std::move(quotation_data_)),
+      max_member_bytes(max_member_bytes_),
       worker_signals(std::make_unique<WorkerSignals>())
 {
 }
@@ -62,7 +78,7 @@ void WorkerProjectSave::run()
         ProjectFile file;
         file.data_package = data_package;
         file.quotation_data = quotation_data;
-        const VoidResult written = file.write(filepath);
+        const VoidResult written = file.write(filepath, max_member_bytes);
         if (written.ok()) {
             emit worker_signals->finished(true, QVariant(QStringList()));
             return;
@@ -73,14 +89,14 @@ void WorkerProjectSave::run()
     } catch (...) {
         failure = QStringLiteral("error desconocido");
     }
-    vdlog::error(QStringLiteral("Error en WorkerProjectSave: ") + failure);
+    vdlog::error(QStringLiteral("Error en WorkerProjectSave: ") + sanitize_paths_in_text(failure));
     emit worker_signals->error(failure);
 }
 
 // ---- WorkerProjectLoad --------------------------------------------------
 
-WorkerProjectLoad::WorkerProjectLoad(QString filepath_)
-    : filepath(std::move(filepath_)), worker_signals(std::make_unique<GenericSignals>())
+WorkerProjectLoad::WorkerProjectLoad(QString filepath_, qint64 max_member_bytes_)
+    : filepath(std::move(filepath_)), max_member_bytes(max_member_bytes_), worker_signals(std::make_unique<GenericSignals>())
 {
 }
 
@@ -88,13 +104,14 @@ void WorkerProjectLoad::run()
 {
     ProjectLoadResult result;
     try {
-        Result<ProjectFile> contents = ProjectFile::read(filepath);
+        Result<ProjectFile> contents = ProjectFile::read(filepath, max_member_bytes);
         if (!contents.ok()) {
             result.error = contents.error();
         } else {
             Result<ParsedProject> parsed = DespieceEngine::parse_project(contents.value().data_package);
             if (!parsed.ok()) {
-                vdlog::error(QStringLiteral("Error cargando proyecto: ") + parsed.error());
+                vdlog::error(QStringLiteral("Error cargando proyecto: ") + sanitize_path_log(filepath)
+                             + QStringLiteral(": ") + sanitize_paths_in_text(parsed.error()));
                 result.error = parsed.error();
             } else {
                 result.success = true;
@@ -138,8 +155,40 @@ void WorkerExport::run()
     } catch (...) {
         failure = QStringLiteral("error desconocido");
     }
-    vdlog::error(log_context + failure);
+    vdlog::error(log_context + sanitize_paths_in_text(failure));
     emit worker_signals->error(failure);
+}
+
+WorkerExcelExport::WorkerExcelExport(const DespieceEngine &engine, QString path_, Json data_, QString export_mode_)
+    : WorkerExport(
+          [pieces = engine.copy_pieces(), path_, data_, export_mode_,
+           usage = exports::excel_usage_hook(engine.usage_reporter)] {
+              return outcome_of(export_to_excel(pieces, path_, data_, export_mode_, usage));
+          },
+          DeniedAs::PermissionErrorCode, QStringLiteral("Error exportando a Excel: ")),
+      path(std::move(path_)), data(std::move(data_)), export_mode(std::move(export_mode_))
+{
+}
+
+WorkerLayoutExport::WorkerLayoutExport(const DespieceEngine &engine, QString folder_path_, QString export_mode_)
+    : WorkerExport(
+          [pieces = engine.copy_pieces(), folder_path_, export_mode_] {
+              return outcome_of(export_layout_excel(pieces, folder_path_, export_mode_));
+          },
+          DeniedAs::PermissionErrorCode, QStringLiteral("Error exportando Layout: ")),
+      folder_path(std::move(folder_path_)), export_mode(std::move(export_mode_))
+{
+}
+
+WorkerPDFExport::WorkerPDFExport(const DespieceEngine &engine, QString folder_path_, Json client_data_,
+                                 QString export_mode_)
+    : WorkerExport(
+          [pieces = engine.copy_pieces(), folder_path_, client_data_, export_mode_] {
+              return outcome_of(export_table_pdf(pieces, folder_path_, client_data_, export_mode_));
+          },
+          DeniedAs::Message, QStringLiteral("Error exportando a PDF: ")),
+      folder_path(std::move(folder_path_)), client_data(std::move(client_data_)), export_mode(std::move(export_mode_))
+{
 }
 
 // ---- WorkerGeneratePDF --------------------------------------------------

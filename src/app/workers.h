@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class DespieceEngine;
 struct ZqReportRead;
 struct ParsedProject;
 
@@ -70,12 +71,13 @@ public:
 class WorkerProjectSave : public QRunnable
 {
 public:
-    WorkerProjectSave(QString filepath, Json data_package, Json quotation_data);
+    WorkerProjectSave(QString filepath, Json data_package, Json quotation_data, qint64 max_member_bytes);
     void run() override;
 
     const QString filepath;
     const Json data_package;
     const Json quotation_data;
+    const qint64 max_member_bytes;   // the open's limit: a larger member is not written
     const std::unique_ptr<WorkerSignals> worker_signals;
 };
 
@@ -83,10 +85,11 @@ public:
 class WorkerProjectLoad : public QRunnable
 {
 public:
-    explicit WorkerProjectLoad(QString filepath);
+    WorkerProjectLoad(QString filepath, qint64 max_member_bytes);
     void run() override;
 
     const QString filepath;
+    const qint64 max_member_bytes;
     const std::unique_ptr<GenericSignals> worker_signals;
 };
 
@@ -101,8 +104,8 @@ struct ExportOutcome
 };
 using ExportJob = std::function<ExportOutcome()>;
 
-// WorkerExcelExport and WorkerLayoutExport report a denied write as
-// error("PERMISSION_ERROR"); WorkerPDFExport reports the denial's own text.
+// The shared shape of the three cut-list exports below: a denied write is
+// error("PERMISSION_ERROR") or error(its own text), as `denied_as` says.
 class WorkerExport : public QRunnable
 {
 public:
@@ -114,6 +117,46 @@ public:
     const DeniedAs denied_as;
     const QString log_context;
     const std::unique_ptr<WorkerSignals> worker_signals;
+};
+
+// Each export takes a copy of the engine's pieces when it is built, on the
+// GUI thread, and writes that copy on the pool.
+
+// export_to_excel: finished(result, material names); a denied write is
+// error("PERMISSION_ERROR").
+class WorkerExcelExport : public WorkerExport
+{
+public:
+    WorkerExcelExport(const DespieceEngine &engine, QString path, Json data,
+                      QString export_mode = QStringLiteral("netas"));
+
+    const QString path;
+    const Json data;
+    const QString export_mode;
+};
+
+// export_layout_excel: finished(result, furniture-module names); a denied
+// write is error("PERMISSION_ERROR").
+class WorkerLayoutExport : public WorkerExport
+{
+public:
+    WorkerLayoutExport(const DespieceEngine &engine, QString folder_path,
+                       QString export_mode = QStringLiteral("netas"));
+
+    const QString folder_path;
+    const QString export_mode;
+};
+
+// export_table_pdf: finished(result, material names); any error, a denied
+// write included, is error(its text).
+class WorkerPDFExport : public WorkerExport
+{
+public:
+    WorkerPDFExport(const DespieceEngine &engine, QString folder_path, Json client_data, QString export_mode);
+
+    const QString folder_path;
+    const Json client_data;
+    const QString export_mode;
 };
 
 // Writes the proposal PDF with the given writer (generate_pdf_quote).

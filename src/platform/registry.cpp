@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 
 namespace platform {
 namespace {
@@ -94,7 +95,16 @@ Json load(const QString &file)
         return Json::object();
     try {
         const QByteArray bytes = f.readAll();
-        Json j = Json::parse(bytes.constBegin(), bytes.constEnd());
+        // The store nests four levels; a file nested beyond 64 is refused before
+        // anything recursive (copy, dump) could meet it. `depth` counts the
+        // containers around the one that starts.
+        auto bounded = [](int depth, Json::parse_event_t event, Json &) {
+            const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+            if (opens && depth >= 64)
+                throw std::runtime_error("registry file nested too deep");
+            return true;
+        };
+        Json j = Json::parse(bytes.constBegin(), bytes.constEnd(), bounded);
         if (j.is_object() && j.contains("keys") && j["keys"].is_object())
             return j;
     } catch (const std::exception &) {

@@ -1,12 +1,14 @@
 #include "controller_fixture.h"
 
 #include "base/cutlist/despiece_engine.h"
+#include "base/online/usage_reporter.h"
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/zq_table.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTest>
 
 ControllerFixture::ControllerFixture(Setup setup)
@@ -18,6 +20,7 @@ ControllerFixture::ControllerFixture(Setup setup)
     options.pdf_box_delay_ms = 1;
     options.start_watch = setup.start_watch;
     QDir().mkpath(env.user_folder());
+    desktop.next_create_code = setup.create_code;
     m_ctl = std::make_unique<AppController>(options);
     m_ctl->wire();
 }
@@ -25,6 +28,7 @@ ControllerFixture::ControllerFixture(Setup setup)
 ControllerFixture::~ControllerFixture()
 {
     m_ctl->shutdown();
+    m_ctl.reset();
 }
 
 QString ControllerFixture::line(const QString &ref, const QString &material, int length, int width,
@@ -82,4 +86,23 @@ QStringList ControllerFixture::column(int column) const
 int ControllerFixture::piece_count() const
 {
     return int(m_ctl->engine().processed_data.size());
+}
+
+void ControllerFixture::set_service(const QString &key, const QString &value)
+{
+    QSettings ini(env.user_folder() + QStringLiteral("/vadovada_service.ini"), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("service/") + key, value);
+}
+
+LoopbackHttpServer &ControllerFixture::start_usage_server()
+{
+    if (!m_usage_server) {
+        m_usage_server = std::make_unique<LoopbackHttpServer>();
+        if (!m_usage_server->start())
+            qFatal("the loopback server did not start");
+        set_service(QStringLiteral("usage_endpoint"), m_usage_server->url(QStringLiteral("/usage")));
+        set_service(QStringLiteral("geoip_url"), QString());
+        UsageReporter::resume_after_shutdown_for_tests();
+    }
+    return *m_usage_server;
 }

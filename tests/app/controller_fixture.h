@@ -4,6 +4,7 @@
 #include "app/app_controller.h"
 #include "platform/desktop.h"
 #include "scripted_prompts.h"
+#include "support/loopback_http_server.h"
 #include "support/test_env.h"
 
 #include <QSignalSpy>
@@ -19,6 +20,7 @@ public:
     {
         int debounce_ms = 3000;
         bool start_watch = false;
+        int create_code = -1;            // the desktop's answer to folder creation (-1: really create)
         AppController::Options extra;   // quote_pdf_writer and the like
     };
     ControllerFixture() : ControllerFixture(Setup{}) {}
@@ -38,6 +40,13 @@ public:
     bool import_files(const QStringList &paths);
     bool wait_for(QSignalSpy &spy, int count = 1, int timeout_ms = 10000);
 
+    // A loopback server that receives the usage events at "/usage" (no
+    // country lookup); the reporter may send again after an earlier
+    // controller's shutdown.
+    LoopbackHttpServer &start_usage_server();
+    // Sets a service address of vadovada_service.ini ("service/...").
+    void set_service(const QString &key, const QString &value);
+
     int rows() const;
     QStringList column(int column) const;   // the grid's texts of one column
     int piece_count() const;
@@ -47,5 +56,6 @@ public:
     platform::RecordingDesktop desktop;
 
 private:
+    std::unique_ptr<LoopbackHttpServer> m_usage_server;
     std::unique_ptr<AppController> m_ctl;
 };

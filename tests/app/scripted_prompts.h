@@ -5,8 +5,9 @@
 #include "gui/mainwindow/prompts.h"
 
 #include <QList>
-#include <functional>
 #include <QStringList>
+
+#include <functional>
 
 class ScriptedPrompts : public Prompts
 {
@@ -15,7 +16,7 @@ public:
     {
         boxes.append(spec);
         if (on_message)
-            on_message(spec);
+            on_message(spec);   // while the box would be open
         if (!message_answers.isEmpty())
             return message_answers.takeFirst();
         return spec.buttons.isEmpty() ? int(QMessageBox::Ok) : -1;
@@ -49,5 +50,5 @@ public:
     QList<QStringList> pick_answers;
     QList<ItemPickerSpec> item_pickers;
     QList<std::optional<QString>> item_answers;   // none: the picker is cancelled
-    std::function<void(const MessageSpec &)> on_message;   // runs as each box is shown
+    std::function<void(const MessageSpec &)> on_message;
 };

@@ -1,8 +1,14 @@
 #include "controller_fixture.h"
 #include "tests.h"
 
+#include "base/cutlist/despiece_engine.h"
 #include "base/exports/output_file.h"
+#include "base/online/usage_reporter.h"
+#include "export_test_support.h"
+#include "base/proposal/proposal_model.h"
 #include "gui/mainwindow/main_window.h"
+#include "gui/quotation/commercial_proposal_tab.h"
+#include "gui/quotation/quotation_phase.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,8 +155,9 @@ void TestExports::shutdownWaitsForRunningExport()
     QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), lines)}));
     const QString out = f.env.file(QStringLiteral("salida"));
     QDir().mkpath(out);
-    f.ctl().handle_export_pdf(out);
+    // The layout first: no export starts while the PDF export holds the window.
     f.ctl().handle_export_layout(out);
+    f.ctl().handle_export_pdf(out);
     f.ctl().shutdown();
     QCOMPARE(f.ctl().threadpool().activeThreadCount(), 0);
     QCOMPARE(QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 8);
@@ -195,4 +202,115 @@ void TestExports::proposalPdfPathGetsExtension()
     QCOMPARE(*paths, QStringList{expected});
     QCOMPARE(f.prompts.last_box(), QString(QStringLiteral("Éxito|Cotización PDF generada exitosamente en:\n") + expected));
     QCOMPARE(f.desktop.opened().last(), QUrl::fromLocalFile(expected));
+}
+
+void TestExports::proposalPdfOutcomes_data()
+{
+    QTest::addColumn<QString>("target");   // below the test folder
+    QTest::addColumn<bool>("deny");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("opened");
+    const QString error = QStringLiteral("Error|Ocurrió un error al generar el PDF. Asegúrate de que el archivo no esté abierto.\n");
+    QTest::newRow("written and opened") << "c.pdf" << false
+                                        << QStringLiteral("Éxito|Cotización PDF generada exitosamente en:\n<path>") << true;
+    QTest::newRow("denied: the advice word for word") << "c.pdf" << true
+        << error + QStringLiteral("Cierre el archivo PDF antes de intentar exportarlo nuevamente.") << false;
+    QTest::newRow("false: points to the log") << "no/existe/c.pdf" << false
+                                              << error + QStringLiteral("Revise el registro vadovada_app.log.") << false;
+}
+
+// The default writer is the proposal PDF itself.
+void TestExports::proposalPdfOutcomes()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, deny);
+    QFETCH(QString, box);
+    QFETCH(bool, opened);
+    ControllerFixture f;
+    QSignalSpy done(&f.ctl(), &AppController::quote_pdf_finished);
+    const QString path = f.env.file(target);
+    f.prompts.pick_answers = {{path}};
+    if (deny)
+        exports::set_write_fault_injector([](const QString &) { return EACCES; });
+    f.ctl().handle_generate_pdf(f.ui().page_phase3->tab_externa->model->propuesta());
+    QVERIFY(f.wait_for(done));
+    exports::set_write_fault_injector({});
+    QCOMPARE(f.prompts.last_box(), box.replace(QStringLiteral("<path>"), path));
+    QCOMPARE(QFile::exists(path), opened);
+    QCOMPARE(!f.desktop.opened().isEmpty(), opened);
+}
+
+void TestExports::exportModeReachesExports_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("netas");
+    QTest::addColumn<QString>("action");
+    for (bool netas : {true, false}) {
+        const char *mode = netas ? "NETAS" : "TOTALES";
+        QTest::addRow("xlsx cut list, %s", mode) << "excel" << netas << "Exportar_Excel";
+        QTest::addRow("layout sheets, %s", mode) << "layout" << netas << "Exportar_Layout";
+        QTest::addRow("pdf tables, %s", mode) << "pdf" << netas << "Exportar_PDF";
+    }
+}
+
+// The toggle read when the export starts decides the sizes written (cut sizes
+// for NETAS, nominal for TOTALES); flipping it while the export runs changes
+// nothing. The export's own usage event follows its success box.
+void TestExports::exportModeReachesExports()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, netas);
+    QFETCH(QString, action);
+    ControllerFixture f;
+    LoopbackHttpServer &server = f.start_usage_server();
+    // Edge bands of 2 mm on both short sides: cut length 716 of a nominal 720.
+    const QStringList fields = {QString(), QStringLiteral("Alacena"), QStringLiteral("Lateral"),
+                                QStringLiteral("Melamina"), QStringLiteral("18"), QStringLiteral("1"),
+                                QStringLiteral("720"), QStringLiteral("561"), QStringLiteral("1"), QString(), QString(),
+                                QStringLiteral("PVC Grueso,2"), QStringLiteral("PVC Grueso,2"), QStringLiteral("Obra")};
+    QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), {fields.join(u'~')})}));
+    QCOMPARE(f.ctl().engine().processed_data.front()->l_corte_num(), 716.0);
+    const QString out = f.env.file(QStringLiteral("salida"));
+    QDir().mkpath(out);
+
+    f.ui().btn_export_mode->setChecked(netas);
+    QSignalSpy done(&f.ctl(), &AppController::export_finished);
+    if (kind == QLatin1String("excel"))
+        emit f.ui().sig_export_excel(out + QStringLiteral("/Reporte_Corte.xlsx"));
+    else if (kind == QLatin1String("layout"))
+        emit f.ui().sig_export_layout(out);
+    else
+        emit f.ui().sig_export_pdf(out);
+    f.ui().btn_export_mode->setChecked(!netas);
+    QVERIFY(f.wait_for(done));
+    QVERIFY(done.first().at(1).toBool());
+
+    const QStringList files = QDir(out).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QString written = out + u'/' + files.first();
+    const QString content = kind == QLatin1String("pdf") ? exports_test::pdf_text(written)
+                                                         : exports_test::sheet_xml(written);
+    const QString expected = netas ? QStringLiteral("716") : QStringLiteral("720");
+    const QString other = netas ? QStringLiteral("720") : QStringLiteral("716");
+    QVERIFY2(content.contains(expected), qPrintable(content));
+    QVERIFY2(!content.contains(other), qPrintable(content));
+
+    // The controller's event is the immediate one (it carries the country);
+    // the xlsx cut list also queues one of its own, posted by the queue.
+    QTRY_VERIFY_WITH_TIMEOUT(!server.requests_to("/usage").isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(UsageReporter::idle(), 10000);
+    QList<Json> immediate;
+    int queued = 0;
+    for (const RecordedRequest &request : server.requests_to("/usage")) {
+        const Json event = Json::parse(request.body.toStdString(), nullptr, false);
+        QCOMPARE(QString::fromStdString(event.value("accion", std::string())), action);
+        QVERIFY(event.value("piezas", Json()) == Json(1));
+        if (event.contains("pais"))
+            immediate << event;
+        else
+            ++queued;
+    }
+    QCOMPARE(immediate.size(), 1);
+    QVERIFY(immediate.first().value("uso_cnc", Json()) == Json(0));
+    QCOMPARE(queued, kind == QLatin1String("excel") ? 1 : 0);
 }

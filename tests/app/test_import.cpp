@@ -112,12 +112,15 @@ void TestImport::secondImportRefused()
     QSignalSpy finished(&f.ctl(), &AppController::import_finished);
     QVERIFY(f.ctl().handle_load_files({a}));
     QVERIFY(!f.ctl().handle_load_files({a}));
+    // The user is told; the watched folder's refused report only reaches the log.
+    QCOMPARE(f.prompts.box_texts(), QStringList{QStringLiteral("Aviso|Espere a que termine la operación en curso.")});
+    f.ui().set_modified_state(true);
     QVERIFY(!f.ctl().handle_load_files({a}, false, true));
-    QVERIFY(log.contains(QStringLiteral("WARNING - Carga ignorada: Ya hay un proceso de carga en curso.")));
+    QCOMPARE(log.lines().count(QStringLiteral("WARNING - Carga ignorada: Ya hay un proceso de carga en curso.")), 2);
     QVERIFY(f.wait_for(finished));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(f.piece_count(), 2);
-    QVERIFY(f.prompts.boxes.isEmpty());   // no conflict box for the refused one
+    QCOMPARE(f.prompts.boxes.size(), 1);   // no conflict box for the refused one
 }
 
 void TestImport::watchdogConflict_data()

@@ -39,19 +39,6 @@ bool wait_until(const std::function<bool()> &done, int timeout_ms = 20000)
 
 } // namespace
 
-void TestInstall::installer_off_shows_only_its_box()
-{
-    ControllerFixture::Setup setup;
-    setup.extra.HAS_INSTALLER = false;
-    ControllerFixture fx(setup);
-    fx.ctl().handle_install(QStringLiteral("gratis"), QStringLiteral("a.zip"), QStringLiteral("8"));
-    QCOMPARE(fx.prompts.box_texts(),
-             QStringList{QStringLiteral("Módulo no encontrado|El instalador no está empaquetado en esta versión.")});
-    QCOMPARE(fx.prompts.boxes.first().icon, QMessageBox::Warning);
-    QVERIFY(!fx.ctl().install_worker());
-    QVERIFY(!fx.ctl().install_progress_dlg());
-}
-
 void TestInstall::request_record_data()
 {
     QTest::addColumn<bool>("with_values");

@@ -5,7 +5,6 @@ class TestInstall : public QObject
 {
     Q_OBJECT
 private slots:
-    void installer_off_shows_only_its_box();
     void request_record_data();
     void request_record();
     void busy_dialog();

@@ -3,10 +3,16 @@
 
 #include "base/cutlist/despiece_engine.h"
 #include "base/project/project_file.h"
+#include "base/settings/logger.h"
 #include "base/settings/settings_store.h"
+#include "base/proposal/proposal_model.h"
 #include "gui/mainwindow/main_window.h"
+#include "gui/quotation/commercial_proposal_tab.h"
+#include "gui/quotation/quotation_phase.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -44,6 +50,18 @@ bool open(ControllerFixture &f, const QString &path)
     return f.wait_for(opened) && opened.first().first().toBool();
 }
 
+// Asks for an ordinary save that fails; gives the text of its one box,
+// "Error al Guardar", or nothing when the save did not end that way.
+QString failed_save_box(ControllerFixture &f)
+{
+    QSignalSpy saved(&f.ctl(), &AppController::save_finished);
+    emit f.ui().sig_save_request(false);
+    if (!f.wait_for(saved) || saved.first().first().toBool() || f.prompts.boxes.size() != 1
+        || f.prompts.boxes.first().title != QStringLiteral("Error al Guardar"))
+        return QString();
+    return f.prompts.boxes.first().text;
+}
+
 // A ZIP archive holding only the given member.
 void write_zip(const QString &path, const char *member, const QByteArray &content)
 {
@@ -67,6 +85,11 @@ void TestProject::roundTripThroughZip()
     const std::vector<Json> before = dicts(f.ctl());
     const Json catalogue = f.ui().project_config["enchapes_config"];
 
+    ProposalModel *proposal = f.ui().page_phase3->tab_externa->model;
+    proposal->setClientName(QStringLiteral("Familia Ñuño"));
+    proposal->area_model()->addArea(QStringLiteral("Closet"), 950.5);
+    const Json quotation = proposal->export_data();
+
     const QString path = f.env.file(QStringLiteral("Cocina.dpro"));
     QVERIFY(save_to(f, path));
     QVERIFY(!f.ui().is_modified);
@@ -78,16 +101,19 @@ void TestProject::roundTripThroughZip()
     QVERIFY(file.value().data_package["pieces"].size() == size_t(3));
     QVERIFY(file.value().data_package["client_data"]["cliente"] == Json("Taller Ñandú"));
     QVERIFY(file.value().data_package["ranura_config"]["dist"] == Json("16"));
-    QVERIFY(file.value().quotation_data == Json::object());
+    QVERIFY(file.value().quotation_data == quotation);   // the proposal model's record, as it was
 
     // Start over with other data, then open the file again.
     f.ui().project_config["name"] = "Otro";
     f.ui().project_config["ranura_dist"] = "18";
     f.ctl().handle_new_project(true);
     QCOMPARE(f.piece_count(), 0);
+    proposal->import_data(Json{{"clientName", "Otra familia"}});
     f.ui().set_modified_state(true);
 
     QVERIFY(open(f, path));
+    QVERIFY(proposal->export_data() == quotation);
+    QCOMPARE(proposal->total(), 950.5 * 1.18);
     QVERIFY(dicts(f.ctl()) == before);
     QCOMPARE(f.rows(), 3);
     QVERIFY(!f.ui().is_modified);
@@ -118,8 +144,11 @@ void TestProject::zipWithoutProjectJsonRefused()
     g.close();
     const QString bad_pieces = f.env.file(QStringLiteral("piezas_malas.dpro"));
     write_zip(bad_pieces, "project.json", R"({"version": "1.0", "pieces": "no es una lista"})");
+    // 20 KB of nested arrays: refused before anything recursive meets them.
+    const QString deep = f.env.file(QStringLiteral("anidado.dpro"));
+    write_zip(deep, "project.json", QByteArray(10000, '[') + QByteArray(10000, ']'));
 
-    for (const QString &path : {no_project, garbage, bad_pieces}) {
+    for (const QString &path : {no_project, garbage, bad_pieces, deep}) {
         f.prompts.boxes.clear();
         QVERIFY(!open(f, path));
         QCOMPARE(f.prompts.boxes.size(), 1);
@@ -193,22 +222,14 @@ void TestProject::failedSaveClearsPendingFlags()
     f.ui().pending_close = true;
     f.ui().pending_new = true;
 
-    QSignalSpy saved(&f.ctl(), &AppController::save_finished);
-    emit f.ui().sig_save_request(false);
-    QVERIFY(f.wait_for(saved));
-    QVERIFY(!saved.first().first().toBool());
-    QCOMPARE(f.prompts.boxes.size(), 1);
-    QCOMPARE(f.prompts.boxes.first().title, QStringLiteral("Error al Guardar"));
-    QVERIFY(f.prompts.boxes.first().text.startsWith(QStringLiteral("Ocurrió un error guardando el proyecto:\n")));
+    QVERIFY(failed_save_box(f).startsWith(QStringLiteral("Ocurrió un error guardando el proyecto:\n")));
     QVERIFY(!f.ui().pending_close && !f.ui().pending_new);
     QVERIFY(f.ui().is_modified);
     QVERIFY(!f.ui().is_saving_in_progress);
 
     // The next good save runs no action the user gave up on.
     f.ctl().current_project_path = f.env.file(QStringLiteral("p.dpro"));
-    emit f.ui().sig_save_request(false);
-    QVERIFY(f.wait_for(saved, 2));
-    QVERIFY(saved.at(1).first().toBool());
+    QVERIFY(save_to(f, *f.ctl().current_project_path));
     QVERIFY(f.ui().isVisible());
     QCOMPARE(f.piece_count(), 3);
 }
@@ -245,4 +266,164 @@ void TestProject::newProjectKeepsPiecesOffTablePage()
     QVERIFY(!f.ui().is_modified);
     QVERIFY(f.ui().windowTitle().endsWith(QStringLiteral("[ Obra ]")));
     QVERIFY(f.ui().project_config["enchapes_config"] == Json::object());
+}
+
+void TestProject::titleFromFileName_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("dpro") << "Cocina.dpro" << "" << "Cocina";
+    QTest::newRow("client name wins") << "Cocina.dpro" << "Taller Norte" << "Taller Norte";
+    QTest::newRow("both extensions go") << "a.dpro.zqp" << "" << "a";
+    QTest::newRow("inside the name too") << "x.zqp.y.zqp" << "" << "x.y";
+}
+
+// After a save and after an open the title names the project: the client's
+// name, else the file name without ".dpro" and ".zqp".
+void TestProject::titleFromFileName()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, client);
+    QFETCH(QString, title);
+    ControllerFixture f;
+    QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), report_lines())}));
+    f.ui().project_config["name"] = client.toStdString();
+    const QString path = f.env.file(file);
+    QVERIFY(save_to(f, path));
+    const QString expected = QStringLiteral(" - Proyecto: [ ") + title + QStringLiteral(" ]");
+    QVERIFY2(f.ui().windowTitle().endsWith(expected), qPrintable(f.ui().windowTitle()));
+
+    f.ui().set_project_title(QStringLiteral("Otro"));
+    QVERIFY(open(f, path));
+    QVERIFY2(f.ui().windowTitle().endsWith(expected), qPrintable(f.ui().windowTitle()));
+    QVERIFY(!f.ui().windowTitle().startsWith(u'*'));
+}
+
+// A save whose project.json the open would refuse writes nothing: the old
+// file stays, the user reads size and limit, and no waiting action runs.
+void TestProject::saveOverTheLimitRefused()
+{
+    ControllerFixture::Setup setup;
+    setup.extra.max_project_bytes = 4096;
+    ControllerFixture f(setup);
+    f.ui().show();
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << ControllerFixture::line(QStringLiteral("P%1").arg(i), QStringLiteral("Melamina"), 300 + i, 200);
+    QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), lines)}));
+    const QString path = f.env.file(QStringLiteral("obra.dpro"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("proyecto anterior");
+    old.close();
+    f.ctl().current_project_path = path;
+    f.ui().pending_close = true;
+    f.ui().pending_open_import_dialog = true;
+
+    const QString box = failed_save_box(f);
+    const QRegularExpression text(QStringLiteral(
+        "^Ocurrió un error guardando el proyecto:\nEl proyecto no se guardó: project\\.json ocuparía (\\d+) KiB y el "
+        "tamaño máximo permitido es 4 KiB\\.$"));
+    const auto match = text.match(box);
+    QVERIFY2(match.hasMatch(), qPrintable(box));
+    QVERIFY(match.captured(1).toInt() > 4);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("proyecto anterior"));
+    QCOMPARE(QDir(f.env.root()).entryList({QStringLiteral("obra*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("obra.dpro")});
+    QVERIFY(!f.ui().pending_close && !f.ui().pending_open_import_dialog);
+    QVERIFY(f.ui().isVisible());
+    QVERIFY(f.ui().is_modified);
+    QCOMPARE(f.ctl().current_project_path.value_or(QString()), path);
+}
+
+// A proposal record over the limit is left out: the pieces still open.
+void TestProject::oversizedQuotationOpensPieces()
+{
+    ControllerFixture::Setup setup;
+    setup.extra.max_project_bytes = 1 << 20;
+    ControllerFixture f(setup);
+    QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), report_lines())}));
+    const QString path = f.env.file(QStringLiteral("obra.dpro"));
+    QVERIFY(save_to(f, path));
+    // Put a proposal record of 2 MiB beside the saved pieces.
+    int err = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), 0, &err);
+    QVERIFY(archive);
+    const QByteArray big = "{\"notas\": \"" + QByteArray(2 << 20, 'n') + "\"}";
+    zip_source_t *source = zip_source_buffer(archive, big.constData(), zip_uint64_t(big.size()), 0);
+    QVERIFY(zip_file_add(archive, "quotation.json", source, ZIP_FL_OVERWRITE) >= 0);
+    QCOMPARE(zip_close(archive), 0);
+
+    f.ctl().handle_new_project(true);
+    QCOMPARE(f.piece_count(), 0);
+    vdlog::Capture log;
+    QVERIFY(open(f, path));
+    QCOMPARE(f.piece_count(), 3);
+    QVERIFY(f.prompts.boxes.isEmpty());
+    QVERIFY(log.contains(QStringLiteral("WARNING - quotation.json supera el tamaño máximo permitido (1 MiB).")));
+}
+
+// A damaged project tells the user why in plain words; the JSON and ZIP
+// libraries' own texts only reach the log.
+void TestProject::openFailureGivesPlainReason_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("save cut short") << QByteArray("cut") << QStringLiteral("El archivo de proyecto está dañado o incompleto.");
+    QTest::newRow("text instead of a project")
+        << QByteArray("text")
+        << QStringLiteral("El archivo no es un proyecto: ni un archivo ZIP ni un JSON válido (línea 1, columna 1).");
+}
+
+void TestProject::openFailureGivesPlainReason()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(QString, reason);
+    ControllerFixture f;
+    QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), report_lines())}));
+    const QString path = f.env.file(QStringLiteral("obra.dpro"));
+    QVERIFY(save_to(f, path));
+    QFile file(path);
+    if (kind == "cut") {
+        QVERIFY(file.resize(file.size() / 2));
+    } else {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("Pieza 1, Pieza 2");
+        file.close();
+    }
+    const std::vector<Json> before = dicts(f.ctl());
+    vdlog::Capture log;
+    QVERIFY(!open(f, path));
+    QCOMPARE(f.prompts.box_texts(), QStringList{QStringLiteral("Error al Abrir|No se pudo cargar el proyecto:\n") + reason});
+    QVERIFY(dicts(f.ctl()) == before);
+    QVERIFY(log.contains(QStringLiteral("ERROR - Error cargando proyecto: ")));
+}
+
+// Log lines of the save and the open hide the account name of the paths
+// they carry; the boxes keep the full path for the user.
+void TestProject::logLinesHideAccountName()
+{
+    ControllerFixture f;
+    QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), report_lines())}));
+    const QString account = QStringLiteral("vd_cuenta_privada");
+    const QString folder = QStringLiteral("/home/") + account + QStringLiteral("/Obras");
+    QVERIFY(!QFileInfo::exists(folder));
+    vdlog::Capture log;
+
+    QSignalSpy saved(&f.ctl(), &AppController::save_finished);
+    f.ctl().handle_save_project(folder + QStringLiteral("/obra.dpro"));
+    QVERIFY(f.wait_for(saved));
+    QVERIFY(!saved.first().first().toBool());
+    QVERIFY(!open(f, folder + QStringLiteral("/otra.dpro")));
+
+    QVERIFY(log.contains(QStringLiteral("ERROR - Error en WorkerProjectSave: ")));
+    QVERIFY(log.contains(QStringLiteral("ERROR - Error cargando proyecto: /home/***/Obras/otra.dpro: ")));
+    for (const QString &line : log.lines())
+        QVERIFY2(!line.contains(account), qPrintable(line));
+    QCOMPARE(f.prompts.boxes.size(), 2);
+    QVERIFY(f.prompts.boxes.at(0).text.contains(folder));
+    QCOMPARE(f.prompts.boxes.at(1).text,
+             QStringLiteral("No se pudo cargar el proyecto:\nEl archivo no existe: ") + folder + QStringLiteral("/otra.dpro"));
 }

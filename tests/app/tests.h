@@ -39,6 +39,13 @@ private slots:
     void failedSaveClearsPendingFlags();
     void cancelledSaveAsDropsNewProject();
     void newProjectKeepsPiecesOffTablePage();
+    void titleFromFileName_data();
+    void titleFromFileName();
+    void saveOverTheLimitRefused();
+    void oversizedQuotationOpensPieces();
+    void openFailureGivesPlainReason_data();
+    void openFailureGivesPlainReason();
+    void logLinesHideAccountName();
 };
 
 class TestExports : public QObject
@@ -53,4 +60,38 @@ private slots:
     void shutdownWaitsForRunningExport();
     void proposalPdfPathGetsExtension_data();
     void proposalPdfPathGetsExtension();
+    void proposalPdfOutcomes_data();
+    void proposalPdfOutcomes();
+    void exportModeReachesExports_data();
+    void exportModeReachesExports();
+};
+
+class TestBusy : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cancelKeepsDialogUntilFileApplied();
+    void requestsRefusedWhileHeldBack_data();
+    void requestsRefusedWhileHeldBack();
+    void eachJobClosesOnlyItsDialog();
+};
+
+class TestQuotation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pageGetsTheOneEngine();
+};
+
+class TestPhases : public QObject
+{
+    Q_OBJECT
+private slots:
+    void drawingsHandOff_data();
+    void drawingsHandOff();
+    void quotationHandOff();
+    void sendToSupplier_data();
+    void sendToSupplier();
+    void installerNotPackaged();
+    void folderAlertAtStart();
 };

@@ -10,13 +10,16 @@ private slots:
     void reopened_equals_written();
     void zip_without_project_json_is_refused();
     void zip_without_quotation_json_has_no_proposal();
-    void member_over_the_cap_is_refused_data();
-    void member_over_the_cap_is_refused();
+    void project_json_over_the_cap_is_refused();
+    void quotation_json_over_the_cap_is_left_out();
     void zip_bomb_at_the_real_cap_is_refused();
     void plain_json_project_is_read();
     void plain_json_over_the_cap_is_refused();
     void bad_input_is_refused_data();
     void bad_input_is_refused();
+    void plain_json_read_is_sized_by_the_file();
+    void save_over_the_cap_is_refused_data();
+    void save_over_the_cap_is_refused();
     void other_members_are_never_unpacked();
     void failed_save_keeps_the_previous_file();
 };
@@ -56,6 +59,7 @@ class TestRegistry : public QObject
     Q_OBJECT
 private slots:
     void values_round_trip_in_the_per_user_file();
+    void deeply_nested_file_is_refused();
     void reg_file_is_imported();
     void bad_reg_file_changes_nothing_data();
     void bad_reg_file_changes_nothing();

@@ -1,6 +1,7 @@
 #include "test_platform.h"
 
 #include "base/project/project_file.h"
+#include "base/settings/logger.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -222,27 +223,31 @@ void TestProjectFile::zip_without_quotation_json_has_no_proposal()
     QCOMPARE(read->data_package["version"].get<std::string>(), std::string("1.0"));
 }
 
-void TestProjectFile::member_over_the_cap_is_refused_data()
+void TestProjectFile::project_json_over_the_cap_is_refused()
 {
-    QTest::addColumn<QByteArray>("member");
-    QTest::newRow("project.json too large") << QByteArray("project.json");
-    QTest::newRow("quotation.json too large") << QByteArray("quotation.json");
-}
-
-void TestProjectFile::member_over_the_cap_is_refused()
-{
-    QFETCH(QByteArray, member);
     TestEnv env;
     const QString path = env.file(QStringLiteral("grande.dpro"));
     const QByteArray big = "{\"x\": \"" + QByteArray(4096, 'a') + "\"}";
-    const QByteArray small = "{}";
-    write_zip(path, {{"project.json", member == "project.json" ? big : small},
-                     {"quotation.json", member == "quotation.json" ? big : small}});
-    const auto read = ProjectFile::read(path, 4000);
+    write_zip(path, {{"project.json", big}, {"quotation.json", "{}"}});
+    const auto read = ProjectFile::read(path, 4096);
     QVERIFY(!read.ok());
-    QVERIFY(read.error().contains(QString::fromLatin1(member)));
-    QVERIFY(read.error().contains(QStringLiteral("tamaño máximo")));
+    QCOMPARE(read.error(), QStringLiteral("project.json supera el tamaño máximo permitido (4 KiB)."));
     QVERIFY(ProjectFile::read(path, big.size()).ok());   // exactly at the cap is fine
+}
+
+// The proposal is left out, the pieces open; the log says why.
+void TestProjectFile::quotation_json_over_the_cap_is_left_out()
+{
+    TestEnv env;
+    const QString path = env.file(QStringLiteral("grande.dpro"));
+    const QByteArray big = "{\"x\": \"" + QByteArray(8192, 'a') + "\"}";
+    write_zip(path, {{"project.json", R"({"version": "1.0", "pieces": [{"id": 1}]})"}, {"quotation.json", big}});
+    vdlog::Capture log;
+    const auto read = ProjectFile::read(path, 4096);
+    QVERIFY2(read.ok(), qPrintable(read.error()));
+    QCOMPARE(read->data_package["pieces"].size(), std::size_t(1));
+    QVERIFY(read->quotation_data.is_object() && read->quotation_data.empty());
+    QVERIFY(log.contains(QStringLiteral("WARNING - quotation.json supera el tamaño máximo permitido (4 KiB).")));
 }
 
 void TestProjectFile::zip_bomb_at_the_real_cap_is_refused()
@@ -287,21 +292,38 @@ void TestProjectFile::plain_json_over_the_cap_is_refused()
 void TestProjectFile::bad_input_is_refused_data()
 {
     QTest::addColumn<QByteArray>("kind");
-    QTest::addColumn<QString>("fragment");
-    QTest::newRow("neither zip nor json") << QByteArray("text") << QStringLiteral("JSON válido");
-    QTest::newRow("plain json list") << QByteArray("list") << QStringLiteral("objeto JSON");
-    QTest::newRow("project.json not json") << QByteArray("zip-bad-project") << QStringLiteral("project.json");
-    QTest::newRow("quotation.json not an object") << QByteArray("zip-bad-quotation")
-                                                  << QStringLiteral("quotation.json");
-    QTest::newRow("damaged archive") << QByteArray("damaged") << QString();
-    QTest::newRow("missing file") << QByteArray("missing") << QStringLiteral("no existe");
-    QTest::newRow("empty file") << QByteArray("empty") << QString();
+    QTest::addColumn<QString>("reason");       // %1 stands for the path
+    QTest::addColumn<QString>("logged");       // the library's words, in the log only
+    const QString damaged = QStringLiteral("El archivo de proyecto está dañado o incompleto.");
+    QTest::newRow("neither zip nor json")
+        << QByteArray("text")
+        << QStringLiteral("El archivo no es un proyecto: ni un archivo ZIP ni un JSON válido (línea 1, columna 1).")
+        << QStringLiteral("[json.exception.parse_error.101]");
+    QTest::newRow("plain json list")
+        << QByteArray("list") << QStringLiteral("El archivo no es un proyecto: ni un archivo ZIP ni un objeto JSON.")
+        << QString();
+    QTest::newRow("project.json not json") << QByteArray("zip-bad-project")
+                                           << QStringLiteral("project.json no es un JSON válido (línea 1, columna 2).")
+                                           << QStringLiteral("parse_error");
+    QTest::newRow("project.json broken on its third line")
+        << QByteArray("zip-bad-project-lines") << QStringLiteral("project.json no es un JSON válido (línea 3, columna 3).")
+        << QStringLiteral("parse_error");
+    QTest::newRow("quotation.json not an object")
+        << QByteArray("zip-bad-quotation") << QStringLiteral("quotation.json no es un objeto JSON.") << QString();
+    QTest::newRow("central directory cut off") << QByteArray("damaged") << damaged << QStringLiteral("Not a zip archive");
+    QTest::newRow("archive cut in half") << QByteArray("half") << damaged << QString();
+    QTest::newRow("member data corrupted") << QByteArray("corrupt-member") << damaged << QStringLiteral("project.json: ");
+    QTest::newRow("zip without project.json")
+        << QByteArray("no-project") << QStringLiteral("El archivo no contiene \"project.json\".") << QString();
+    QTest::newRow("missing file") << QByteArray("missing") << QStringLiteral("El archivo no existe: %1") << QString();
+    QTest::newRow("empty file") << QByteArray("empty") << QStringLiteral("El archivo está vacío.") << QString();
 }
 
 void TestProjectFile::bad_input_is_refused()
 {
     QFETCH(QByteArray, kind);
-    QFETCH(QString, fragment);
+    QFETCH(QString, reason);
+    QFETCH(QString, logged);
     TestEnv env;
     const QString path = env.file(QStringLiteral("malo.dpro"));
     auto write_plain = [&](const QByteArray &bytes) {
@@ -309,29 +331,104 @@ void TestProjectFile::bad_input_is_refused()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     };
+    auto cut = [&](qsizetype keep) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(keep));
+    };
+    // A member with enough text that its compressed data is well away from the headers.
+    QByteArray long_member = "{\"pieces\": [";
+    for (int i = 0; i < 400; ++i)
+        long_member += "{\"id\": " + QByteArray::number(i) + ", \"mat\": \"Melamina " + QByteArray::number(i * 7) + "\"},";
+    long_member += "{}]}";
     if (kind == "text")
         write_plain("esto no es un proyecto");
     else if (kind == "list")
         write_plain("[1, 2, 3]");
     else if (kind == "zip-bad-project")
         write_zip(path, {{"project.json", "{roto"}, {"quotation.json", "{}"}});
+    else if (kind == "zip-bad-project-lines")
+        write_zip(path, {{"project.json", "{\n  \"a\": 1,\n  oops\n}"}});
     else if (kind == "zip-bad-quotation")
         write_zip(path, {{"project.json", "{}"}, {"quotation.json", "[]"}});
     else if (kind == "damaged") {
-        write_zip(path, {{"project.json", QByteArray(2000, 'x')}});
+        write_zip(path, {{"project.json", long_member}});
+        cut(QFileInfo(path).size() - 30);   // the end of the central directory is gone
+    } else if (kind == "half") {
+        write_zip(path, {{"project.json", long_member}});
+        cut(QFileInfo(path).size() / 2);
+    } else if (kind == "corrupt-member") {
+        write_zip(path, {{"project.json", long_member}});
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QByteArray bytes = file.readAll();
-        bytes.truncate(bytes.size() - 30);   // the central directory is cut
-        file.resize(0);
+        for (qsizetype i = 200; i < 260; ++i)
+            bytes[i] = char(bytes[i] ^ 0x5A);
+        file.seek(0);
         file.write(bytes);
-    } else if (kind == "empty")
+    } else if (kind == "no-project")
+        write_zip(path, {{"quotation.json", "{}"}, {"otros/project.json", "{}"}});
+    else if (kind == "empty")
         write_plain(QByteArray());
+    vdlog::Capture log;
     const auto read = ProjectFile::read(path);
     QVERIFY(!read.ok());
-    QVERIFY(!read.error().isEmpty());
-    if (!fragment.isEmpty())
-        QVERIFY2(read.error().contains(fragment), qPrintable(read.error()));
+    QCOMPARE(read.error(), reason.arg(path));
+    QVERIFY(!read.error().contains(QStringLiteral("json.exception")));
+    QCOMPARE(log.lines().size(), 1);
+    QVERIFY2(log.lines().first().startsWith(QStringLiteral("ERROR - Error cargando proyecto: ") + path + u':'),
+             qPrintable(log.lines().first()));
+    if (!logged.isEmpty())
+        QVERIFY2(log.contains(logged), qPrintable(log.lines().join(u'\n')));
+}
+
+// The plain-JSON open sizes its buffer by the file, not by the limit: a
+// limit far beyond any memory still opens a small file.
+void TestProjectFile::plain_json_read_is_sized_by_the_file()
+{
+    TestEnv env;
+    const QString path = env.file(QStringLiteral("viejo.zqp"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"version": "1.0", "pieces": []})");
+    file.close();
+    const auto read = ProjectFile::read(path, qint64(1) << 42);
+    QVERIFY2(read.ok(), qPrintable(read.error()));
+    QCOMPARE(QString::fromStdString(read->data_package["version"].get<std::string>()), QStringLiteral("1.0"));
+}
+
+void TestProjectFile::save_over_the_cap_is_refused_data()
+{
+    QTest::addColumn<QByteArray>("member");
+    QTest::newRow("project.json") << QByteArray("project.json");
+    QTest::newRow("quotation.json") << QByteArray("quotation.json");
+}
+
+// What the open would refuse is never written, and the previous file stays.
+void TestProjectFile::save_over_the_cap_is_refused()
+{
+    QFETCH(QByteArray, member);
+    TestEnv env;
+    const QString path = env.file(QStringLiteral("obra.dpro"));
+    ProjectFile good;
+    good.data_package = sample_package();
+    QVERIFY(good.write(path, 4096).ok());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    ProjectFile big = good;
+    // {"notas": 6,000 letters} is 6,017 bytes as written: 6 KiB rounded up.
+    (member == "project.json" ? big.data_package : big.quotation_data) = Json{{"notas", std::string(6000, 'n')}};
+    const auto result = big.write(path, 4096);
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error(), QStringLiteral("El proyecto no se guardó: ") + QString::fromLatin1(member)
+                                 + QStringLiteral(" ocuparía 6 KiB y el tamaño máximo permitido es 4 KiB."));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(env.root()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("obra.dpro")});
+    QVERIFY(big.write(path, 1 << 20).ok());   // under a larger limit it saves
 }
 
 void TestProjectFile::other_members_are_never_unpacked()

@@ -2,6 +2,7 @@
 
 #include "platform/process_list.h"
 #include "platform/registry.h"
+#include "support/deep_json.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -41,6 +42,29 @@ void TestRegistry::values_round_trip_in_the_per_user_file()
     QVERIFY(!reg.value(QStringLiteral("Software\\Boole & Partners\\PolyBoard 7\\Folders"), QStringLiteral("Library")));
     QVERIFY(reg.delete_key(QStringLiteral("Software\\Boole & Partners")));
     QVERIFY(!reg.key_exists(QStringLiteral("Software\\Boole & Partners\\PolyBoard 7\\Folders")));
+}
+
+void TestRegistry::deeply_nested_file_is_refused()
+{
+    TestEnv env;
+    const QString key = QStringLiteral("Software\\Boole & Partners\\PolyBoard 8\\Folders");
+    RegValue v;
+    v.text = QStringLiteral("C:\\Lib");
+    QVERIFY(Registry().set_value(key, QStringLiteral("Library"), v));
+    QFile f(Registry().file());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll().trimmed();
+    f.close();
+    QVERIFY(text.endsWith('}'));
+    auto with_extra = [&](const QByteArray &extra) {
+        QFile out(Registry().file());
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(text.left(text.size() - 1) + ",\"extra\": " + extra + "}");
+    };
+    with_extra(nested_arrays_text(63));   // 64 levels in all: still read
+    QCOMPARE(Registry().text(key, QStringLiteral("Library")), std::optional<QString>(v.text));
+    with_extra(nested_arrays_text(70000));
+    QVERIFY(!Registry().text(key, QStringLiteral("Library")));
 }
 
 void TestRegistry::reg_file_is_imported()

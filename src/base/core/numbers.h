@@ -26,6 +26,11 @@ std::optional<long long> parse_int(const QString &text);
 // Rounds half to even (Python's round()), to a whole number or to `digits` decimals.
 double round_half_even(double value, int digits = 0);
 
+// The value with exactly `digits` decimals, correctly rounded from its binary
+// value (ties to even, like "%.2f"), a point and no digit grouping, whatever
+// the locale: 0.125 -> "0.12", 2.675 -> "2.67", 12.5 -> "12.50".
+std::string fixed_decimals(double value, int digits);
+
 // Python's repr() of a float: shortest round-trip digits, positional from
 // 1e-4 up to (not including) 1e16, else exponent form ("1e+16", "1.5e-05");
 // whole values keep ".0" ("18.0"); "nan", "inf", "-inf".

@@ -1,6 +1,11 @@
 #include "base/exports/output_file.h"
 
+#include "base/paths/paths.h"
+
 #include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -25,8 +30,13 @@ WriteOutcome WriteOutcome::from_errno(const QString &target, int err)
 {
     WriteOutcome out;
     out.kind = is_permission_errno(err) ? Kind::Denied : Kind::Failed;
-    out.error = target + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
+    out.error = failure_text(target, QString::fromLocal8Bit(std::strerror(err)));
     return out;
+}
+
+QString failure_text(const QString &target, const QString &reason)
+{
+    return sanitize_path_log(target) + QStringLiteral(": ") + reason;
 }
 
 bool is_permission_errno(int err)
@@ -62,19 +72,38 @@ WriteOutcome OutputFile::commit()
     return WriteOutcome::written();
 }
 
+WriteOutcome OutputFile::write_all(const QByteArray &data)
+{
+    errno = 0;
+    std::FILE *f = std::fopen(QFile::encodeName(temp_path()).constData(), "wb");
+    if (!f)
+        return WriteOutcome::from_errno(target(), errno ? errno : EIO);
+    const size_t n = std::fwrite(data.constData(), 1, size_t(data.size()), f);
+    const bool flushed = n == size_t(data.size()) && std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
+    const int write_err = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (!flushed || !closed)
+        return WriteOutcome::from_errno(target(), write_err ? write_err : (errno ? errno : EIO));
+    return WriteOutcome::written();
+}
+
+WriteOutcome OutputFile::sync()
+{
+    errno = 0;
+    const int fd = ::open(QFile::encodeName(temp_path()).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return WriteOutcome::from_errno(target(), errno ? errno : EIO);
+    const bool synced = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    return synced ? WriteOutcome::written() : WriteOutcome::from_errno(target(), err ? err : EIO);
+}
+
 WriteOutcome write_output_bytes(const QString &target, const QByteArray &data)
 {
     OutputFile out(target);
-    errno = 0;
-    std::FILE *f = std::fopen(QFile::encodeName(out.temp_path()).constData(), "wb");
-    if (!f)
-        return WriteOutcome::from_errno(target, errno ? errno : EIO);
-    const size_t n = std::fwrite(data.constData(), 1, size_t(data.size()), f);
-    const int write_err = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (n != size_t(data.size()) || !closed)
-        return WriteOutcome::from_errno(target, write_err ? write_err : (errno ? errno : EIO));
-    return out.commit();
+    const WriteOutcome written = out.write_all(data);
+    return written.ok() ? out.commit() : written;
 }
 
 } // namespace exports

@@ -16,7 +16,7 @@ struct WriteOutcome
 {
     enum class Kind { Written, Denied, Failed };
     Kind kind = Kind::Written;
-    QString error;   // the target and the system's reason
+    QString error;   // the target (account name hidden) and the system's reason
 
     bool ok() const { return kind == Kind::Written; }
     bool denied() const { return kind == Kind::Denied; }
@@ -25,6 +25,10 @@ struct WriteOutcome
 };
 
 bool is_permission_errno(int err);
+
+// A failure text for the log: the target with the account name hidden
+// (sanitize_path_log), ": " and the reason.
+QString failure_text(const QString &target, const QString &reason);
 
 // Test seam (CI runs as root, where file modes deny nothing): called with the
 // target path just before an output file is put in place; a nonzero errno
@@ -43,6 +47,11 @@ public:
     // Creates the temporary file empty, so that a denied folder shows up
     // with its errno before a library writes there.
     WriteOutcome prepare();
+    // Writes `data` as the whole temporary file and flushes it to disk.
+    WriteOutcome write_all(const QByteArray &data);
+    // Flushes the finished temporary file to disk, so that putting it in
+    // place is only a rename (and a power cut after it loses nothing).
+    WriteOutcome sync();
     // Renames the finished temporary file over the target.
     WriteOutcome commit();
 

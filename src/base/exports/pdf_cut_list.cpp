@@ -1,5 +1,6 @@
 #include "base/exports/pdf_cut_list.h"
 
+#include "base/exports/pdf_fonts.h"
 #include "base/exports/table_pdf.h"
 #include "base/settings/logger.h"
 
@@ -33,28 +34,21 @@ ExportResult export_table_pdf_files(const PieceDicts &pieces, const QString &out
                                     const QString &export_mode)
 {
     const QString prefix = QStringLiteral("Error exportando a PDF: ");
-    QStringList exported;
     try {
+        const auto groups = group_by_material(pieces);
         UniqueFileNames names;
-        for (const PieceGroup &group : group_by_material(pieces)) {
-            const QString file = names.claim(QStringLiteral("Despiece - ") + safe_file_name_part(group.name),
-                                             QStringLiteral(".pdf"));
-            const QString path = join_path(output_path, file);
-            const WriteOutcome out = generar_pdf_despiece(path, client_data, group.name,
-                                                          filas_pdf(group, export_mode), export_mode);
-            if (out.denied())
-                return ExportResult::denied_by(PermissionError{out.error, path});
-            if (!out.ok()) {
-                vdlog::error(prefix + out.error);
-                return ExportResult::failed();
-            }
-            exported << group.name;
-        }
+        QStringList paths;
+        for (const PieceGroup &group : groups)
+            paths << join_path(output_path, names.claim(QStringLiteral("Despiece - ") + safe_file_name_part(group.name),
+                                                        QStringLiteral(".pdf")));
+        pdf_sans_family();   // registers the fonts once, before the pool's threads need them
+        return write_group_files(groups, paths, prefix, [&](const PieceGroup &group, const QString &path) {
+            return build_pdf_despiece(path, client_data, group.name, filas_pdf(group, export_mode), export_mode);
+        });
     } catch (const std::exception &e) {
         vdlog::error(prefix + QString::fromUtf8(e.what()));
         return ExportResult::failed();
     }
-    return ExportResult::ok(exported);
 }
 
 } // namespace exports

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace exports::pdf {
 
@@ -42,7 +43,16 @@ struct FlowWriter::Metrics
 struct FlowWriter::CellLayout
 {
     std::vector<QString> lines;
+    std::optional<QFont> font;    // set when the text had to be drawn smaller
 };
+
+namespace {
+
+// A single-line text that must shrink to fit keeps this much room (points)
+// from each side of its cell, clear of the grid line.
+constexpr double kFitGap = 1.5;
+
+} // namespace
 
 struct FlowWriter::RowLayout
 {
@@ -68,7 +78,7 @@ FlowWriter::FlowWriter(QPagedPaintDevice *device, PageFrame frame)
 {
     m_painter->begin(device);
     m_scale = device->logicalDpiY() / 72.0;
-    m_y = m_frame.top;
+    m_y = body_top();
 }
 
 FlowWriter::~FlowWriter()
@@ -91,8 +101,9 @@ void FlowWriter::new_page()
 {
     m_device->newPage();
     ++m_pages;
-    m_y = m_frame.top;
+    m_y = body_top();
     m_page_fresh = true;
+    start_page();
 }
 
 FlowWriter::Metrics &FlowWriter::metrics(const QFont &font)
@@ -234,7 +245,7 @@ std::vector<std::vector<TextRun>> FlowWriter::wrap_runs(const std::vector<TextRu
                 continue;
             if (!open)
                 words.push_back(Word{{}, run.font});
-            words.back().parts.push_back(TextRun{pieces[i], run.font});
+            words.back().parts.push_back(TextRun{pieces[i], run.font, run.color});
             open = true;
         }
         if (!run.text.isEmpty() && run.text.endsWith(QLatin1Char(' ')))
@@ -271,33 +282,37 @@ void FlowWriter::draw_text(double x, double baseline, const QString &text, const
     m_painter->drawText(QPointF(x * m_scale, baseline * m_scale), text);
 }
 
+void FlowWriter::draw_paragraph_lines(const Paragraph &paragraph, const std::vector<std::vector<TextRun>> &lines,
+                                      double x, double y, double width)
+{
+    if (lines.empty())
+        return;
+    double first_size = 0;
+    for (const TextRun &r : lines.front())
+        first_size = std::max(first_size, r.font.pointSizeF());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        double lx = x;
+        if (paragraph.align == Qt::AlignRight)
+            lx = x + width - run_width(lines[i]);
+        else if (paragraph.align == Qt::AlignHCenter)
+            lx = x + (width - run_width(lines[i])) / 2;
+        const double baseline = y + first_size + paragraph.leading * double(i);
+        for (const TextRun &r : lines[i]) {
+            draw_text(lx, baseline, r.text, r.font, r.color.isValid() ? r.color : paragraph.color);
+            lx += metrics(r.font).width(r.text);
+        }
+    }
+}
+
 void FlowWriter::add_paragraph(const Paragraph &paragraph)
 {
-    std::vector<std::vector<TextRun>> lines;
-    for (const auto &line : paragraph.lines) {
-        for (auto &wrapped : wrap_runs(line, frame_width()))
-            lines.push_back(std::move(wrapped));
-    }
+    const std::vector<std::vector<TextRun>> lines = paragraph_lines(paragraph, frame_width() - 2 * m_frame.padding);
     if (lines.empty())
         return;
     const double height = paragraph.leading * double(lines.size());
     if (!m_page_fresh && m_y + height > body_bottom())
         new_page();
-    double first_size = 0;
-    for (const TextRun &r : lines.front())
-        first_size = std::max(first_size, r.font.pointSizeF());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        double x = m_frame.left;
-        if (paragraph.align == Qt::AlignRight)
-            x = m_frame.width - m_frame.right - run_width(lines[i]);
-        else if (paragraph.align == Qt::AlignHCenter)
-            x = m_frame.left + (frame_width() - run_width(lines[i])) / 2;
-        const double baseline = m_y + first_size + paragraph.leading * double(i);
-        for (const TextRun &r : lines[i]) {
-            draw_text(x, baseline, r.text, r.font, paragraph.color);
-            x += metrics(r.font).width(r.text);
-        }
-    }
+    draw_paragraph_lines(paragraph, lines, m_frame.left + m_frame.padding, m_y, frame_width() - 2 * m_frame.padding);
     m_y += height + paragraph.space_after;
     m_page_fresh = false;
 }
@@ -328,6 +343,8 @@ FlowWriter::RowLayout FlowWriter::layout_row(const Table &table, const Row &row,
         } else {
             for (const QString &l : cell.text.split(QLatin1Char('\n')))
                 lines.push_back(l);
+            if (style.min_font_size > 0)
+                fit_to_cell(layout.cells[c], style, w);
         }
         if (cell.row_span > 1 && header)
             continue;   // spread over the rows it spans
@@ -335,6 +352,39 @@ FlowWriter::RowLayout FlowWriter::layout_row(const Table &table, const Row &row,
         layout.height = std::max(layout.height, h);
     }
     return layout;
+}
+
+// A single-line text wider than its cell is drawn smaller, down to the
+// style's smallest size, and cut with "…" when even that is too wide, so it
+// never runs across the neighbouring cells. The row keeps its height.
+void FlowWriter::fit_to_cell(CellLayout &cell, const CellStyle &style, double cell_width)
+{
+    const double room = cell_width - 2 * kFitGap;
+    auto widest = [&cell](Metrics &m) {
+        double w = 0;
+        for (const QString &line : cell.lines)
+            w = std::max(w, m.width(line));
+        return w;
+    };
+    const double natural = widest(metrics(style.font));
+    if (natural <= room)
+        return;
+    // Sizes in tenths of a point; the width scales with the size, and the
+    // measure at the chosen size decides.
+    const int smallest = int(std::ceil(style.min_font_size * 10));
+    int tenths = std::max(smallest, int(std::floor(style.font.pointSizeF() * 10 * room / natural)));
+    QFont font = style.font;
+    for (;; --tenths) {
+        font.setPointSizeF(tenths / 10.0);
+        if (tenths <= smallest || widest(metrics(font)) <= room)
+            break;
+    }
+    Metrics &m = metrics(font);
+    for (QString &line : cell.lines) {
+        if (m.width(line) > room)
+            line = clip_with_ellipsis(line, m, room);
+    }
+    cell.font = font;
 }
 
 // A row taller than a whole page body: each cell keeps the lines that fit
@@ -401,20 +451,24 @@ void FlowWriter::draw_rows(const Table &table, const std::vector<const Row *> &r
             if (cell.covered || lines.empty())
                 continue;
             const CellStyle &style = table.styles()[size_t(cell.style)];
-            Metrics &m = metrics(style.font);
+            const QFont &font = layouts[r].cells[c].font.value_or(style.font);
+            Metrics &m = metrics(font);
             const QRectF q = rect(r, c, cell);
             const double content = style.leading * double(lines.size());
             const double inner = q.height() - style.pad_top - style.pad_bottom;
             double y = q.y() + style.pad_top + (inner - content) / 2;
             for (const QString &line : lines) {
                 const double baseline = y + (style.leading + m.cap_height) / 2;
+                const double w = m.width(line);
                 double x = q.x() + style.pad_left;
                 if (style.align == Qt::AlignHCenter)
-                    x = q.x() + style.pad_left
-                        + (q.width() - style.pad_left - style.pad_right - m.width(line)) / 2;
+                    x = q.x() + style.pad_left + (q.width() - style.pad_left - style.pad_right - w) / 2;
                 else if (style.align == Qt::AlignRight)
-                    x = q.right() - style.pad_right - m.width(line);
-                draw_text(x, baseline, line, style.font, style.text_color);
+                    x = q.right() - style.pad_right - w;
+                // A text wider than the padded room may use the padding, not the neighbour.
+                if (style.min_font_size > 0 && w > q.width() - style.pad_left - style.pad_right)
+                    x = q.x() + (q.width() - w) / 2;
+                draw_text(x, baseline, line, font, style.text_color);
                 y += style.leading;
             }
         }

@@ -35,17 +35,20 @@ std::vector<pdf::CellStyle> table_styles()
     header.align = Qt::AlignHCenter;
     header.pad_top = header.pad_bottom = 3;
     header.leading = 7 * 1.2;
+    header.min_font_size = 5;   // a single-line text wider than its column shrinks, then is cut
 
     pdf::CellStyle centre;
     centre.font = pdf_font(7, false);
     centre.align = Qt::AlignHCenter;
     centre.pad_top = centre.pad_bottom = 4;
     centre.leading = 7 * 1.2;
+    centre.min_font_size = 5;
 
     pdf::CellStyle paragraph = centre;   // "CellText": 7 pt on 8 pt, left, wrapping
     paragraph.align = Qt::AlignLeft;
     paragraph.leading = 8;
     paragraph.wrap = true;
+    paragraph.min_font_size = 0;
     return {header, centre, paragraph};
 }
 
@@ -166,15 +169,15 @@ long long pdf_row_quantity(const Json &cant)
     return 1;
 }
 
-WriteOutcome generar_pdf_despiece(const QString &output_path, const Json &client_data,
-                                  const QString &material_name, const std::vector<Json> &filas_pdf,
-                                  const QString &export_mode)
+BuiltFile build_pdf_despiece(const QString &output_path, const Json &client_data, const QString &material_name,
+                             const std::vector<Json> &filas_pdf, const QString &export_mode)
 {
-    const QString prefix = QStringLiteral("Error construyendo PDF de la tabla de despiece: ");
+    BuiltFile built;
+    built.denied_text = kDeniedText;
+    built.failure_log_prefix = QStringLiteral("Error construyendo PDF de la tabla de despiece: ");
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        WriteOutcome out{WriteOutcome::Kind::Failed, QStringLiteral("se necesita una QGuiApplication para las fuentes")};
-        vdlog::error(prefix + out.error);
-        return out;
+        built.outcome = {WriteOutcome::Kind::Failed, QStringLiteral("se necesita una QGuiApplication para las fuentes")};
+        return built;
     }
 
     QBuffer buffer;
@@ -191,9 +194,8 @@ WriteOutcome generar_pdf_despiece(const QString &output_path, const Json &client
         frame.top = frame.bottom = pdf::mm_to_pt(15);
         pdf::FlowWriter flow(&writer, frame);
         if (!flow.is_active()) {
-            WriteOutcome out{WriteOutcome::Kind::Failed, output_path + QStringLiteral(": no se pudo iniciar el PDF")};
-            vdlog::error(prefix + out.error);
-            return out;
+            built.outcome = {WriteOutcome::Kind::Failed, failure_text(output_path, QStringLiteral("no se pudo iniciar el PDF"))};
+            return built;
         }
         flow.add_paragraph(title_paragraph(material_name));
         flow.add_paragraph(client_paragraph(client_data, export_mode));
@@ -223,22 +225,29 @@ WriteOutcome generar_pdf_despiece(const QString &output_path, const Json &client
         summary.align = Qt::AlignRight;
         flow.add_paragraph(summary);
         if (flow.clipped_rows() > 0)
-            vdlog::warning(QStringLiteral("PDF de despiece: ") + QString::number(flow.clipped_rows())
-                           + QStringLiteral(" fila(s) más altas que la página se recortaron: ") + output_path);
+            built.log.push_back({vdlog::Level::Warning,
+                                 QStringLiteral("PDF de despiece: ") + QString::number(flow.clipped_rows())
+                                     + QStringLiteral(" fila(s) más altas que la página se recortaron: ")
+                                     + sanitize_path_log(output_path)});
         if (!flow.finish()) {
-            WriteOutcome out{WriteOutcome::Kind::Failed, output_path + QStringLiteral(": no se pudo generar el PDF")};
-            vdlog::error(prefix + out.error);
-            return out;
+            built.outcome = {WriteOutcome::Kind::Failed, failure_text(output_path, QStringLiteral("no se pudo generar el PDF"))};
+            return built;
         }
     }
 
     // A relative path is placed by the output-path rule; an absolute one stays.
-    WriteOutcome out = write_output_bytes(obtener_ruta_trabajo(output_path), buffer.data());
-    if (out.denied())
-        return WriteOutcome{WriteOutcome::Kind::Denied, kDeniedText};
-    if (!out.ok())
-        vdlog::error(prefix + out.error);
-    return out;
+    built.file = std::make_unique<OutputFile>(obtener_ruta_trabajo(output_path));
+    built.outcome = built.file->write_all(buffer.data());
+    return built;
+}
+
+WriteOutcome generar_pdf_despiece(const QString &output_path, const Json &client_data,
+                                  const QString &material_name, const std::vector<Json> &filas_pdf,
+                                  const QString &export_mode)
+{
+    return write_files_in_order(1, [&](size_t) {
+        return build_pdf_despiece(output_path, client_data, material_name, filas_pdf, export_mode);
+    }).outcome;
 }
 
 } // namespace exports

@@ -4,7 +4,7 @@
 // page, banded rows and the total of pieces. Runs on the caller's thread
 // (needs a QGuiApplication for its fonts); each call is independent.
 #include "base/core/json.h"
-#include "base/exports/output_file.h"
+#include "base/exports/ordered_files.h"
 
 #include <QColor>
 #include <QString>
@@ -28,6 +28,10 @@ QColor _hex(const Json &hex_str);
 WriteOutcome generar_pdf_despiece(const QString &output_path, const Json &client_data,
                                   const QString &material_name, const std::vector<Json> &filas_pdf,
                                   const QString &export_mode);
+// The same document built into its temporary file, to be put in place (with
+// its log lines) by write_files_in_order; runs on any thread.
+BuiltFile build_pdf_despiece(const QString &output_path, const Json &client_data, const QString &material_name,
+                             const std::vector<Json> &filas_pdf, const QString &export_mode);
 
 // The CANT of a row: a whole number as is, a text reading as a whole decimal
 // number (sign and blanks allowed), anything else 1.

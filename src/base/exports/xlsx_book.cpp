@@ -3,20 +3,33 @@
 #include <QFile>
 
 #include <cerrno>
+#include <ctime>
+
+// libxlsxwriter stamps each workbook's properties through gmtime(), whose
+// result lives in one buffer for the whole process, so workbooks closed on two
+// threads at once would write and read that buffer together. This definition
+// takes the place of the C library's for the program (the linker exports it to
+// the shared libraries that call gmtime) and keeps one buffer per thread,
+// which the standard allows.
+extern "C" struct tm *gmtime(const time_t *timer) noexcept
+{
+    thread_local struct tm result;
+    return gmtime_r(timer, &result);
+}
 
 namespace exports {
 
 XlsxBook::XlsxBook(const QString &target)
-    : m_file(target)
+    : m_file(std::make_unique<OutputFile>(target))
 {
-    m_opened = m_file.prepare();
+    m_opened = m_file->prepare();
     if (!m_opened.ok())
         return;
     lxw_workbook_options options{};
     options.constant_memory = LXW_FALSE;
-    m_book = workbook_new_opt(QFile::encodeName(m_file.temp_path()).constData(), &options);
+    m_book = workbook_new_opt(QFile::encodeName(m_file->temp_path()).constData(), &options);
     if (!m_book)
-        m_opened = WriteOutcome{WriteOutcome::Kind::Failed, target + QStringLiteral(": no se pudo crear el libro")};
+        m_opened = WriteOutcome{WriteOutcome::Kind::Failed, failure_text(target, QStringLiteral("no se pudo crear el libro"))};
 }
 
 XlsxBook::~XlsxBook()
@@ -43,18 +56,18 @@ lxw_format *XlsxBook::add_format()
     return f;
 }
 
-WriteOutcome XlsxBook::close_and_commit()
+WriteOutcome XlsxBook::close()
 {
     errno = 0;
     const lxw_error err = workbook_close(m_book);
     const int sys_err = errno;
     m_book = nullptr;   // workbook_close frees it, whatever it returns
     if (err == LXW_ERROR_CREATING_XLSX_FILE)
-        return WriteOutcome::from_errno(m_file.target(), sys_err ? sys_err : EIO);
+        return WriteOutcome::from_errno(m_file->target(), sys_err ? sys_err : EIO);
     if (err != LXW_NO_ERROR)
         return WriteOutcome{WriteOutcome::Kind::Failed,
-                            m_file.target() + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(err))};
-    return m_file.commit();
+                            failure_text(m_file->target(), QString::fromUtf8(lxw_strerror(err)))};
+    return m_file->sync();
 }
 
 void XlsxBook::check(lxw_error err)

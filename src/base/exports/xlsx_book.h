@@ -1,13 +1,15 @@
 #pragma once
 // A thin owner of one libxlsxwriter workbook, written to a temporary path
-// beside the target and put in place only when complete (OutputFile). Cell
-// writes throw XlsxFailure with the writer's error text; the export that uses
-// a book catches it at its edge.
+// beside the target (OutputFile) that the caller puts in place once the book
+// is closed. Cell writes throw XlsxFailure with the writer's error text; the
+// export that uses a book catches it at its edge. Books on different threads
+// share nothing.
 #include "base/core/json.h"
 #include "base/exports/output_file.h"
 
 #include <QString>
 
+#include <memory>
 #include <stdexcept>
 
 #include <xlsxwriter.h>
@@ -33,9 +35,11 @@ public:
     lxw_worksheet *add_sheet(const char *name);
     lxw_format *add_format();
 
-    // Closes the workbook (which writes the temporary file) and renames it
-    // over the target. A denied write comes back as Kind::Denied.
-    WriteOutcome close_and_commit();
+    // Closes the workbook, which writes the temporary file. A denied write
+    // comes back as Kind::Denied.
+    WriteOutcome close();
+    // The temporary file, to be committed over the target after close().
+    std::unique_ptr<OutputFile> release_file() { return std::move(m_file); }
 
     // Cells: a text is always a string cell (never a formula or a link), an
     // empty text a formatted cell without a value, a number a number cell.
@@ -47,7 +51,7 @@ public:
     static void check(lxw_error err);
 
 private:
-    OutputFile m_file;
+    std::unique_ptr<OutputFile> m_file;
     WriteOutcome m_opened;
     lxw_workbook *m_book = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "base/exports/xlsx_cut_list.h"
 
+#include "base/exports/ordered_files.h"
 #include "base/exports/xlsx_book.h"
 #include "base/settings/logger.h"
 
@@ -115,12 +116,16 @@ void write_header(lxw_worksheet *ws, const Formats &f, int row)
         XlsxBook::text(ws, row + 1, c, kLabels[size_t(c)], f.header2);
 }
 
-// Builds one workbook; throws XlsxFailure when the writer refuses a value.
-WriteOutcome write_workbook(const QString &path, const PieceGroup &group, const Json &client, bool netas)
+// Builds one workbook into its temporary file; throws XlsxFailure when the
+// writer refuses a value.
+BuiltFile build_workbook(const QString &path, const PieceGroup &group, const Json &client, bool netas)
 {
+    BuiltFile built;
     XlsxBook book(path);
-    if (!book.opened().ok())
-        return book.opened();
+    if (!book.opened().ok()) {
+        built.outcome = book.opened();
+        return built;
+    }
     lxw_worksheet *ws = book.add_sheet("LISTA FINAL");
     const Formats f = make_formats(book);
     write_client_block(ws, f, client);
@@ -150,7 +155,9 @@ WriteOutcome write_workbook(const QString &path, const PieceGroup &group, const 
     }
     for (int c = 0; c < kColumns; ++c)
         XlsxBook::width(ws, c, std::clamp(widths[size_t(c)], 6, 60));
-    return book.close_and_commit();
+    built.outcome = book.close();
+    built.file = book.release_file();
+    return built;
 }
 
 int uses_cnc(const PieceDicts &pieces)
@@ -186,30 +193,28 @@ ExportResult export_cut_list_xlsx(const PieceDicts &pieces, const QString &outpu
 {
     const int piezas = int(pieces.size());
     const bool netas = export_mode == QStringLiteral("netas");
-    QStringList exported;
+    ExportResult result;
     try {
         const auto groups = group_by_material(pieces);
         const PathParts parts = split_output_path(output_path);
         UniqueFileNames names;
+        QStringList paths;
         for (const PieceGroup &group : groups) {
             const QString file = names.claim(parts.base_name + QStringLiteral(" - ") + safe_file_name_part(group.name),
                                              parts.ext);
-            const QString path = join_path(parts.folder, file);
-            const WriteOutcome out = write_workbook(path, group, client_data, netas);
-            if (out.denied())
-                return ExportResult::denied_by(PermissionError{out.error, path});
-            if (!out.ok()) {
-                vdlog::error(kErrorPrefix + out.error);
-                return ExportResult::failed();
-            }
-            exported << group.name;
+            paths << join_path(parts.folder, file);
         }
+        result = write_group_files(groups, paths, kErrorPrefix, [&](const PieceGroup &group, const QString &path) {
+            return build_workbook(path, group, client_data, netas);
+        });
     } catch (const std::exception &e) {
         vdlog::error(kErrorPrefix + QString::fromUtf8(e.what()));
         return ExportResult::failed();
     }
-    report_usage(usage, piezas, uses_cnc(pieces));
-    return ExportResult::ok(exported);
+    // Only after every workbook is in place, once, on the calling thread.
+    if (result.success)
+        report_usage(usage, piezas, uses_cnc(pieces));
+    return result;
 }
 
 } // namespace exports

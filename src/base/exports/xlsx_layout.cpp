@@ -1,5 +1,6 @@
 #include "base/exports/xlsx_layout.h"
 
+#include "base/exports/ordered_files.h"
 #include "base/exports/xlsx_book.h"
 #include "base/settings/logger.h"
 
@@ -154,12 +155,17 @@ private:
     std::vector<Column> m_columns;
 };
 
-WriteOutcome write_workbook(const QString &path, const PieceGroup &group, bool netas)
+// Builds one workbook into its temporary file; throws XlsxFailure when the
+// writer refuses a value.
+BuiltFile build_workbook(const QString &path, const PieceGroup &group, bool netas)
 {
+    BuiltFile built;
     const Measure m = measure(group);
     XlsxBook book(path);
-    if (!book.opened().ok())
-        return book.opened();
+    if (!book.opened().ok()) {
+        built.outcome = book.opened();
+        return built;
+    }
     lxw_worksheet *ws = book.add_sheet("LISTA_LAYOUT");
     const Formats f = make_formats(book);
 
@@ -197,7 +203,9 @@ WriteOutcome write_workbook(const QString &path, const PieceGroup &group, bool n
         }
         ++row;
     }
-    return book.close_and_commit();
+    built.outcome = book.close();
+    built.file = book.release_file();
+    return built;
 }
 
 } // namespace
@@ -205,26 +213,19 @@ WriteOutcome write_workbook(const QString &path, const PieceGroup &group, bool n
 ExportResult export_layout_xlsx(const PieceDicts &pieces, const QString &output_folder, const QString &export_mode)
 {
     const bool netas = export_mode == QStringLiteral("netas");
-    QStringList exported;
     try {
+        const auto groups = group_by_module(pieces);
         UniqueFileNames names;
-        for (const PieceGroup &group : group_by_module(pieces)) {
-            const QString path = join_path(output_folder, names.claim(safe_file_name_part(group.name),
-                                                                      QStringLiteral(".xlsx")));
-            const WriteOutcome out = write_workbook(path, group, netas);
-            if (out.denied())
-                return ExportResult::denied_by(PermissionError{out.error, path});
-            if (!out.ok()) {
-                vdlog::error(kErrorPrefix + out.error);
-                return ExportResult::failed();
-            }
-            exported << group.name;
-        }
+        QStringList paths;
+        for (const PieceGroup &group : groups)
+            paths << join_path(output_folder, names.claim(safe_file_name_part(group.name), QStringLiteral(".xlsx")));
+        return write_group_files(groups, paths, kErrorPrefix, [&](const PieceGroup &group, const QString &path) {
+            return build_workbook(path, group, netas);
+        });
     } catch (const std::exception &e) {
         vdlog::error(kErrorPrefix + QString::fromUtf8(e.what()));
         return ExportResult::failed();
     }
-    return ExportResult::ok(exported);
 }
 
 } // namespace exports

@@ -1,5 +1,6 @@
 #include "base/online/usage_request.h"
 
+#include "base/core/json_depth.h"
 #include "base/online/http_exchange.h"
 #include "base/online/send_threads.h"
 
@@ -14,11 +15,11 @@ Json failure(const QString &message)
     return Json{{"status", "error"}, {"message", message.toStdString()}};
 }
 
-// The body as a JSON object, or null when it is anything else.
+// The body as a JSON object, or null when it is anything else (nested too deep included).
 Json parse_object(const QByteArray &body)
 {
-    Json parsed = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-    return parsed.is_object() ? parsed : Json();
+    auto parsed = parse_json_text(std::string_view(body.constData(), size_t(body.size())));
+    return parsed && parsed.value().is_object() ? std::move(parsed).value() : Json();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <mutex>
@@ -171,6 +172,18 @@ QString sanitize_path_log(const QString &filepath)
     if (has_drive(filepath))
         return windows_join(parts);
     return parts.join(u'/'); // a path of this platform keeps its slashes
+}
+
+QString sanitize_paths_in_text(const QString &text)
+{
+    // The account name runs to the next separator (or the end of the line).
+    static const QRegularExpression windows(QStringLiteral(R"(([A-Za-z]:[\\/]users[\\/])[^\\/\r\n]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression posix(QStringLiteral(R"((^|[^\w.~-])/home/[^/\r\n]+)"));
+    QString out = text;
+    out.replace(windows, QStringLiteral(R"(\1***)"));
+    out.replace(posix, QStringLiteral(R"(\1/home/***)"));
+    return out;
 }
 
 namespace paths_testing {

@@ -31,6 +31,11 @@ QString obtener_ruta_trabajo(const QString &ruta_propuesta);
 // becomes "***".
 QString sanitize_path_log(const QString &filepath);
 
+// A free text (an error message from another layer) with the account name of
+// every path in it hidden the same way: "C:\Users\<name>" (either slash, any
+// case) and "/home/<name>" become "C:\Users\***" and "/home/***".
+QString sanitize_paths_in_text(const QString &text);
+
 namespace paths_testing {
 // Replaces the base folder (an empty text restores the executable's folder).
 void set_base_path_override(const QString &path);

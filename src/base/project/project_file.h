@@ -23,17 +23,24 @@ public:
     Json data_package = Json::object();
     Json quotation_data = Json::object();   // empty when the file has no proposal record
 
-    // Writes the archive to a temporary file beside `path` and renames it over
-    // `path` only when complete: a failed save leaves the previous file as it was.
-    VoidResult write(const QString &path) const;
+    // Builds the archive in memory and writes it with write_file_atomic (a
+    // temporary file beside `path`, flushed to disk, then renamed over it): a
+    // failed or interrupted save leaves the previous file as it was.
+    // A member over `max_member_bytes` (what read() would refuse) is refused
+    // before anything is written, with its size and the limit in the error.
+    VoidResult write(const QString &path, qint64 max_member_bytes = kMaxMemberBytes) const;
 
-    // Reads a project file. Refused (error text for the "Error al Abrir" box):
-    // a missing or unreadable file, a damaged archive, a ZIP archive without
-    // "project.json", a member or plain file over `max_member_bytes`, JSON that
-    // does not parse or is not an object.
+    // Reads a project file. Refused, with a plain reason for the "Error al
+    // Abrir" box (the library's own text goes to the log): a missing or
+    // unreadable file, a damaged or incomplete archive, a ZIP archive without
+    // "project.json", "project.json" or a plain file over `max_member_bytes`,
+    // JSON that does not parse (line and column given), nests deeper than
+    // kMaxJsonDepth or is not an object.
+    // A "quotation.json" over the limit is left out with a logged warning.
     static Result<ProjectFile> read(const QString &path, qint64 max_member_bytes = kMaxMemberBytes);
 
     // The member text exactly as written: indent 4, keys in record order,
-    // non-ASCII as is, no trailing line break.
-    static QByteArray json_text(const Json &value);
+    // non-ASCII as is, no trailing line break. Refuses a value nested deeper
+    // than the readers accept (kMaxJsonDepth) or holding invalid UTF-8.
+    static Result<QByteArray> json_text(const Json &value);
 };

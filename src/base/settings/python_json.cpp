@@ -1,5 +1,6 @@
 #include "base/settings/python_json.h"
 
+#include "base/core/json_depth.h"
 #include "base/core/numbers.h"
 
 #include <QString>
@@ -8,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 namespace pyjson {
@@ -77,6 +79,49 @@ void append_utf8(std::string &out, char32_t cp)
 
 // ---------------------------------------------------------------- reader
 
+// Members of an object being read. ordered_json's own lookup walks the
+// members, which makes a large object (the price store holds tens of
+// thousands of keys) quadratic to read; past a few members a side index of
+// positions answers instead.
+class MemberIndex
+{
+public:
+    explicit MemberIndex(Json::object_t &members) : m_members(members) {}
+
+    void put(std::string key, Json value)
+    {
+        if (Json *existing = find(key)) {
+            *existing = std::move(value);
+            return;
+        }
+        if (!m_index.empty() || m_members.size() >= kLinearLimit) {
+            if (m_index.empty())
+                for (size_t i = 0; i < m_members.size(); ++i)
+                    m_index.emplace((m_members.begin() + std::ptrdiff_t(i))->first, i);
+            m_index.emplace(key, m_members.size());
+        }
+        m_members.emplace_back(std::move(key), std::move(value));
+    }
+
+private:
+    static constexpr size_t kLinearLimit = 16;
+
+    Json *find(const std::string &key)
+    {
+        if (m_index.empty()) {
+            for (auto &member : m_members)
+                if (member.first == key)
+                    return &member.second;
+            return nullptr;
+        }
+        const auto it = m_index.find(key);
+        return it == m_index.end() ? nullptr : &(m_members.begin() + std::ptrdiff_t(it->second))->second;
+    }
+
+    Json::object_t &m_members;
+    std::unordered_map<std::string, size_t> m_index;
+};
+
 class Reader
 {
 public:
@@ -93,8 +138,6 @@ public:
     }
 
 private:
-    static constexpr int kMaxDepth = 512;
-
     [[noreturn]] void error(const QString &what) const
     {
         // Line and column as a position only: the content may be private.
@@ -132,13 +175,14 @@ private:
         return false;
     }
 
+    // `depth`: the containers around the value. Recursion stops at the shared limit.
     Json parse_value(int depth)
     {
-        if (depth > kMaxDepth)
-            error(QStringLiteral("anidamiento excesivo"));
         if (at_end())
             error(QStringLiteral("se esperaba un valor"));
         const char c = peek();
+        if ((c == '{' || c == '[') && depth + 1 > kMaxJsonDepth)
+            error(json_depth_error());
         switch (c) {
         case '{': return parse_object(depth);
         case '[': return parse_array(depth);
@@ -159,6 +203,7 @@ private:
     {
         ++m_i; // '{'
         Json obj = Json::object();
+        MemberIndex members(obj.get_ref<Json::object_t &>());
         skip_ws();
         if (peek() == '}') {
             ++m_i;
@@ -174,7 +219,8 @@ private:
                 error(QStringLiteral("se esperaba ':'"));
             ++m_i;
             skip_ws();
-            obj[key] = parse_value(depth + 1); // a repeated key keeps its first place, last value
+            Json value = parse_value(depth + 1);
+            members.put(std::move(key), std::move(value)); // a repeated key keeps its first place, last value
             skip_ws();
             if (peek() == ',') {
                 ++m_i;
@@ -468,8 +514,17 @@ void write_scalar(std::string &out, const Json &v, bool ensureAscii)
     }
 }
 
-void write_canonical(std::string &out, const Json &v, std::string_view omit = {})
+// `level`: the containers around `v`. A value nested deeper than any reader
+// accepts is refused, so the writers never recurse without a bound.
+void check_level(const Json &v, int level)
 {
+    if (v.is_structured() && level + 1 > kMaxJsonDepth)
+        fail(json_depth_error());
+}
+
+void write_canonical(std::string &out, const Json &v, int level, std::string_view omit = {})
+{
+    check_level(v, level);
     if (v.is_object()) {
         std::vector<const std::pair<const std::string, Json> *> members;
         members.reserve(v.size());
@@ -485,7 +540,7 @@ void write_canonical(std::string &out, const Json &v, std::string_view omit = {}
             first = false;
             write_string(out, m->first, true);
             out += ':';
-            write_canonical(out, m->second);
+            write_canonical(out, m->second, level + 1);
         }
         out += '}';
     } else if (v.is_array()) {
@@ -494,7 +549,7 @@ void write_canonical(std::string &out, const Json &v, std::string_view omit = {}
         for (const auto &e : v) {
             if (!first) out += ',';
             first = false;
-            write_canonical(out, e);
+            write_canonical(out, e, level + 1);
         }
         out += ']';
     } else {
@@ -511,6 +566,7 @@ void newline(std::string &out, int indent, int level)
 void write_indented(std::string &out, const Json &v, int indent, bool ensureAscii, int level,
                     std::string_view omit = {})
 {
+    check_level(v, level);
     if (v.is_object()) {
         const auto &members = v.get_ref<const Json::object_t &>();
         const bool anyLeft = std::any_of(members.begin(), members.end(),
@@ -568,7 +624,7 @@ Result<std::string> dump_canonical(const Json &value, std::string_view omit_key)
 {
     try {
         std::string out;
-        write_canonical(out, value, omit_key);
+        write_canonical(out, value, 0, omit_key);
         return out;
     } catch (const JsonError &e) {
         return Result<std::string>::failure(e.text);

@@ -51,8 +51,13 @@ const Category kCategories[] = {
 } // namespace
 
 InstallPage::InstallPage(Prompts &prompts, QWidget *dialog_parent, PolyboardRegistry *registry)
+    : InstallPage([&prompts]() -> Prompts & { return prompts; }, dialog_parent, registry)
+{
+}
+
+InstallPage::InstallPage(PromptsSource prompts, QWidget *dialog_parent, PolyboardRegistry *registry)
     : QWidget(dialog_parent)
-    , m_prompts(prompts)
+    , m_prompts(std::move(prompts))
     , m_dialog_parent(dialog_parent ? dialog_parent : this)
     , m_registry(registry)
 {
@@ -214,13 +219,13 @@ void InstallPage::_handle_download_request(const QString &categoria, const QStri
     const Result<QStringList> found = PolyboardRegistryService::get_installed_versions(
         m_registry ? *m_registry : default_polyboard_registry());
     if (!found.ok()) {
-        m_prompts.critical(m_dialog_parent, QStringLiteral("Error de Entorno"),
+        prompts().critical(m_dialog_parent, QStringLiteral("Error de Entorno"),
                            QStringLiteral("No se pudo leer el registro de PolyBoard: ") + found.error());
         return;
     }
     const QStringList &versions = found.value();
     if (versions.isEmpty()) {
-        m_prompts.critical(m_dialog_parent, QStringLiteral("Error de Entorno"),
+        prompts().critical(m_dialog_parent, QStringLiteral("Error de Entorno"),
                            QStringLiteral("No se detectó PolyBoard instalado en este equipo.\nPor favor instale "
                                           "PolyBoard antes de continuar."));
         return;
@@ -233,13 +238,13 @@ void InstallPage::_handle_download_request(const QString &categoria, const QStri
                                       "instalar esta configuración?");
         for (const QString &v : versions)
             picker.items.append(QStringLiteral("PolyBoard ") + v);
-        const std::optional<QString> chosen = m_prompts.pick_item(m_dialog_parent, picker);
+        const std::optional<QString> chosen = prompts().pick_item(m_dialog_parent, picker);
         if (!chosen || chosen->isEmpty())
             return;
         target = QString(*chosen).remove(QStringLiteral("PolyBoard "));
     }
     if (target == QLatin1String("7")) {
-        const int answer = m_prompts.question(
+        const int answer = prompts().question(
             m_dialog_parent, QStringLiteral("Recomendación VA Dovada"),
             QStringLiteral("Te recomendamos realizar esta instalación en PolyBoard 8 para aprovechar al máximo esta "
                            "configuración premium.\n\n¿Deseas continuar instalando en PolyBoard 7 de todos modos?"),

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include "base/core/json.h"
 
 class PolyboardRegistry;
@@ -26,7 +28,9 @@ class InstallPage : public QWidget
 
 public:
     // `dialog_parent` (the drawer) parents the boxes; `registry` is the
-    // registry stand-in when null.
+    // registry stand-in when null. `prompts` is asked afresh for every box.
+    using PromptsSource = std::function<Prompts &()>;
+    InstallPage(PromptsSource prompts, QWidget *dialog_parent, PolyboardRegistry *registry = nullptr);
     InstallPage(Prompts &prompts, QWidget *dialog_parent, PolyboardRegistry *registry = nullptr);
     ~InstallPage() override;   // stops a running fetch first
 
@@ -46,7 +50,8 @@ signals:
     void install_requested(const QString &categoria, const QString &archivo_zip, const QString &target_version);
 
 private:
-    Prompts &m_prompts;
+    Prompts &prompts() const { return m_prompts(); }
+    PromptsSource m_prompts;
     QWidget *m_dialog_parent = nullptr;
     PolyboardRegistry *m_registry = nullptr;
 };

@@ -6,7 +6,7 @@
 // 200, a body over 1 MiB, not JSON, or not a JSON object). Logs nothing.
 #include <QThread>
 
-#include "base/core/json.h"
+#include "base/core/json_metatype.h"
 #include "base/online/send_threads.h"
 
 class WorkerRecursos : public QThread

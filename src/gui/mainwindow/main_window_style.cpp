@@ -1,5 +1,6 @@
 #include "gui/mainwindow/main_window.h"
 
+#include "base/paths/paths.h"
 #include "base/settings/logger.h"
 #include "gui/theme/style_sheet.h"
 
@@ -13,7 +14,7 @@ void MainWindow::apply_styles()
     const QString path = QString::fromLatin1(kStyleSheetResource);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        vdlog::warning(QStringLiteral("No se encontró el archivo de estilos en: ") + path);
+        vdlog::warning(QStringLiteral("No se encontró el archivo de estilos en: ") + sanitize_path_log(path));
         return;
     }
     try {

@@ -1,8 +1,21 @@
 #include "gui/mainwindow/prompts.h"
 
+#include "base/paths/paths.h"
+#include "base/settings/logger.h"
+#include "platform/documents_folder.h"
+#include "platform/environment.h"
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
 #include <QPushButton>
+#include <QTranslator>
+#include <QWindow>
 
 namespace {
 
@@ -79,28 +92,87 @@ int QtPrompts::message(QWidget *parent, const MessageSpec &spec)
     return standard == QMessageBox::NoButton ? -1 : int(standard);
 }
 
-QStringList QtPrompts::pick(QWidget *parent, const PickerSpec &spec)
+namespace {
+
+// The picker has no parent widget: the window's style sheet (its pill-shaped
+// inputs) would otherwise cascade into the dialog and draw its combo boxes
+// past their frames. It is modal over the application instead, kept above
+// the window through its transient parent and centred on it.
+QStringList run_file_dialog(QWidget *parent, const PickerSpec &spec)
 {
-    QStringList result;
+    QFileDialog dialog(nullptr, spec.title, picker_start(spec.directory), spec.filter);
+    dialog.setWindowModality(Qt::ApplicationModal);
     switch (spec.kind) {
     case PickerSpec::OpenFiles:
-        return QFileDialog::getOpenFileNames(parent, spec.title, spec.directory, spec.filter);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        break;
     case PickerSpec::OpenFile:
-        result << QFileDialog::getOpenFileName(parent, spec.title, spec.directory, spec.filter);
+        dialog.setFileMode(QFileDialog::ExistingFile);
         break;
     case PickerSpec::SaveFile:
-        result << QFileDialog::getSaveFileName(parent, spec.title, spec.directory, spec.filter);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
         break;
     case PickerSpec::ExistingDirectory:
-        result << QFileDialog::getExistingDirectory(parent, spec.title, spec.directory);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
         break;
     }
-    result.removeAll(QString());
-    return result;
+    if (QWidget *window = parent ? parent->window() : nullptr) {
+        dialog.winId();
+        if (dialog.windowHandle() && window->windowHandle())
+            dialog.windowHandle()->setTransientParent(window->windowHandle());
+        dialog.move(window->frameGeometry().center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    QStringList chosen = dialog.selectedFiles();
+    if (spec.kind != PickerSpec::OpenFiles && chosen.size() > 1)
+        chosen = chosen.mid(0, 1);
+    chosen.removeAll(QString());
+    return chosen;
+}
+
+} // namespace
+
+QStringList QtPrompts::pick(QWidget *parent, const PickerSpec &spec)
+{
+    return run_file_dialog(parent, spec);
 }
 
 Prompts &default_prompts()
 {
     static QtPrompts prompts;
     return prompts;
+}
+
+bool install_qt_spanish_translations()
+{
+    static QPointer<QTranslator> translator;
+    if (translator)
+        return true;
+    auto *candidate = new QTranslator(QCoreApplication::instance());
+    const QLocale spanish(QLocale::Spanish);
+    // The system's Qt translations, else a "translations" folder shipped beside the program.
+    for (const QString &folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                  get_resource_path(QStringLiteral("translations"))}) {
+        if (candidate->load(spanish, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(candidate);
+            translator = candidate;
+            return true;
+        }
+    }
+    delete candidate;
+    vdlog::warning(QStringLiteral("No se encontraron las traducciones de Qt al español (qtbase_es.qm)."));
+    return false;
+}
+
+QString picker_start(const QString &directory)
+{
+    if (!directory.isEmpty() && is_absolute_path(directory))
+        return directory;
+    QString base = platform::documents_folder();
+    if (!QFileInfo(base).isDir())
+        base = platform::home_folder();
+    return directory.isEmpty() ? base : QDir(base).filePath(directory);
 }

@@ -86,3 +86,11 @@ public:
 
 // The process-wide default, a QtPrompts.
 Prompts &default_prompts();
+
+// Loads Qt's own Spanish texts (file dialogs, standard buttons) into the
+// application; false, with a logged warning, when they are not installed.
+bool install_qt_spanish_translations();
+
+// Where a picker opens: the Documents folder (the home folder when it does
+// not exist) for no folder, a bare proposed name inside it, else `directory`.
+QString picker_start(const QString &directory);

@@ -12,6 +12,8 @@ private slots:
     void parseFloatComma();
     void roundHalfEven_data();
     void roundHalfEven();
+    void fixedDecimals_data();
+    void fixedDecimals();
 };
 
 class TestAtomicFile : public QObject
@@ -21,4 +23,19 @@ private slots:
     void writesAndReplaces();
     void failureKeepsOldFile();
     void tempPathCommit();
+    void tempFileNames_data();
+    void tempFileNames();
+    void tempPathFollowsThePattern();
+    void staleTempFilesGoAtTheNextWrite();
+    void replacedFileKeepsItsPermissions();
+};
+
+class TestJsonDepth : public QObject
+{
+    Q_OBJECT
+private slots:
+    void textDepth_data();
+    void textDepth();
+    void valueDepth();
+    void parseRefusesDeepTextWithoutCrashing();
 };

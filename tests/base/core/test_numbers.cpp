@@ -55,6 +55,12 @@ void TestNumbers::parseFloat_data()
     QTest::newRow("bad exponent") << "1e" << false << 0.0;
     QTest::newRow("overflow is infinity") << "1.5e400" << true << std::numeric_limits<double>::infinity();
     QTest::newRow("underflow is zero") << "1e-400" << true << 0.0;
+    QTest::newRow("underflow without exponent is zero")
+        << (QStringLiteral("0.") + QString(400, QLatin1Char('0')) + QStringLiteral("1")) << true << 0.0;
+    QTest::newRow("overflow despite a negative exponent")
+        << (QStringLiteral("1") + QString(400, QLatin1Char('0')) + QStringLiteral("e-10")) << true
+        << std::numeric_limits<double>::infinity();
+    QTest::newRow("negative underflow is zero") << "-0.5e-400" << true << 0.0;
 }
 
 void TestNumbers::parseFloat()
@@ -100,4 +106,28 @@ void TestNumbers::roundHalfEven()
     QFETCH(int, digits);
     QFETCH(double, expected);
     QCOMPARE(numbers::round_half_even(value, digits), expected);
+}
+
+void TestNumbers::fixedDecimals_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("padded") << 12.5 << 2 << QStringLiteral("12.50");
+    QTest::newRow("exact tie to even") << 0.125 << 2 << QStringLiteral("0.12");
+    QTest::newRow("exact tie up to even") << 0.375 << 2 << QStringLiteral("0.38");
+    QTest::newRow("binary below half") << 2.675 << 2 << QStringLiteral("2.67");
+    QTest::newRow("no grouping") << 1234567.891 << 2 << QStringLiteral("1234567.89");
+    QTest::newRow("zero") << 0.0 << 2 << QStringLiteral("0.00");
+    QTest::newRow("negative") << -3.456 << 2 << QStringLiteral("-3.46");
+    QTest::newRow("whole tie") << 2.5 << 0 << QStringLiteral("2");
+    QTest::newRow("billion") << 1e9 << 2 << QStringLiteral("1000000000.00");
+}
+
+void TestNumbers::fixedDecimals()
+{
+    QFETCH(double, value);
+    QFETCH(int, digits);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(numbers::fixed_decimals(value, digits)), expected);
 }

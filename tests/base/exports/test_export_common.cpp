@@ -1,7 +1,9 @@
 #include "test_exports.h"
 
+#include "base/exports/cutlist_exports.h"
 #include "base/exports/export_common.h"
 #include "base/exports/output_file.h"
+#include "base/settings/logger.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -173,4 +175,48 @@ void TestExportCommon::outputFileKeepsOldFileOnFailure()
     f.close();
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("nuevo"));
+}
+
+void TestExportCommon::failureLogHidesAccountName_data()
+{
+    QTest::addColumn<QString>("export_kind");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("prefix");
+    const QString shortLabel = QStringLiteral("Lateral");
+    const QString tallLabel = QString(QStringLiteral("texto largo ")).repeated(4000);
+    QTest::newRow("xlsx cut list") << QStringLiteral("excel") << shortLabel
+                                   << QStringLiteral("Error exportando a Excel múltiple: ");
+    QTest::newRow("layout sheets") << QStringLiteral("layout") << shortLabel
+                                   << QStringLiteral("Error exportando a SketchUp Layout: ");
+    QTest::newRow("PDF tables") << QStringLiteral("pdf") << shortLabel
+                                << QStringLiteral("Error construyendo PDF de la tabla de despiece: ");
+    QTest::newRow("PDF with a row taller than a page") << QStringLiteral("pdf") << tallLabel
+                                                       << QStringLiteral("se recortaron: ");
+}
+
+// An export into a missing folder of another account: the log names the
+// file with the account name hidden.
+void TestExportCommon::failureLogHidesAccountName()
+{
+    QFETCH(QString, export_kind);
+    QFETCH(QString, label);
+    QFETCH(QString, prefix);
+    TestEnv env;
+    const QString account = QStringLiteral("vd-cuenta-de-prueba");
+    const QString folder = QStringLiteral("/home/") + account + QStringLiteral("/Obra");
+    QVERIFY(!QDir(folder).exists());
+    const PiezaList pieces{std::make_shared<Pieza>(Json{{"mat", "MDF 18mm"}, {"mueble", "Alto"},
+                                                         {"etiq", label.toStdString()}})};
+    vdlog::Capture log;
+    ExportResult result;
+    if (export_kind == QStringLiteral("excel"))
+        result = export_to_excel(pieces, folder + QStringLiteral("/Obra.xlsx"), Json::object(), QStringLiteral("netas"));
+    else if (export_kind == QStringLiteral("layout"))
+        result = export_layout_excel(pieces, folder, QStringLiteral("netas"));
+    else
+        result = export_table_pdf(pieces, folder, Json::object(), QStringLiteral("netas"));
+    QVERIFY(!result.success && !result.denied());
+    const QString text = log.lines().join(QLatin1Char('\n'));
+    QVERIFY2(text.contains(prefix + QStringLiteral("/home/***/Obra/")), qPrintable(text));
+    QVERIFY2(!text.contains(account), qPrintable(text));
 }

@@ -16,6 +16,8 @@ private slots:
     void splitOutputPath();
     void groupsKeepFirstPieceOrder();
     void outputFileKeepsOldFileOnFailure();
+    void failureLogHidesAccountName_data();
+    void failureLogHidesAccountName();
 };
 
 class TestTablePdf : public QObject
@@ -31,6 +33,8 @@ private slots:
     void headerRepeatsTitleOnce();
     void bandingByAbsoluteRow();
     void longLabelWraps();
+    void singleLineCellsFitTheirColumn_data();
+    void singleLineCellsFitTheirColumn();
     void longWordBreaksInsideColumn_data();
     void longWordBreaksInsideColumn();
     void tooTallRowIsClipped();
@@ -75,4 +79,15 @@ private slots:
     void emptyListAndEqualNames();
     void deniedThirdOfFive();
     void missingFolderIsLoggedTwice();
+};
+
+class TestParallelExports : public QObject
+{
+    Q_OBJECT
+private slots:
+    void threadCountDefaultsToCores();
+    void parallelMatchesOneThread_data();
+    void parallelMatchesOneThread();
+    void stopsAtFirstFailedFile_data();
+    void stopsAtFirstFailedFile();
 };

@@ -12,5 +12,6 @@ int main(int argc, char *argv[])
     { TestPdfCutList t; status |= QTest::qExec(&t, argc, argv); }
     { TestXlsxCutList t; status |= QTest::qExec(&t, argc, argv); }
     { TestXlsxLayout t; status |= QTest::qExec(&t, argc, argv); }
+    { TestParallelExports t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }

@@ -240,14 +240,83 @@ void TestTablePdf::longLabelWraps()
         }
         if (w.text == QStringLiteral("siguiente"))
             next_top = w.y_min;
-        if (w.text == QStringLiteral("CANTO-MUY-LARGO-SIN-ESPACIOS")) {
+        if (w.text.startsWith(QStringLiteral("CANTO-")) && w.text.endsWith(QStringLiteral("…"))) {
             band_top = w.y_min;
             band_bottom = w.y_max;
         }
     }
     QVERIFY2(label_lines.size() >= 3, "the long label wraps onto several lines");
     QVERIFY(next_top > label_bottom);   // the row grew: the next row starts below it
-    QVERIFY(band_top > 0 && band_bottom - band_top < 10);   // a band code stays on one line
+    QVERIFY(band_top > 0 && band_bottom - band_top < 10);   // a band code stays on one line, cut
+}
+
+void TestTablePdf::singleLineCellsFitTheirColumn_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("fit");
+    QTest::newRow("fits inside the padding") << QStringLiteral("P1") << QStringLiteral("same size");
+    QTest::newRow("fits the column, not the padding") << QStringLiteral("PVC2") << QStringLiteral("same size");
+    QTest::newRow("drawn smaller") << QStringLiteral("TC-ALU-1") << QStringLiteral("smaller");
+    QTest::newRow("drawn smaller, with a blank") << QStringLiteral("ABS 2mm") << QStringLiteral("smaller");
+    QTest::newRow("cut at the smallest size") << QStringLiteral("PVC Blanco") << QStringLiteral("cut");
+    QTest::newRow("10,000 characters") << QString(10000, QLatin1Char('X')) << QStringLiteral("cut");
+}
+
+// An edge-band code in its 10 mm column (L1: 69 to 79 mm from the left edge)
+// never reaches the neighbouring cells: drawn smaller down to 5 pt, then cut
+// with "…"; the row keeps its height.
+void TestTablePdf::singleLineCellsFitTheirColumn()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, fit);
+    TestEnv env;
+    std::vector<Json> rows = {fila(1, "primera"), fila(1, "segunda")};
+    rows[0]["l1"] = code.toStdString();
+    const QString path = write_pdf(env, rows);
+    QVERIFY(!path.isEmpty());
+
+    const double left = 69 * 72 / 25.4, right = 79 * 72 / 25.4;
+    double header_bottom = 0, second_row = 0;
+    const auto words = pdf_words(path, 1);
+    for (const PdfWord &w : words) {
+        if (w.text == QStringLiteral("L1"))
+            header_bottom = w.y_max;
+        if (w.text == QStringLiteral("segunda"))
+            second_row = w.y_min;
+    }
+    QString shown;
+    double height = 0;
+    for (const PdfWord &w : words) {
+        if (w.y_min > header_bottom && w.y_max < second_row && w.x_max > left - 3 && w.x_min < right + 3) {
+            QVERIFY2(w.x_min >= left + 0.5 && w.x_max <= right - 0.5,
+                     qPrintable(QStringLiteral("%1 at %2-%3").arg(w.text).arg(w.x_min).arg(w.x_max)));
+            shown += (shown.isEmpty() ? QString() : QStringLiteral(" ")) + w.text;
+            height = std::max(height, w.y_max - w.y_min);
+        }
+    }
+    // Without accents the text box is 1.12 times the font size (7.84 pt at 7 pt).
+    const double size = height / 1.12;
+    if (fit == QStringLiteral("same size")) {
+        QCOMPARE(shown, code);
+        QVERIFY2(std::abs(size - 7) < 0.2, qPrintable(QString::number(size)));
+    } else if (fit == QStringLiteral("smaller")) {
+        QCOMPARE(shown, code);
+        QVERIFY2(size > 5.2 && size < 6.8, qPrintable(QString::number(size)));
+    } else {
+        QVERIFY2(shown.endsWith(QStringLiteral("…")) && shown.size() > 3, qPrintable(shown));
+        QVERIFY(code.startsWith(shown.chopped(1)));
+        QVERIFY2(std::abs(size - 5) < 0.2, qPrintable(QString::number(size)));
+    }
+
+    // Row heights stay those of a table with short codes.
+    rows[0]["l1"] = "PVC2";
+    TestEnv plain_env;
+    double plain_second_row = 0;
+    for (const PdfWord &w : pdf_words(write_pdf(plain_env, rows), 1)) {
+        if (w.text == QStringLiteral("segunda"))
+            plain_second_row = w.y_min;
+    }
+    QCOMPARE(second_row, plain_second_row);
 }
 
 void TestTablePdf::longWordBreaksInsideColumn_data()

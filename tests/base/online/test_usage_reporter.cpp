@@ -13,6 +13,7 @@
 #include "base/settings/logger.h"
 #include "base/settings/settings_store.h"
 #include "platform/device_id.h"
+#include "support/deep_json.h"
 #include "support/loopback_http_server.h"
 #include "support/test_env.h"
 #include "test_online.h"
@@ -152,6 +153,8 @@ void TestUsageReporter::lookup_country_data()
     QTest::newRow("no country key") << 200 << QByteArray(R"({"ip": "1.2.3.4"})") << QByteArray(R"("Desconocido")");
     QTest::newRow("not json") << 200 << QByteArray("<html>hola</html>") << QByteArray(R"("Desconocido")");
     QTest::newRow("json list") << 200 << QByteArray(R"(["ES"])") << QByteArray(R"("Desconocido")");
+    QTest::newRow("nested too deep") << 200 << R"({"country": )" + nested_arrays_text(70000) + "}"
+                                     << QByteArray(R"("Desconocido")");
     QTest::newRow("empty body") << 404 << QByteArray() << QByteArray(R"("Desconocido")");
 }
 
@@ -211,6 +214,8 @@ void TestUsageReporter::immediate_reply_data()
                                                << "Fallo en telemetría (Servidor): Prohibido";
     QTest::newRow("not json") << 200 << QByteArray("<html></html>")
                               << "Fallo en telemetría (Servidor): Respuesta no válida del servidor";
+    QTest::newRow("nested too deep") << 200 << R"({"status": "success", "x": )" + nested_arrays_text(64) + "}"
+                                     << "Fallo en telemetría (Servidor): Respuesta no válida del servidor";
 }
 
 void TestUsageReporter::immediate_reply()

@@ -192,6 +192,31 @@ private slots:
         QCOMPARE(sanitize_path_log(path), expected);
     }
 
+    void sanitizeInText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("posix path after a colon")
+            << QStringLiteral("No se pudo escribir: /home/ana/Obras/x.dpro: Permission denied")
+            << QStringLiteral("No se pudo escribir: /home/***/Obras/x.dpro: Permission denied");
+        QTest::newRow("two paths, name with a blank")
+            << QStringLiteral("de C:\\Users\\Juan Pérez\\a.txt a c:/users/Juan Pérez/b.txt")
+            << QStringLiteral("de C:\\Users\\***\\a.txt a c:/users/***/b.txt");
+        QTest::newRow("quoted path") << QStringLiteral("archivo '/home/ana/r.txt' roto")
+                                     << QStringLiteral("archivo '/home/***/r.txt' roto");
+        QTest::newRow("account at the end") << QStringLiteral("carpeta /home/ana") << QStringLiteral("carpeta /home/***");
+        QTest::newRow("home below another folder") << QStringLiteral("/srv/home/ana/r.txt")
+                                                   << QStringLiteral("/srv/home/ana/r.txt");
+        QTest::newRow("no path") << QStringLiteral("línea 3, columna 7") << QStringLiteral("línea 3, columna 7");
+    }
+
+    void sanitizeInText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(sanitize_paths_in_text(text), expected);
+    }
+
     void compareVersions_data()
     {
         QTest::addColumn<QString>("first");

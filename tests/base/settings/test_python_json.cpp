@@ -1,6 +1,7 @@
 #include "test_settings.h"
 
 #include "base/settings/python_json.h"
+#include "support/deep_json.h"
 
 #include <QTest>
 
@@ -80,6 +81,23 @@ void TestPythonJson::duplicateKeysKeepLastValueFirstPlace()
     QCOMPARE(v.size(), size_t(2));
     QCOMPARE(v.begin().key(), std::string("a"));
     QCOMPARE(v["a"].get<int>(), 3);
+
+    // The same in an object large enough to be read through an index: keys
+    // repeated early, late and across the switch keep their first place.
+    std::string text = "{";
+    for (int i = 0; i < 40; ++i)
+        text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    text += R"("k3":"tres","k39":"fin","k20":"veinte","k0":"cero"})";
+    const Json big = parsed(text.c_str());
+    QCOMPARE(big.size(), size_t(40));
+    int i = 0;
+    for (const auto &[k, value] : big.items())
+        QCOMPARE(k, "k" + std::to_string(i++));
+    QCOMPARE(big["k0"].get<std::string>(), std::string("cero"));
+    QCOMPARE(big["k3"].get<std::string>(), std::string("tres"));
+    QCOMPARE(big["k20"].get<std::string>(), std::string("veinte"));
+    QCOMPARE(big["k39"].get<std::string>(), std::string("fin"));
+    QCOMPARE(big["k38"].get<int>(), 38);
 }
 
 void TestPythonJson::parseErrors_data()
@@ -99,7 +117,10 @@ void TestPythonJson::parseErrors_data()
     QTest::newRow("integer beyond 64 bits") << QByteArray("18446744073709551616");
     QTest::newRow("lower-case nan") << QByteArray("nan");
     QTest::newRow("point without digits") << QByteArray("1.");
-    QTest::newRow("deep nesting") << QByteArray(2000, '[');
+    QTest::newRow("deep nesting, unclosed") << QByteArray(2000, '[');
+    QTest::newRow("65 levels of arrays") << nested_arrays_text(65);
+    QTest::newRow("65 levels of objects") << nested_objects_text(65);
+    QTest::newRow("70,000 levels") << nested_arrays_text(70000);
 }
 
 void TestPythonJson::parseErrors()
@@ -108,6 +129,44 @@ void TestPythonJson::parseErrors()
     const auto r = pyjson::parse(std::string_view(input.constData(), size_t(input.size())));
     QVERIFY(!r.ok());
     QVERIFY(r.error().startsWith(QStringLiteral("JSON no válido: ")));
+}
+
+// The reader and both writers share one limit: whatever a writer gives, the
+// reader takes back, and a value too deep for the reader is never written.
+void TestPythonJson::nestingLimitSharedByReaderAndWriters_data()
+{
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("64") << 64 << true;
+    QTest::newRow("65") << 65 << false;
+    QTest::newRow("511") << 511 << false;
+    QTest::newRow("70,000") << 70000 << false;
+}
+
+void TestPythonJson::nestingLimitSharedByReaderAndWriters()
+{
+    QFETCH(int, levels);
+    QFETCH(bool, accepted);
+    const Json value = nested_value(levels);
+    const auto canonical = pyjson::dump_canonical(value);
+    const auto indented = pyjson::dump_indented(value, 4, true);
+    const auto utf8 = pyjson::dump_indented(value, 2, false);
+    QCOMPARE(canonical.ok(), accepted);
+    QCOMPARE(indented.ok(), accepted);
+    QCOMPARE(utf8.ok(), accepted);
+    if (!accepted) {
+        QCOMPARE(canonical.error(), QStringLiteral("anidamiento de más de 64 niveles"));
+        return;
+    }
+    for (const std::string &text : {canonical.value(), indented.value(), utf8.value()}) {
+        const auto back = pyjson::parse(text);
+        QVERIFY2(back.ok(), qPrintable(back.error()));
+        QCOMPARE(pyjson::dump_canonical(back.value()).value(), canonical.value());
+    }
+    // One level more inside the text is refused by the reader.
+    const auto deeper = pyjson::parse("[" + canonical.value() + "]");
+    QVERIFY(!deeper.ok());
+    QVERIFY(deeper.error().contains(QStringLiteral("anidamiento de más de 64 niveles")));
 }
 
 void TestPythonJson::indentedAscii()

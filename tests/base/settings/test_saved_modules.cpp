@@ -2,6 +2,7 @@
 
 #include "base/settings/logger.h"
 #include "base/settings/saved_modules_store.h"
+#include "support/deep_json.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -72,14 +73,23 @@ void TestSavedModules::otherShapesAreEmptyAndSilent()
     QVERIFY(log.lines().isEmpty());
 }
 
+void TestSavedModules::brokenFileLoggedAndKept_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("broken json") << QByteArray(R"([{"id":"x",)");
+    QTest::newRow("65 levels") << "[{\"id\":" + nested_arrays_text(63) + "}]";
+    QTest::newRow("70,000 levels") << nested_arrays_text(70000);
+}
+
 void TestSavedModules::brokenFileLoggedAndKept()
 {
-    write_raw(modules_path(), R"([{"id":"x",)");
+    QFETCH(QByteArray, content);
+    write_raw(modules_path(), content);
     vdlog::Capture log;
     QVERIFY(load_saved_modules().empty());
     QCOMPARE(log.lines().size(), 1);
     QVERIFY(log.lines().first().startsWith(QStringLiteral("ERROR - Error cargando módulos guardados: ")));
-    QCOMPARE(read_file(modules_path() + QStringLiteral(".rechazado")), QByteArray(R"([{"id":"x",)"));
+    QCOMPARE(read_file(modules_path() + QStringLiteral(".rechazado")), content);
 }
 
 void TestSavedModules::elementsReturnedUninspected()
@@ -121,7 +131,11 @@ void TestSavedModules::failedSaveKeepsOldFileAndNeverThrows()
     Json bad = Json::array();
     bad.push_back(Json::binary({1}));
     QVERIFY(!save_saved_modules(bad));
-    QCOMPARE(log.lines().size(), 2);
+    // Nothing is written that the load would refuse.
+    Json deep = Json::array();
+    deep.push_back(nested_value(64));
+    QVERIFY(!save_saved_modules(deep));
+    QCOMPARE(log.lines().size(), 3);
     for (const QString &line : log.lines())
         QVERIFY(line.startsWith(QStringLiteral("ERROR - Error guardando módulos: ")));
     QCOMPARE(read_file(modules_path()), before);

@@ -1,5 +1,10 @@
 #pragma once
 #include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+#include "support/test_env.h"
 
 class TestPythonJson : public QObject
 {
@@ -11,6 +16,8 @@ private slots:
     void duplicateKeysKeepLastValueFirstPlace();
     void parseErrors_data();
     void parseErrors();
+    void nestingLimitSharedByReaderAndWriters_data();
+    void nestingLimitSharedByReaderAndWriters();
     void indentedAscii();
     void indentedUtf8();
     void refusesInvalidUtf8AndBinary();
@@ -39,6 +46,8 @@ private slots:
     void unreadableFiles();
     void saveReplacesOldSignature();
     void saveOfUnwritableValueLeavesFile();
+    void tooDeepMapNeverWritten_data();
+    void tooDeepMapNeverWritten();
     void failedWriteKeepsOldFile();
     void modifyCycleIsAtomicAcrossThreads();
     void modifyIfSkipsSave();
@@ -55,9 +64,27 @@ private slots:
     void missingFileIsEmptyAndSilent();
     void otherShapesAreEmptyAndSilent_data();
     void otherShapesAreEmptyAndSilent();
+    void brokenFileLoggedAndKept_data();
     void brokenFileLoggedAndKept();
     void elementsReturnedUninspected();
     void fileForm();
     void unavailableFolderUsesTemp();
     void failedSaveKeepsOldFileAndNeverThrows();
 };
+
+class TestSettingsProcesses : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void twoProcessesLoseNoKey();
+    void lockOfAKilledProcessIsTakenOver();
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+};
+
+// The children of TestSettingsProcesses (the test program started again with
+// "--cycles <tag> <n>" or "--hang-in-cycle").
+int run_settings_child(const QStringList &args);

@@ -4,6 +4,7 @@
 #include "base/settings/logger.h"
 #include "base/settings/python_json.h"
 #include "base/settings/settings_store.h"
+#include "support/deep_json.h"
 #include "support/test_env.h"
 
 #include <QCryptographicHash>
@@ -254,6 +255,8 @@ void TestSettingsStore::unreadableFiles_data()
     QTest::newRow("not utf-8") << QByteArray("{\"name\":\"Per\xFA\"}");
     QTest::newRow("empty file") << QByteArray("");
     QTest::newRow("stored signature of another kind") << QByteArray("{\"a\":1,\"_signature\":12}");
+    QTest::newRow("65 levels") << "{\"enchapes_config\":" + nested_arrays_text(64) + "}";
+    QTest::newRow("70,000 levels") << "{\"enchapes_config\":" + nested_arrays_text(70000) + "}";
 }
 
 void TestSettingsStore::unreadableFiles()
@@ -306,6 +309,53 @@ void TestSettingsStore::saveOfUnwritableValueLeavesFile()
     for (const QString &line : log.lines())
         QVERIFY(line.startsWith(QStringLiteral("ERROR - Error guardando config UI local: ")));
     QCOMPARE(read_file(config_path()), before);
+}
+
+// The store never writes what its own reader would refuse: a catalogue entry
+// nested too deep (from an opened project, say) fails the save and the old
+// file stays, instead of a file that the next start reads as empty.
+void TestSettingsStore::tooDeepMapNeverWritten_data()
+{
+    QTest::addColumn<int>("entry_levels");
+    QTest::addColumn<bool>("saved");
+    // The store's own object and "enchapes_config" add two levels.
+    QTest::newRow("64 in all") << 62 << true;
+    QTest::newRow("65 in all") << 63 << false;
+    QTest::newRow("513 in all") << 511 << false;
+    QTest::newRow("70,002 in all") << 70000 << false;
+}
+
+void TestSettingsStore::tooDeepMapNeverWritten()
+{
+    QFETCH(int, entry_levels);
+    QFETCH(bool, saved);
+    QVERIFY(save_local_data(sample()));
+    const QByteArray before = read_file(config_path());
+    // Deep values are built in place, never copied (a copy recurses once per level).
+    auto deep_catalogue = [entry_levels] {
+        Json catalogue = Json::object();
+        catalogue["X"] = nested_value(entry_levels);
+        return catalogue;
+    };
+    Json data = sample();
+    data["enchapes_config"] = deep_catalogue();
+    vdlog::Capture log;
+    QCOMPARE(save_local_data(data), saved);
+    QCOMPARE(modify_local_data([&](Json &d) { d["enchapes_config"] = deep_catalogue(); }), saved);
+    if (saved) {
+        QVERIFY(log.lines().isEmpty());
+        const Json back = load_local_data();
+        QVERIFY(log.lines().isEmpty());
+        QCOMPARE(back.size(), sample().size());
+        QCOMPARE(pyjson::dump_canonical(back).value(), pyjson::dump_canonical(data).value());
+        return;
+    }
+    QCOMPARE(log.lines().size(), 2);
+    for (const QString &line : log.lines())
+        QCOMPARE(line, QStringLiteral("ERROR - Error guardando config UI local: anidamiento de más de 64 niveles"));
+    QCOMPARE(read_file(config_path()), before);
+    QCOMPARE_JSON(load_local_data(), sample());
+    QVERIFY(!QFile::exists(rejected_path()));
 }
 
 void TestSettingsStore::failedWriteKeepsOldFile()

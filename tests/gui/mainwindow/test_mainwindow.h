@@ -41,6 +41,10 @@ private slots:
     void excelPickerExtension_data();
     void excelPickerExtension();
     void folderPickers();
+    void pickerStartFolder_data();
+    void pickerStartFolder();
+    void qtPickerSpanishAndUnstyled();
+    void qtBoxButtonsSpanish();
 };
 
 class TestWindowSignals : public QObject

@@ -6,8 +6,19 @@
 #include "gui/mainwindow/main_window.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -197,4 +208,101 @@ void TestPickers::folderPickers()
     QCOMPARE(f.prompts.pickers[2].title, QStringLiteral("Seleccionar Carpeta para Exportar Múltiples Archivos (SketchUp)"));
     QCOMPARE(f.prompts.pickers[3].title, QStringLiteral("Seleccionar Carpeta para Exportar PDFs"));
     QCOMPARE(f.prompts.pickers[3].kind, PickerSpec::ExistingDirectory);
+}
+
+void TestPickers::pickerStartFolder_data()
+{
+    QTest::addColumn<bool>("documents");   // the Documents folder exists
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("expected");  // below the test's home folder
+    QTest::newRow("no folder: Documents") << true << QString() << QStringLiteral("Documents");
+    QTest::newRow("proposed name inside Documents") << true << QStringLiteral("Reporte_Corte.xlsx")
+                                                    << QStringLiteral("Documents/Reporte_Corte.xlsx");
+    QTest::newRow("no Documents folder: home") << false << QString() << QString();
+    QTest::newRow("no Documents folder, proposed name") << false << QStringLiteral("Cotizacion_Cliente.pdf")
+                                                        << QStringLiteral("Cotizacion_Cliente.pdf");
+}
+
+void TestPickers::pickerStartFolder()
+{
+    QFETCH(bool, documents);
+    QFETCH(QString, given);
+    QFETCH(QString, expected);
+    TestEnv env;
+    const QString home = env.file(QStringLiteral("home"));
+    QDir().mkpath(home);
+    env.set("HOME", home);
+    if (documents)
+        QDir().mkpath(home + QStringLiteral("/Documents"));
+    QCOMPARE(picker_start(given), expected.isEmpty() ? home : home + u'/' + expected);
+    QCOMPARE(picker_start(QStringLiteral("/srv/obras/x.dpro")), QStringLiteral("/srv/obras/x.dpro"));
+}
+
+// Qt's own picker over the styled window: Spanish, opened in Documents, and
+// untouched by the window's style sheet, whose input rule would draw its
+// combo boxes past their frames.
+void TestPickers::qtPickerSpanishAndUnstyled()
+{
+    TestEnv env;
+    const QString home = env.file(QStringLiteral("home"));
+    QDir().mkpath(home + QStringLiteral("/Documents"));
+    env.set("HOME", home);
+    QVERIFY(install_qt_spanish_translations());
+    MainWindow window;   // Qt's own dialogs
+    window.show();
+    // The window's style sheet does shape its own combo boxes.
+    auto *own = new QComboBox(&window);
+    own->ensurePolished();
+    QVERIFY(own->maximumHeight() < QWIDGETSIZE_MAX);
+
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen << QStringLiteral("parent:") + (dialog->parentWidget() ? QStringLiteral("yes") : QStringLiteral("no"));
+        seen << QStringLiteral("transient:")
+                    + (dialog->windowHandle() && dialog->windowHandle()->transientParent() == window.windowHandle()
+                           ? QStringLiteral("window") : QStringLiteral("other"));
+        seen << QStringLiteral("folder:") + QDir(dialog->directory()).absolutePath();
+        seen << QStringLiteral("look in:") + dialog->findChild<QLabel *>(QStringLiteral("lookInLabel"))->text().remove(u'&');
+        seen << QStringLiteral("file name:") + dialog->findChild<QLabel *>(QStringLiteral("fileNameLabel"))->text().remove(u'&');
+        for (QPushButton *b : dialog->findChild<QDialogButtonBox *>()->findChildren<QPushButton *>())
+            seen << QStringLiteral("button:") + b->text().remove(u'&');
+        bool unstyled = true;
+        for (QComboBox *combo : dialog->findChildren<QComboBox *>())
+            unstyled = unstyled && combo->maximumHeight() == QWIDGETSIZE_MAX;
+        for (QLineEdit *edit : dialog->findChildren<QLineEdit *>())
+            unstyled = unstyled && edit->maximumHeight() == QWIDGETSIZE_MAX;
+        seen << QStringLiteral("unstyled:") + (unstyled ? QStringLiteral("yes") : QStringLiteral("no"));
+        dialog->reject();
+    });
+    const QStringList chosen = window.prompts().pick(
+        &window, {PickerSpec::OpenFile, QStringLiteral("Cargar Proyecto"), QString(), QStringLiteral("ZQ Project (*.dpro *.zqp)")});
+    QVERIFY(chosen.isEmpty());
+    QCOMPARE(seen, (QStringList{QStringLiteral("parent:no"), QStringLiteral("transient:window"),
+                                QStringLiteral("folder:") + home + QStringLiteral("/Documents"),
+                                QStringLiteral("look in:Ver en:"), QStringLiteral("file name:Nombre de fichero:"),
+                                QStringLiteral("button:Abrir"), QStringLiteral("button:Cancelar"),
+                                QStringLiteral("unstyled:yes")}));
+}
+
+void TestPickers::qtBoxButtonsSpanish()
+{
+    TestEnv env;
+    QVERIFY(install_qt_spanish_translations());
+    MainWindow window;
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (QAbstractButton *b : box->buttons())
+            texts << b->text().remove(u'&');
+        box->reject();
+    });
+    window.prompts().question(&window, QStringLiteral("Pregunta"), QStringLiteral("¿Seguir?"),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    texts.sort();
+    QCOMPARE(texts, (QStringList{QStringLiteral("Cancelar"), QStringLiteral("No"), QStringLiteral("Sí")}));
 }

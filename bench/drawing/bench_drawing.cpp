@@ -1,0 +1,123 @@
+// Workshop drawings on the generated 500-piece job: one saved PDF, the
+// recording canvas, one worst-case page, a one-page document, one page as a
+// 150-dpi image.
+// Run with QT_QPA_PLATFORM=offscreen.
+#include "base/drawing/drawing_document.h"
+#include "base/drawing/painter_canvas.h"
+#include "base/drawing/plano_taller.h"
+#include "base/drawing/recording_canvas.h"
+#include "drawing_job.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+using namespace drawing;
+
+namespace {
+
+QString text(const Json &item, const char *key)
+{
+    return QString::fromStdString(item.value(key, std::string()));
+}
+
+// Draws every item on its own page of `c`; `rec` logs a page mark before each.
+bool draw_all(PageCanvas &c, const Json &items, RecordingCanvas *rec, DrawingDocument *doc)
+{
+    for (const Json &item : items) {
+        if (rec)
+            rec->begin_page();
+        if (!dibujar_plano_en_canvas(c, item["datos_plano"], text(item, "id_mecanizado"), text(item, "etiq")))
+            return false;
+        if (doc) {
+            if (!doc->end_page())
+                return false;
+        } else {
+            c.end_page();
+        }
+    }
+    return true;
+}
+
+void BM_Job500SavedPdf(benchmark::State &state)
+{
+    const Json job = drawing_job::generate(500);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("00_PLANOS_UNIFICADOS.pdf"));
+    for (auto _ : state) {
+        DrawingDocument doc;
+        if (!draw_all(doc.canvas(), job, nullptr, &doc) || !doc.save(path).ok())
+            state.SkipWithError("drawing failed");
+    }
+    state.counters["bytes_per_page"] = double(QFileInfo(path).size()) / 500.0;
+}
+BENCHMARK(BM_Job500SavedPdf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_Job500Recording(benchmark::State &state)
+{
+    const Json job = drawing_job::generate(500);
+    for (auto _ : state) {
+        RecordingCanvas rec;
+        if (!draw_all(rec, job, &rec, nullptr))
+            state.SkipWithError("drawing failed");
+        benchmark::DoNotOptimize(rec.records().size());
+    }
+}
+BENCHMARK(BM_Job500Recording)->Unit(benchmark::kMillisecond);
+
+void BM_WorstCasePage(benchmark::State &state)
+{
+    const Json item = drawing_job::worst_case_item();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        DrawingDocument doc;
+        if (!dibujar_plano_en_canvas(doc.canvas(), item["datos_plano"], text(item, "id_mecanizado"), text(item, "etiq")))
+            state.SkipWithError("drawing failed");
+        (void)doc.end_page();
+        const Result<QByteArray> pdf = doc.finish();
+        bytes = pdf ? pdf.value().size() : 0;
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_WorstCasePage)->Unit(benchmark::kMillisecond);
+
+// A one-page document: what a preview of one piece costs (fonts and compression per document).
+void BM_OnePageDocument(benchmark::State &state)
+{
+    const Json item = drawing_job::generate(1)[0];
+    for (auto _ : state) {
+        DrawingDocument doc;
+        if (!dibujar_plano_en_canvas(doc.canvas(), item["datos_plano"], text(item, "id_mecanizado"), text(item, "etiq")))
+            state.SkipWithError("drawing failed");
+        (void)doc.end_page();
+        benchmark::DoNotOptimize(doc.finish());
+    }
+}
+BENCHMARK(BM_OnePageDocument)->Unit(benchmark::kMillisecond);
+
+void BM_PageImage150(benchmark::State &state)
+{
+    const Json item = drawing_job::generate(1)[0];
+    for (auto _ : state) {
+        PageImage page(150);
+        if (!dibujar_plano_en_canvas(page.canvas(), item["datos_plano"], text(item, "id_mecanizado"), text(item, "etiq")))
+            state.SkipWithError("drawing failed");
+        benchmark::DoNotOptimize(page.take());
+    }
+}
+BENCHMARK(BM_PageImage150)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,300 @@
+// Routed and sawn paths of the plan view: the pen by depth, the bounding box
+// of a complex route with its dimensions, the path with its arcs flattened
+// into chords, radius marks and the point dimensions of simple routes.
+#include "base/core/numbers.h"
+#include "base/drawing/cotas.h"
+#include "base/drawing/plano_secciones.h"
+#include "base/theme/theme.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace drawing::detail {
+namespace {
+
+enum class Tipo { Start, Line, Arc, Other };
+
+struct Arco
+{
+    double real_xc = 0, real_yc = 0, rxc = 0, ryc = 0;
+    double r_canvas = 0, r_real = 0, start_ang = 0, extent = 0;
+    int pasos = 0;
+};
+
+struct Comando
+{
+    Tipo tipo = Tipo::Other;
+    bool has_x = false, has_y = false;
+    double real_x = 0, real_y = 0, rx = 0, ry = 0;
+    Arco arco;
+};
+
+struct Caja
+{
+    double min_x, max_x, min_y, max_y;
+    double bb_rx, bb_ry, bb_w, bb_h;
+};
+
+struct Ruta
+{
+    double dp = 0;
+    std::vector<Comando> comandos;
+    int count_arcs = 0, count_lines = 0;
+    std::optional<Caja> caja;   // only for a complex route whose points carry x and y
+};
+
+Tipo tipo_de(const Json &cmd)
+{
+    const auto it = cmd.find("type");
+    if (it == cmd.end() || !it->is_string())
+        return Tipo::Other;
+    const std::string &t = it->get_ref<const std::string &>();
+    return t == "start" ? Tipo::Start : t == "line" ? Tipo::Line : t == "arc" ? Tipo::Arc : Tipo::Other;
+}
+
+bool es_ccw(const Json &cmd)
+{
+    const auto it = cmd.find("dir");
+    return it == cmd.end() || (it->is_string() && it->get_ref<const std::string &>() == "dirCCW");
+}
+
+// An arc from the current page point (cx, cy) to the command's end point.
+Arco leer_arco(const PlanoPagina &pg, const Json &cmd, const Comando &k, double cx, double cy)
+{
+    const Json zero = 0;
+    Arco a;
+    a.real_xc = _safe_float(field(cmd, "xc", zero));
+    a.real_yc = _safe_float(field(cmd, "yc", zero));
+    a.rxc = pg.page_x(a.real_xc);
+    a.ryc = pg.page_y(a.real_yc);
+    a.r_canvas = std::sqrt((cx - a.rxc) * (cx - a.rxc) + (cy - a.ryc) * (cy - a.ryc));
+    a.r_real = a.r_canvas / (pg.escala * mm);
+    a.start_ang = std::atan2(cy - a.ryc, cx - a.rxc);
+    const double end_ang = std::atan2(k.ry - a.ryc, k.rx - a.rxc);
+    a.extent = end_ang - a.start_ang;
+    constexpr double two_pi = 2 * std::numbers::pi;
+    if (es_ccw(cmd)) {
+        if (a.extent <= 0)
+            a.extent += two_pi;
+    } else if (a.extent >= 0) {
+        a.extent -= two_pi;
+    }
+    const double paso_rad = 2 * (std::numbers::pi / 180.0);
+    const double steps = std::abs(a.extent) / paso_rad;   // at most 180: the sweep is within one turn
+    a.pasos = std::isfinite(steps) ? std::max(5, int(steps)) : 5;
+    return a;
+}
+
+// Reads a route whole before anything is drawn; nothing when a value is not
+// finite (then the route is skipped).
+std::optional<Ruta> leer_ruta(const PlanoPagina &pg, const Json &ruta, size_t n_ruta, const Json &paths)
+{
+    const Json zero = 0;
+    Ruta r;
+    r.dp = _safe_float(field(ruta, "dp", zero));
+    std::vector<double> values{r.dp};
+    double cx = 0, cy = 0;   // the path's current page point
+    r.comandos.reserve(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const Json &cmd = paths[i];
+        if (!cmd.is_object())
+            throw DrawingError(QStringLiteral("el comando %1 de la ruta %2 no es un mapa").arg(i + 1).arg(n_ruta + 1));
+        Comando k;
+        k.tipo = tipo_de(cmd);
+        k.has_x = cmd.contains("x");
+        k.has_y = cmd.contains("y");
+        k.real_x = _safe_float(field(cmd, "x", zero));
+        k.real_y = _safe_float(field(cmd, "y", zero));
+        k.rx = pg.page_x(k.real_x);
+        k.ry = pg.page_y(k.real_y);
+        values.insert(values.end(), {k.real_x, k.real_y, k.rx, k.ry});
+        if (k.tipo == Tipo::Arc) {
+            k.arco = leer_arco(pg, cmd, k, cx, cy);
+            const Arco &a = k.arco;
+            values.insert(values.end(), {a.real_xc, a.real_yc, a.rxc, a.ryc, a.r_canvas, a.r_real, a.start_ang,
+                                         a.extent});
+            ++r.count_arcs;
+        } else if (k.tipo == Tipo::Line) {
+            ++r.count_lines;
+        }
+        if (k.tipo != Tipo::Other) {
+            cx = k.rx;
+            cy = k.ry;
+        }
+        r.comandos.push_back(k);
+    }
+    const bool compleja = r.count_arcs > 4 || r.count_lines > 8;
+    const bool any_x = std::any_of(r.comandos.begin(), r.comandos.end(), [](const Comando &k) { return k.has_x; });
+    const bool any_y = std::any_of(r.comandos.begin(), r.comandos.end(), [](const Comando &k) { return k.has_y; });
+    if (compleja && any_x && any_y) {
+        Caja b{INFINITY, -INFINITY, INFINITY, -INFINITY, 0, 0, 0, 0};
+        for (const Comando &k : r.comandos) {
+            if (k.has_x) {
+                b.min_x = std::min(b.min_x, k.real_x);
+                b.max_x = std::max(b.max_x, k.real_x);
+            }
+            if (k.has_y) {
+                b.min_y = std::min(b.min_y, k.real_y);
+                b.max_y = std::max(b.max_y, k.real_y);
+            }
+        }
+        b.bb_rx = pg.page_x(b.min_x);
+        b.bb_ry = pg.page_y(b.max_y);
+        b.bb_w = (b.max_x - b.min_x) * pg.escala * mm;
+        b.bb_h = (b.max_y - b.min_y) * pg.escala * mm;
+        values.insert(values.end(), {b.bb_rx, b.bb_ry, b.bb_w, b.bb_h, b.max_x - b.min_x, b.max_y - b.min_y,
+                                     pg.lpx - b.max_x, pg.lpy - b.max_y});
+        r.caja = b;
+    }
+    for (double v : values)
+        if (!std::isfinite(v))
+            return std::nullopt;
+    return r;
+}
+
+void dibujar_caja(PlanoEnCurso &p, const Caja &b)
+{
+    PageCanvas &c = p.c;
+    PlanoPagina &pg = p.pg;
+    c.save_state();
+    c.set_stroke_color(C_TEXT_MUTED);
+    c.set_line_width(0.4);
+    c.set_dash({3, 3});
+    c.rect(b.bb_rx, b.bb_ry, b.bb_w, b.bb_h, true, false);
+
+    const double ancho_corte = b.max_x - b.min_x;
+    const double alto_corte = b.max_y - b.min_y;
+    const double margen_izq = b.min_x;
+    const double margen_der = pg.lpx - b.max_x;
+    const double margen_inf = b.min_y;
+    const double margen_sup = pg.lpy - b.max_y;
+    const bool es_simetrico_x = std::abs(margen_izq - margen_der) <= 1.0;
+    const bool es_simetrico_y = std::abs(margen_inf - margen_sup) <= 1.0;
+
+    if (es_simetrico_x && es_simetrico_y && margen_izq > 5 && margen_inf > 5) {
+        const DensidadMargen &d = pg.densidad_margen;
+        const bool lado_x_der = d.der <= d.izq;
+        const bool lado_y_sup = d.sup <= d.inf;
+        dibujar_cota_horizontal(c, b.bb_rx, b.bb_ry, b.bb_rx + b.bb_w, -3 * mm, ancho_corte);
+        dibujar_cota_vertical(c, b.bb_rx + b.bb_w, b.bb_ry, b.bb_ry + b.bb_h, 3 * mm, alto_corte);
+        const double centro_x_caja = b.bb_rx + b.bb_w / 2.0;
+        const double centro_y_caja = b.bb_ry + b.bb_h / 2.0;
+        if (lado_y_sup)
+            dibujar_cota_vertical(c, centro_x_caja, pg.origen_y, b.bb_ry, 0, margen_sup);
+        else
+            dibujar_cota_vertical(c, centro_x_caja, b.bb_ry + b.bb_h, pg.origen_y + pg.lpy_esc, 0, margen_inf);
+        if (lado_x_der)
+            dibujar_cota_horizontal(c, b.bb_rx + b.bb_w, centro_y_caja, pg.origen_x + pg.lpx_esc, 0, margen_der);
+        else
+            dibujar_cota_horizontal(c, pg.origen_x, centro_y_caja, b.bb_rx, 0, margen_izq);
+    } else {
+        if (std::abs(ancho_corte - pg.lpx) > 1.0)
+            dibujar_cota_horizontal(c, b.bb_rx, b.bb_ry, b.bb_rx + b.bb_w, -3 * mm, ancho_corte);
+        if (std::abs(alto_corte - pg.lpy) > 1.0)
+            dibujar_cota_vertical(c, b.bb_rx + b.bb_w, b.bb_ry, b.bb_ry + b.bb_h, 3 * mm, alto_corte);
+        const double center_real_x = (b.min_x + b.max_x) / 2.0;
+        const double center_real_y = (b.min_y + b.max_y) / 2.0;
+        const double center_canvas_x = pg.page_x(center_real_x);
+        const double center_canvas_y = pg.page_y(center_real_y);
+        c.set_stroke_color(C_ERROR);
+        c.set_dash({});
+        c.line(center_canvas_x - 1.5 * mm, center_canvas_y, center_canvas_x + 1.5 * mm, center_canvas_y);
+        c.line(center_canvas_x, center_canvas_y - 1.5 * mm, center_canvas_x, center_canvas_y + 1.5 * mm);
+        pg.acotar_punto_dinamico(c, center_real_x, center_real_y, center_canvas_x, center_canvas_y);
+    }
+    c.restore_state();
+}
+
+double a_decima(double v)
+{
+    return numbers::round_half_even(v, 1) + 0.0;   // + 0.0: -0.0 and 0.0 are one key
+}
+
+void marcar_radio(PlanoEnCurso &p, const Arco &a)
+{
+    const auto arc_id = std::make_tuple(a_decima(a.real_xc), a_decima(a.real_yc), a_decima(a.r_real));
+    if (p.pg.radios_dibujados.count(arc_id))
+        return;
+    PageCanvas &c = p.c;
+    c.save_state();
+    c.set_stroke_color(C_ERROR);
+    c.set_line_width(0.4);
+    c.set_dash({2, 2});
+    const double mid_ang = a.start_ang + a.extent / 2;
+    const double mx = a.rxc + a.r_canvas * std::cos(mid_ang);
+    const double my = a.ryc + a.r_canvas * std::sin(mid_ang);
+    c.line(a.rxc, a.ryc, mx, my);
+    c.set_font(QStringLiteral("Helvetica"), 6);
+    c.set_fill_color(C_TEXT_PRIMARY);
+    c.draw_string(a.rxc + 0.25 * (mx - a.rxc), a.ryc + 0.35 * (my - a.ryc) + 1.5,
+                  QStringLiteral("R") + limpiar_cota_str(a.r_real).value());
+    c.restore_state();
+    p.pg.radios_dibujados.insert(arc_id);
+}
+
+void dibujar_ruta(PlanoEnCurso &p, const Ruta &r)
+{
+    PageCanvas &c = p.c;
+    PlanoPagina &pg = p.pg;
+    // The route's pen stays in force after the route (a blind route keeps the fill colour).
+    const bool es_pasante = r.dp >= pg.lpz;
+    if (es_pasante) {
+        c.set_fill_color(QLatin1String("#FFFFFF"));
+        c.set_stroke_color(C_TEXT_PRIMARY);
+        c.set_dash({});
+    } else {
+        c.set_stroke_color(C_TEXT_PRIMARY);
+        c.set_dash({3, 2});
+    }
+    c.set_line_width(1.2);
+    CanvasPath path;
+    const bool es_compleja = r.count_arcs > 4 || r.count_lines > 8;
+    if (r.caja)
+        dibujar_caja(p, *r.caja);
+
+    for (const Comando &k : r.comandos) {
+        if (k.tipo != Tipo::Arc && !es_compleja)
+            pg.acotar_punto_dinamico(c, k.real_x, k.real_y, k.rx, k.ry);
+        switch (k.tipo) {
+        case Tipo::Start:
+            path.move_to(k.rx, k.ry);
+            break;
+        case Tipo::Line:
+            path.line_to(k.rx, k.ry);
+            break;
+        case Tipo::Arc: {
+            const Arco &a = k.arco;
+            for (int i = 1; i <= a.pasos; ++i) {
+                const double angle = a.start_ang + a.extent * i / a.pasos;
+                path.line_to(a.rxc + a.r_canvas * std::cos(angle), a.ryc + a.r_canvas * std::sin(angle));
+            }
+            path.line_to(k.rx, k.ry);
+            marcar_radio(p, a);
+            break;
+        }
+        case Tipo::Other:
+            break;
+        }
+    }
+    c.draw_path(path, true, es_pasante);
+}
+
+} // namespace
+
+void dibujar_rutas(PlanoEnCurso &p)
+{
+    // The list is read again from the drawing data, as the side-view decision read it.
+    p.rutas = list_field(p.cid_data, "rutas");
+    const Json &rutas = as_list(p.rutas, "rutas");
+    for (size_t i = 0; i < rutas.size(); ++i) {
+        const Json &ruta = as_map(rutas[i], "rutas", i);
+        const Json *paths = route_commands(ruta);
+        if (!paths)
+            continue;
+        if (const auto r = leer_ruta(p.pg, ruta, i, *paths))
+            dibujar_ruta(p, *r);
+    }
+}
+
+} // namespace drawing::detail

@@ -1,0 +1,48 @@
+#pragma once
+// The sections of one workshop drawing, in drawing order, and the reading
+// helpers they share. Internal to the renderer: a section throws
+// DrawingError or CanvasError, which dibujar_plano_en_canvas turns into an
+// error value.
+#include "base/core/json.h"
+#include "base/drawing/plano_pagina.h"
+
+#include <QString>
+
+namespace drawing::detail {
+
+struct PlanoEnCurso
+{
+    PageCanvas &c;
+    const Json &cid_data;
+    const QString &id_mecanizado;
+    const QString &etiq;
+    PlanoPagina pg;
+    const Json *cortes = nullptr;     // the lists as stored (checked where they are walked)
+    const Json *taladros = nullptr;
+    const Json *rutas = nullptr;
+};
+
+// The value under `key`, or `fallback` when the map has no such key.
+const Json &field(const Json &map, const char *key, const Json &fallback);
+// The list under `key` of the drawing data (an empty list when absent).
+const Json *list_field(const Json &map, const char *key);
+// Throws unless `list` is a list; `name` names it in the message.
+const Json &as_list(const Json *list, const char *name);
+// Throws unless `entry` (number `index` of the list `name`) is a map.
+const Json &as_map(const Json &entry, const char *name, size_t index);
+// A route's commands, or nullptr for a route without any; throws when
+// "paths" holds something other than a list.
+const Json *route_commands(const Json &ruta);
+bool all_finite(std::initializer_list<double> values);
+
+// The sections, in drawing order.
+void dibujar_panel_y_cortes(PlanoEnCurso &p);      // opens the plan view's saved state
+void dibujar_rutas(PlanoEnCurso &p);
+void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p);   // closes it
+void dibujar_vista_lateral(PlanoEnCurso &p);
+void dibujar_cajetin(PlanoEnCurso &p);
+
+// The scale text of the title block ("1:4.0", "1:1", "2.0:1").
+QString texto_escala(double escala);
+
+} // namespace drawing::detail

@@ -1,0 +1,184 @@
+#include "base/drawing/plano_taller.h"
+
+#include "base/drawing/cotas.h"
+#include "base/drawing/plano_secciones.h"
+#include "base/theme/theme.h"
+
+#include <cmath>
+
+namespace drawing {
+namespace detail {
+
+const Json &field(const Json &map, const char *key, const Json &fallback)
+{
+    const auto it = map.find(key);
+    return it == map.end() ? fallback : *it;
+}
+
+const Json *list_field(const Json &map, const char *key)
+{
+    static const Json empty = Json::array();
+    const auto it = map.find(key);
+    return it == map.end() ? &empty : &*it;
+}
+
+const Json &as_list(const Json *list, const char *name)
+{
+    if (!list->is_array())
+        throw DrawingError(QStringLiteral("\"%1\" no es una lista").arg(QLatin1String(name)));
+    return *list;
+}
+
+const Json &as_map(const Json &entry, const char *name, size_t index)
+{
+    if (!entry.is_object())
+        throw DrawingError(
+            QStringLiteral("la entrada %1 de \"%2\" no es un mapa").arg(index + 1).arg(QLatin1String(name)));
+    return entry;
+}
+
+const Json *route_commands(const Json &ruta)
+{
+    const auto it = ruta.find("paths");
+    if (it == ruta.end())
+        return nullptr;
+    const Json &paths = *it;
+    if (paths.is_array())
+        return paths.empty() ? nullptr : &paths;
+    // Empty or false values mean "no commands", as for a missing key.
+    const bool nothing = paths.is_null() || (paths.is_object() && paths.empty())
+                         || (paths.is_string() && paths.get_ref<const std::string &>().empty())
+                         || (paths.is_boolean() && !paths.get<bool>()) || (paths.is_number() && paths == 0);
+    if (nothing)
+        return nullptr;
+    throw DrawingError(QStringLiteral("los comandos \"paths\" de una ruta no son una lista"));
+}
+
+bool all_finite(std::initializer_list<double> values)
+{
+    for (double v : values)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+} // namespace detail
+
+namespace {
+
+using namespace detail;
+
+void dibujar_panel_invalido(PageCanvas &c, const QString &id_mecanizado)
+{
+    c.set_font(QStringLiteral("Helvetica-Bold"), 16);
+    c.set_fill_color(C_ERROR);
+    c.draw_string(25 * mm, kPageHeight - 50 * mm,
+                  QStringLiteral("[") + id_mecanizado + QStringLiteral("] - ERROR DE DATOS"));
+    c.set_font(QStringLiteral("Helvetica"), 11);
+    c.set_fill_color(QLatin1String("#000000"));
+    c.draw_string(25 * mm, kPageHeight - 60 * mm,
+                  QStringLiteral("Aviso: Dimensiones de panel no válidas para dibujado vectorial."));
+}
+
+// Drills per panel half, read with the plain reading; a drill that does not
+// read is left out of the counts.
+void contar_taladros(PlanoEnCurso &p)
+{
+    const Json zero = 0;
+    const Json &taladros = as_list(p.taladros, "taladros");
+    for (size_t i = 0; i < taladros.size(); ++i) {
+        const Json &t = as_map(taladros[i], "taladros", i);
+        const auto tx = plain_float(field(t, "x", zero));
+        const auto ty = plain_float(field(t, "y", zero));
+        if (!tx || !ty)
+            continue;
+        DensidadMargen &d = p.pg.densidad_margen;
+        (*tx <= p.pg.lpx / 2 ? d.izq : d.der) += 1;
+        (*ty <= p.pg.lpy / 2 ? d.inf : d.sup) += 1;
+    }
+}
+
+// A depth missing from the entry counts as the full thickness.
+double profundidad_o_espesor(const Json &entry, double lpz)
+{
+    const auto it = entry.find("dp");
+    return it == entry.end() ? lpz : _safe_float(*it);
+}
+
+// The side view is drawn when a route is blind or bevelled, or else a drill
+// is blind. Depths and angles read forgivingly, as the side view reads them.
+bool necesita_vista_lateral(PlanoEnCurso &p)
+{
+    const double lpz = p.pg.lpz;
+    const Json zero = 0;
+    const Json &rutas = as_list(p.rutas, "rutas");
+    for (size_t i = 0; i < rutas.size(); ++i) {
+        const Json &ruta = as_map(rutas[i], "rutas", i);
+        if (profundidad_o_espesor(ruta, lpz) < lpz || _safe_float(field(ruta, "az", zero)) != 0)
+            return true;
+    }
+    const Json &taladros = as_list(p.taladros, "taladros");
+    for (size_t i = 0; i < taladros.size(); ++i)
+        if (profundidad_o_espesor(as_map(taladros[i], "taladros", i), lpz) < lpz)
+            return true;
+    return false;
+}
+
+void dibujar(PageCanvas &c, const Json &cid_data, const QString &id_mecanizado, const QString &etiq)
+{
+    c.set_line_width(1.2);
+    c.set_stroke_color(C_TEXT_PRIMARY);
+    c.rect(11 * mm, 11 * mm, kPageWidth - 22 * mm, kPageHeight - 22 * mm, true, false);
+    if (!cid_data.is_object())
+        throw DrawingError(QStringLiteral("los datos del plano no son un mapa"));
+
+    PlanoEnCurso p{c, cid_data, id_mecanizado, etiq, {}, nullptr, nullptr, nullptr};
+    const Json zero = 0, eighteen = 18;
+    p.pg.lpx = _safe_float(field(cid_data, "lpx", zero));
+    p.pg.lpy = _safe_float(field(cid_data, "lpy", zero));
+    p.pg.lpz = _safe_float(field(cid_data, "lpz", eighteen), 18);
+    if (!std::isfinite(p.pg.lpz))
+        p.pg.lpz = 18;
+    p.cortes = list_field(cid_data, "cortes");
+    p.taladros = list_field(cid_data, "taladros");
+    const auto valid = [](double v) { return std::isfinite(v) && v > 0; };
+    if (!valid(p.pg.lpx) || !valid(p.pg.lpy)) {
+        dibujar_panel_invalido(c, id_mecanizado);
+        return;
+    }
+
+    contar_taladros(p);
+    p.rutas = list_field(cid_data, "rutas");
+    p.pg.mostrar_perfil = necesita_vista_lateral(p);
+    if (!p.pg.calcular_layout()) {   // sizes so small or large that the scale overflows
+        dibujar_panel_invalido(c, id_mecanizado);
+        return;
+    }
+
+    dibujar_panel_y_cortes(p);
+    dibujar_rutas(p);
+    dibujar_taladros_y_cotas_generales(p);
+    if (p.pg.mostrar_perfil)
+        dibujar_vista_lateral(p);
+    dibujar_cajetin(p);
+}
+
+} // namespace
+
+VoidResult dibujar_plano_en_canvas(PageCanvas &c, const Json &cid_data, const QString &id_mecanizado,
+                                   const QString &etiq)
+{
+    QString reason;
+    try {
+        dibujar(c, cid_data, id_mecanizado, etiq);
+        return success();
+    } catch (const std::exception &e) {
+        reason = QString::fromUtf8(e.what());
+    } catch (...) {
+        reason = QStringLiteral("error desconocido");
+    }
+    return VoidResult::failure(QStringLiteral("No se pudo dibujar el plano de ") + id_mecanizado
+                               + QStringLiteral(": ") + reason);
+}
+
+} // namespace drawing

@@ -1,0 +1,70 @@
+#pragma once
+// A page canvas that logs every drawing operation with its geometry in page
+// coordinates (after translate and rotate) and the state in force. Used by
+// the tests and by the drawing tool's --record output. Needs no GUI.
+#include "base/core/json.h"
+#include "base/drawing/page_canvas.h"
+
+#include <QByteArray>
+
+#include <vector>
+
+namespace drawing {
+
+struct CanvasRecord
+{
+    enum class Op { Page, Line, Rect, Circle, Path, Text };
+    Op op = Op::Page;
+    // Line: the two ends. Rect: its first corner (x, y), then w, h in its own
+    // axes, turned by `angle`. Circle and text: the centre or the anchor.
+    std::vector<QPointF> points;
+    double w = 0, h = 0, r = 0;
+    std::vector<CanvasPath::SubPath> subpaths;   // Path, page coordinates
+    bool stroke = false, fill = false;
+    QRgb stroke_color = 0, fill_color = 0;
+    double line_width = 0;
+    std::vector<double> dash;
+    QString text;
+    TextAlign align = TextAlign::Left;
+    double angle = 0;                             // degrees counter-clockwise
+    QString font;
+    double font_size = 0;
+
+    // One JSON object: "op", then the geometry rounded to 0.01 pt and the
+    // state that matters for the op (see recording_canvas.cpp).
+    Json to_json() const;
+};
+
+class RecordingCanvas final : public PageCanvas
+{
+public:
+    RecordingCanvas() = default;
+
+    // Logs {"op": "page"}: the tool calls it before each page.
+    void begin_page();
+    const std::vector<CanvasRecord> &records() const { return m_records; }
+    void clear() { m_records.clear(); }
+    // One JSON text per line, each ending in "\n".
+    QByteArray jsonl() const;
+
+    // Test seam: the drawing operation number `n` (0-based, counted from
+    // now) throws CanvasError instead of being logged; -1 never.
+    void fail_at(int n) { m_fail_at = n; m_count = 0; }
+
+protected:
+    void paint_line(QPointF a, QPointF b) override;
+    void paint_rect(double x, double y, double w, double h, bool stroke, bool fill) override;
+    void paint_circle(QPointF centre, double r, bool stroke, bool fill) override;
+    void paint_path(const CanvasPath &path, bool stroke, bool fill) override;
+    void paint_text(QPointF anchor, const QString &text, TextAlign align) override;
+    void page_ended() override {}
+
+private:
+    CanvasRecord &add(CanvasRecord::Op op, bool stroke, bool fill);
+
+    std::vector<CanvasRecord> m_records;
+    int m_fail_at = -1;
+    int m_count = 0;
+};
+
+} // namespace drawing

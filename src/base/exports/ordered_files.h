@@ -1,0 +1,65 @@
+#pragma once
+// Writes the independent files of one export on a bounded pool of threads
+// while everything the user sees stays as in a one-thread run. Each file is
+// built whole into its temporary file on the pool; then, on the calling
+// thread and in the export's order, the log lines its build gathered are
+// written and it is renamed into place. The first file that does not make it
+// stops the export: the files after it are never put in place and their
+// temporary files are removed, so the folder ends as a one-thread run leaves
+// it and only that file's failure is reported.
+#include "base/exports/export_common.h"
+#include "base/exports/output_file.h"
+#include "base/settings/logger.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace exports {
+
+// A log line that building a file would write in a one-thread run.
+struct LogLine
+{
+    vdlog::Level level;
+    QString text;
+};
+
+// One built file waiting to be put in place.
+struct BuiltFile
+{
+    WriteOutcome outcome;               // not ok: the build failed; nothing to put in place
+    std::unique_ptr<OutputFile> file;   // the complete temporary file when ok
+    std::vector<LogLine> log;           // written, in order, before the file is put in place
+    QString denied_text;                // when set, a denied write reports this text
+    QString failure_log_prefix;         // when set, any other failure is logged with it
+};
+
+// Threads an export may use: the machine's cores unless set (tests and the
+// bench compare counts). With 1 each file is built right before it is put in
+// place, as a plain loop does. 0 restores the default.
+void set_export_threads(int threads);
+int export_threads();
+
+struct OrderedResult
+{
+    size_t stopped_at = 0;   // index of the first file that did not make it; count when all did
+    WriteOutcome outcome;    // its outcome (written when all did)
+    bool all_written(size_t count) const { return stopped_at >= count; }
+};
+
+// Builds files 0..count-1 with `build` (called on pool threads, started in
+// index order; it may read the export's own immutable data, never write
+// anything shared) and puts them in place in index order. An exception from
+// `build` is that file's failure, with the exception's text.
+OrderedResult write_files_in_order(size_t count, const std::function<BuiltFile(size_t index)> &build);
+
+// One file per group at `paths` (in group order): (true, the group names)
+// when all were put in place; the permission error of the file that stopped
+// the export; or (false, {}) after logging `error_prefix` + its failure.
+ExportResult write_group_files(const std::vector<PieceGroup> &groups, const QStringList &paths,
+                               const QString &error_prefix,
+                               const std::function<BuiltFile(const PieceGroup &group, const QString &path)> &build);
+
+} // namespace exports

@@ -1,0 +1,75 @@
+#include "drawing_test_support.h"
+
+#include <cmath>
+
+namespace drawing_test {
+
+Drawn draw(const Json &plano, const QString &id, const QString &etiq)
+{
+    Drawn d;
+    d.result = drawing::dibujar_plano_en_canvas(*d.canvas, plano, id, etiq);
+    return d;
+}
+
+std::vector<const CanvasRecord *> select(const std::vector<CanvasRecord> &records,
+                                         const std::function<bool(const CanvasRecord &)> &keep)
+{
+    std::vector<const CanvasRecord *> out;
+    for (const CanvasRecord &r : records)
+        if (keep(r))
+            out.push_back(&r);
+    return out;
+}
+
+std::vector<const CanvasRecord *> of_op(const std::vector<CanvasRecord> &records, Op op)
+{
+    return select(records, [op](const CanvasRecord &r) { return r.op == op; });
+}
+
+QStringList texts(const std::vector<CanvasRecord> &records)
+{
+    QStringList out;
+    for (const CanvasRecord *r : of_op(records, Op::Text))
+        out << r->text;
+    return out;
+}
+
+const CanvasRecord *text_record(const std::vector<CanvasRecord> &records, const QString &text)
+{
+    for (const CanvasRecord &r : records)
+        if (r.op == Op::Text && r.text == text)
+            return &r;
+    return nullptr;
+}
+
+std::vector<const CanvasRecord *> texts_starting(const std::vector<CanvasRecord> &records, const QString &prefix)
+{
+    return select(records, [&](const CanvasRecord &r) { return r.op == Op::Text && r.text.startsWith(prefix); });
+}
+
+const CanvasRecord *panel_outline(const std::vector<CanvasRecord> &records)
+{
+    for (const CanvasRecord &r : records)
+        if (r.op == Op::Rect && r.line_width == 1.5)
+            return &r;
+    return nullptr;
+}
+
+Json panel(double lpx, double lpy, Json taladros, Json rutas, Json cortes)
+{
+    Json p = {{"lpx", lpx}, {"lpy", lpy}, {"lpz", 18}};
+    if (!cortes.is_null())
+        p["cortes"] = std::move(cortes);
+    if (!taladros.is_null())
+        p["taladros"] = std::move(taladros);
+    if (!rutas.is_null())
+        p["rutas"] = std::move(rutas);
+    return p;
+}
+
+bool near(double a, double b, double tol)
+{
+    return std::abs(a - b) <= tol;
+}
+
+} // namespace drawing_test

@@ -1,0 +1,272 @@
+#include "test_drawing.h"
+
+#include "../exports/export_test_support.h"
+#include "base/drawing/drawing_document.h"
+#include "base/drawing/painter_canvas.h"
+#include "base/drawing/recording_canvas.h"
+#include "base/exports/output_file.h"
+#include "drawing_test_support.h"
+#include "support/test_env.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <cerrno>
+#include <thread>
+#include <cmath>
+
+using namespace drawing;
+using namespace drawing_test;
+
+namespace {
+
+bool dark(const QImage &img, double x_pt, double y_pt)
+{
+    // Page points (y up) to image pixels.
+    const double k = img.width() / kPageWidth;
+    const int px = int(x_pt * k), py = int(img.height() - y_pt * k);
+    return qGray(img.pixel(px, py)) < 128;
+}
+
+QByteArray read_file(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+void TestDrawingCanvas::recordingMapsTranslateAndRotate()
+{
+    RecordingCanvas c;
+    c.translate(100, 50);
+    c.rotate(90);
+    c.line(10, 0, 20, 0);
+    c.draw_string(5, 0, QStringLiteral("R10"));
+    const auto &r = c.records();
+    QVERIFY(near(r[0].points[0].x(), 100) && near(r[0].points[0].y(), 60));
+    QVERIFY(near(r[0].points[1].x(), 100) && near(r[0].points[1].y(), 70));
+    QVERIFY(near(r[1].points[0].x(), 100) && near(r[1].points[0].y(), 55));
+    QCOMPARE(r[1].angle, 90.0);
+}
+
+void TestDrawingCanvas::canvasFailures()
+{
+    RecordingCanvas c;
+    QVERIFY_THROWS_EXCEPTION(CanvasError, c.restore_state());
+    QVERIFY_THROWS_EXCEPTION(CanvasError, c.set_font(QStringLiteral("Times-Roman"), 10));
+    QVERIFY_THROWS_EXCEPTION(CanvasError, c.set_stroke_color(QLatin1String("red")));
+    QVERIFY_THROWS_EXCEPTION(CanvasError, c.line(0, 0, NAN, 1));
+    CanvasPath p;
+    p.move_to(0, 0);
+    p.line_to(INFINITY, 0);
+    QVERIFY_THROWS_EXCEPTION(CanvasError, c.draw_path(p, true, false));
+    QVERIFY(c.records().empty());
+}
+
+void TestDrawingCanvas::endPageDropsSavedStates()
+{
+    RecordingCanvas c;
+    c.set_line_width(5);
+    c.save_state();
+    c.translate(10, 10);
+    c.save_state();
+    QCOMPARE(c.saved_levels(), 2);
+    c.end_page();
+    QCOMPARE(c.saved_levels(), 0);
+    QCOMPARE(c.state().line_width, 1.0);
+    QVERIFY(c.state().ctm.isIdentity());
+}
+
+void TestDrawingCanvas::pathWithoutOpeningMove()
+{
+    CanvasPath p;
+    p.line_to(5, 5);
+    p.line_to(6, 7);
+    p.move_to(1, 1);
+    p.line_to(2, 2);
+    p.close();
+    p.line_to(3, 3);   // after a close: a new sub-path starts at this point
+    QCOMPARE(int(p.subpaths().size()), 3);
+    QCOMPARE(p.subpaths()[0].points.front(), QPointF(5, 5));
+    QVERIFY(p.subpaths()[1].closed);
+    QCOMPARE(p.subpaths()[2].points, (std::vector<QPointF>{QPointF(3, 3)}));
+}
+
+void TestDrawingCanvas::recordJson()
+{
+    RecordingCanvas c;
+    c.begin_page();
+    c.set_stroke_color(QLatin1String("#ef4444"));
+    c.set_line_width(0.4);
+    c.set_dash({2, 2});
+    c.line(1.004, 2, 3.456, -0.001);
+    c.set_fill_color(QLatin1String("#111827"));
+    c.set_font(QStringLiteral("Helvetica-Bold"), 6.5);
+    c.translate(10, 10);
+    c.rotate(90);
+    c.draw_centred_string(0, 0, QStringLiteral("Ø8"));
+    c.rect(0, 0, 5, 2, false, true);
+    QCOMPARE(QString::fromUtf8(c.jsonl()),
+             QString::fromUtf8(
+                 "{\"op\":\"page\"}\n"
+                 "{\"op\":\"line\",\"from\":[1.0,2.0],\"to\":[3.46,0.0],\"stroke_color\":\"#EF4444\",\"width\":0.4,"
+                 "\"dash\":[2.0,2.0]}\n"
+                 "{\"op\":\"text\",\"text\":\"Ø8\",\"at\":[10.0,10.0],\"align\":\"centre\",\"angle\":90.0,"
+                 "\"font\":\"Helvetica-Bold\",\"size\":6.5,\"fill_color\":\"#111827\"}\n"
+                 "{\"op\":\"rect\",\"at\":[10.0,10.0],\"w\":5.0,\"h\":2.0,\"angle\":90.0,\"stroke\":false,"
+                 "\"fill\":true,\"fill_color\":\"#111827\"}\n"));
+}
+
+void TestDrawingCanvas::imageTextUprightAndTurned()
+{
+    PageImage page(150);
+    PageCanvas &c = page.canvas();
+    c.set_fill_color(QLatin1String("#000000"));
+    c.set_stroke_color(QLatin1String("#FFFFFF"));   // text is painted in the fill colour
+    c.set_font(QStringLiteral("Helvetica-Bold"), 40);
+    c.draw_string(100, 600, QStringLiteral("L"));
+    c.translate(400, 400);
+    c.rotate(90);
+    c.draw_string(0, 0, QStringLiteral("L"));
+    const QImage img = page.take();
+    // Upright "L": the stem on the left, the foot along the baseline.
+    QVERIFY(dark(img, 100 + 6, 600 + 15));
+    QVERIFY(!dark(img, 100 + 18, 600 + 15));
+    QVERIFY(dark(img, 100 + 18, 600 + 2));
+    QVERIFY(!dark(img, 100 + 18, 600 + 26));
+    // Turned counter-clockwise: the baseline runs up the page, the stem points left.
+    QVERIFY(dark(img, 400 - 15, 400 + 6));
+    QVERIFY(dark(img, 400 - 2, 400 + 18));
+    QVERIFY(!dark(img, 400 - 15, 400 + 18));
+    QVERIFY(!dark(img, 400 + 15, 400 - 6));
+}
+
+void TestDrawingCanvas::imageDashesInPoints()
+{
+    PageImage page(150);
+    PageCanvas &c = page.canvas();
+    c.set_stroke_color(QLatin1String("#000000"));
+    c.set_dash({10, 10});
+    c.set_line_width(4);
+    c.line(100, 500, 300, 500);
+    c.set_line_width(1);   // the dash stays 10 points long after the width changes
+    c.line(100, 400, 300, 400);
+    const QImage img = page.take();
+    for (double y : {500.0, 400.0}) {
+        QVERIFY(dark(img, 105, y));
+        QVERIFY(!dark(img, 115, y));
+        QVERIFY(dark(img, 125, y));
+        QVERIFY(!dark(img, 135, y));
+    }
+    // Flat caps: nothing beyond the line's end.
+    QVERIFY(!dark(img, 301.5, 500));
+}
+
+void TestDrawingCanvas::pdfPageBottomIsPageOrigin()
+{
+    TestEnv env;
+    DrawingDocument doc;
+    QVERIFY(doc.is_open());
+    PageCanvas &c = doc.canvas();
+    c.set_fill_color(QLatin1String("#000000"));
+    c.rect(0, 0, kPageWidth, 3 * MM, false, true);               // bottom strip
+    c.rect(0, kPageHeight - 20 * MM, 10 * MM, 3 * MM, false, true);   // near the top
+    const QString path = env.file(QStringLiteral("flip.pdf"));
+    QVERIFY(doc.save(path).ok());
+    using exports_test::pdf_pixel;
+    QCOMPARE(pdf_pixel(path, 1, 100, 296, 100), QStringLiteral("#000000"));
+    QCOMPARE(pdf_pixel(path, 1, 100, 292, 100), QStringLiteral("#FFFFFF"));
+    QCOMPARE(pdf_pixel(path, 1, 5, 18.5, 100), QStringLiteral("#000000"));
+    QCOMPARE(pdf_pixel(path, 1, 5, 15, 100), QStringLiteral("#FFFFFF"));
+}
+
+void TestDrawingCanvas::documentPages_data()
+{
+    QTest::addColumn<int>("drawn");         // pages drawn and ended
+    QTest::addColumn<bool>("extraEnd");     // one more end_page without drawing
+    QTest::addColumn<int>("pages");
+    QTest::newRow("nothing: one blank page") << 0 << false << 1;
+    QTest::newRow("three pages, no trailing blank") << 3 << false << 3;
+    QTest::newRow("an ended empty page counts") << 1 << true << 2;
+}
+
+void TestDrawingCanvas::documentPages()
+{
+    QFETCH(int, drawn);
+    QFETCH(bool, extraEnd);
+    QFETCH(int, pages);
+    TestEnv env;
+    DrawingDocument doc;
+    for (int i = 0; i < drawn; ++i) {
+        doc.canvas().save_state();   // left open: ending the page drops it
+        doc.canvas().set_fill_color(QLatin1String("#EF4444"));
+        doc.canvas().draw_string(100, 400, QStringLiteral("Página %1").arg(i + 1));
+        QVERIFY(doc.end_page().ok());
+        QCOMPARE(doc.canvas().saved_levels(), 0);
+    }
+    if (extraEnd)
+        QVERIFY(doc.end_page().ok());
+    const QString path = env.file(QStringLiteral("paginas.pdf"));
+    QVERIFY(doc.save(path).ok());
+    QCOMPARE(exports_test::pdf_pages(path), pages);
+    if (drawn > 1)
+        QVERIFY(exports_test::pdf_text(path, drawn).contains(QStringLiteral("Página %1").arg(drawn)));
+}
+
+void TestDrawingCanvas::documentsOnTwoThreads()
+{
+    // No shared state: two documents drawn at once on two threads come out alike.
+    TestEnv env;
+    const auto draw_doc = [&](const QString &name) {
+        DrawingDocument doc;
+        for (int page = 0; page < 20; ++page) {
+            doc.canvas().set_font(QStringLiteral("Helvetica"), 9);
+            doc.canvas().draw_centred_string(300, 400, QStringLiteral("Ø%1 45º").arg(page));
+            doc.canvas().circle(300, 300, 50, true, false);
+            if (!doc.end_page())
+                return false;
+        }
+        return doc.save(env.file(name)).ok();
+    };
+    bool other = false;
+    std::thread worker([&] { other = draw_doc(QStringLiteral("hilo.pdf")); });
+    const bool here = draw_doc(QStringLiteral("principal.pdf"));
+    worker.join();
+    QVERIFY(here && other);
+    QCOMPARE(exports_test::pdf_pages(env.file(QStringLiteral("hilo.pdf"))), 20);
+    QCOMPARE(exports_test::pdf_text(env.file(QStringLiteral("hilo.pdf"))),
+             exports_test::pdf_text(env.file(QStringLiteral("principal.pdf"))));
+}
+
+void TestDrawingCanvas::documentWrittenOnlyAtSave()
+{
+    TestEnv env;
+    const QString path = env.file(QStringLiteral("planos.pdf"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("older file");
+    old.close();
+    {
+        DrawingDocument abandoned;
+        abandoned.canvas().line(0, 0, 100, 100);
+        QVERIFY(abandoned.end_page().ok());
+    }
+    QCOMPARE(read_file(path), QByteArray("older file"));
+
+    exports::set_write_fault_injector([](const QString &) { return EACCES; });
+    DrawingDocument denied;
+    denied.canvas().line(0, 0, 100, 100);
+    const exports::WriteOutcome out = denied.save(path);
+    exports::set_write_fault_injector({});
+    QVERIFY(out.denied());
+    QVERIFY(out.error.contains(path));
+    QCOMPARE(read_file(path), QByteArray("older file"));
+    QCOMPARE(QDir(env.root()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("planos.pdf")});
+
+    DrawingDocument doc;
+    doc.canvas().line(0, 0, 100, 100);
+    QVERIFY(doc.save(path).ok());
+    QVERIFY(read_file(path).startsWith("%PDF-"));
+    QVERIFY(!doc.finish().ok());   // a document is finished once
+}

@@ -1,0 +1,170 @@
+#pragma once
+#include "base/core/json.h"
+
+#include <QMetaType>
+#include <QObject>
+
+Q_DECLARE_METATYPE(Json)
+
+class TestDrawingNumbers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void safeFloat_data();
+    void safeFloat();
+    void plainFloat_data();
+    void plainFloat();
+    void dimensionText_data();
+    void dimensionText();
+    void infiniteDimensionFails();
+    void oneDecimal_data();
+    void oneDecimal();
+    void scaleText_data();
+    void scaleText();
+    void codePointCuts_data();
+    void codePointCuts();
+};
+
+class TestDrawingPrimitives : public QObject
+{
+    Q_OBJECT
+private slots:
+    void dimensionForms_data();
+    void dimensionForms();
+    void extensionLines_data();
+    void extensionLines();
+    void stateRestored();
+    void centreLines();
+};
+
+class TestDrawingCanvas : public QObject
+{
+    Q_OBJECT
+private slots:
+    void recordingMapsTranslateAndRotate();
+    void canvasFailures();
+    void endPageDropsSavedStates();
+    void pathWithoutOpeningMove();
+    void recordJson();
+    void imageTextUprightAndTurned();
+    void imageDashesInPoints();
+    void pdfPageBottomIsPageOrigin();
+    void documentPages_data();
+    void documentPages();
+    void documentsOnTwoThreads();
+    void documentWrittenOnlyAtSave();
+};
+
+class TestDrawingProbe : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void pdfPngAndRecording();
+    void failedPageWritesNothing();
+};
+
+class TestDrawingPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void layout_data();
+    void layout();
+    void invalidPanel_data();
+    void invalidPanel();
+    void sideViewDecision_data();
+    void sideViewDecision();
+    void registriesNewPerPage();
+    void leakingStates();
+};
+
+class TestDrawingPointDimensions : public QObject
+{
+    Q_OBJECT
+private slots:
+    void levelsAndDuplicates_data();
+    void levelsAndDuplicates();
+    void edgeMargins();
+    void edgesAndValues_data();
+    void edgesAndValues();
+    void axis_data();
+    void axis();
+};
+
+class TestDrawingRoutes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void complexity_data();
+    void complexity();
+    void pen_data();
+    void pen();
+    void emptyRoutesDrawNothing();
+    void severalStartsOnePath();
+    void box_data();
+    void box();
+    void chords_data();
+    void chords();
+    void radiusMarks();
+    void arcEdgeCases();
+    void routePointsBeforeDrills();
+};
+
+class TestDrawingDrills : public QObject
+{
+    Q_OBJECT
+private slots:
+    void hingeRule_data();
+    void hingeRule();
+    void drillDrawing_data();
+    void drillDrawing();
+    void overallOffsets_data();
+    void overallOffsets();
+};
+
+class TestDrawingSideView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void bevel();
+    void depthLabels_data();
+    void depthLabels();
+    void extents_data();
+    void extents();
+    void itemsLeftOut();
+    void drillsAndThickness();
+};
+
+class TestDrawingTitleBlock : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cells_data();
+    void cells();
+    void grid();
+    void cuts_data();
+    void cuts();
+};
+
+class TestDrawingMends : public QObject
+{
+    Q_OBJECT
+private slots:
+    void unreadableDepthsDraw_data();
+    void unreadableDepthsDraw();
+    void commaRouteReadings();
+    void failuresAreValues_data();
+    void failuresAreValues();
+    void canvasFailureKeepsPage();
+    void nonFiniteSkipped_data();
+    void nonFiniteSkipped();
+    void nonFiniteThickness();
+};
+
+class TestDrawingGolden : public QObject
+{
+    Q_OBJECT
+private slots:
+    void recordings_data();
+    void recordings();
+};

@@ -1,0 +1,145 @@
+#include "test_drawing.h"
+
+#include "drawing_test_support.h"
+
+#include <QTest>
+
+using namespace drawing;
+using namespace drawing_test;
+
+namespace {
+
+const double k = (136.0 / 600) * MM;   // page points per panel mm on a 600 x 400 panel
+const double origen_x = 37 * MM, origen_y = 113.1667 * MM;
+
+Json drill(Json x, Json y, Json dia)
+{
+    Json t = Json::object();
+    if (!x.is_null())
+        t["x"] = x;
+    if (!y.is_null())
+        t["y"] = y;
+    if (!dia.is_null())
+        t["dia"] = dia;
+    return t;
+}
+
+} // namespace
+
+void TestDrawingDrills::hingeRule_data()
+{
+    QTest::addColumn<double>("dia");
+    QTest::addColumn<Json>("corte");   // null: no "corte" key
+    QTest::addColumn<bool>("dimensioned");
+    QTest::newRow("cup, no special cut") << 35.0 << Json() << false;
+    QTest::newRow("cup, empty text") << 35.0 << Json("") << false;
+    QTest::newRow("cup, Bisagrado") << 35.0 << Json("Bisagrado") << true;
+    QTest::newRow("cup, capitals") << 35.0 << Json("[MEC-01] BISAGRA 3") << true;
+    QTest::newRow("30 follows the rule") << 30.0 << Json("") << false;
+    QTest::newRow("30 with Bisagrado") << 30.0 << Json("Bisagrado") << true;
+    QTest::newRow("29.9 always") << 29.9 << Json("") << true;
+    QTest::newRow("29.9 with Bisagrado") << 29.9 << Json("Bisagrado") << true;
+    QTest::newRow("corte not a text") << 35.0 << Json(12) << false;
+}
+
+void TestDrawingDrills::hingeRule()
+{
+    QFETCH(double, dia);
+    QFETCH(Json, corte);
+    QFETCH(bool, dimensioned);
+    Json plano = panel(600, 400, Json::array({drill(100, 150, dia)}));
+    if (!corte.is_null())
+        plano["corte"] = corte;
+    const Drawn d = draw(plano);
+    QVERIFY(d.result.ok());
+    QVERIFY(text_record(d.records(), QStringLiteral("Ø") + (dia == 29.9 ? QStringLiteral("30") : QString::number(dia))));
+    QCOMPARE(bool(text_record(d.records(), QStringLiteral("100"))), dimensioned);
+    QCOMPARE(bool(text_record(d.records(), QStringLiteral("150"))), dimensioned);
+}
+
+void TestDrawingDrills::drillDrawing_data()
+{
+    QTest::addColumn<Json>("taladro");
+    QTest::addColumn<double>("x");    // panel mm the circle stands at
+    QTest::addColumn<double>("y");
+    QTest::addColumn<double>("r");    // panel mm
+    QTest::addColumn<QString>("label");
+    QTest::newRow("8.5 is labelled 8") << drill(100, 150, 8.5) << 100.0 << 150.0 << 4.25 << QStringLiteral("Ø8");
+    QTest::newRow("9.5 is labelled 10") << drill(100, 150, 9.5) << 100.0 << 150.0 << 4.75 << QStringLiteral("Ø10");
+    QTest::newRow("decimal comma x") << drill("12,5", 150, 5) << 12.5 << 150.0 << 2.5 << QStringLiteral("Ø5");
+    QTest::newRow("unreadable x is 0") << drill("abc", 150, 5) << 0.0 << 150.0 << 2.5 << QStringLiteral("Ø5");
+    QTest::newRow("no diameter") << drill(100, 0, Json()) << 100.0 << 0.0 << 0.0 << QStringLiteral("Ø0");
+}
+
+void TestDrawingDrills::drillDrawing()
+{
+    QFETCH(Json, taladro);
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(double, r);
+    QFETCH(QString, label);
+    const Drawn d = draw(panel(600, 400, Json::array({taladro})));
+    QVERIFY(d.result.ok());
+    const auto circles = of_op(d.records(), Op::Circle);
+    QCOMPARE(int(circles.size()), 1);
+    const CanvasRecord &c = *circles[0];
+    QVERIFY(near(c.points[0].x(), origen_x + x * k, 0.02) && near(c.points[0].y(), origen_y + (400 - y) * k, 0.02));
+    QVERIFY(near(c.r, r * k));
+    QVERIFY(c.stroke && c.fill);
+    QCOMPARE(hex_color(c.fill_color), QStringLiteral("#CBD5E1"));
+    QCOMPARE(hex_color(c.stroke_color), QStringLiteral("#111827"));
+    QCOMPARE(c.line_width, 1.0);
+    QVERIFY(c.dash.empty());
+    const CanvasRecord *t = text_record(d.records(), label);
+    QVERIFY(t);
+    QCOMPARE(t->font, QStringLiteral("Helvetica-Bold"));
+    QCOMPARE(t->font_size, 6.5);
+    QVERIFY(near(t->points[0].x(), c.points[0].x() + r * k + 0.8 * MM, 0.02));
+    QVERIFY(near(t->points[0].y(), c.points[0].y() + 1 * MM, 0.02));
+    // The red centre cross reaches 3 mm past the drawn radius.
+    const auto cross = select(d.records(), [](const CanvasRecord &l) {
+        return l.op == Op::Line && l.dash == std::vector<double>{5, 2, 1, 2};
+    });
+    QCOMPARE(int(cross.size()), 2);
+    QVERIFY(near(cross[0]->points[1].x() - cross[0]->points[0].x(), 2 * (r * k + 3 * MM), 0.02));
+}
+
+void TestDrawingDrills::overallOffsets_data()
+{
+    QTest::addColumn<Json>("taladros");
+    QTest::addColumn<double>("below");   // mm from the outline to the length's dimension line
+    QTest::addColumn<double>("left");    // mm to the width's dimension line
+    QTest::newRow("no point dimensions: 9 mm") << Json::array() << 9.0 << 9.0;
+    QTest::newRow("one drill near the lower-left corner: 13 mm")
+        << Json::array({drill(40, 360, 5)}) << 13.0 << 13.0;
+    QTest::newRow("two close drills: 17 mm") << Json::array({drill(40, 360, 5), drill(45, 300, 5)}) << 17.0 << 13.0;
+    QTest::newRow("level 3 on the top side only: 21 mm")
+        << Json::array({drill(40, 40, 5), drill(45, 100, 5), drill(50, 160, 5)}) << 21.0 << 13.0;
+}
+
+void TestDrawingDrills::overallOffsets()
+{
+    QFETCH(Json, taladros);
+    QFETCH(double, below);
+    QFETCH(double, left);
+    Json plano = panel(600, 400, taladros);
+    plano["lpx"] = 600.4;   // written "600"
+    const Drawn d = draw(plano);
+    QVERIFY(d.result.ok());
+    const CanvasRecord *length = text_record(d.records(), QStringLiteral("600"));
+    const CanvasRecord *width = text_record(d.records(), QStringLiteral("400"));
+    QVERIFY(length && width);
+    QCOMPARE(length->font_size, 9.0);
+    QCOMPARE(width->angle, 90.0);
+    const double oy = panel_outline(d.records())->points[0].y();
+    const double ox = panel_outline(d.records())->points[0].x();
+    // Text baselines: 2.5 mm below the length's line, 1 mm left of the width's.
+    QVERIFY2(near(length->points[0].y(), oy - (below + 2.5) * MM, 0.02),
+             qPrintable(QString::number((oy - length->points[0].y()) / MM)));
+    QVERIFY(near(width->points[0].x(), ox - (left + 1.0) * MM, 0.02));
+    // Solid, whatever the pattern the last route or cut-out left.
+    const auto solid_ticks = select(d.records(), [&](const CanvasRecord &r) {
+        return r.op == Op::Line && r.dash.empty() && near(r.points[0].y(), oy - below * MM - 1.2 * MM, 0.02);
+    });
+    QCOMPARE(int(solid_ticks.size()), 2);
+}

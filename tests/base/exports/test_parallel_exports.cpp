@@ -1,0 +1,266 @@
+#include "test_exports.h"
+
+#include "base/exports/cutlist_exports.h"
+#include "base/exports/ordered_files.h"
+#include "base/exports/output_file.h"
+#include "base/settings/logger.h"
+#include "export_test_support.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+
+#include <zip.h>
+
+#include <cerrno>
+#include <map>
+
+using namespace exports;
+using namespace exports_test;
+
+namespace {
+
+const Json kClient = {{"cliente", "Obra Lima"}, {"fecha", "2024-06-30"}};
+
+// What one export run left behind and reported.
+struct Run
+{
+    ExportResult result;
+    QStringList log;          // the run's folder written as "<dir>"
+    QStringList files;        // names in the folder, hidden ones included
+    int usage_events = 0;
+    QString folder;
+};
+
+// Runs `kind` ("excel", "layout", "pdf") on `threads` threads into a new
+// folder `name` of `env`.
+Run run_export(const TestEnv &env, const QString &name, int threads, const QString &kind, const PiezaList &pieces)
+{
+    Run run;
+    run.folder = env.file(name);
+    QDir().mkpath(run.folder);
+    set_export_threads(threads);
+    vdlog::Capture log;
+    if (kind == QStringLiteral("excel"))
+        run.result = export_to_excel(pieces, run.folder + QStringLiteral("/Obra.xlsx"), kClient, QStringLiteral("netas"),
+                                     [&run](int, int) { ++run.usage_events; return success(); });
+    else if (kind == QStringLiteral("layout"))
+        run.result = export_layout_excel(pieces, run.folder, QStringLiteral("netas"));
+    else
+        run.result = export_table_pdf(pieces, run.folder, kClient, QStringLiteral("netas"));
+    set_export_threads(0);
+    for (QString line : log.lines())
+        run.log << line.replace(run.folder, QStringLiteral("<dir>"));
+    run.files = QDir(run.folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    return run;
+}
+
+// Every part of an xlsx archive; the workbook's own creation time is blanked.
+std::map<QString, QByteArray> xlsx_parts(const QString &path)
+{
+    std::map<QString, QByteArray> parts;
+    int err = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!archive)
+        return parts;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(archive, zip_uint64_t(i), 0, &st);
+        QByteArray data(qsizetype(st.size), '\0');
+        zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+        zip_fread(file, data.data(), st.size);
+        zip_fclose(file);
+        const QString name = QString::fromUtf8(st.name);
+        if (name == QStringLiteral("docProps/core.xml"))
+            data = QString::fromUtf8(data)
+                       .replace(QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ")),
+                                QStringLiteral("<hora>"))
+                       .toUtf8();
+        parts[name] = data;
+    }
+    zip_close(archive);
+    return parts;
+}
+
+void compare_contents(const Run &one, const Run &many, const QString &name)
+{
+    const QString a = one.folder + QLatin1Char('/') + name, b = many.folder + QLatin1Char('/') + name;
+    if (name.endsWith(QStringLiteral(".pdf"))) {
+        QCOMPARE(pdf_pages(b), pdf_pages(a));
+        QCOMPARE(pdf_text(b), pdf_text(a));
+        return;
+    }
+    const auto expected = xlsx_parts(a), actual = xlsx_parts(b);
+    QVERIFY2(expected.size() > 5, qPrintable(name));
+    QCOMPARE(actual.size(), expected.size());
+    for (const auto &[part, data] : expected) {
+        QVERIFY2(actual.count(part), qPrintable(name + QStringLiteral(": ") + part));
+        QVERIFY2(actual.at(part) == data, qPrintable(name + QStringLiteral(": ") + part + QStringLiteral(" differs")));
+    }
+}
+
+// Twelve materials and nine modules; the first material holds most pieces,
+// so on the pool the later files are done first.
+PiezaList varied_job()
+{
+    PiezaList list;
+    for (int i = 0; i < 260; ++i) {
+        const int material = i < 150 ? 0 : 1 + i % 11;
+        Json m = {{"mueble", i % 9 ? "Modulo " + std::to_string(i % 9) : " "},
+                  {"mat", material == 11 ? "" : "Melamina " + std::to_string(material) + " 18mm"},
+                  {"cant", std::to_string(i % 4 + 1)}, {"l", std::to_string(300 + i)}, {"a", std::to_string(100 + i)},
+                  {"l1", i % 3 ? "PVC Blanco" : ""}, {"l1_esp", 0.45}, {"a2", i % 5 ? "" : "TC-ALU-1"}, {"a2_esp", 2.0},
+                  {"etiq", i % 17 ? "Lateral " + std::to_string(i) : std::string(300, char('a' + i % 26))},
+                  {"corte", i % 13 ? "" : "Rebaje 10x10"}};
+        if (i % 7 == 0)
+            m.update(Json{{"rl", "L2"}, {"rd", "18"}, {"rp", "8"}, {"re", "4"}});
+        if (i % 11 == 0)
+            m.update(Json{{"bl", "L1"}, {"bc", "2"}, {"id_mecanizado", "MEC-" + std::to_string(i)}});
+        list.push_back(std::make_shared<Pieza>(m));
+    }
+    // A label taller than a page: its document logs a clipped row.
+    Json tall = list[160]->to_dict(false);
+    std::string words;
+    for (int w = 0; w < 3000; ++w)
+        words += "texto ";
+    tall["etiq"] = words;
+    list[160] = std::make_shared<Pieza>(tall);
+    return list;
+}
+
+} // namespace
+
+void TestParallelExports::threadCountDefaultsToCores()
+{
+    QCOMPARE(export_threads(), std::max(1, QThread::idealThreadCount()));
+    set_export_threads(3);
+    QCOMPARE(export_threads(), 3);
+    set_export_threads(0);
+    QCOMPARE(export_threads(), std::max(1, QThread::idealThreadCount()));
+}
+
+void TestParallelExports::parallelMatchesOneThread_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("xlsx cut lists") << QStringLiteral("excel");
+    QTest::newRow("layout sheets") << QStringLiteral("layout");
+    QTest::newRow("PDF tables") << QStringLiteral("pdf");
+}
+
+void TestParallelExports::parallelMatchesOneThread()
+{
+    QFETCH(QString, kind);
+    TestEnv env;
+    const PiezaList job = varied_job();
+    const Run one = run_export(env, QStringLiteral("uno"), 1, kind, job);
+    const Run many = run_export(env, QStringLiteral("varios"), 6, kind, job);
+
+    QVERIFY(one.result.success && many.result.success);
+    QVERIFY(one.result.groups.size() >= 9);
+    QCOMPARE(many.result.groups, one.result.groups);
+    QCOMPARE(many.log, one.log);
+    QCOMPARE(many.usage_events, one.usage_events);
+    QCOMPARE(one.usage_events, kind == QStringLiteral("excel") ? 1 : 0);
+    QCOMPARE(many.files, one.files);   // no temporary file left either
+    QCOMPARE(one.files.size(), one.result.groups.size());
+    for (const QString &name : one.files)
+        compare_contents(one, many, name);
+    if (kind == QStringLiteral("pdf"))
+        QVERIFY(one.log.join(QLatin1Char('\n')).contains(QStringLiteral("se recortaron: <dir>/Despiece - Melamina 7 18mm.pdf")));
+}
+
+void TestParallelExports::stopsAtFirstFailedFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("denied");      // files whose write is refused
+    QTest::addColumn<QStringList>("failing");     // files whose write fails otherwise (no space)
+    QTest::addColumn<int>("stopped_at");          // 1-based
+    QTest::addColumn<bool>("refused_value");      // the fifth workbook holds a text too long for a cell
+    const QStringList none;
+    QTest::newRow("xlsx: third of five denied") << QStringLiteral("excel") << QStringList{QStringLiteral("3")} << none << 3 << false;
+    QTest::newRow("layout: third of five denied") << QStringLiteral("layout") << QStringList{QStringLiteral("3")} << none << 3 << false;
+    QTest::newRow("PDF: third of five denied") << QStringLiteral("pdf") << QStringList{QStringLiteral("3")} << none << 3 << false;
+    QTest::newRow("PDF: second and fourth denied") << QStringLiteral("pdf")
+                                                   << QStringList{QStringLiteral("4"), QStringLiteral("2")} << none << 2 << false;
+    QTest::newRow("PDF: third fails, fourth denied") << QStringLiteral("pdf") << QStringList{QStringLiteral("4")}
+                                                     << QStringList{QStringLiteral("3")} << 3 << false;
+    QTest::newRow("xlsx: second denied, fifth refused by the writer")
+        << QStringLiteral("excel") << QStringList{QStringLiteral("2")} << none << 2 << true;
+    QTest::newRow("layout: fifth refused by the writer") << QStringLiteral("layout") << none << none << 5 << true;
+}
+
+// The first file (in group order) that cannot be written stops the export as
+// in a one-thread run: the files before it are written, it and the later ones
+// keep their old content, only its failure is reported and logged.
+void TestParallelExports::stopsAtFirstFailedFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, denied);
+    QFETCH(QStringList, failing);
+    QFETCH(int, stopped_at);
+    QFETCH(bool, refused_value);
+    const QString stem = kind == QStringLiteral("excel") ? QStringLiteral("Obra - M")
+                         : kind == QStringLiteral("layout") ? QStringLiteral("M")
+                                                            : QStringLiteral("Despiece - M");
+    const QString ext = kind == QStringLiteral("pdf") ? QStringLiteral(".pdf") : QStringLiteral(".xlsx");
+    PiezaList job;
+    for (int i = 0; i < 205; ++i) {
+        // Group 1 is the largest, so its file is the last one done on the pool.
+        const int group = i < 200 ? 1 : i - 198;
+        Json m = {{"mat", "M" + std::to_string(group)}, {"mueble", "M" + std::to_string(group)}, {"l", "100"},
+                  {"etiq", "Pieza " + std::to_string(i)}};
+        if (refused_value && group == 5)
+            m["etiq"] = std::string(40000, 'x');
+        job.push_back(std::make_shared<Pieza>(m));
+    }
+    set_write_fault_injector([&](const QString &target) {
+        for (const QString &n : denied)
+            if (target.endsWith(stem + n + ext))
+                return EACCES;
+        for (const QString &n : failing)
+            if (target.endsWith(stem + n + ext))
+                return ENOSPC;
+        return 0;
+    });
+
+    TestEnv env;
+    std::vector<Run> runs;
+    for (const auto &[name, threads] : {std::pair{QStringLiteral("uno"), 1}, std::pair{QStringLiteral("varios"), 5}}) {
+        QDir().mkpath(env.file(name));
+        for (int n = 1; n <= 5; ++n) {
+            QFile old(env.file(name + QLatin1Char('/') + stem + QString::number(n) + ext));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("anterior");
+        }
+        runs.push_back(run_export(env, name, threads, kind, job));
+    }
+    set_write_fault_injector({});
+
+    const Run &one = runs[0], &many = runs[1];
+    const QString stopped = stem + QString::number(stopped_at) + ext;
+    const bool is_denial = denied.contains(QString::number(stopped_at));
+    for (const Run &run : runs) {
+        QVERIFY(!run.result.success && run.result.groups.isEmpty());
+        QCOMPARE(run.result.denied(), is_denial);
+        if (is_denial)
+            QCOMPARE(run.result.permission_error->path, run.folder + QLatin1Char('/') + stopped);
+        QCOMPARE(run.usage_events, 0);
+        QCOMPARE(run.files.size(), 5);   // no temporary file left
+        for (int n = 1; n <= 5; ++n) {
+            QFile f(run.folder + QLatin1Char('/') + stem + QString::number(n) + ext);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll() == "anterior", n >= stopped_at);
+        }
+    }
+    QCOMPARE(many.log, one.log);
+    QCOMPARE(one.log.isEmpty(), is_denial);
+    if (!is_denial)
+        QVERIFY2(one.log.size() <= 2 && one.log.join(QLatin1Char('\n')).contains(stopped) == !refused_value,
+                 qPrintable(one.log.join(QLatin1Char('\n'))));
+    if (is_denial)
+        QCOMPARE(QString(many.result.permission_error->message).replace(many.folder, QStringLiteral("<dir>")),
+                 QString(one.result.permission_error->message).replace(one.folder, QStringLiteral("<dir>")));
+}

@@ -1,0 +1,133 @@
+#include "test_project_file.h"
+
+#include "base/project/project_file.h"
+#include "support/deep_json.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <zip.h>
+
+namespace {
+
+void write_zip(const QString &path, const QList<QPair<QByteArray, QByteArray>> &members)
+{
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(archive);
+    for (const auto &[name, data] : members) {
+        zip_source_t *src = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+        QVERIFY(zip_file_add(archive, name.constData(), src, 0) >= 0);
+    }
+    QCOMPARE(zip_close(archive), 0);
+}
+
+void write_plain(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(data), data.size());
+}
+
+QByteArray read_bytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A project.json text whose client field nests `levels` deep (the package adds two).
+QByteArray package_with_deep_client(int levels)
+{
+    return R"({"version":"1.0","client_data":{"cliente":)" + nested_arrays_text(levels) + R"(},"pieces":[]})";
+}
+
+} // namespace
+
+void TestProjectLimits::readRefusesDeepJson_data()
+{
+    QTest::addColumn<QString>("kind");      // "zip" or "plain"
+    QTest::addColumn<QByteArray>("project");
+    QTest::addColumn<QByteArray>("quotation");
+    QTest::addColumn<QString>("refused");   // how the error begins; empty: it opens
+    QTest::newRow("64 levels open") << "zip" << package_with_deep_client(62) << nested_objects_text(64)
+                                    << QString();
+    QTest::newRow("project.json 65 levels") << "zip" << package_with_deep_client(63) << QByteArray("{}")
+                                            << "project.json no es";
+    QTest::newRow("project.json 10,000 arrays") << "zip" << nested_arrays_text(10000) << QByteArray("{}")
+                                                << "project.json no es";
+    QTest::newRow("quotation.json 70,000 levels") << "zip" << QByteArray("{}") << nested_objects_text(70000)
+                                                  << "quotation.json no es";
+    QTest::newRow("plain file 10,000 arrays") << "plain" << nested_arrays_text(10000) << QByteArray()
+                                              << "El archivo no es un proyecto";
+}
+
+void TestProjectLimits::readRefusesDeepJson()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, project);
+    QFETCH(QByteArray, quotation);
+    QFETCH(QString, refused);
+    TestEnv env;
+    const QString path = env.file(QStringLiteral("p.dpro"));
+    if (kind == u"zip")
+        write_zip(path, {{"project.json", project}, {"quotation.json", quotation}});
+    else
+        write_plain(path, project);
+
+    const auto read = ProjectFile::read(path);
+    if (refused.isEmpty()) {
+        QVERIFY2(read.ok(), qPrintable(read.error()));
+        QVERIFY(read.value().data_package["client_data"]["cliente"].is_array());
+        QVERIFY(read.value().quotation_data.is_object());
+        return;
+    }
+    QVERIFY(!read.ok());
+    QVERIFY2(read.error().startsWith(refused), qPrintable(read.error()));
+    QVERIFY2(read.error().contains(QStringLiteral("anidamiento de más de 64 niveles")), qPrintable(read.error()));
+}
+
+void TestProjectLimits::writeRefusesWhatReadWouldRefuse_data()
+{
+    QTest::addColumn<QString>("member");   // where the deep value goes
+    QTest::addColumn<int>("levels");       // of the deep value itself
+    QTest::addColumn<bool>("written");
+    QTest::newRow("client field, 64 in all") << "project.json" << 62 << true;
+    QTest::newRow("client field, 65 in all") << "project.json" << 63 << false;
+    QTest::newRow("client field 70,000 deep") << "project.json" << 70000 << false;
+    QTest::newRow("proposal 70,000 deep") << "quotation.json" << 70000 << false;
+}
+
+void TestProjectLimits::writeRefusesWhatReadWouldRefuse()
+{
+    QFETCH(QString, member);
+    QFETCH(int, levels);
+    QFETCH(bool, written);
+    TestEnv env;
+    const QString path = env.file(QStringLiteral("Cocina.dpro"));
+    ProjectFile old;
+    old.data_package = Json::object();
+    old.data_package["pieces"] = Json::array();
+    QVERIFY(old.write(path).ok());
+    const QByteArray before = read_bytes(path);
+
+    ProjectFile project;
+    project.data_package = Json::object();
+    project.data_package["client_data"] = Json::object();
+    if (member == u"project.json")
+        project.data_package["client_data"]["cliente"] = nested_value(levels);
+    else
+        project.quotation_data["areas"] = nested_value(levels - 1);
+    const auto result = project.write(path);
+    QCOMPARE(result.ok(), written);
+    if (written) {
+        const auto back = ProjectFile::read(path);
+        QVERIFY2(back.ok(), qPrintable(back.error()));
+    } else {
+        QCOMPARE(result.error(), member + QStringLiteral(": anidamiento de más de 64 niveles"));
+        QCOMPARE(read_bytes(path), before);
+    }
+    // Nothing but the project itself is left in the folder.
+    QCOMPARE(QDir(env.root()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Cocina.dpro")});
+}
