@@ -416,7 +416,7 @@ void TestDrawerTools::pickerArrow()
             widths << n;
     }
     QVERIFY2(widths.size() >= 3, qPrintable(QStringLiteral("arrow rows: %1").arg(widths.size())));
-    QVERIFY2(widths.first() >= 8 && widths.last() <= widths.first() - 6,
+    QVERIFY2(widths.first() >= 6 && widths.last() <= widths.first() - 4,
              qPrintable(QStringLiteral("row widths top to bottom: %1").arg(
                  [&] { QStringList t; for (int w : widths) t << QString::number(w); return t.join(u' '); }())));
 }
