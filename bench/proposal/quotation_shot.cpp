@@ -119,6 +119,14 @@ int main(int argc, char *argv[])
                                     QStringLiteral("Cocina principal"));
     settle();
     phase.grab().save(out + QStringLiteral("/proposal.png"));
+    // The lower part of the left panel: tax, country and the accounts.
+    if (QQuickItem *scroll = find_item(root, QStringLiteral("leftScroll"))) {
+        if (auto *flick = scroll->property("contentItem").value<QQuickItem *>()) {
+            flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->height());
+            settle();
+            phase.grab().save(out + QStringLiteral("/proposal_lower.png"));
+        }
+    }
     if (!pdf.isEmpty())
         return proposal::generate_pdf_quote(model->propuesta(), pdf).written ? 0 : 1;
     return 0;

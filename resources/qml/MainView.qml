@@ -107,6 +107,7 @@ Rectangle {
 
             ScrollView {
                 id: leftScroll
+                objectName: "leftScroll"
                 anchors.fill: parent
                 contentWidth: availableWidth
                 clip: true
@@ -317,7 +318,11 @@ Rectangle {
                                     Layout.preferredWidth: root.inputH * 4
                                     horizontalAlignment: TextInput.AlignRight
                                     text: root.moneyText(areaCard.investment || 0)
-                                    onEditingFinished: root.areas.updateArea(areaCard.id_, "investment", text)
+                                    onEditingFinished: {
+                                        root.areas.updateArea(areaCard.id_, "investment", text)
+                                        // Show what was stored, also when an unreadable text stored 0.00 again.
+                                        text = Qt.binding(function () { return root.moneyText(areaCard.investment || 0) })
+                                    }
                                 }
                                 Action {
                                     objectName: "removeArea_" + areaCard.index

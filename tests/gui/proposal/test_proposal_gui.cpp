@@ -148,6 +148,11 @@ private slots:
         edit_field(view_item(*tab, QStringLiteral("investment_0")), QStringLiteral("1500,50"), "editingFinished");
         QCOMPARE(tab->model->baseInvestment(), 1500.5);
         QCOMPARE(changed.count(), 2);   // the row, then the totals
+        QCOMPARE(view_item(*tab, QStringLiteral("investment_0"))->property("text").toString(), QStringLiteral("1500.50"));
+        edit_field(view_item(*tab, QStringLiteral("investment_0")), QStringLiteral("abc"), "editingFinished");
+        QCOMPARE(view_item(*tab, QStringLiteral("investment_0"))->property("text").toString(), QStringLiteral("0.00"));
+        edit_field(view_item(*tab, QStringLiteral("investment_0")), QStringLiteral("1500.5"), "editingFinished");
+        changed.clear();
         changed.clear();
         click(view_item(*tab, QStringLiteral("addSpec_0")));
         QCOMPARE(changed.count(), 1);
