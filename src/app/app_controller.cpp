@@ -12,6 +12,7 @@
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/prompts.h"
 #include "gui/drawer/unified_left_drawer.h"
+#include "gui/quotation/commercial_proposal_tab.h"
 #include "gui/quotation/quotation_phase.h"
 #include "platform/desktop.h"
 

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -33,14 +34,35 @@ QString new_temp_path(const QString &target)
            + QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".tmp");
 }
 
-// Creates the temporary file (never an existing one) and locks it. -1 on failure, errno set.
+// An empty temporary file this young may belong to a writer that has created
+// it and not yet locked it.
+constexpr time_t kFreshSeconds = 10;
+
+// Creates the temporary file (never an existing one) and locks it before
+// anything is written to it. -1 on failure, errno set.
 int create_locked(const QString &temp)
 {
     const int fd = ::open(native(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return -1;
-    ::flock(fd, LOCK_EX | LOCK_NB); // fresh file: nobody else can hold it
+    // Blocking: a cleaner of another save may be looking at the new file for a moment.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
     return fd;
+}
+
+// Whether a temporary file that nobody holds was left by a writer that died:
+// a writer locks before it writes, so a file with content is; an empty one
+// only when it is not brand new.
+bool is_abandoned(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (st.st_size > 0)
+        return true;
+    const time_t now = ::time(nullptr);
+    return st.st_mtime <= now && now - st.st_mtime >= kFreshSeconds;
 }
 
 bool write_all(int fd, const QByteArray &data)
@@ -118,8 +140,8 @@ int remove_stale_temp_files(const QString &target)
         const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             continue;
-        // A writer that is alive holds its file locked; a killed one held nothing.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(native(path).constData()) == 0)
+        // A writer that is alive holds its file locked; a killed one holds nothing.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && is_abandoned(fd) && ::unlink(native(path).constData()) == 0)
             ++removed;
         ::close(fd);
     }

@@ -4,9 +4,10 @@
 // the target. A failure or a crash leaves the previous file untouched.
 //
 // Temporary files are named ".<target name>.<12 hex digits>.tmp". The one being
-// written is held locked by its writer; a temporary file of the same target
-// that nobody holds (left by a writer that was killed) is removed at the next
-// write of that target.
+// written is held locked by its writer from before its first byte; a temporary
+// file of the same target that nobody holds (left by a writer that was killed)
+// is removed at the next write of that target, unless it is empty and less
+// than 10 s old (a writer may have just made it).
 #include "base/core/result.h"
 
 #include <QByteArray>

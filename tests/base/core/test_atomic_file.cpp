@@ -2,6 +2,7 @@
 
 #include "base/core/atomic_file.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -122,13 +123,24 @@ void TestAtomicFile::staleTempFilesGoAtTheNextWrite()
     plant(dir.filePath(QStringLiteral(".Cocina [1].dpro.00000000000b.tmp.Xy12Za")));
     plant(dir.filePath(QStringLiteral(".Otro.dpro.00000000000c.tmp")));
     plant(dir.filePath(QStringLiteral("notas.txt")));
+    // Empty and unlocked: one a writer may have made a moment ago, one left long ago.
+    const QString fresh = QStringLiteral(".Cocina [1].dpro.00000000000d.tmp");
+    const QString old_empty = dir.filePath(QStringLiteral(".Cocina [1].dpro.00000000000e.tmp"));
+    {
+        QFile f(dir.filePath(fresh));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QFile g(old_empty);
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        QVERIFY(g.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
     // A save of the same target still running (in this or another process) keeps its file.
     TempPathCommit live(target);
     QVERIFY(write_file_atomic(target, "nuevo").ok());
     QCOMPARE(readAll(target), QByteArray("nuevo"));
     QCOMPARE(files_in(dir.path()),
-             (QStringList{QFileInfo(live.temp_path()).fileName(), QStringLiteral(".Otro.dpro.00000000000c.tmp"),
+             (QStringList{fresh, QFileInfo(live.temp_path()).fileName(), QStringLiteral(".Otro.dpro.00000000000c.tmp"),
                           QStringLiteral("Cocina [1].dpro"), QStringLiteral("notas.txt")}));
+    QFile::remove(dir.filePath(fresh));
     // The other target's leftover goes with that target's next write, through either helper.
     {
         TempPathCommit next(other);
