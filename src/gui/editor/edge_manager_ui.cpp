@@ -26,6 +26,27 @@ constexpr int kPreviousCodeRole = Qt::UserRole;
 // A number given to each row when it is made, so a deferred action finds its row again.
 constexpr int kSerialRole = Qt::UserRole + 1;
 
+// The rows' delete buttons look alike. Measuring their emoji is costly (the
+// colour font decodes a bitmap for each measurement), so they share one.
+class RowDeleteButton : public QPushButton
+{
+public:
+    RowDeleteButton(const QString &text, std::shared_ptr<QSize> shared_hint)
+        : QPushButton(text)
+        , m_hint(std::move(shared_hint))
+    {
+    }
+    QSize sizeHint() const override
+    {
+        if (!m_hint->isValid())
+            *m_hint = QPushButton::sizeHint();
+        return *m_hint;
+    }
+
+private:
+    std::shared_ptr<QSize> m_hint;
+};
+
 QString tool_button_style(const QString &background)
 {
     return QStringLiteral("background-color: ") + background
@@ -186,7 +207,7 @@ void EdgeManagerUI::_add_row_ui(const QString &codigo, const QString &espesor, c
     layout->addWidget(color_button);
     table->setCellWidget(row, 2, container);
 
-    auto *delete_button = new QPushButton(QStringLiteral("🗑"));
+    auto *delete_button = new RowDeleteButton(QStringLiteral("🗑"), m_delete_hint);
     delete_button->setStyleSheet(QStringLiteral("color: #EF4444; font-weight: bold; border: none; font-size: ")
                                  + METRICS.FONT_SIZE_H2 + QStringLiteral(";"));
     delete_button->setCursor(Qt::PointingHandCursor);

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -78,4 +79,5 @@ private:
     const PieceList *m_active_pieces = nullptr;
     Prompts *m_prompts = nullptr;
     qint64 m_next_serial = 0;
+    std::shared_ptr<QSize> m_delete_hint = std::make_shared<QSize>();
 };

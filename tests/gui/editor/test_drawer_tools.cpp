@@ -10,6 +10,7 @@
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -165,11 +166,13 @@ void TestDrawerTools::hingeCountTyped_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("bc");
-    QTest::newRow("3.5 with a side") << true << "3.5" << "L2:2" << "2";
-    QTest::newRow("empty with a side") << true << "" << "L2:2" << "2";
-    QTest::newRow("whole number") << true << "6" << "L2:6" << "6";
-    QTest::newRow("huge count") << true << "10000000" << "L2:10000000" << "10000000";
-    QTest::newRow("3.5 without a side") << false << "3.5" << "-:0" << "";
+    QTest::addColumn<int>("drawn");
+    QTest::newRow("3.5 with a side") << true << "3.5" << "L2:2" << "2" << 2;
+    QTest::newRow("empty with a side") << true << "" << "L2:2" << "2" << 2;
+    QTest::newRow("whole number") << true << "6" << "L2:6" << "6" << 6;
+    // The count is kept; the preview draws at most 100 of them.
+    QTest::newRow("huge count") << true << "10000000" << "L2:10000000" << "10000000" << 100;
+    QTest::newRow("3.5 without a side") << false << "3.5" << "-:0" << "" << 0;
 }
 
 void TestDrawerTools::hingeCountTyped()
@@ -178,6 +181,7 @@ void TestDrawerTools::hingeCountTyped()
     QFETCH(QString, typed);
     QFETCH(QString, stored);
     QFETCH(QString, bc);
+    QFETCH(int, drawn);
     EditorHost h;
     h.open(0, piece_row({{2, "1000"}, {3, "500"}}));
     h.run({QStringLiteral("tool bisagra")});
@@ -186,7 +190,7 @@ void TestDrawerTools::hingeCountTyped()
     h.run({QStringLiteral("type count ") + typed});
     QCOMPARE(h.fields().value(QStringLiteral("hinge")), stored);
     QCOMPARE(h.drawer->inp_bis_cant->text(), typed);   // the input keeps what was typed
-    QVERIFY(circles(h.drawer->viewer) <= InteractivePieceView::MAX_HINGES_DRAWN);
+    QCOMPARE(circles(h.drawer->viewer), drawn);
     QCOMPARE_JSON(h.save()["bc"], Json(bc.toStdString()));
 }
 
@@ -380,4 +384,39 @@ void TestDrawerTools::toolButtons()
     QCOMPARE(h.drawer->stack->currentIndex(), 0);
     QCOMPARE(h.drawer->inp_cant->width(), 60);
     QVERIFY(h.drawer->inp_largo->height() >= METRICS.INPUT_HEIGHT);
+}
+
+void TestDrawerTools::pickerArrow_data()
+{
+    QTest::addColumn<QString>("picker");
+    QTest::newRow("material picker") << "cb_mat";
+    QTest::newRow("band picker") << "cb_canto_mat";
+}
+
+void TestDrawerTools::pickerArrow()
+{
+    // The drop-down arrow is a small triangle pointing down, not a bar.
+    QFETCH(QString, picker);
+    EditorHost h;
+    h.open();
+    QComboBox *combo = picker == QLatin1String("cb_mat") ? h.drawer->cb_mat : h.drawer->cb_canto_mat;
+    if (picker == QLatin1String("cb_canto_mat"))
+        h.drawer->stack->setCurrentIndex(0);
+    const QImage image = combo->grab().toImage();
+    const QColor arrow(0x6B, 0x72, 0x80);
+    QList<int> widths;   // arrow pixels per row, inside the 25-pixel drop-down
+    for (int y = 0; y < image.height(); ++y) {
+        int n = 0;
+        for (int x = image.width() - 25; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += std::abs(c.red() - arrow.red()) < 30 && std::abs(c.green() - arrow.green()) < 30
+                 && std::abs(c.blue() - arrow.blue()) < 30;
+        }
+        if (n > 0)
+            widths << n;
+    }
+    QVERIFY2(widths.size() >= 3, qPrintable(QStringLiteral("arrow rows: %1").arg(widths.size())));
+    QVERIFY2(widths.first() >= 6 && widths.last() <= widths.first() - 4,
+             qPrintable(QStringLiteral("row widths top to bottom: %1").arg(
+                 [&] { QStringList t; for (int w : widths) t << QString::number(w); return t.join(u' '); }())));
 }
