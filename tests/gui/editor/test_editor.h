@@ -41,6 +41,8 @@ private slots:
     void previewSizes_data();
     void previewSizes();
     void toolButtons();
+    void pickerArrow_data();
+    void pickerArrow();
 };
 
 class TestPieceView : public QObject
