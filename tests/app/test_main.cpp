@@ -15,6 +15,7 @@ int main(int argc, char *argv[])
     { TestExports t; status |= QTest::qExec(&t, argc, argv); }
     { TestPhases t; status |= QTest::qExec(&t, argc, argv); }
     { TestQuotation t; status |= QTest::qExec(&t, argc, argv); }
+    { TestDrawingsWiring t; status |= QTest::qExec(&t, argc, argv); }
     { TestInstall t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }

@@ -1,5 +1,6 @@
 // The proposal tab with its QML view, the saved-module import dialog and the
 // quotation page, offscreen, with scripted prompts and isolated folders.
+#include "base/pricing/quotation_engine.h"
 #include "base/proposal/proposal_model.h"
 #include "base/proposal/proposal_values.h"
 #include "base/region/app_country.h"
@@ -242,8 +243,9 @@ private slots:
         m->area_model()->updateArea(m->area_model()->rows()[0]["id"].get<double>(), QStringLiteral("investment"), 77.0);
         QCOMPARE(changed.count(), 2);
         changed.clear();
+        QuotationEngine engine;   // an empty store and no pieces: an internal cost of 0.00
         const Json config{{"country", "MX"}};
-        phase.load_data(nullptr, {}, &config);
+        phase.load_data(&engine, {}, &config);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(m->area_model()->rows()[0]["investment"].get<double>(), 0.0);   // the internal cost
         QCOMPARE(m->taxRate(), 16.0);
