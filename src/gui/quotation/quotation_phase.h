@@ -1,20 +1,25 @@
 #pragma once
 // Phase 2 of the main window: internal cost estimate and commercial proposal.
-// This build holds the page's navigation buttons, the catalogue command and an
-// empty proposal tab without a proposal model (so a saved project's quotation
-// record is {}); the real tabs replace the inside, the interface stays.
+// This build holds the page's navigation buttons, the catalogue command,
+// "Eliminar Seleccionados", the internal cost tab and an empty proposal tab
+// without a proposal model (so a saved project's quotation record is {}) that
+// only keeps the last internal cost; the real proposal tab replaces it, the
+// interface stays.
 #include "base/core/json.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CatalogDialog;
+class InternalCostsTab;
 class Pieza;
 class Prompts;
 class QPushButton;
+class QTabWidget;
 class QuotationEngine;
 class ProposalModel;
 
@@ -32,6 +37,11 @@ public:
     // None in this build: the proposal model comes with the proposal tab.
     ProposalModel *model = nullptr;
     Json client_fields = Json::object();
+    // The last final cost of the internal estimate.
+    std::optional<double> internal_cost;
+
+public slots:
+    void update_internal_cost(double cost);
 };
 
 class QuotationPhase : public QWidget
@@ -46,15 +56,22 @@ public:
                    const Json *client_data = nullptr);
 
     // "Gestionar Catálogo": the catalogue on the engine's price store, run
-    // modally; its rename map ({} without a save) is kept for the cost tab.
-    // Nothing happens before the page holds an engine.
+    // modally; then the cost tab follows the store with the catalogue's
+    // rename map ({} without a save). Nothing happens before the page holds
+    // an engine.
     void open_catalog();
+
+    // "Eliminar Seleccionados": the ticked lines of the three cost sections.
+    void _eliminar_seleccionados();
 
     // Boxes of the page and of its dialogs (the process default when null).
     void set_prompts(Prompts *prompts);
 
+    QTabWidget *tabs = nullptr;
+    InternalCostsTab *tab_interna = nullptr;
     CommercialProposalTab *tab_externa = nullptr;
     QPushButton *btn_catalog = nullptr;
+    QPushButton *btn_del_sel = nullptr;
     QuotationEngine *quotation_engine() const { return m_engine; }
     size_t piece_count() const { return m_piece_count; }
     // The rename map of the last catalogue opening.
