@@ -4,12 +4,15 @@
 #include "base/settings/service_settings.h"
 #include "base/cutlist/despiece_engine.h"
 #include "base/pricing/quotation_engine.h"
+#include "base/proposal/pdf_quote.h"
+#include "base/proposal/proposal_model.h"
 #include "base/online/usage_reporter.h"
 #include "base/settings/logger.h"
 #include "base/settings/settings_store.h"
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/prompts.h"
 #include "gui/drawer/unified_left_drawer.h"
+#include "gui/quotation/commercial_proposal_tab.h"
 #include "gui/quotation/quotation_phase.h"
 #include "platform/desktop.h"
 
@@ -33,12 +36,21 @@ AppController::AppController(Options options)
     m_prompts = m_options.prompts ? m_options.prompts : &m_ui->prompts();
     if (!m_options.desktop)
         m_options.desktop = &platform::system_desktop();
+    if (!m_options.quote_pdf_writer)
+        m_options.quote_pdf_writer = [](const Json &propuesta, const QString &out_path) {
+            const proposal::QuotePdfOutcome outcome = proposal::generate_pdf_quote(propuesta, out_path);
+            if (outcome.denied)
+                throw PermissionDenied{outcome.denied->message};
+            return outcome.written;
+        };
+    m_ui->left_drawer->set_desktop(m_options.desktop);
 
     // The engine never reassigns its list, so one pointer follows it for good.
     m_ui->active_pieces_ref = &m_engine->processed_data;
 
     connect(&m_signals, &OrchestratorSignals::watchdog_triggered, this,
             &AppController::_on_watchdog_triggered);
+    connect(&m_signals, &OrchestratorSignals::announcement_available, this, &AppController::_handle_announcement);
 
     vdlog::info(QStringLiteral("Multithreading activo con ") + QString::number(m_threadpool.maxThreadCount())
                 + QStringLiteral(" hilos."));
@@ -52,6 +64,8 @@ AppController::~AppController()
 void AppController::wire()
 {
     MainWindow *w = m_ui.get();
+    connect(&m_signals, &OrchestratorSignals::update_available, this,
+            &AppController::_show_update_prompt_from_signal);
     connect(w, &MainWindow::sig_new_project, this, [this] { handle_new_project(false); });
     connect(w, &MainWindow::sig_load_files, this, [this](const QStringList &paths) { handle_load_files(paths); });
     connect(w, &MainWindow::sig_save_project, this, &AppController::handle_save_project);
@@ -110,6 +124,7 @@ void AppController::shutdown()
         m_observer->stop_and_wait(2000);
         m_observer.reset();
     }
+    cancel_service_fetches();
     // A started export or save finishes its file before the process ends.
     if (!m_threadpool.waitForDone(m_options.shutdown_wait_ms))
         vdlog::warning(QStringLiteral("Tareas en segundo plano sin terminar al cerrar."));
@@ -217,15 +232,16 @@ bool AppController::refuse_while_busy()
     return true;
 }
 
-// The proposal tab has no proposal model in this build: its record is {} and
-// an opened record has nowhere to go yet.
 Json AppController::quotation_record() const
 {
-    return Json::object();
+    const ProposalModel *model = m_ui->page_phase3 ? m_ui->page_phase3->tab_externa->model : nullptr;
+    return model ? model->export_data() : Json::object();
 }
 
-void AppController::import_quotation(const Json &)
+void AppController::import_quotation(const Json &quotation_data)
 {
+    if (ProposalModel *model = m_ui->page_phase3 ? m_ui->page_phase3->tab_externa->model : nullptr)
+        model->import_data(quotation_data);
 }
 
 QString AppController::messaging_web_url() const

@@ -7,13 +7,14 @@
 //
 // Split by feature: app_controller.cpp (construction, wiring, table refresh),
 // controller_import.cpp, controller_watch.cpp, controller_project.cpp,
-// controller_exports.cpp, controller_phases.cpp.
+// controller_exports.cpp, controller_phases.cpp, controller_online.cpp.
 #include "app/job_progress_dialog.h"
 #include "app/worker_signals.h"
 #include "app/workers.h"
 #include "base/core/json.h"
 #include "base/project/project_file.h"
 
+#include <QDate>
 #include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
@@ -34,7 +35,9 @@ class UsageReporter;
 class MainWindow;
 class Prompts;
 class FolderWatchSession;
+class AnnouncementDialog;
 namespace platform { class Desktop; }
+namespace online { class SendToken; }
 
 class AppController : public QObject
 {
@@ -51,8 +54,12 @@ public:
         int shutdown_wait_ms = 30000;            // bound on running worker tasks at exit
         bool start_watch = true;                 // run() starts the folder watch
         platform::Desktop *desktop = nullptr;    // folder creation, opening, beep; the system's when null
-        QuotePdfWriter quote_pdf_writer;         // generate_pdf_quote; none yet in this build
+        QuotePdfWriter quote_pdf_writer;         // generate_pdf_quote when empty
         qint64 max_project_bytes = ProjectFile::kMaxMemberBytes;   // one limit for save and open
+        std::function<QDate()> today;            // the local date; QDate::currentDate when empty
+        std::function<void(AnnouncementDialog &)> run_announcement;   // exec() when empty
+        int periodic_delay_ms = 3000;            // start-up checks after arm_periodic_tasks; < 0: never
+        int popup_retry_ms = 2000;               // a pop-up waits this long while another is open
     };
 
     AppController();
@@ -83,6 +90,7 @@ public:
     QStringList last_imported_files;
     QString polyboard_folder;
     bool last_exported_excel = false;
+    bool _showing_popup = false;          // the update question or an announcement is open
     bool is_loading_files() const { return m_is_loading_files; }
     bool is_saving_in_progress() const { return m_is_saving_in_progress; }
     bool is_busy_with_pieces() const;     // an import, save, open or PDF export runs
@@ -124,6 +132,14 @@ public slots:
     void handle_quote();
     void handle_send_provider();
     void handle_generate_pdf(const Json &propuesta);
+    // Start-up checks with the maker's service (controller_online.cpp).
+    // arm_periodic_tasks arms the one single-shot timer of a start.
+    void arm_periodic_tasks();
+    void _run_periodic_tasks();
+    void _check_updates_silently();
+    void _show_update_prompt_from_signal(const Json &data);
+    void _handle_announcement(const Json &data);
+
     // The configuration installer is not part of this build: a warning box.
     void handle_install(const QString &categoria, const QString &recurso_name, const QString &target_version);
 
@@ -167,6 +183,10 @@ private:
     void send_usage_event(const QString &action);
     void _abrir_enlace_seguro(const QString &url);
     QString messaging_web_url() const;
+    // online
+    QDate today() const;
+    void start_service_fetch(QRunnable *worker, const std::shared_ptr<online::SendToken> &token);
+    void cancel_service_fetches();
     // helpers
     QString export_mode() const;
     Json client_data() const;
@@ -218,4 +238,7 @@ private:
     std::unique_ptr<FolderWatchSession> m_observer;
     QTimer *m_debounce_timer = nullptr;
     QString m_last_polyboard_file;
+
+    bool m_periodic_armed = false;
+    std::vector<std::shared_ptr<online::SendToken>> m_fetch_tokens;
 };

@@ -93,6 +93,7 @@ int AppOrchestrator::run()
     } guard{this};
 
     d->controller->wire();
+    d->controller->arm_periodic_tasks();
     d->controller->ui()->showMaximized();
     d->app->exec();
     return 0;

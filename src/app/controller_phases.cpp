@@ -122,7 +122,8 @@ void AppController::_on_quote_pdf_finished(const QVariant &value)
         m_prompts->critical(m_ui.get(), QStringLiteral("Error"),
                             QStringLiteral("Ocurrió un error al generar el PDF. Asegúrate de que el archivo no "
                                            "esté abierto.\n")
-                                + result.error);
+                                + (result.error.isEmpty() ? QStringLiteral("Revise el registro vadovada_app.log.")
+                                                          : result.error));
     }
     emit quote_pdf_finished(result.success);
 }

@@ -6,9 +6,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "base/core/json.h"
-
-Q_DECLARE_METATYPE(Json)
+#include "base/core/json_metatype.h"
 
 // The controller's own: the folder watch and the start-up fetches report here.
 class OrchestratorSignals : public QObject

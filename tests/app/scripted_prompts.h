@@ -7,12 +7,16 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 class ScriptedPrompts : public Prompts
 {
 public:
     int message(QWidget *, const MessageSpec &spec) override
     {
         boxes.append(spec);
+        if (on_message)
+            on_message(spec);   // while the box would be open
         if (!message_answers.isEmpty())
             return message_answers.takeFirst();
         return spec.buttons.isEmpty() ? int(QMessageBox::Ok) : -1;
@@ -38,4 +42,5 @@ public:
     QList<PickerSpec> pickers;
     QList<int> message_answers;
     QList<QStringList> pick_answers;
+    std::function<void(const MessageSpec &)> on_message;
 };

@@ -5,7 +5,10 @@
 #include "base/exports/output_file.h"
 #include "base/online/usage_reporter.h"
 #include "export_test_support.h"
+#include "base/proposal/proposal_model.h"
 #include "gui/mainwindow/main_window.h"
+#include "gui/quotation/commercial_proposal_tab.h"
+#include "gui/quotation/quotation_phase.h"
 
 #include <QDir>
 #include <QFile>
@@ -199,6 +202,42 @@ void TestExports::proposalPdfPathGetsExtension()
     QCOMPARE(*paths, QStringList{expected});
     QCOMPARE(f.prompts.last_box(), QString(QStringLiteral("Éxito|Cotización PDF generada exitosamente en:\n") + expected));
     QCOMPARE(f.desktop.opened().last(), QUrl::fromLocalFile(expected));
+}
+
+void TestExports::proposalPdfOutcomes_data()
+{
+    QTest::addColumn<QString>("target");   // below the test folder
+    QTest::addColumn<bool>("deny");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("opened");
+    const QString error = QStringLiteral("Error|Ocurrió un error al generar el PDF. Asegúrate de que el archivo no esté abierto.\n");
+    QTest::newRow("written and opened") << "c.pdf" << false
+                                        << QStringLiteral("Éxito|Cotización PDF generada exitosamente en:\n<path>") << true;
+    QTest::newRow("denied: the advice word for word") << "c.pdf" << true
+        << error + QStringLiteral("Cierre el archivo PDF antes de intentar exportarlo nuevamente.") << false;
+    QTest::newRow("false: points to the log") << "no/existe/c.pdf" << false
+                                              << error + QStringLiteral("Revise el registro vadovada_app.log.") << false;
+}
+
+// The default writer is the proposal PDF itself.
+void TestExports::proposalPdfOutcomes()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, deny);
+    QFETCH(QString, box);
+    QFETCH(bool, opened);
+    ControllerFixture f;
+    QSignalSpy done(&f.ctl(), &AppController::quote_pdf_finished);
+    const QString path = f.env.file(target);
+    f.prompts.pick_answers = {{path}};
+    if (deny)
+        exports::set_write_fault_injector([](const QString &) { return EACCES; });
+    f.ctl().handle_generate_pdf(f.ui().page_phase3->tab_externa->model->propuesta());
+    QVERIFY(f.wait_for(done));
+    exports::set_write_fault_injector({});
+    QCOMPARE(f.prompts.last_box(), box.replace(QStringLiteral("<path>"), path));
+    QCOMPARE(QFile::exists(path), opened);
+    QCOMPARE(!f.desktop.opened().isEmpty(), opened);
 }
 
 void TestExports::exportModeReachesExports_data()

@@ -7,6 +7,8 @@
 #include "gui/drawer/unified_left_drawer.h"
 #include "gui/drawings/technical_drawings_phase.h"
 #include "gui/mainwindow/main_window.h"
+#include "base/proposal/proposal_model.h"
+#include "gui/quotation/commercial_proposal_tab.h"
 #include "gui/quotation/quotation_phase.h"
 
 #include <QDir>
@@ -109,8 +111,8 @@ void TestPhases::quotationHandOff()
     QCOMPARE(f.ui().content_stack->currentIndex(), 2);
     QVERIFY(phase->quotation_engine() == &f.ctl().quotation_engine());
     QCOMPARE(phase->piece_count(), size_t(2));
-    QVERIFY(phase->tab_externa->client_fields.value("cliente", Json()) == Json("dato de project_config"));
-    QVERIFY(!phase->tab_externa->client_fields.contains("correo"));
+    QCOMPARE(phase->tab_externa->model->clientName(), QStringLiteral("dato de project_config"));
+    QCOMPARE(phase->tab_externa->model->clientEmail(), QStringLiteral("familia.orvanes@correo.pe"));   // no "correo" there
     QTest::qWait(100);
     QVERIFY(server.requests().isEmpty());
 }

@@ -5,7 +5,10 @@
 #include "base/project/project_file.h"
 #include "base/settings/logger.h"
 #include "base/settings/settings_store.h"
+#include "base/proposal/proposal_model.h"
 #include "gui/mainwindow/main_window.h"
+#include "gui/quotation/commercial_proposal_tab.h"
+#include "gui/quotation/quotation_phase.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,6 +85,11 @@ void TestProject::roundTripThroughZip()
     const std::vector<Json> before = dicts(f.ctl());
     const Json catalogue = f.ui().project_config["enchapes_config"];
 
+    ProposalModel *proposal = f.ui().page_phase3->tab_externa->model;
+    proposal->setClientName(QStringLiteral("Familia Ñuño"));
+    proposal->area_model()->addArea(QStringLiteral("Closet"), 950.5);
+    const Json quotation = proposal->export_data();
+
     const QString path = f.env.file(QStringLiteral("Cocina.dpro"));
     QVERIFY(save_to(f, path));
     QVERIFY(!f.ui().is_modified);
@@ -93,16 +101,19 @@ void TestProject::roundTripThroughZip()
     QVERIFY(file.value().data_package["pieces"].size() == size_t(3));
     QVERIFY(file.value().data_package["client_data"]["cliente"] == Json("Taller Ñandú"));
     QVERIFY(file.value().data_package["ranura_config"]["dist"] == Json("16"));
-    QVERIFY(file.value().quotation_data == Json::object());
+    QVERIFY(file.value().quotation_data == quotation);   // the proposal model's record, as it was
 
     // Start over with other data, then open the file again.
     f.ui().project_config["name"] = "Otro";
     f.ui().project_config["ranura_dist"] = "18";
     f.ctl().handle_new_project(true);
     QCOMPARE(f.piece_count(), 0);
+    proposal->import_data(Json{{"clientName", "Otra familia"}});
     f.ui().set_modified_state(true);
 
     QVERIFY(open(f, path));
+    QVERIFY(proposal->export_data() == quotation);
+    QCOMPARE(proposal->total(), 950.5 * 1.18);
     QVERIFY(dicts(f.ctl()) == before);
     QCOMPARE(f.rows(), 3);
     QVERIFY(!f.ui().is_modified);

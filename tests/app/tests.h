@@ -60,6 +60,8 @@ private slots:
     void shutdownWaitsForRunningExport();
     void proposalPdfPathGetsExtension_data();
     void proposalPdfPathGetsExtension();
+    void proposalPdfOutcomes_data();
+    void proposalPdfOutcomes();
     void exportModeReachesExports_data();
     void exportModeReachesExports();
 };

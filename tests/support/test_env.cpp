@@ -1,6 +1,7 @@
 #include "support/test_env.h"
 
 #include <QDir>
+#include <QFile>
 
 TestEnv::TestEnv()
 {
@@ -28,6 +29,14 @@ TestEnv::~TestEnv()
 QString TestEnv::local_app_data() const { return m_dir.filePath(QStringLiteral("localappdata")); }
 QString TestEnv::user_folder() const { return local_app_data() + QStringLiteral("/VADovada"); }
 QString TestEnv::file(const QString &relative) const { return m_dir.filePath(relative); }
+
+void TestEnv::write_service_settings(const QByteArray &ini_text) const
+{
+    QDir().mkpath(user_folder());
+    QFile file(user_folder() + QStringLiteral("/vadovada_service.ini"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ini_text) != ini_text.size())
+        qFatal("cannot write %s", qPrintable(file.fileName()));
+}
 
 void TestEnv::remember(const char *name)
 {

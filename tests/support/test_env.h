@@ -19,6 +19,8 @@ public:
     QString local_app_data() const;   // $LOCALAPPDATA
     QString user_folder() const;      // $LOCALAPPDATA/VADovada
     QString file(const QString &relative) const;   // root()/relative
+    // Writes "vadovada_service.ini" into the user folder (made when missing).
+    void write_service_settings(const QByteArray &ini_text) const;
     void set(const char *name, const QString &value);
     void unset(const char *name);
 

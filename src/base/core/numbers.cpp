@@ -1,5 +1,6 @@
 #include "base/core/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -46,6 +47,37 @@ bool validDecimal(std::string_view s, char point)
     return i == s.size();
 }
 
+// The power of ten of the first significant digit of a valid decimal text
+// ("123" 2, "0.05" -2, "1e-400" -400), saturated far beyond any double.
+long long decimal_magnitude(std::string_view s)
+{
+    const size_t e = s.find_first_of("eE");
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        size_t i = e + 1;
+        const bool minus = i < s.size() && s[i] == '-';
+        if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+            ++i;
+        for (; i < s.size(); ++i)
+            exponent = std::min(exponent * 10 + (s[i] - '0'), 1000000000LL);
+        if (minus)
+            exponent = -exponent;
+        s = s.substr(0, e);
+    }
+    if (!s.empty() && (s.front() == '-' || s.front() == '+'))
+        s.remove_prefix(1);
+    const size_t point = s.find('.');
+    const std::string_view whole = s.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : s.substr(point + 1);
+    const size_t first = whole.find_first_not_of('0');
+    if (first != std::string_view::npos)
+        return exponent + (long long)(whole.size() - first) - 1;
+    const size_t leading = fraction.find_first_not_of('0');
+    if (leading == std::string_view::npos)
+        return std::numeric_limits<long long>::min();   // zero never overflows
+    return exponent - (long long)leading - 1;
+}
+
 std::optional<double> convert(std::string s)
 {
     if (!s.empty() && s.front() == '+')
@@ -56,11 +88,9 @@ std::optional<double> convert(std::string s)
         return std::nullopt;
     if (ec == std::errc::result_out_of_range) {
         // Overflow reads as infinity and underflow as zero, as Python's float()
-        // does (decided from the exponent's sign, not from the C locale's strtod).
+        // does (not through the C locale's strtod).
         const bool negative = !s.empty() && s.front() == '-';
-        const auto e = s.find_first_of("eE");
-        const bool tiny = e != std::string::npos && e + 1 < s.size() && s[e + 1] == '-';
-        if (tiny)
+        if (decimal_magnitude(s) < 0)
             return negative ? -0.0 : 0.0;
         return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     }

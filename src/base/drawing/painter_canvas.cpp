@@ -153,6 +153,9 @@ const PainterCanvas::FontEntry &PainterCanvas::font_entry()
     if (it == m_fonts.end()) {
         FontEntry entry;
         entry.font = exports::pdf_font(s.font_size, bold);
+        // Characters the two fonts lack show as their missing-glyph box: no
+        // third font from the system enters the drawing.
+        entry.font.setStyleStrategy(QFont::StyleStrategy(entry.font.styleStrategy() | QFont::NoFontMerging));
         // Point sizes follow the device's own resolution; correct for a
         // device whose logical dpi differs from the one it paints at.
         const double logical = m_painter.device()->logicalDpiY();

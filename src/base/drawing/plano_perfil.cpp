@@ -17,15 +17,17 @@ struct Extension
 };
 
 // A route's extent is that of the x of its points, each read as a number
-// first; a route whose points carry no x is left out.
+// first. A route whose points carry no x, whose commands are not a list or
+// that holds a command other than a map is left out of this view.
 std::optional<Extension> extension_de_ruta(const PlanoPagina &pg, const Json &paths)
 {
+    if (!paths.is_array())
+        return std::nullopt;
     double lo = INFINITY, hi = -INFINITY;
     bool any = false;
-    for (size_t i = 0; i < paths.size(); ++i) {
-        const Json &cmd = paths[i];
+    for (const Json &cmd : paths) {
         if (!cmd.is_object())
-            throw DrawingError(QStringLiteral("el comando %1 de una ruta no es un mapa").arg(i + 1));
+            return std::nullopt;
         const auto it = cmd.find("x");
         if (it == cmd.end())
             continue;
@@ -37,7 +39,9 @@ std::optional<Extension> extension_de_ruta(const PlanoPagina &pg, const Json &pa
     if (!any)
         return std::nullopt;
     const double cx = pg.origen_x + lo * pg.escala * mm;
-    double cw = hi * pg.escala * mm - (cx - pg.origen_x);
+    // From the difference of the two x: points all at one x give exactly 0
+    // (the page position less the origin does not, at most positions).
+    double cw = (hi - lo) * pg.escala * mm;
     if (cw == 0)
         cw = 1.5 * mm;
     return Extension{cx, cw};
@@ -96,9 +100,8 @@ void dibujar_vista_lateral(PlanoEnCurso &p)
         for (size_t i = 0; i < items.size(); ++i) {
             const Json &item = as_map(items[i], list, i);
             std::optional<Extension> e;
-            if (item.contains("paths")) {
-                if (const Json *paths = route_commands(item))
-                    e = extension_de_ruta(pg, *paths);
+            if (const auto paths = item.find("paths"); paths != item.end()) {
+                e = extension_de_ruta(pg, *paths);   // nothing for a route without commands
             } else {
                 e = Extension{pg.origen_x + _safe_float(field(item, "x", zero)) * pg.escala * mm,
                               _safe_float(field(item, "w", zero)) * pg.escala * mm};

@@ -81,14 +81,14 @@ Arco leer_arco(const PlanoPagina &pg, const Json &cmd, const Comando &k, double 
         a.extent -= two_pi;
     }
     const double paso_rad = 2 * (std::numbers::pi / 180.0);
-    const double steps = std::abs(a.extent) / paso_rad;
-    a.pasos = std::isfinite(steps) ? std::max(5, int(std::min(steps, 1e9))) : 5;
+    const double steps = std::abs(a.extent) / paso_rad;   // at most 180: the sweep is within one turn
+    a.pasos = std::isfinite(steps) ? std::max(5, int(steps)) : 5;
     return a;
 }
 
 // Reads a route whole before anything is drawn; nothing when a value is not
 // finite (then the route is skipped).
-std::optional<Ruta> leer_ruta(const PlanoPagina &pg, const Json &ruta, const Json &paths)
+std::optional<Ruta> leer_ruta(const PlanoPagina &pg, const Json &ruta, size_t n_ruta, const Json &paths)
 {
     const Json zero = 0;
     Ruta r;
@@ -99,7 +99,7 @@ std::optional<Ruta> leer_ruta(const PlanoPagina &pg, const Json &ruta, const Jso
     for (size_t i = 0; i < paths.size(); ++i) {
         const Json &cmd = paths[i];
         if (!cmd.is_object())
-            throw DrawingError(QStringLiteral("el comando %1 de una ruta no es un mapa").arg(i + 1));
+            throw DrawingError(QStringLiteral("el comando %1 de la ruta %2 no es un mapa").arg(i + 1).arg(n_ruta + 1));
         Comando k;
         k.tipo = tipo_de(cmd);
         k.has_x = cmd.contains("x");
@@ -292,7 +292,7 @@ void dibujar_rutas(PlanoEnCurso &p)
         const Json *paths = route_commands(ruta);
         if (!paths)
             continue;
-        if (const auto r = leer_ruta(p.pg, ruta, *paths))
+        if (const auto r = leer_ruta(p.pg, ruta, i, *paths))
             dibujar_ruta(p, *r);
     }
 }

@@ -35,7 +35,7 @@ const Json &as_map(const Json &entry, const char *name, size_t index);
 const Json *route_commands(const Json &ruta);
 bool all_finite(std::initializer_list<double> values);
 
-// 7 mm stagger tolerance etc. live in PlanoPagina; these draw the sections.
+// The sections, in drawing order.
 void dibujar_panel_y_cortes(PlanoEnCurso &p);      // opens the plan view's saved state
 void dibujar_rutas(PlanoEnCurso &p);
 void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p);   // closes it

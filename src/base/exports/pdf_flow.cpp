@@ -78,7 +78,7 @@ FlowWriter::FlowWriter(QPagedPaintDevice *device, PageFrame frame)
 {
     m_painter->begin(device);
     m_scale = device->logicalDpiY() / 72.0;
-    m_y = m_frame.top;
+    m_y = body_top();
 }
 
 FlowWriter::~FlowWriter()
@@ -101,8 +101,9 @@ void FlowWriter::new_page()
 {
     m_device->newPage();
     ++m_pages;
-    m_y = m_frame.top;
+    m_y = body_top();
     m_page_fresh = true;
+    start_page();
 }
 
 FlowWriter::Metrics &FlowWriter::metrics(const QFont &font)
@@ -244,15 +245,28 @@ std::vector<std::vector<TextRun>> FlowWriter::wrap_runs(const std::vector<TextRu
                 continue;
             if (!open)
                 words.push_back(Word{{}, run.font});
-            words.back().parts.push_back(TextRun{pieces[i], run.font});
+            words.back().parts.push_back(TextRun{pieces[i], run.font, run.color});
             open = true;
         }
         if (!run.text.isEmpty() && run.text.endsWith(QLatin1Char(' ')))
             open = false;
     }
+    // A word of one font wider than the line is cut between clusters, so it
+    // stays inside its column or card.
+    std::vector<Word> fitted;
+    fitted.reserve(words.size());
+    for (Word &word : words) {
+        if (word.parts.size() == 1 && run_width(word.parts) > width && width > 0) {
+            const TextRun &part = word.parts.front();
+            for (QString &piece : break_word(part.text, metrics(part.font), width))
+                fitted.push_back(Word{{TextRun{std::move(piece), part.font, part.color}}, word.space_font});
+            continue;
+        }
+        fitted.push_back(std::move(word));
+    }
     std::vector<std::vector<TextRun>> lines(1);
     double line_w = 0;
-    for (const Word &word : words) {
+    for (const Word &word : fitted) {
         const double w = run_width(word.parts);
         const double space = metrics(word.space_font).width(QStringLiteral(" "));
         if (!lines.back().empty() && line_w + space + w > width) {
@@ -281,33 +295,37 @@ void FlowWriter::draw_text(double x, double baseline, const QString &text, const
     m_painter->drawText(QPointF(x * m_scale, baseline * m_scale), text);
 }
 
+void FlowWriter::draw_paragraph_lines(const Paragraph &paragraph, const std::vector<std::vector<TextRun>> &lines,
+                                      double x, double y, double width)
+{
+    if (lines.empty())
+        return;
+    double first_size = 0;
+    for (const TextRun &r : lines.front())
+        first_size = std::max(first_size, r.font.pointSizeF());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        double lx = x;
+        if (paragraph.align == Qt::AlignRight)
+            lx = x + width - run_width(lines[i]);
+        else if (paragraph.align == Qt::AlignHCenter)
+            lx = x + (width - run_width(lines[i])) / 2;
+        const double baseline = y + first_size + paragraph.leading * double(i);
+        for (const TextRun &r : lines[i]) {
+            draw_text(lx, baseline, r.text, r.font, r.color.isValid() ? r.color : paragraph.color);
+            lx += metrics(r.font).width(r.text);
+        }
+    }
+}
+
 void FlowWriter::add_paragraph(const Paragraph &paragraph)
 {
-    std::vector<std::vector<TextRun>> lines;
-    for (const auto &line : paragraph.lines) {
-        for (auto &wrapped : wrap_runs(line, frame_width()))
-            lines.push_back(std::move(wrapped));
-    }
+    const std::vector<std::vector<TextRun>> lines = paragraph_lines(paragraph, frame_width() - 2 * m_frame.padding);
     if (lines.empty())
         return;
     const double height = paragraph.leading * double(lines.size());
     if (!m_page_fresh && m_y + height > body_bottom())
         new_page();
-    double first_size = 0;
-    for (const TextRun &r : lines.front())
-        first_size = std::max(first_size, r.font.pointSizeF());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        double x = m_frame.left;
-        if (paragraph.align == Qt::AlignRight)
-            x = m_frame.width - m_frame.right - run_width(lines[i]);
-        else if (paragraph.align == Qt::AlignHCenter)
-            x = m_frame.left + (frame_width() - run_width(lines[i])) / 2;
-        const double baseline = m_y + first_size + paragraph.leading * double(i);
-        for (const TextRun &r : lines[i]) {
-            draw_text(x, baseline, r.text, r.font, paragraph.color);
-            x += metrics(r.font).width(r.text);
-        }
-    }
+    draw_paragraph_lines(paragraph, lines, m_frame.left + m_frame.padding, m_y, frame_width() - 2 * m_frame.padding);
     m_y += height + paragraph.space_after;
     m_page_fresh = false;
 }

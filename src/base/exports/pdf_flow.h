@@ -5,13 +5,26 @@
 // never split and wrapped cells. All lengths are in points (1/72 in); the
 // origin is the page's top-left corner. Texts are drawn as given, never read
 // as markup. Used on one thread at a time.
+//
+// Blocks (add_block) add nesting: cells that hold blocks (paragraphs,
+// spaces, tables), cell backgrounds and vertical alignment, fixed row
+// heights, a line above a row, a table box with fill, outline and rounded
+// corners, groups kept together on one page, and a callback at the start of
+// every page. A block that does not fit splits where it can: a paragraph
+// between lines, a table between rows, a row of block cells inside its cells'
+// blocks; a group taller than a whole page starts on a new page and splits
+// like its blocks.
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <variant>
 #include <vector>
 
 namespace exports::pdf {
@@ -22,6 +35,7 @@ struct TextRun
 {
     QString text;
     QFont font;
+    QColor color = QColor();      // invalid: the paragraph's colour
 };
 
 // One paragraph: explicit lines (line breaks), each a list of runs that
@@ -44,11 +58,17 @@ struct CellStyle
     Qt::AlignmentFlag align = Qt::AlignHCenter;
     double pad_top = 3, pad_bottom = 3, pad_left = 6, pad_right = 6;
     double leading = 8.4;
+    // Where a cell's content stands between its top and bottom padding.
+    enum class VAlign { Top, Middle, Bottom };
+    VAlign valign = VAlign::Middle;
     bool wrap = false;            // a paragraph wrapping inside its column
     // A single-line text wider than its cell is drawn smaller, down to this
     // size, then cut with "…". 0: drawn at the style's size whatever its width.
     double min_font_size = 0;
 };
+
+struct Block;
+using Blocks = std::vector<Block>;
 
 struct Cell
 {
@@ -57,12 +77,31 @@ struct Cell
     int row_span = 1;
     int col_span = 1;
     bool covered = false;         // lies under another cell's span: not drawn
+    Blocks content = {};          // blocks (add_block only); then `text` is unused
+};
+
+struct RowLine
+{
+    QColor color;                 // invalid: no line
+    double width = 0;
 };
 
 struct Row
 {
     std::vector<Cell> cells;      // one per column
-    QColor background;            // invalid: none
+    QColor background = QColor(); // invalid: none
+    double fixed_height = 0;      // 0: as tall as its content (add_block only)
+    RowLine line_above = {};      // across the whole row, along its top (add_block only)
+};
+
+// A table's own box (add_block only): a fill under every cell and an outline
+// around the whole table, both with rounded corners when radius > 0.
+struct TableBox
+{
+    QColor fill;                  // invalid: none
+    QColor outline;               // invalid: none
+    double outline_width = 0;
+    double radius = 0;
 };
 
 struct TableGrid
@@ -78,6 +117,10 @@ public:
 
     void add_header_row(Row row) { m_header.push_back(std::move(row)); }
     void add_row(Row row) { m_rows.push_back(std::move(row)); }
+    void set_box(TableBox box) { m_box = box; }
+    const TableBox &box() const { return m_box; }
+    // The same table with other body rows (the parts of a split).
+    Table with_rows(std::vector<Row> rows) const;
 
     const std::vector<double> &col_widths() const { return m_widths; }
     double width() const;
@@ -90,15 +133,54 @@ private:
     std::vector<double> m_widths;
     std::vector<CellStyle> m_styles;
     TableGrid m_grid;
+    TableBox m_box;
     std::vector<Row> m_header;
     std::vector<Row> m_rows;
+};
+
+struct Space
+{
+    double height = 0;
+};
+
+// An image drawn at a size in points, at the top left of its place.
+struct Image
+{
+    QImage image;
+    double width = 0, height = 0;
+};
+
+// Blocks placed on one page when they fit together.
+struct KeepTogether
+{
+    Blocks blocks;
+};
+
+struct Block
+{
+    std::variant<Paragraph, Space, std::shared_ptr<const Table>, KeepTogether, Image> item;
+
+    Block(Paragraph p) : item(std::move(p)) {}
+    Block(Space s) : item(s) {}
+    Block(Table t) : item(std::make_shared<const Table>(std::move(t))) {}
+    Block(std::shared_ptr<const Table> t) : item(std::move(t)) {}
+    Block(KeepTogether k) : item(std::move(k)) {}
+    Block(Image i) : item(std::move(i)) {}
 };
 
 struct PageFrame
 {
     double width = 0, height = 0;                  // the page
     double left = 0, right = 0, top = 0, bottom = 0;  // margins
+    // Inner padding of the text area: blocks start this far below the top
+    // margin and end this far above the bottom one; a paragraph in the flow
+    // keeps it on both sides. Tables are centred on the unpadded area.
+    double padding = 0;
 };
+
+// Drawn at the start of every page, before anything else: the painter (in
+// device units; `scale` device units per point) and the 1-based page number.
+using PageCallback = std::function<void(QPainter &painter, double scale, int page)>;
 
 // Lays out and paints onto `device` (already set to its page size), which
 // must outlive the writer. Starts on the first page.
@@ -111,6 +193,9 @@ public:
     FlowWriter &operator=(const FlowWriter &) = delete;
 
     bool is_active() const;
+    // Set before the first block: it is called for the current page at once.
+    void set_page_callback(PageCallback callback);
+    void add_block(const Block &block);
     void add_paragraph(const Paragraph &paragraph);
     void add_space(double height);
     void add_table(const Table &table);
@@ -124,9 +209,30 @@ private:
     struct Metrics;
     struct CellLayout;
     struct RowLayout;
+    struct Split;
 
     double frame_width() const { return m_frame.width - m_frame.left - m_frame.right; }
-    double body_bottom() const { return m_frame.height - m_frame.bottom; }
+    double body_top() const { return m_frame.top + m_frame.padding; }
+    double body_bottom() const { return m_frame.height - m_frame.bottom - m_frame.padding; }
+    double body_height() const { return body_bottom() - body_top(); }
+    // Blocks: measures, splits and drawing (pdf_blocks.cpp).
+    std::vector<std::vector<TextRun>> paragraph_lines(const Paragraph &paragraph, double width);
+    double block_height(const Block &block, double width);
+    double blocks_height(const Blocks &blocks, double width);
+    double cell_width(const Table &table, size_t column, const Cell &cell) const;
+    double row_height(const Table &table, const Row &row);
+    Split split_block(const Block &block, double width, double room, bool split_rows);
+    Split split_blocks(const Blocks &blocks, double width, double room);
+    std::optional<std::pair<Row, Row>> split_row(const Table &table, const Row &row, double room);
+    void flow_block(const Block &block);
+    void flow_paragraph(const Paragraph &paragraph);
+    void flow_table(const Table &table);
+    void draw_paragraph_lines(const Paragraph &paragraph, const std::vector<std::vector<TextRun>> &lines,
+                              double x, double y, double width);
+    double draw_block(const Block &block, double x, double y, double width);
+    void draw_blocks(const Blocks &blocks, double x, double y, double width);
+    void draw_table(const Table &table, double x, double y);
+    void start_page();
     void new_page();
     Metrics &metrics(const QFont &font);
     std::vector<QString> wrap_text(const QString &text, const QFont &font, double width);
@@ -151,6 +257,7 @@ private:
     bool m_page_fresh = true;
     int m_pages = 1;
     int m_clipped_rows = 0;
+    PageCallback m_page_callback;
     std::vector<std::pair<QFont, std::unique_ptr<Metrics>>> m_metrics;
 };
 

@@ -10,46 +10,80 @@
 namespace exports {
 namespace {
 
-QString register_fonts()
+struct Families
+{
+    QString sans;
+    QString mono;
+};
+
+Families register_fonts()
 {
     static const char *const files[] = {
         ":/vd_pdf_fonts/LiberationSans-Regular.ttf",
         ":/vd_pdf_fonts/LiberationSans-Bold.ttf",
         ":/vd_pdf_fonts/LiberationSans-Italic.ttf",
         ":/vd_pdf_fonts/LiberationSans-BoldItalic.ttf",
+        ":/vd_pdf_fonts/LiberationMono-Regular.ttf",
     };
-    QString family;
+    Families families;
     for (const char *file : files) {
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
-        const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-        if (families.isEmpty())
+        const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        if (names.isEmpty()) {
             vdlog::warning(QStringLiteral("No se pudo registrar la fuente PDF ") + QString::fromLatin1(file));
-        else if (family.isEmpty())
-            family = families.first();
+            continue;
+        }
+        QString &slot = QString::fromLatin1(file).contains(QLatin1String("Mono")) ? families.mono : families.sans;
+        if (slot.isEmpty())
+            slot = names.first();
     }
-    return family;
+    return families;
+}
+
+const Families &families()
+{
+    static std::once_flag once;
+    static Families registered;
+    std::call_once(once, [] { registered = register_fonts(); });
+    return registered;
+}
+
+QFont outline_font(const QString &family, double point_size, bool bold, bool italic)
+{
+    QFont font(family);
+    font.setPointSizeF(point_size);
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::ForceOutline));
+    font.setKerning(true);
+    return font;
 }
 
 } // namespace
 
 QString pdf_sans_family()
 {
-    static std::once_flag once;
-    static QString family;
-    std::call_once(once, [] { family = register_fonts(); });
-    return family;
+    return families().sans;
 }
 
 QFont pdf_font(double point_size, bool bold)
 {
     const QString family = pdf_sans_family();
-    QFont font(family.isEmpty() ? QStringLiteral("Sans Serif") : family);
-    font.setPointSizeF(point_size);
-    font.setBold(bold);
-    font.setItalic(false);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::ForceOutline));
-    font.setKerning(true);
+    return outline_font(family.isEmpty() ? QStringLiteral("Sans Serif") : family, point_size, bold, false);
+}
+
+QFont pdf_italic_font(double point_size)
+{
+    const QString family = pdf_sans_family();
+    return outline_font(family.isEmpty() ? QStringLiteral("Sans Serif") : family, point_size, false, true);
+}
+
+QFont pdf_mono_font(double point_size)
+{
+    const QString family = families().mono;
+    QFont font = outline_font(family.isEmpty() ? QStringLiteral("Monospace") : family, point_size, false, false);
+    font.setStyleHint(QFont::Monospace);
     return font;
 }
 

@@ -277,6 +277,51 @@ VoidResult add_member(zip_t *archive, const char *name, const QByteArray &data)
     return success();
 }
 
+struct SourceCloser { void operator()(zip_source_t *s) const { if (s) zip_source_free(s); } };
+using SourcePtr = std::unique_ptr<zip_source_t, SourceCloser>;
+
+// The whole archive, built in memory, so that it reaches the disk through the
+// shared atomic writer like every other file.
+Result<QByteArray> archive_bytes(const QByteArray &project_text, const QByteArray &quotation_text)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    SourcePtr buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
+    if (!buffer) {
+        const QString text = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        return Result<QByteArray>::failure(text);
+    }
+    zip_source_keep(buffer.get()); // the archive's close must not free it: the bytes are read from it after
+    ZipPtr archive(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error));
+    if (!archive) {
+        zip_source_free(buffer.get()); // the reference the archive did not take
+        const QString text = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        return Result<QByteArray>::failure(text);
+    }
+    zip_error_fini(&error);
+    // The texts stay alive until zip_close has compressed them.
+    if (auto r = add_member(archive.get(), ProjectFile::kProjectMember, project_text); !r)
+        return Result<QByteArray>::failure(r.error());
+    if (auto r = add_member(archive.get(), ProjectFile::kQuotationMember, quotation_text); !r)
+        return Result<QByteArray>::failure(r.error());
+    if (zip_close(archive.get()) != 0)
+        return Result<QByteArray>::failure(archive_error(archive.get()));
+    archive.release(); // zip_close freed it
+
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(buffer.get(), &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || zip_source_open(buffer.get()) != 0)
+        return Result<QByteArray>::failure(QString::fromUtf8(zip_error_strerror(zip_source_error(buffer.get()))));
+    QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
+    const zip_int64_t n = zip_source_read(buffer.get(), bytes.data(), st.size);
+    zip_source_close(buffer.get());
+    if (n != zip_int64_t(st.size))
+        return Result<QByteArray>::failure(QString::fromUtf8(zip_error_strerror(zip_source_error(buffer.get()))));
+    return bytes;
+}
+
 } // namespace
 
 Result<QByteArray> ProjectFile::json_text(const Json &value)
@@ -316,21 +361,10 @@ VoidResult ProjectFile::write(const QString &path, qint64 max_member_bytes) cons
                                        + cap_text(max_member_bytes) + QStringLiteral("."));
     }
 
-    TempPathCommit temp(path);
-    int error = 0;
-    const QByteArray temp_name = QFile::encodeName(temp.temp_path());
-    ZipPtr archive(zip_open(temp_name.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+    const auto archive = archive_bytes(project_text, quotation_text);
     if (!archive)
-        return VoidResult::failure(path + QStringLiteral(": ") + zip_error_text(error));
-    // The buffers above stay alive until zip_close has written them.
-    if (auto r = add_member(archive.get(), kProjectMember, project_text); !r)
-        return VoidResult::failure(path + QStringLiteral(": ") + r.error());
-    if (auto r = add_member(archive.get(), kQuotationMember, quotation_text); !r)
-        return VoidResult::failure(path + QStringLiteral(": ") + r.error());
-    if (zip_close(archive.get()) != 0)
-        return VoidResult::failure(path + QStringLiteral(": ") + archive_error(archive.get()));
-    archive.release(); // zip_close freed it
-    return temp.commit();
+        return VoidResult::failure(path + QStringLiteral(": ") + archive.error());
+    return write_file_atomic(path, archive.value());
 }
 
 Result<ProjectFile> ProjectFile::read(const QString &path, qint64 max_member_bytes)

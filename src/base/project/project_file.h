@@ -23,8 +23,9 @@ public:
     Json data_package = Json::object();
     Json quotation_data = Json::object();   // empty when the file has no proposal record
 
-    // Writes the archive to a temporary file beside `path` and renames it over
-    // `path` only when complete: a failed save leaves the previous file as it was.
+    // Builds the archive in memory and writes it with write_file_atomic (a
+    // temporary file beside `path`, flushed to disk, then renamed over it): a
+    // failed or interrupted save leaves the previous file as it was.
     // A member over `max_member_bytes` (what read() would refuse) is refused
     // before anything is written, with its size and the limit in the error.
     VoidResult write(const QString &path, qint64 max_member_bytes = kMaxMemberBytes) const;

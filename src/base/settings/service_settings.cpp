@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
 
@@ -28,6 +29,37 @@ QString read_text(const QSettings &ini, const QString &key, const char *fallback
     return value.toString().trimmed();
 }
 
+// Host names from a list written with commas and/or blanks.
+QStringList host_list(const QStringList &items)
+{
+    QStringList hosts;
+    for (const QString &item : items) {
+        for (const QString &part : item.split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts)) {
+            const QString host = part.trimmed().toLower();
+            if (!host.isEmpty() && !hosts.contains(host))
+                hosts << host;
+        }
+    }
+    return hosts;
+}
+
+QStringList default_link_hosts(const QString &base_address)
+{
+    const QUrl base(base_address.trimmed(), QUrl::StrictMode);
+    return host_list({base.isValid() ? base.host(QUrl::FullyEncoded) : QString(),
+                      QString::fromUtf8(VD_DEFAULT_MAKER_LINK_HOST)});
+}
+
+QStringList read_link_hosts(const QSettings &ini, const QString &base_address)
+{
+    const QVariant value = ini.value(QStringLiteral("service/allowed_link_hosts"));
+    if (!value.isValid())
+        return default_link_hosts(base_address);
+    if (value.typeId() == QMetaType::QStringList)
+        return host_list(value.toStringList());
+    return host_list({value.toString()});
+}
+
 bool is_loopback_host(const QString &host)
 {
     if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
@@ -49,7 +81,9 @@ ServiceSettings default_service_settings()
             QStringLiteral(VD_DEFAULT_USAGE_ENDPOINT).trimmed(),
             QStringLiteral(VD_DEFAULT_GEOIP_URL).trimmed(),
             QStringLiteral(VD_DEFAULT_MESSAGING_WEB_URL).trimmed(),
-            QStringLiteral(VD_DEFAULT_APP_KEY).trimmed()};
+            QStringLiteral(VD_DEFAULT_APP_KEY).trimmed(),
+            default_link_hosts(QStringLiteral(VD_DEFAULT_SERVICE_BASE_URL)),
+            QStringLiteral(VD_DEFAULT_SUPPORT_EMAIL).trimmed()};
 }
 
 ServiceSettings load_service_settings()
@@ -62,6 +96,8 @@ ServiceSettings load_service_settings()
     settings.messaging_web_url =
         read_text(ini, QStringLiteral("service/messaging_web_url"), VD_DEFAULT_MESSAGING_WEB_URL);
     settings.app_key = read_text(ini, QStringLiteral("service/app_key"), VD_DEFAULT_APP_KEY);
+    settings.allowed_link_hosts = read_link_hosts(ini, settings.service_base_url);
+    settings.support_email = read_text(ini, QStringLiteral("service/support_email"), VD_DEFAULT_SUPPORT_EMAIL);
     return settings;
 }
 
@@ -76,4 +112,18 @@ QUrl usable_service_url(const QString &address)
     if (scheme == QLatin1String("http") && is_loopback_host(url.host()))
         return url;
     return {};
+}
+
+QUrl service_endpoint(const QString &base_address, const QString &path)
+{
+    QUrl url = usable_service_url(base_address);
+    if (url.isEmpty())
+        return {};
+    QString base_path = url.path();
+    while (base_path.endsWith(u'/'))
+        base_path.chop(1);
+    url.setPath(base_path + path);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url;
 }

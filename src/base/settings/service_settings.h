@@ -11,7 +11,10 @@
 //   geoip_url=https://...
 //   messaging_web_url=https://...
 //   app_key=...
+//   allowed_link_hosts=maker.example, downloads.maker.example
+//   support_email=...
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 struct ServiceSettings
@@ -21,6 +24,11 @@ struct ServiceSettings
     QString geoip_url;           // "service/geoip_url" (IP-to-country lookup)
     QString messaging_web_url;   // "service/messaging_web_url"
     QString app_key;             // "service/app_key"
+    // "service/allowed_link_hosts": the hosts whose HTTPS links the side drawer
+    // opens (the host itself and any host below it), lower case, no empties.
+    // By default the service's host and the build's second maker host.
+    QStringList allowed_link_hosts;
+    QString support_email;       // "service/support_email", shown on the about card
 };
 
 // The file's path; the folder is not created (a missing file means the defaults).
@@ -36,3 +44,7 @@ ServiceSettings default_service_settings();
 // only to this computer (loopback). Anything else (empty, file:, http to another
 // host) gives an empty QUrl, which callers treat as "send nothing".
 QUrl usable_service_url(const QString &address);
+
+// The address of `path` ("/api/version.json") on the service at `base_address`,
+// below the base's own path; empty when the base is not usable.
+QUrl service_endpoint(const QString &base_address, const QString &path);

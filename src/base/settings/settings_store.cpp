@@ -9,9 +9,11 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -27,6 +29,49 @@ std::recursive_mutex &config_lock()
     static std::recursive_mutex lock;
     return lock;
 }
+
+// How long a writer waits for another process's cycle before giving up.
+constexpr int kCrossProcessWaitMs = 10000;
+
+// Holds the store for one load-change-save cycle (or one save): the
+// process-wide lock, and for the outermost hold of a thread the lock file
+// "zq_config.json.lock" beside the store, which keeps out the cycles of other
+// processes (a second instance starting, the tests). QLockFile takes over a
+// lock file whose process has died, so a crash never blocks the store.
+class StoreHold
+{
+public:
+    explicit StoreHold(const QString &path) : m_guard(config_lock())
+    {
+        if (s_depth++ > 0)
+            return; // this thread already holds the store
+        m_file = std::make_unique<QLockFile>(path + QLatin1String(LOCK_SUFFIX));
+        if (m_file->tryLock(kCrossProcessWaitMs))
+            return;
+        // Only a lock held by a live process refuses the cycle; a folder where
+        // no lock file can be made lets the cycle meet its own error.
+        if (m_file->error() == QLockFile::LockFailedError)
+            m_refused = true;
+        m_file.reset();
+    }
+    ~StoreHold()
+    {
+        m_file.reset(); // unlocks
+        --s_depth;
+    }
+    StoreHold(const StoreHold &) = delete;
+    StoreHold &operator=(const StoreHold &) = delete;
+
+    bool refused() const { return m_refused; }
+
+private:
+    std::unique_lock<std::recursive_mutex> m_guard;
+    std::unique_ptr<QLockFile> m_file;
+    bool m_refused = false;
+    static inline int s_depth = 0; // guarded by config_lock()
+};
+
+const QString kBusyStore = QStringLiteral("otro proceso tiene el archivo de config bloqueado");
 
 std::mutex g_salt_mutex;
 std::optional<QByteArray> g_salt;
@@ -210,14 +255,22 @@ Json load_local_data()
 bool save_local_data(const Json &data)
 {
     const QString path = get_config_path();
-    std::lock_guard guard(config_lock());
+    const StoreHold hold(path);
+    if (hold.refused()) {
+        vdlog::error(QStringLiteral("Error guardando config UI local: ") + kBusyStore);
+        return false;
+    }
     return save_locked(path, data);
 }
 
 bool modify_local_data_if(const std::function<bool(Json &)> &change)
 {
     const QString path = get_config_path();
-    std::lock_guard guard(config_lock());
+    const StoreHold hold(path);
+    if (hold.refused()) {
+        vdlog::error(QStringLiteral("Error guardando config UI local: ") + kBusyStore);
+        return false;
+    }
     Json data = load_locked(path);
     if (!change(data))
         return true;

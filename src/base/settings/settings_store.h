@@ -1,6 +1,8 @@
 #pragma once
 // The signed per-user settings store "zq_config.json".
-// Every function is thread-safe: one process-wide lock serialises file access.
+// Every function is thread-safe: one process-wide lock serialises file access,
+// and a lock file beside the store serialises the saves and cycles of all
+// processes (a load alone needs no lock: a save replaces the file whole).
 #include "base/core/json.h"
 #include "base/core/result.h"
 
@@ -14,6 +16,9 @@
 inline constexpr char CONFIG_FILE[] = "zq_config.json";
 // Suffix of the copy a load keeps of a file it rejected ("zq_config.json.rechazado").
 inline constexpr char REJECTED_SUFFIX[] = ".rechazado";
+// Suffix of the lock file beside the store that serialises the saves and the
+// load-change-save cycles of every process ("zq_config.json.lock").
+inline constexpr char LOCK_SUFFIX[] = ".lock";
 
 // Where the file is: $LOCALAPPDATA/VADovada/zq_config.json (home folder when
 // LOCALAPPDATA is unset; the temporary folder when the folder cannot be made).
@@ -28,7 +33,9 @@ Json load_local_data();
 bool save_local_data(const Json &data);
 
 // Loads, lets `change` edit the map and saves, under one hold of the lock, so
-// two writers in different threads never undo each other. Returns the save result.
+// two writers in different threads or processes never undo each other. Returns
+// the save result (false, logged, when another process keeps the store locked
+// for more than 10 s; `change` is then not called).
 // `change` must not block on another thread that uses the store. When it
 // throws, nothing is saved and the exception reaches the caller.
 bool modify_local_data(const std::function<void(Json &)> &change);

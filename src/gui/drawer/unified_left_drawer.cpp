@@ -1,9 +1,18 @@
 #include "gui/drawer/unified_left_drawer.h"
 
+#include "base/settings/settings_store.h"
+#include "gui/drawer/about_page.h"
+#include "gui/drawer/config_page.h"
+#include "gui/drawer/profile_page.h"
+#include "gui/editor/edge_manager_ui.h"
 #include "gui/mainwindow/main_window.h"
+#include "gui/mainwindow/prompts.h"
 #include "gui/mainwindow/theme_access.h"
+#include "platform/desktop.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -12,82 +21,123 @@ namespace {
 
 enum Page { InstallPage, ConfigPage, AboutPage, ProfilePage };
 
-QWidget *text_page(const QString &text, QWidget *parent)
-{
-    auto *page = new QWidget(parent);
-    auto *layout = new QVBoxLayout(page);
-    auto *label = new QLabel(text, page);
-    label->setWordWrap(true);
-    layout->addWidget(label);
-    layout->addStretch();
-    return page;
-}
-
 } // namespace
 
-UnifiedLeftDrawer::UnifiedLeftDrawer(MainWindow *main_window)
-    : QFrame(main_window)
-    , m_main_window(main_window)
+UnifiedLeftDrawer::UnifiedLeftDrawer(MainWindow *parent)
+    : QFrame(parent)
+    , main_window(parent)
 {
     setObjectName(QStringLiteral("UnifiedLeftDrawer"));
     setMinimumWidth(0);
     setMaximumWidth(0);
-
-    auto *layout = new QVBoxLayout(this);
-    auto *back = new QPushButton(QStringLiteral("← Volver"), this);
-    back->setObjectName(QStringLiteral("DrawerBackBtn"));
-    back->setCursor(Qt::PointingHandCursor);
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("DrawerTitle"));
-    m_pages = new QStackedWidget(this);
-    m_pages->addWidget(text_page(QStringLiteral("Instalación"), m_pages));
-    m_pages->addWidget(make_config_page());
-    m_pages->addWidget(text_page(QStringLiteral("VA Dovada v") + theme_text(APP_VERSION), m_pages));
-    m_pages->addWidget(text_page(QStringLiteral("Mi Perfil"), m_pages));
-    layout->addWidget(back);
-    layout->addWidget(m_title);
-    layout->addWidget(m_pages, 1);
-    connect(back, &QPushButton::clicked, this, &UnifiedLeftDrawer::close_drawer);
+    init_ui();
 }
 
-QWidget *UnifiedLeftDrawer::make_config_page()
+UnifiedLeftDrawer::~UnifiedLeftDrawer()
 {
-    auto *page = new QWidget(m_pages);
-    auto *layout = new QVBoxLayout(page);
-    auto *open_folder = new QPushButton(QStringLiteral("Abrir Carpeta"), page);
-    auto *restore_folder = new QPushButton(QStringLiteral("Asignar Carpeta Manualmente"), page);
-    lbl_watchdog_alert = new QLabel(
-        QStringLiteral("⚠️ El programa perdió la conexión con la carpeta de Polyboard. "
-                       "Por favor, reasigne la carpeta principal."),
-        page);
-    lbl_watchdog_alert->setWordWrap(true);
-    lbl_watchdog_alert->setStyleSheet(
-        QStringLiteral("font-family: '%1'; color: %2; font-size: %3; font-weight: bold; margin-top: 5px;")
-            .arg(theme_text(APP_FONT_PRIMARY), theme_text(C_ERROR), theme_text(METRICS.FONT_SIZE_BODY)));
-    lbl_watchdog_alert->hide();
-    layout->addWidget(open_folder);
-    layout->addWidget(restore_folder);
-    layout->addWidget(lbl_watchdog_alert);
-    layout->addStretch();
-    connect(open_folder, &QPushButton::clicked, this, &UnifiedLeftDrawer::sig_open_folder);
-    connect(restore_folder, &QPushButton::clicked, this, &UnifiedLeftDrawer::sig_restore_folder);
-    return page;
+    if (page_about)
+        page_about->stop_update_check(2000);
+}
+
+void UnifiedLeftDrawer::init_ui()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(build_header());
+
+    stack = new QStackedWidget(this);
+    stack->setStyleSheet(QStringLiteral("QStackedWidget { background: transparent; }"));
+    page_install = new QWidget(stack);
+    page_config = new DrawerConfigPage(this);
+    page_about = new DrawerAboutPage(this);
+    page_profile = new DrawerProfilePage(this);
+    stack->addWidget(page_install);
+    stack->addWidget(page_config);
+    stack->addWidget(page_about);
+    stack->addWidget(page_profile);
+    layout->addWidget(stack);
+    lbl_watchdog_alert = page_config->lbl_watchdog_alert;
+
+    btn_edge_manager = new QPushButton(QStringLiteral("🎨 Administrar Enchapes"));
+    btn_edge_manager->setObjectName(QStringLiteral("DrawerBtnGold"));
+    btn_edge_manager->setMinimumWidth(220);
+    btn_edge_manager->setMaximumWidth(280);
+    btn_edge_manager->setMinimumHeight(METRICS.BUTTON_HEIGHT);
+    page_config->edge_card_layout->addWidget(btn_edge_manager, 0, Qt::AlignCenter);
+    connect(btn_edge_manager, &QPushButton::clicked, this, &UnifiedLeftDrawer::_open_edge_manager);
+}
+
+QWidget *UnifiedLeftDrawer::build_header()
+{
+    auto *header = new QFrame(this);
+    header->setStyleSheet(QStringLiteral("background-color: #FFFFFF; border-bottom: 1px solid #E5E7EB;"));
+    auto *header_layout = new QHBoxLayout(header);
+    const int m = METRICS.MARGIN_BASE;
+    header_layout->setContentsMargins(m, m, m, m);
+
+    auto *back = new QPushButton(QStringLiteral("← Volver"), header);
+    back->setStyleSheet(QStringLiteral("font-size: ") + METRICS.FONT_SIZE_TITLE
+                        + QStringLiteral("; font-weight: bold; color: #9CA3AF; border: none; background: transparent;"));
+    back->setCursor(Qt::PointingHandCursor);
+    connect(back, &QPushButton::clicked, this, &UnifiedLeftDrawer::close_drawer);
+
+    lbl_title = new QLabel(QStringLiteral("Sección"), header);
+    lbl_title->setStyleSheet(QStringLiteral("font-size: ") + METRICS.FONT_SIZE_H3
+                             + QStringLiteral("; font-weight: bold; color: ") + theme_text(C_VERDE_OSCURO)
+                             + QStringLiteral("; border: none;"));
+    header_layout->addWidget(back);
+    header_layout->addStretch();
+    header_layout->addWidget(lbl_title);
+    return header;
+}
+
+QLineEdit *UnifiedLeftDrawer::_create_entry(const QString &placeholder, const QString &text)
+{
+    auto *entry = new QLineEdit(text);
+    entry->setPlaceholderText(placeholder);
+    entry->setMinimumHeight(METRICS.INPUT_HEIGHT);
+    entry->setObjectName(QStringLiteral("DrawerInput"));
+    return entry;
+}
+
+QPushButton *UnifiedLeftDrawer::_create_main_btn(const QString &text, const QString &obj_name)
+{
+    auto *button = new QPushButton(text);
+    button->setMinimumHeight(METRICS.BUTTON_HEIGHT);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setObjectName(obj_name);
+    return button;
+}
+
+Prompts &UnifiedLeftDrawer::prompts() const
+{
+    if (m_prompts)
+        return *m_prompts;
+    return main_window ? main_window->prompts() : default_prompts();
+}
+
+platform::Desktop &UnifiedLeftDrawer::desktop() const
+{
+    return m_desktop ? *m_desktop : platform::system_desktop();
 }
 
 void UnifiedLeftDrawer::open_section(const QString &section, Json *config)
 {
     if (config)
         project_config = config;
-    struct Entry { const char *key; const char *title; Page page; };
-    static const Entry entries[] = {{"install", "Instalación", InstallPage},
-                                    {"config", "Configuración", ConfigPage},
-                                    {"about", "Acerca de", AboutPage},
-                                    {"profile", "Mi Perfil", ProfilePage}};
-    for (const Entry &e : entries) {
-        if (section == QLatin1StringView(e.key)) {
-            m_title->setText(QString::fromUtf8(e.title));
-            m_pages->setCurrentIndex(e.page);
-        }
+    if (section == QLatin1String("install")) {
+        lbl_title->setText(QStringLiteral("Instalación"));
+        stack->setCurrentIndex(InstallPage);
+    } else if (section == QLatin1String("config")) {
+        lbl_title->setText(QStringLiteral("Configuración"));
+        stack->setCurrentIndex(ConfigPage);
+    } else if (section == QLatin1String("about")) {
+        lbl_title->setText(QStringLiteral("Acerca de"));
+        stack->setCurrentIndex(AboutPage);
+    } else if (section == QLatin1String("profile")) {
+        lbl_title->setText(QStringLiteral("Mi Perfil"));
+        page_profile->_refresh_profile_data();
+        stack->setCurrentIndex(ProfilePage);
     }
     is_open = true;
 }
@@ -102,10 +152,32 @@ void UnifiedLeftDrawer::close_drawer()
 
 QString UnifiedLeftDrawer::title_text() const
 {
-    return m_title->text();
+    return lbl_title->text();
 }
 
 int UnifiedLeftDrawer::current_page() const
 {
-    return m_pages->currentIndex();
+    return stack->currentIndex();
+}
+
+void UnifiedLeftDrawer::_open_edge_manager()
+{
+    static const MainWindow::PieceList no_pieces;
+    const MainWindow::PieceList *pieces =
+        main_window && main_window->active_pieces_ref ? main_window->active_pieces_ref : &no_pieces;
+    EdgeManagerUI dialog(*project_config,
+                         std::function<void(const EdgeRenames &)>([this](const EdgeRenames &r) { _on_save(r); }),
+                         main_window, pieces, &prompts());
+    dialog.exec();
+}
+
+void UnifiedLeftDrawer::_on_save(const Json &renames)
+{
+    if (!save_project_config(*project_config)) {
+        prompts().critical(main_window, QStringLiteral("Error al Guardar"),
+                           QStringLiteral("No se pudo guardar el catálogo de enchapes en la configuración. Los "
+                                          "cambios se mantienen solo en esta sesión."));
+    }
+    if (main_window)
+        emit main_window->sig_edges_updated(renames.is_object() && !renames.empty() ? renames : Json::object());
 }

@@ -1,16 +1,24 @@
 #pragma once
-// The side drawer beside the sidebar: install, settings, profile and about
-// sections. This build holds the drawer's frame, title, back button, the
-// settings section's folder buttons and the watched-folder alert; the sections'
-// full contents replace the inside, the interface stays.
+// The side drawer beside the sidebar: a header with "← Volver" and the section
+// title over a stack of four pages (0 install, 1 settings, 2 about, 3 profile).
+// The main window slides it open and shut through its maximum width; the
+// drawer keeps is_open, switches title and page and asks to be closed
+// through `closed`. GUI thread.
 #include "base/core/json.h"
 
 #include <QFrame>
 #include <QString>
 
+class DrawerAboutPage;
+class DrawerConfigPage;
+class DrawerProfilePage;
 class MainWindow;
+class Prompts;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QStackedWidget;
+namespace platform { class Desktop; }
 
 class UnifiedLeftDrawer : public QFrame
 {
@@ -18,20 +26,50 @@ class UnifiedLeftDrawer : public QFrame
     Q_DISABLE_COPY_MOVE(UnifiedLeftDrawer)
 
 public:
-    explicit UnifiedLeftDrawer(MainWindow *main_window);
+    explicit UnifiedLeftDrawer(MainWindow *main_window = nullptr);
+    // Cancels a running update check and waits up to 2 s for its thread.
+    ~UnifiedLeftDrawer() override;
 
-    // Shows a section ("install", "config", "about", "profile"); with `config`
-    // the drawer keeps that very map as its project_config. Marks the drawer open.
+    // Shows a section ("install", "config", "about", "profile", compared
+    // exactly); with `config` the drawer keeps that very map as its
+    // project_config. Marks the drawer open.
     void open_section(const QString &section, Json *config = nullptr);
+    // Open -> closed, emitting `closed`; nothing when already closed.
     void close_drawer();
 
+    // The pages' widget factories: an entry named "DrawerInput" at INPUT_HEIGHT,
+    // a button named `obj_name` at BUTTON_HEIGHT with the pointing hand.
+    static QLineEdit *_create_entry(const QString &placeholder, const QString &text = QString());
+    static QPushButton *_create_main_btn(const QString &text, const QString &obj_name);
+
+    // Message boxes: the main window's prompts unless set (tests).
+    Prompts &prompts() const;
+    void set_prompts(Prompts *prompts) { m_prompts = prompts; }
+    // Opening links: the system's desktop unless set.
+    platform::Desktop &desktop() const;
+    void set_desktop(platform::Desktop *desktop) { m_desktop = desktop; }
+
+    MainWindow *const main_window;
     bool is_open = false;
     // The window's settings map once a section was opened with it; else an empty map.
     Json *project_config = &m_empty_config;
     QLabel *lbl_watchdog_alert = nullptr;
 
+    QLabel *lbl_title = nullptr;
+    QStackedWidget *stack = nullptr;
+    QWidget *page_install = nullptr;
+    DrawerConfigPage *page_config = nullptr;
+    DrawerAboutPage *page_about = nullptr;
+    DrawerProfilePage *page_profile = nullptr;
+
     QString title_text() const;
     int current_page() const;
+
+    // The edge-band catalogue: opens the dialog modally on project_config;
+    // `_on_save` is its save callback (saves the settings, tells the window).
+    void _open_edge_manager();
+    void _on_save(const Json &renames = Json());
+    QPushButton *btn_edge_manager = nullptr;   // on the settings page's catalogue card
 
 signals:
     void closed();
@@ -40,10 +78,10 @@ signals:
     void install_requested(const QString &categoria, const QString &archivo, const QString &version);
 
 private:
-    QWidget *make_config_page();
+    void init_ui();
+    QWidget *build_header();
 
-    MainWindow *m_main_window = nullptr;
     Json m_empty_config = Json::object();
-    QLabel *m_title = nullptr;
-    QStackedWidget *m_pages = nullptr;
+    Prompts *m_prompts = nullptr;
+    platform::Desktop *m_desktop = nullptr;
 };

@@ -92,6 +92,12 @@ QWidget *MainWindow::build_page_phase1()
     page_layout->addWidget(left_container);
     editor_drawer = new PieceEditorDrawer(this);
     connect(editor_drawer, &PieceEditorDrawer::saved, this, &MainWindow::_on_drawer_saved);
+    // The editor reads the catalogue at each use and keeps nothing of it.
+    editor_drawer->set_catalogue_source([this]() -> const Json * {
+        const auto it = project_config.find("enchapes_config");
+        return it != project_config.end() && it->is_object() ? &*it : nullptr;
+    });
+    connect(this, &MainWindow::sig_edges_updated, editor_drawer, &PieceEditorDrawer::on_catalogue_changed);
     page_layout->addWidget(editor_drawer);
     return page_phase1;
 }

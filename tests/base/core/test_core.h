@@ -23,6 +23,11 @@ private slots:
     void writesAndReplaces();
     void failureKeepsOldFile();
     void tempPathCommit();
+    void tempFileNames_data();
+    void tempFileNames();
+    void tempPathFollowsThePattern();
+    void staleTempFilesGoAtTheNextWrite();
+    void replacedFileKeepsItsPermissions();
 };
 
 class TestJsonDepth : public QObject

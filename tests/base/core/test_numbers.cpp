@@ -55,6 +55,12 @@ void TestNumbers::parseFloat_data()
     QTest::newRow("bad exponent") << "1e" << false << 0.0;
     QTest::newRow("overflow is infinity") << "1.5e400" << true << std::numeric_limits<double>::infinity();
     QTest::newRow("underflow is zero") << "1e-400" << true << 0.0;
+    QTest::newRow("underflow without exponent is zero")
+        << (QStringLiteral("0.") + QString(400, QLatin1Char('0')) + QStringLiteral("1")) << true << 0.0;
+    QTest::newRow("overflow despite a negative exponent")
+        << (QStringLiteral("1") + QString(400, QLatin1Char('0')) + QStringLiteral("e-10")) << true
+        << std::numeric_limits<double>::infinity();
+    QTest::newRow("negative underflow is zero") << "-0.5e-400" << true << 0.0;
 }
 
 void TestNumbers::parseFloat()

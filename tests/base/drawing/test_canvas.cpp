@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <thread>
 #include <cmath>
 
 using namespace drawing;
@@ -122,6 +123,7 @@ void TestDrawingCanvas::imageTextUprightAndTurned()
     PageImage page(150);
     PageCanvas &c = page.canvas();
     c.set_fill_color(QLatin1String("#000000"));
+    c.set_stroke_color(QLatin1String("#FFFFFF"));   // text is painted in the fill colour
     c.set_font(QStringLiteral("Helvetica-Bold"), 40);
     c.draw_string(100, 600, QStringLiteral("L"));
     c.translate(400, 400);
@@ -210,6 +212,31 @@ void TestDrawingCanvas::documentPages()
     QCOMPARE(exports_test::pdf_pages(path), pages);
     if (drawn > 1)
         QVERIFY(exports_test::pdf_text(path, drawn).contains(QStringLiteral("Página %1").arg(drawn)));
+}
+
+void TestDrawingCanvas::documentsOnTwoThreads()
+{
+    // No shared state: two documents drawn at once on two threads come out alike.
+    TestEnv env;
+    const auto draw_doc = [&](const QString &name) {
+        DrawingDocument doc;
+        for (int page = 0; page < 20; ++page) {
+            doc.canvas().set_font(QStringLiteral("Helvetica"), 9);
+            doc.canvas().draw_centred_string(300, 400, QStringLiteral("Ø%1 45º").arg(page));
+            doc.canvas().circle(300, 300, 50, true, false);
+            if (!doc.end_page())
+                return false;
+        }
+        return doc.save(env.file(name)).ok();
+    };
+    bool other = false;
+    std::thread worker([&] { other = draw_doc(QStringLiteral("hilo.pdf")); });
+    const bool here = draw_doc(QStringLiteral("principal.pdf"));
+    worker.join();
+    QVERIFY(here && other);
+    QCOMPARE(exports_test::pdf_pages(env.file(QStringLiteral("hilo.pdf"))), 20);
+    QCOMPARE(exports_test::pdf_text(env.file(QStringLiteral("hilo.pdf"))),
+             exports_test::pdf_text(env.file(QStringLiteral("principal.pdf"))));
 }
 
 void TestDrawingCanvas::documentWrittenOnlyAtSave()

@@ -51,6 +51,7 @@ private slots:
     void pdfPageBottomIsPageOrigin();
     void documentPages_data();
     void documentPages();
+    void documentsOnTwoThreads();
     void documentWrittenOnlyAtSave();
 };
 

@@ -112,6 +112,8 @@ void TestDrawingSideView::extents_data()
     QTest::addColumn<double>("x");   // panel mm of the pocket's left end
     QTest::addColumn<double>("w");   // its page width in mm (not panel mm)
     QTest::newRow("a route of one x: 1.5 mm wide") << saw(300, 300, 8) << 300.0 << 1.5;
+    QTest::newRow("one x where page rounding shows: 1.5 mm") << saw(500, 500, 8) << 500.0 << 1.5;
+    QTest::newRow("one x given as texts: 1.5 mm") << saw("12,5", "12.5", 8) << 12.5 << 1.5;
     QTest::newRow("texts compare as numbers") << saw("100", "20", 8) << 20.0 << 80 * 136.0 / 600;
     QTest::newRow("mixed kinds") << saw("35,5", 200, 8) << 35.5 << 164.5 * 136.0 / 600;
 }
@@ -131,10 +133,15 @@ void TestDrawingSideView::extents()
 void TestDrawingSideView::itemsLeftOut()
 {
     // Routes without commands or without any x draw no pocket; a cut-out of width 0 draws one of width 0.
+    // Cut-out entries that carry commands are routes here: commands that are not a list, or hold
+    // something other than a map, leave that entry out (the plan drew it as a cut-out).
     const Json no_x = {{"dp", 8}, {"paths", Json::array({{{"type", "start"}, {"y", 50}}})}};
     const Json cut = {{"x", 250}, {"y", 10}, {"w", 0}, {"h", 8}, {"dp", 6}};
+    const Json odd_commands = {{"dp", 4}, {"paths", Json::array({{{"type", "start"}, {"x", 20}}, 5})}};
+    const Json commands_text = {{"dp", 4}, {"paths", "x"}};
     const Drawn d = draw_side(Json::array({no_x, {{"dp", 5}, {"paths", Json::array()}}, saw(300, 400, 8)}),
-                              Json::array({cut}));
+                              Json::array({cut, odd_commands, commands_text}));
+    QVERIFY2(d.result.ok(), qPrintable(d.result.error()));
     const auto p = pockets(d);
     QCOMPARE(int(p.size()), 3);   // the cut-out, the last route, the drill
     QVERIFY(near(p[0]->points[0].x(), ox + 250 * k) && near(p[0]->w, 0));

@@ -10,3 +10,13 @@ private slots:
     void writeRefusesWhatReadWouldRefuse_data();
     void writeRefusesWhatReadWouldRefuse();
 };
+
+class TestKilledSaves : public QObject
+{
+    Q_OBJECT
+private slots:
+    void killedSavesLeaveAWholeFile();
+};
+
+// The child of TestKilledSaves: saves to `path` again and again until killed.
+int run_save_loop(const QString &path);

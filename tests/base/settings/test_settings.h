@@ -1,5 +1,10 @@
 #pragma once
 #include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+#include "support/test_env.h"
 
 class TestPythonJson : public QObject
 {
@@ -66,3 +71,20 @@ private slots:
     void unavailableFolderUsesTemp();
     void failedSaveKeepsOldFileAndNeverThrows();
 };
+
+class TestSettingsProcesses : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void twoProcessesLoseNoKey();
+    void lockOfAKilledProcessIsTakenOver();
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+};
+
+// The children of TestSettingsProcesses (the test program started again with
+// "--cycles <tag> <n>" or "--hang-in-cycle").
+int run_settings_child(const QStringList &args);

@@ -11,6 +11,10 @@
 #include "gui/mainwindow/zq_table.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -36,7 +40,11 @@ struct Fixture
 PieceEditData edit_data(const std::string &l1, const std::string &l2 = "", const std::string &a1 = "",
                         const std::string &a2 = "")
 {
-    PieceEditData d = PieceEditorDrawer::new_piece_values();
+    PieceEditData d = Json::object();
+    for (const char *key : PieceEditorDrawer::edit_data_keys())
+        d[key] = "";
+    d["cant"] = "1";
+    d["v"] = "LARGO";
     d["mat"] = "Melamina 18mm";
     d["l"] = "600";
     d["a"] = "400";
@@ -212,16 +220,18 @@ void TestPieces::edgeListIsSortedUnion()
     f.window.on_get_materials = [] { return QStringList{QStringLiteral("MDF 15mm"), QStringLiteral("Melamina 18mm")}; };
     f.window.project_config["enchapes_config"] = Json{{"C", Json::object()}, {"A", Json::object()}};
     f.window._open_add_piece();
-    QCOMPARE(f.window.editor_drawer->edgebands(), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
-    QCOMPARE(f.window.editor_drawer->materials(), (QStringList{QStringLiteral("MDF 15mm"), QStringLiteral("Melamina 18mm")}));
-    QCOMPARE(f.window.editor_drawer->title_text(), QStringLiteral("Añadir Nueva Pieza"));
+    QCOMPARE(f.window.editor_drawer->edges, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    QCOMPARE(f.window.editor_drawer->mats, (QStringList{QStringLiteral("MDF 15mm"), QStringLiteral("Melamina 18mm")}));
+    QCOMPARE(f.window.editor_drawer->cb_canto_mat->currentText(), QStringLiteral("A"));
+    QCOMPARE(f.window.editor_drawer->cb_mat->count(), 2);
+    QCOMPARE(f.window.editor_drawer->lbl_title->text(), QStringLiteral("Añadir Nueva Pieza"));
     QCOMPARE(f.window.editor_drawer->row_idx(), -1);
     QVERIFY(f.window.editor_drawer->is_open());
 
     // Without the controller's callables: the catalogue's codes only; no key created.
     Fixture g;
     g.window._open_add_piece();
-    QVERIFY(g.window.editor_drawer->edgebands().isEmpty());
+    QVERIFY(g.window.editor_drawer->edges.isEmpty());
     QVERIFY(!g.window.project_config.contains("enchapes_config"));
 }
 
@@ -231,7 +241,7 @@ void TestPieces::addAndUpdateSignals()
     QSignalSpy added(&f.window, &MainWindow::sig_add_pieza);
     QSignalSpy updated(&f.window, &MainWindow::sig_update_pieza);
     f.window.editor_drawer->open_drawer(-1);
-    f.window.editor_drawer->save();
+    f.window.editor_drawer->save_data();
     QCOMPARE(added.count(), 1);
     QCOMPARE_JSON(added.first().first().value<PieceEditData>()["cant"], Json("1"));
     f.window._on_drawer_saved(0, edit_data(""));
@@ -250,15 +260,17 @@ void TestPieces::editStartsFromPieceValues()
 
     QSignalSpy updated(&f.window, &MainWindow::sig_update_pieza);
     f.window._open_edit_drawer(0);
-    const PieceEditData values = f.window.editor_drawer->values();
-    QCOMPARE_JSON(values["l"], Json("600.5"));
-    QCOMPARE_JSON(values["v"], Json(""));    // empty, not "-"
-    QCOMPARE_JSON(values["bl"], Json(""));
-    QCOMPARE_JSON(values["etiq"], Json("Puerta"));
-    f.window.editor_drawer->save();   // unchanged
+    PieceEditorDrawer *editor = f.window.editor_drawer;
+    QCOMPARE(editor->inp_largo->text(), QStringLiteral("600.5"));
+    QVERIFY(!editor->btn_veta->isChecked());   // empty, not "-"
+    QVERIFY(editor->bisagra["side"].is_null());
+    QCOMPARE(editor->inp_etiq->text(), QStringLiteral("Puerta"));
+    editor->save_data();   // unchanged
     QCOMPARE(updated.count(), 1);
     QCOMPARE(updated.first().at(0).toInt(), 0);
     QCOMPARE_JSON(updated.first().at(1).value<PieceEditData>()["l"], Json("600.5"));
+    QCOMPARE_JSON(updated.first().at(1).value<PieceEditData>()["v"], Json(""));
+    QCOMPARE_JSON(updated.first().at(1).value<PieceEditData>()["etiq"], Json("Puerta"));
 }
 
 void TestPieces::editOfMachinedPieceKeepsEmptyCut()
@@ -269,7 +281,11 @@ void TestPieces::editOfMachinedPieceKeepsEmptyCut()
     f.window.update_table({display_row(*pieces[0])});
     QCOMPARE(f.window.table->item(0, 18)->text(), QStringLiteral("[MEC-01] Ver Plano"));
     f.window._open_edit_drawer(0);
-    QCOMPARE_JSON(f.window.editor_drawer->values()["corte"], Json(""));
+    QVERIFY(!f.window.editor_drawer->btn_corte->isChecked());
+    QCOMPARE(f.window.editor_drawer->inp_corte_desc->text(), QString());
+    QSignalSpy updated(&f.window, &MainWindow::sig_update_pieza);
+    f.window.editor_drawer->save_data();
+    QCOMPARE_JSON(updated.first().at(1).value<PieceEditData>()["corte"], Json(""));
 }
 
 void TestPieces::saveAfterPieceRemovedWarns()
@@ -284,8 +300,9 @@ void TestPieces::saveAfterPieceRemovedWarns()
     f.window.update_table({display_row(*pieces[0]), display_row(*pieces[1])});
     QSignalSpy updated(&f.window, &MainWindow::sig_update_pieza);
     QSignalSpy added(&f.window, &MainWindow::sig_add_pieza);
-    f.window.editor_drawer->set_value("l1", QStringLiteral("NUEVO"));
-    f.window.editor_drawer->save();
+    f.window.editor_drawer->cb_canto_mat->setCurrentText(QStringLiteral("NUEVO"));
+    f.window.editor_drawer->_handle_edge_click(QStringLiteral("L1"));
+    f.window.editor_drawer->save_data();
     QCOMPARE(updated.count() + added.count(), 0);
     QCOMPARE(f.prompts.messages.size(), 1);
     QCOMPARE(f.prompts.messages.first().icon, QMessageBox::Warning);
@@ -302,7 +319,7 @@ void TestPieces::saveFollowsPieceAfterRebuild()
     f.window._open_edit_drawer(2);   // C
     pieces.erase(pieces.begin());    // row 0 deleted meanwhile: C is row 1 now
     QSignalSpy updated(&f.window, &MainWindow::sig_update_pieza);
-    f.window.editor_drawer->save();
+    f.window.editor_drawer->save_data();
     QCOMPARE(updated.count(), 1);
     QCOMPARE(updated.first().at(0).toInt(), 1);
     QCOMPARE_JSON(updated.first().at(1).value<PieceEditData>()["mat"], Json("C"));
@@ -316,10 +333,12 @@ void TestPieces::editWithoutLiveListReadsGrid()
     row[13] = QStringLiteral("A2");
     f.window.update_table({row});
     f.window._open_edit_drawer(0);
-    const PieceEditData values = f.window.editor_drawer->values();
-    QCOMPARE_JSON(values["mat"], Json("Melamina"));
-    QCOMPARE_JSON(values["rl"], Json("A2"));
-    QCOMPARE_JSON(values["rd"], Json(""));   // "-" reached the editor as empty
+    PieceEditorDrawer *editor = f.window.editor_drawer;
+    QCOMPARE(editor->cb_mat->currentText(), QStringLiteral("Melamina"));
+    QCOMPARE_JSON(editor->ranura["side"], Json("A2"));
+    // "-" reached the editor as empty: the groove takes its defaults, the label stays empty.
+    QCOMPARE(editor->inp_ran_dist->text(), QStringLiteral("18"));
+    QCOMPARE(editor->inp_etiq->text(), QString());
 }
 
 void TestPieces::negativeRowClosesEditor()

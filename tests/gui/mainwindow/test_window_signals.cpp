@@ -11,6 +11,7 @@
 #include "gui/quotation/quotation_phase.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -171,7 +172,7 @@ void TestWindowSignals::doubleClickOpensEditor()
         QTest::mouseDClick(f.window.table->viewport(), Qt::LeftButton, {}, cell.center());
         QVERIFY(f.window.editor_drawer->is_open());
         QCOMPARE(f.window.editor_drawer->row_idx(), 2);
-        QCOMPARE(f.window.editor_drawer->title_text(), QStringLiteral("Editar Pieza"));
+        QCOMPARE(f.window.editor_drawer->lbl_title->text(), QStringLiteral("Editar Pieza"));
         f.window._open_edit_drawer(-1);
         QVERIFY(!f.window.editor_drawer->is_open());
     }

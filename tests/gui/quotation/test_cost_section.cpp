@@ -453,11 +453,13 @@ void TestCostSection::removeAcrossSections()
     QuotationPhase page;
     InternalCostsTab &tab = *page.tab_interna;
     QSignalSpy budget(&tab, &InternalCostsTab::sig_budget_updated);
+    QSignalSpy tab_changed(&tab, &InternalCostsTab::sig_data_changed);
     QSignalSpy page_changed(&page, &QuotationPhase::sig_data_changed);
     tab.section_a->add_row(S("a"), 1, S("Und"), 1, nullptr, true);
     tab.section_c->add_row(S("c"), 1, S("1"), 1, nullptr, true);
     tab.section_b->add_row(S("b"), 1, S("Und"), 1, nullptr, true);
     budget.clear();
+    tab_changed.clear();
     page_changed.clear();
     QTest::mouseClick(page.btn_del_sel, Qt::LeftButton); // nothing ticked
     QCOMPARE(budget.size(), 0);
@@ -466,7 +468,8 @@ void TestCostSection::removeAcrossSections()
     tab.section_c->rows_data[0]->chk->setChecked(true);
     QTest::mouseClick(page.btn_del_sel, Qt::LeftButton);
     QCOMPARE(budget.size(), 2);
-    QCOMPARE(page_changed.size(), 2);
+    QCOMPARE(tab_changed.size(), 2);
+    QVERIFY(page_changed.size() >= 2); // passed on (the proposal reports its own change too)
     QVERIFY(tab.section_a->rows_data.empty());
     QCOMPARE(tab.section_b->rows_data.size(), size_t(1));
     QVERIFY(tab.section_c->rows_data.empty());

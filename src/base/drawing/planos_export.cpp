@@ -1,0 +1,154 @@
+#include "base/drawing/planos_export.h"
+
+#include "base/drawing/plano_cache.h"
+#include "base/exports/export_common.h"
+#include "base/settings/logger.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+namespace drawing {
+namespace {
+
+struct Prepared
+{
+    PlanoFile file;
+    PlanoResult result;
+};
+
+// One run: lanes on the pool take the next file, prepare it and hand it to
+// deliver(), which puts the finished files in place in order.
+class ExportRun
+{
+public:
+    ExportRun(std::vector<PlanoPieza> piezas, const QString &folder, std::shared_ptr<PlanoCache> cache,
+              PlanosExportCallbacks callbacks)
+        : m_piezas(std::move(piezas))
+        , m_names(planos_export_names(m_piezas))
+        , m_folder(folder)
+        , m_cache(std::move(cache))
+        , m_callbacks(std::move(callbacks))
+        , m_count(m_piezas.size() + 1)
+        , m_slots(m_count)
+    {
+        m_report.folder = folder;
+        m_report.total = int(m_count);
+    }
+
+    size_t count() const { return m_count; }
+    void set_lanes(int lanes) { m_lanes_left = lanes; }
+
+    void lane()
+    {
+        for (size_t i = m_next++; i < m_count && !m_stop; i = m_next++)
+            deliver(i, prepare(i));
+        if (--m_lanes_left == 0 && m_callbacks.finished)
+            m_callbacks.finished(m_report);
+    }
+
+private:
+    Prepared prepare(size_t index)
+    {
+        std::vector<PaginaPlano> pages;
+        if (index == 0) {
+            pages.reserve(m_piezas.size());
+            for (const PlanoPieza &p : m_piezas)
+                pages.push_back({&p.datos_plano, p.id_mecanizado, p.etiq});
+        } else {
+            const PlanoPieza &p = m_piezas[index - 1];
+            pages.push_back({&p.datos_plano, p.id_mecanizado, p.etiq});
+        }
+        Prepared prepared;
+        prepared.result = prepared.file.prepare(pages, exports::join_path(m_folder, m_names[qsizetype(index)]),
+                                                m_cache.get());
+        return prepared;
+    }
+
+    void deliver(size_t index, Prepared &&prepared)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stop)
+            return;   // the run has stopped: the temporary file goes with `prepared`
+        m_slots[index] = std::move(prepared);
+        while (m_cursor < m_count && m_slots[m_cursor]) {
+            Prepared &slot = *m_slots[m_cursor];
+            const PlanoResult result = slot.result.ok() ? slot.file.commit() : slot.result;
+            m_slots[m_cursor].reset();
+            if (result.denied()) {
+                m_report.denied = true;
+                m_report.error = result.error;
+                m_report.cause = result.cause;
+                m_stop = true;
+                for (std::optional<Prepared> &later : m_slots)
+                    later.reset();
+                return;
+            }
+            if (result.ok()) {
+                ++m_report.written;
+            } else {
+                vdlog::error((m_cursor == 0 ? QStringLiteral("Error crítico al generar planos consolidados: ")
+                                            : QStringLiteral("Error crítico al generar plano individual: "))
+                             + result.error);
+                m_report.failed << m_names[qsizetype(m_cursor)];
+            }
+            ++m_cursor;
+            if (m_cursor > 1 && m_callbacks.progress)
+                m_callbacks.progress(int(m_cursor - 1));
+        }
+    }
+
+    const std::vector<PlanoPieza> m_piezas;
+    const QStringList m_names;
+    const QString m_folder;
+    const std::shared_ptr<PlanoCache> m_cache;
+    const PlanosExportCallbacks m_callbacks;
+    const size_t m_count;
+
+    std::atomic<size_t> m_next{0};
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_lanes_left{0};
+    std::mutex m_mutex;   // guards the slots, the cursor and the report
+    std::vector<std::optional<Prepared>> m_slots;
+    size_t m_cursor = 0;
+    PlanosExportReport m_report;
+};
+
+} // namespace
+
+QString planos_unificados_name()
+{
+    return QStringLiteral("00_PLANOS_UNIFICADOS.pdf");
+}
+
+QString plano_file_stem(const QString &id_mecanizado)
+{
+    const QString safe = exports::safe_file_name_part(id_mecanizado);
+    return safe.isEmpty() ? QStringLiteral("M-XX") : safe;
+}
+
+QStringList planos_export_names(const std::vector<PlanoPieza> &piezas)
+{
+    exports::UniqueFileNames unique;
+    QStringList names;
+    names.reserve(qsizetype(piezas.size()) + 1);
+    names << unique.claim(QStringLiteral("00_PLANOS_UNIFICADOS"), QStringLiteral(".pdf"));
+    for (const PlanoPieza &p : piezas)
+        names << unique.claim(plano_file_stem(p.id_mecanizado), QStringLiteral(".pdf"));
+    return names;
+}
+
+void start_planos_export(QThreadPool &pool, std::vector<PlanoPieza> piezas, const QString &folder,
+                         std::shared_ptr<PlanoCache> cache, PlanosExportCallbacks callbacks)
+{
+    auto run = std::make_shared<ExportRun>(std::move(piezas), folder, std::move(cache), std::move(callbacks));
+    const int lanes = int(std::min<size_t>(run->count(), size_t(std::max(1, pool.maxThreadCount()))));
+    run->set_lanes(lanes);
+    for (int i = 0; i < lanes; ++i)
+        pool.start([run] { run->lane(); });
+}
+
+} // namespace drawing

@@ -1,0 +1,60 @@
+#pragma once
+// The export of the drawings: "00_PLANOS_UNIFICADOS.pdf" with a page per
+// piece, then one file per piece, into one folder. Documents are drawn side
+// by side on a thread pool (or taken from the cache) into temporary files and
+// put in place strictly in list order. A drawing that fails is logged and
+// skipped, and the run goes on; a denied write stops it, and nothing after
+// that file is put in place.
+#include "base/drawing/planos_documentos.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QThreadPool;
+
+namespace drawing {
+
+class PlanoCache;
+
+// The consolidated file's name.
+QString planos_unificados_name();   // "00_PLANOS_UNIFICADOS.pdf"
+
+// The file stem of a piece's drawing: its id through
+// exports::safe_file_name_part (no separator, nothing that leaves the
+// folder), "M-XX" when nothing is left.
+QString plano_file_stem(const QString &id_mecanizado);
+
+// The file names of one export: the consolidated name, then one per piece in
+// order, names equal ignoring case told apart by " (2)", " (3)", ...
+QStringList planos_export_names(const std::vector<PlanoPieza> &piezas);
+
+struct PlanosExportReport
+{
+    QString folder;
+    int total = 0;        // files the export meant to write: pieces + 1
+    int written = 0;      // files put in place
+    QStringList failed;   // names of the files whose drawing failed, in order
+    bool denied = false;  // a denied write stopped the run
+    QString error;        // when denied: plano_permission_advice()
+    QString cause;        // when denied: the target and the system's reason
+};
+
+struct PlanosExportCallbacks
+{
+    // Per-piece files dealt with so far (1..n, in order), whether written or failed.
+    std::function<void(int done)> progress;
+    // Once, after every task of the run has ended (no temporary file is left).
+    std::function<void(const PlanosExportReport &report)> finished;
+};
+
+// Starts the export and returns at once. `folder` is absolute and exists.
+// The callbacks run on pool threads, one at a time. At most
+// pool.maxThreadCount() tasks of the run are queued at once.
+void start_planos_export(QThreadPool &pool, std::vector<PlanoPieza> piezas, const QString &folder,
+                         std::shared_ptr<PlanoCache> cache, PlanosExportCallbacks callbacks);
+
+} // namespace drawing

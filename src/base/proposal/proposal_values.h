@@ -1,0 +1,48 @@
+#pragma once
+// What the proposal models share: the creation-time clock of row ids, the
+// conversions between the Json rows and the values the QML view sees, and
+// the readings of amounts typed by the user or found in a stored record.
+#include "base/core/json.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+namespace proposal {
+
+// Microseconds since the Unix epoch. Injectable so that tests see fixed ids.
+using MicrosClock = std::function<qint64()>;
+void set_clock(MicrosClock clock);   // empty: the system clock
+double now_seconds();                // the clock, in seconds with its fraction
+
+// `candidate`, or the first value above it in steps of 1e-6 s that no entry
+// of `rows` carries as its "id".
+double free_id(const Json &rows, double candidate);
+
+// Exact equality of a row's numeric "id" with `id`; a non-number id matches nothing.
+bool id_matches(const Json &row, double id);
+
+// Json <-> QVariant for the view: maps and lists recursively, numbers as
+// doubles (integers as qint64), null as an invalid QVariant.
+QVariant to_variant(const Json &value);
+Json from_variant(const QVariant &value);
+
+// An investment as the user types it: a number as it is (not finite: 0.0);
+// a text trimmed, every "," read as the decimal point, then a plain decimal
+// number (no "nan", "inf" or separators); anything else 0.0.
+double read_investment(const QVariant &value);
+
+// An amount as the PDF and the totals read it: a finite number as it is, a
+// text holding a decimal number written with a point (blanks around it
+// allowed); nothing else reads (nullopt).
+std::optional<double> read_amount(const Json &value);
+
+// The text of a Json value for a field the program expects as text.
+QString text_or(const Json &object, const char *key, const QString &fallback);
+
+// Logs "Valor no válido en la propuesta: " + key.
+void log_invalid(const QString &key);
+
+} // namespace proposal

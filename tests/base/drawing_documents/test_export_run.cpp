@@ -1,0 +1,176 @@
+// The export run: file names, order, a denied write that stops it, a
+// drawing that fails and is skipped, the cache between runs.
+#include "test_documents.h"
+
+#include "../exports/export_test_support.h"
+#include "base/drawing/plano_cache.h"
+#include "base/drawing/planos_export.h"
+#include "base/exports/output_file.h"
+#include "base/settings/logger.h"
+#include "documents_test_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <cerrno>
+
+using namespace drawing;
+using namespace documents_test;
+using exports_test::texts;
+
+namespace {
+
+std::vector<PlanoPieza> pieces(int n)
+{
+    std::vector<PlanoPieza> out;
+    for (int i = 1; i <= n; ++i)
+        out.push_back(pieza(QStringLiteral("MEC-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("P%1").arg(i), i));
+    return out;
+}
+
+// Runs an export on a pool of `threads` and waits for its end.
+PlanosExportReport run(ExportWatch &watch, std::vector<PlanoPieza> items, const QString &folder,
+                       std::shared_ptr<PlanoCache> cache = {}, int threads = 4)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(threads);
+    start_planos_export(pool, std::move(items), folder, std::move(cache), watch.callbacks());
+    if (!watch.wait())
+        qFatal("the export did not end");
+    pool.waitForDone();
+    return watch.report;
+}
+
+} // namespace
+
+void TestPlanosExportRun::cleanup()
+{
+    exports::set_write_fault_injector({});
+}
+
+void TestPlanosExportRun::fileNames_data()
+{
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("machining ids") << texts({"MEC-01", "MEC-02"})
+                                   << texts({"00_PLANOS_UNIFICADOS.pdf", "MEC-01.pdf", "MEC-02.pdf"});
+    QTest::newRow("separators and parent steps dropped")
+        << texts({"../../etc/passwd", "a/b\\c", "C:\\x"})
+        << texts({"00_PLANOS_UNIFICADOS.pdf", "....etcpasswd.pdf", "abc.pdf", "Cx.pdf"});
+    QTest::newRow("nothing left gives M-XX") << texts({"", "  ", "///"})
+                                             << texts({"00_PLANOS_UNIFICADOS.pdf", "M-XX.pdf", "M-XX (2).pdf",
+                                                       "M-XX (3).pdf"});
+    QTest::newRow("equal ignoring case") << texts({"mec-01", "MEC-01", "Mec-01"})
+                                         << texts({"00_PLANOS_UNIFICADOS.pdf", "mec-01.pdf", "MEC-01 (2).pdf",
+                                                   "Mec-01 (3).pdf"});
+    QTest::newRow("the consolidated name is claimed first")
+        << texts({"00_planos_unificados"}) << texts({"00_PLANOS_UNIFICADOS.pdf", "00planosunificados.pdf"});
+}
+
+void TestPlanosExportRun::fileNames()
+{
+    QFETCH(QStringList, ids);
+    QFETCH(QStringList, names);
+    std::vector<PlanoPieza> items;
+    for (const QString &id : ids)
+        items.push_back(pieza(id));
+    QCOMPARE(planos_export_names(items), names);
+}
+
+void TestPlanosExportRun::allFilesInOrder()
+{
+    QTemporaryDir dir;
+    // Puts in place are watched: they must come in list order whatever the drawing order.
+    QStringList placed;
+    std::mutex placed_mutex;
+    exports::set_write_fault_injector([&](const QString &target) {
+        std::lock_guard lock(placed_mutex);
+        placed << QFileInfo(target).fileName();
+        return 0;
+    });
+    ExportWatch watch;
+    const PlanosExportReport report = run(watch, pieces(6), dir.path());
+    QCOMPARE(report.total, 7);
+    QCOMPARE(report.written, 7);
+    QVERIFY(report.failed.isEmpty());
+    QVERIFY(!report.denied);
+    QCOMPARE(watch.progress, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    const QStringList expected = texts({"00_PLANOS_UNIFICADOS.pdf", "MEC-01.pdf", "MEC-02.pdf", "MEC-03.pdf",
+                                        "MEC-04.pdf", "MEC-05.pdf", "MEC-06.pdf"});
+    QCOMPARE(placed, expected);
+    QCOMPARE(files_in(dir.path()), expected);
+    QCOMPARE(exports_test::pdf_pages(dir.filePath(QStringLiteral("00_PLANOS_UNIFICADOS.pdf"))), 6);
+    QCOMPARE(exports_test::pdf_pages(dir.filePath(QStringLiteral("MEC-04.pdf"))), 1);
+    QVERIFY(exports_test::pdf_text(dir.filePath(QStringLiteral("MEC-04.pdf"))).contains(QStringLiteral("P4")));
+}
+
+void TestPlanosExportRun::deniedWriteStops_data()
+{
+    QTest::addColumn<QString>("locked");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<std::vector<int>>("progress");
+    QTest::newRow("consolidated file locked") << QStringLiteral("00_PLANOS_UNIFICADOS.pdf") << QStringList()
+                                              << std::vector<int>{};
+    QTest::newRow("second piece locked") << QStringLiteral("MEC-02.pdf")
+                                         << texts({"00_PLANOS_UNIFICADOS.pdf", "MEC-01.pdf"}) << std::vector<int>{1};
+}
+
+void TestPlanosExportRun::deniedWriteStops()
+{
+    QFETCH(QString, locked);
+    QFETCH(QStringList, left);
+    QFETCH(std::vector<int>, progress);
+    QTemporaryDir dir;
+    exports::set_write_fault_injector([locked](const QString &target) {
+        return QFileInfo(target).fileName() == locked ? EACCES : 0;
+    });
+    vdlog::Capture log;
+    ExportWatch watch;
+    const PlanosExportReport report = run(watch, pieces(5), dir.path());
+    QVERIFY(report.denied);
+    QCOMPARE(report.error, QStringLiteral("Cierre el archivo PDF antes de intentar exportarlo nuevamente."));
+    QCOMPARE(report.written, int(left.size()));
+    QCOMPARE(watch.progress, progress);
+    QCOMPARE(files_in(dir.path()), left);   // nothing after the locked file, no temporary file
+    QVERIFY(log.lines().isEmpty());
+}
+
+void TestPlanosExportRun::failedDrawingGoesOn()
+{
+    QTemporaryDir dir;
+    std::vector<PlanoPieza> items = pieces(3);
+    items[1].datos_plano = Json("no es un mapa");
+    vdlog::Capture log;
+    ExportWatch watch;
+    const PlanosExportReport report = run(watch, std::move(items), dir.path());
+    QVERIFY(!report.denied);
+    QCOMPARE(report.total, 4);
+    QCOMPARE(report.written, 2);
+    // The consolidated document holds the bad page too, so it fails as a whole.
+    QCOMPARE(report.failed, texts({"00_PLANOS_UNIFICADOS.pdf", "MEC-02.pdf"}));
+    QCOMPARE(watch.progress, (std::vector<int>{1, 2, 3}));
+    QCOMPARE(files_in(dir.path()), texts({"MEC-01.pdf", "MEC-03.pdf"}));
+    QCOMPARE(log.lines().size(), 2);
+    QVERIFY(log.lines()[0].startsWith(QStringLiteral("ERROR - Error crítico al generar planos consolidados: ")));
+    QVERIFY(log.lines()[1].startsWith(QStringLiteral("ERROR - Error crítico al generar plano individual: ")));
+    QVERIFY(log.lines()[1].contains(QStringLiteral("MEC-02")));
+}
+
+void TestPlanosExportRun::secondExportFromCache()
+{
+    QTemporaryDir dir;
+    auto cache = std::make_shared<PlanoCache>();
+    ExportWatch first;
+    QCOMPARE(run(first, pieces(4), dir.path(), cache).written, 5);
+    QCOMPARE(cache->stats().misses, 5);
+    for (const QString &name : files_in(dir.path()))
+        QVERIFY(QFile::remove(dir.filePath(name)));
+
+    ExportWatch second;
+    QCOMPARE(run(second, pieces(4), dir.path(), cache).written, 5);
+    QCOMPARE(cache->stats().hits, 5);
+    QCOMPARE(cache->stats().misses, 5);   // nothing drawn again
+    QCOMPARE(files_in(dir.path()).size(), 5);   // but every file written again
+}
