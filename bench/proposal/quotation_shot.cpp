@@ -4,6 +4,7 @@
 // fields through the view as a user would, and writes OUT_DIR/internal.png
 // and OUT_DIR/proposal.png; with --pdf also the proposal PDF.
 #include "base/core/json.h"
+#include "base/pricing/quotation_engine.h"
 #include "base/proposal/pdf_quote.h"
 #include "base/proposal/proposal_model.h"
 #include "base/settings/logger.h"
@@ -80,9 +81,10 @@ int main(int argc, char *argv[])
     QuotationPhase phase;
     phase.resize(height * 16 / 9, height - 60);
     phase.show();
+    QuotationEngine engine;
     PiezaList pieces;
     Json config = Json{{"country", "PE"}, {"cliente", "Familia Orvanes"}};
-    phase.load_data(nullptr, pieces, &config);
+    phase.load_data(&engine, pieces, &config);
     settle();
     phase.grab().save(out + QStringLiteral("/internal.png"));
 

@@ -92,6 +92,7 @@ private slots:
     void newRowAndDeferredEdit();
     void deferredEditRowDeleted();
     void deleteFindsItsRow();
+    void enterAfterAnEditAddsNoRow();
     void chooseColour();
     void sizesPerTier_data();
     void sizesPerTier();

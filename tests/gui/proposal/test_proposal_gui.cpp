@@ -243,8 +243,8 @@ private slots:
         m->area_model()->updateArea(m->area_model()->rows()[0]["id"].get<double>(), QStringLiteral("investment"), 77.0);
         QCOMPARE(changed.count(), 2);
         changed.clear();
+        QuotationEngine engine;   // an empty store and no pieces: an internal cost of 0.00
         const Json config{{"country", "MX"}};
-        QuotationEngine engine;
         phase.load_data(&engine, {}, &config);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(m->area_model()->rows()[0]["investment"].get<double>(), 0.0);   // the internal cost
