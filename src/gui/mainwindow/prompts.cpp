@@ -8,8 +8,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
@@ -60,6 +61,11 @@ std::optional<QString> Prompts::pick_item(QWidget *, const ItemPickerSpec &)
     return std::nullopt;
 }
 
+std::optional<QString> Prompts::text_line(QWidget *, const QString &, const QString &, const QString &)
+{
+    return std::nullopt;
+}
+
 std::optional<QString> QtPrompts::pick_item(QWidget *parent, const ItemPickerSpec &spec)
 {
     bool ok = false;
@@ -68,6 +74,16 @@ std::optional<QString> QtPrompts::pick_item(QWidget *parent, const ItemPickerSpe
     if (!ok)
         return std::nullopt;
     return chosen;
+}
+
+std::optional<QString> QtPrompts::text_line(QWidget *parent, const QString &title, const QString &label,
+                                            const QString &text)
+{
+    bool ok = false;
+    const QString typed = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return typed;
 }
 
 int QtPrompts::message(QWidget *parent, const MessageSpec &spec)

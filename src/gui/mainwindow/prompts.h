@@ -66,6 +66,11 @@ public:
     // do not offer one answer as if cancelled.
     virtual std::optional<QString> pick_item(QWidget *parent, const ItemPickerSpec &spec);
 
+    // A one-line text question with OK and Cancel: the typed text as it is,
+    // or nothing when cancelled. Prompts that do not ask answer nothing.
+    virtual std::optional<QString> text_line(QWidget *parent, const QString &title, const QString &label,
+                                             const QString &text = QString());
+
     // Shorthands for a box with the single OK button.
     void information(QWidget *parent, const QString &title, const QString &text);
     void warning(QWidget *parent, const QString &title, const QString &text);
@@ -82,6 +87,8 @@ public:
     int message(QWidget *parent, const MessageSpec &spec) override;
     QStringList pick(QWidget *parent, const PickerSpec &spec) override;
     std::optional<QString> pick_item(QWidget *parent, const ItemPickerSpec &spec) override;
+    std::optional<QString> text_line(QWidget *parent, const QString &title, const QString &label,
+                                     const QString &text = QString()) override;
 };
 
 // The process-wide default, a QtPrompts.
