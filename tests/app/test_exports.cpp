@@ -7,6 +7,7 @@
 #include "export_test_support.h"
 #include "base/proposal/proposal_model.h"
 #include "gui/mainwindow/main_window.h"
+#include "gui/quotation/commercial_proposal_tab.h"
 #include "gui/quotation/quotation_phase.h"
 
 #include <QDir>

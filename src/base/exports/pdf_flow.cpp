@@ -251,9 +251,22 @@ std::vector<std::vector<TextRun>> FlowWriter::wrap_runs(const std::vector<TextRu
         if (!run.text.isEmpty() && run.text.endsWith(QLatin1Char(' ')))
             open = false;
     }
+    // A word of one font wider than the line is cut between clusters, so it
+    // stays inside its column or card.
+    std::vector<Word> fitted;
+    fitted.reserve(words.size());
+    for (Word &word : words) {
+        if (word.parts.size() == 1 && run_width(word.parts) > width && width > 0) {
+            const TextRun &part = word.parts.front();
+            for (QString &piece : break_word(part.text, metrics(part.font), width))
+                fitted.push_back(Word{{TextRun{std::move(piece), part.font, part.color}}, word.space_font});
+            continue;
+        }
+        fitted.push_back(std::move(word));
+    }
     std::vector<std::vector<TextRun>> lines(1);
     double line_w = 0;
-    for (const Word &word : words) {
+    for (const Word &word : fitted) {
         const double w = run_width(word.parts);
         const double space = metrics(word.space_font).width(QStringLiteral(" "));
         if (!lines.back().empty() && line_w + space + w > width) {

@@ -16,6 +16,22 @@ QString record_text(const Json &record, const char *key, const QString &fallback
     return QString::fromStdString(it->get<std::string>());
 }
 
+namespace {
+
+// A value as the update question shows it: a text as it is, null as nothing,
+// anything else (a number, a list of lines) in its JSON text.
+QString shown_text(const Json &record, const char *key)
+{
+    const auto it = record.find(key);
+    if (it == record.end() || it->is_null())
+        return QString();
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    return QString::fromStdString(it->dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+} // namespace
+
 Result<VersionRecord> read_version_record(const Json &record)
 {
     if (!record.is_object())
@@ -28,13 +44,13 @@ Result<VersionRecord> read_version_record(const Json &record)
         read.version = QString::fromStdString(it->get<std::string>());
     } else {
         return Result<VersionRecord>::failure(QStringLiteral("la versión no es un texto: ")
-                                              + QString::fromStdString(it->dump()));
+                                              + shown_text(record, "version"));
     }
     const Result<int> comparison = compare_versions(read.version, QString(APP_VERSION));
     if (!comparison)
         return Result<VersionRecord>::failure(comparison.error());
     read.comparison = comparison.value();
-    read.changelog = record_text(record, "changelog");
+    read.changelog = shown_text(record, "changelog");
     read.url_descarga = record_text(record, "url_descarga");
     return read;
 }

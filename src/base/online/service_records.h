@@ -14,7 +14,8 @@ namespace online {
 struct VersionRecord
 {
     QString version;        // "version", "2.1.0" when absent
-    QString changelog;      // "changelog", empty when absent or not a text
+    QString changelog;      // "changelog": empty when absent or null, else its text (a number or
+                            // a list in its JSON text)
     QString url_descarga;   // "url_descarga", empty when absent or not a text
     int comparison = 0;     // compare_versions(version, APP_VERSION)
 };

@@ -143,6 +143,12 @@ std::optional<long long> whole_count(const Json &value)
                 n = n * 10 + (c - '0');
             return n;
         }
+    } else if (value.is_number_unsigned()) {
+        // Read as unsigned: beyond 2^63 a signed read would wrap to a small negative count.
+        const auto n = value.get<unsigned long long>();
+        if (n > static_cast<unsigned long long>(kMaxCount))
+            return std::nullopt;
+        return static_cast<long long>(n);
     } else if (value.is_number_integer()) {
         const long long n = value.get<long long>();
         if (n > kMaxCount || n < -kMaxCount)

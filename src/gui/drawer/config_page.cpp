@@ -18,7 +18,6 @@ QPushButton *card_button(const QString &text, const QString &object_name)
     button->setMinimumWidth(220);
     button->setMaximumWidth(280);
     button->setMinimumHeight(METRICS.BUTTON_HEIGHT);
-    button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 

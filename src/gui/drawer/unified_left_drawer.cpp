@@ -63,7 +63,6 @@ void UnifiedLeftDrawer::init_ui()
     btn_edge_manager->setMinimumWidth(220);
     btn_edge_manager->setMaximumWidth(280);
     btn_edge_manager->setMinimumHeight(METRICS.BUTTON_HEIGHT);
-    btn_edge_manager->setCursor(Qt::PointingHandCursor);
     page_config->edge_card_layout->addWidget(btn_edge_manager, 0, Qt::AlignCenter);
     connect(btn_edge_manager, &QPushButton::clicked, this, &UnifiedLeftDrawer::_open_edge_manager);
 }

@@ -110,6 +110,8 @@ void EdgeManagerUI::init_ui()
     btn_purge->setStyleSheet(tool_button_style(QStringLiteral("#EF4444")));
     for (QPushButton *button : {btn_add, btn_purge}) {
         button->setMinimumHeight(METRICS.BUTTON_HEIGHT);
+        // Enter that ends a cell edit must not reach a button: it would add a row.
+        button->setAutoDefault(false);
         tools->addWidget(button);
     }
     tools->addStretch();
@@ -203,6 +205,7 @@ void EdgeManagerUI::_add_row_ui(const QString &codigo, const QString &espesor, c
     layout->setContentsMargins(side, top, side, top);
     auto *color_button = new QPushButton(container);
     set_button_color(color_button, color_hex);
+    color_button->setAutoDefault(false);
     connect(color_button, &QPushButton::clicked, this, [this, color_button] { _choose_color(color_button); });
     layout->addWidget(color_button);
     table->setCellWidget(row, 2, container);
@@ -211,6 +214,7 @@ void EdgeManagerUI::_add_row_ui(const QString &codigo, const QString &espesor, c
     delete_button->setStyleSheet(QStringLiteral("color: #EF4444; font-weight: bold; border: none; font-size: ")
                                  + METRICS.FONT_SIZE_H2 + QStringLiteral(";"));
     delete_button->setCursor(Qt::PointingHandCursor);
+    delete_button->setAutoDefault(false);
     connect(delete_button, &QPushButton::clicked, this, [this, delete_button] { _delete_row_safely(delete_button); });
     table->setCellWidget(row, 3, delete_button);
 }

@@ -19,6 +19,11 @@ namespace {
 const QString kCardStyle =
     QStringLiteral("QFrame { background-color: #FFFFFF; border-radius: 8px; border: 1px solid #E5E7EB; }");
 
+// The arrow's invisible sides. Qt draws an edge over a neighbour whose colour is
+// exactly "transparent" without the mitred corner, which turns the border
+// triangle into a bar; a clear white keeps the corners mitred.
+const QString kClearSide = QStringLiteral("rgba(255, 255, 255, 0)");
+
 QString caption_style(const QString &size, const QString &color = QStringLiteral("#6B7280"))
 {
     return QStringLiteral("font-size: ") + size + QStringLiteral("; font-weight: bold; color: ") + color
@@ -325,9 +330,9 @@ QString PieceEditorDrawer::_combo_style()
                             "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; "
                             "width: 25px; border-left: 1px solid #D1D5DB; border-top-right-radius: 3px; "
                             "border-bottom-right-radius: 3px; } "
-                            "QComboBox::down-arrow { image: none; border-left: 5px solid transparent; "
-                            "border-right: 5px solid transparent; border-top: 5px solid #6B7280; width: 0; "
-                            "height: 0; margin-right: 5px; }");
+                            "QComboBox::down-arrow { image: none; border-left: 5px solid ")
+           + kClearSide + QStringLiteral("; border-right: 5px solid ") + kClearSide
+           + QStringLiteral("; border-top: 5px solid #6B7280; width: 0; height: 0; margin-right: 5px; }");
 }
 
 void PieceEditorDrawer::_update_toolbar_styles()

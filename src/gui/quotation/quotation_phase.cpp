@@ -1,64 +1,119 @@
 #include "gui/quotation/quotation_phase.h"
 
-#include "base/proposal/proposal_model.h"
 #include "base/pricing/quotation_engine.h"
+#include "base/proposal/proposal_model.h"
+#include "base/theme/theme.h"
 #include "gui/mainwindow/prompts.h"
 #include "gui/quotation/catalog_dialog.h"
+#include "gui/quotation/commercial_proposal_tab.h"
+#include "gui/quotation/import_module_dialog.h"
+#include "gui/quotation/internal_costs_tab.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
-CommercialProposalTab::CommercialProposalTab(QWidget *parent)
-    : QWidget(parent), model(new ProposalModel)
-{
-    if (model->area_model()->rowCount() == 0)
-        model->area_model()->addArea();
-    if (model->bank_model()->rowCount() == 0)
-        model->bank_model()->addBank();
-}
+namespace {
 
-CommercialProposalTab::~CommercialProposalTab()
-{
-    delete model;
-}
+enum class Look { Secondary, Primary, Danger };
 
-void CommercialProposalTab::load_data(const Json &client_data)
+QString button_style(Look look)
 {
-    if (!client_data.is_object())
-        return;
-    for (const char *key : {"cliente", "correo", "celular", "fecha"}) {
-        if (client_data.contains(key))
-            client_fields[key] = client_data[key];
+    const QString font = QStringLiteral("font-weight: bold; font-family: %1;").arg(QString(APP_FONT_PRIMARY));
+    switch (look) {
+    case Look::Secondary:
+        return QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; padding: 0px 16px; "
+                              "border-radius: 6px; %4 } QPushButton:hover { background-color: %5; border-color: %6; "
+                              "color: %7; } QPushButton:pressed { background-color: %8; }")
+            .arg(QString(C_SURFACE_BG), QString(C_TEXT_DARK), QString(C_BORDER_DARK), font, QString(C_SURFACE_ALT),
+                 QString(C_TEXT_SECONDARY), QString(C_TEXT_PRIMARY), QString(C_BORDER));
+    case Look::Primary:
+        return QStringLiteral("QPushButton { background-color: %1; color: %2; border: none; padding: 0px 16px; "
+                              "border-radius: 6px; %3 } QPushButton:hover { background-color: %4; } "
+                              "QPushButton:pressed { background-color: %5; }")
+            .arg(QString(C_TEXT_PRIMARY), QString(C_BLANCO), font, QString(C_TEXT_SECONDARY), QString(C_BLACK));
+    case Look::Danger:
+        return QStringLiteral("QPushButton { background-color: transparent; color: %1; border: 1px dashed %1; "
+                              "padding: 0px 16px; border-radius: 6px; %2 font-size: %3; } "
+                              "QPushButton:hover { background-color: %4; border: 1px solid %1; } "
+                              "QPushButton:pressed { background-color: %5; }")
+            .arg(QString(C_ERROR), font, METRICS.FONT_SIZE_BODY, QString(C_SURFACE_ALT), QString(C_SURFACE_HOVER));
     }
+    return QString();
 }
+
+QPushButton *action_button(const QString &text, Look look, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(METRICS.BUTTON_HEIGHT);
+    b->setStyleSheet(button_style(look));
+    return b;
+}
+
+} // namespace
 
 QuotationPhase::QuotationPhase(QWidget *parent)
     : QWidget(parent)
     , run_catalog([](CatalogDialog &dialog) { return dialog.exec(); })
+    , run_import([](ImportModuleDialog &dialog) { return dialog.exec(); })
     , m_prompts(&default_prompts())
 {
+    init_ui();
+}
+
+void QuotationPhase::init_ui()
+{
     auto *layout = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
-    auto *home = new QPushButton(QStringLiteral("❮❮  Volver a Tabla"), this);
-    auto *back = new QPushButton(QStringLiteral("❮  Volver a Planos"), this);
-    for (QPushButton *b : {home, back}) {
-        b->setObjectName(QStringLiteral("BtnSecondary"));
-        b->setCursor(Qt::PointingHandCursor);
-        bar->addWidget(b);
-    }
-    bar->addStretch();
-    btn_catalog = new QPushButton(QStringLiteral("Gestionar Catálogo"), this);
-    btn_catalog->setObjectName(QStringLiteral("BtnSecondary"));
-    btn_catalog->setCursor(Qt::PointingHandCursor);
-    bar->addWidget(btn_catalog);
-    tab_externa = new CommercialProposalTab(this);
-    layout->addLayout(bar);
-    layout->addWidget(tab_externa, 1);
-    connect(back, &QPushButton::clicked, this, &QuotationPhase::sig_go_back);
-    connect(home, &QPushButton::clicked, this, &QuotationPhase::sig_go_home);
-    connect(btn_catalog, &QPushButton::clicked, this, &QuotationPhase::open_catalog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("QuotActionBar"));
+    bar->setStyleSheet(QStringLiteral("QFrame#QuotActionBar { background-color: %1; border-bottom: 1px solid %2; }")
+                           .arg(QString(C_SURFACE_BG), QString(C_BORDER)));
+    auto *bar_lay = new QHBoxLayout(bar);
+    const int vertical = int(METRICS.MARGIN_BASE * 0.6);
+    bar_lay->setContentsMargins(METRICS.MARGIN_BASE, vertical, METRICS.MARGIN_BASE, vertical);
+    btn_home = action_button(QStringLiteral("❮❮  Volver a Tabla"), Look::Secondary, bar);
+    btn_back = action_button(QStringLiteral("❮  Volver a Planos"), Look::Secondary, bar);
+    btn_catalog = action_button(QStringLiteral("Gestionar Catálogo"), Look::Primary, bar);
+    btn_del_sel = action_button(QStringLiteral("Eliminar Seleccionados"), Look::Danger, bar);
+    connect(btn_home, &QPushButton::clicked, this, &QuotationPhase::sig_go_home);
+    connect(btn_back, &QPushButton::clicked, this, &QuotationPhase::sig_go_back);
+    connect(btn_catalog, &QPushButton::clicked, this, &QuotationPhase::_open_catalog);
+    connect(btn_del_sel, &QPushButton::clicked, this, &QuotationPhase::_eliminar_seleccionados);
+    bar_lay->addWidget(btn_home);
+    bar_lay->addWidget(btn_back);
+    bar_lay->addStretch();
+    bar_lay->addWidget(btn_del_sel);
+    bar_lay->addSpacing(10);
+    bar_lay->addWidget(btn_catalog);
+    layout->addWidget(bar);
+
+    tabs = new QTabWidget(this);
+    tabs->setStyleSheet(
+        QStringLiteral("QTabWidget::pane { border: none; background: %1; } QTabWidget::tab-bar { alignment: center; } "
+                       "QTabBar::tab { background: transparent; color: %2; padding: 0px 25px; margin-right: 8px; "
+                       "height: %3px; font-weight: bold; font-size: %4; font-family: %5; "
+                       "border-bottom: 2px solid transparent; } QTabBar::tab:hover { color: %6; } "
+                       "QTabBar::tab:selected { color: %7; border-bottom: 2px solid %7; }")
+            .arg(QString(C_SURFACE_ALT), QString(C_TEXT_MUTED), QString::number(METRICS.HEADER_HEIGHT),
+                 METRICS.FONT_SIZE_BODY, QString(APP_FONT_PRIMARY), QString(C_TEXT_SECONDARY), QString(C_TEXT_PRIMARY)));
+    tab_interna = new InternalCostsTab;
+    tab_externa = new CommercialProposalTab;
+    connect(tab_externa, &CommercialProposalTab::sig_generate_pdf, this, &QuotationPhase::sig_generate_pdf);
+    connect(tab_interna, &InternalCostsTab::sig_budget_updated, tab_externa, &CommercialProposalTab::update_internal_cost,
+            Qt::DirectConnection);
+    connect(tab_interna, &InternalCostsTab::sig_data_changed, this, &QuotationPhase::sig_data_changed);
+    connect(tab_externa, &CommercialProposalTab::sig_data_changed, this, &QuotationPhase::sig_data_changed);
+    tabs->addTab(tab_interna, QStringLiteral("Costos Internos (Producción)"));
+    tabs->addTab(tab_externa, QStringLiteral("Propuesta Comercial (Cliente)"));
+    connect(tabs, &QTabWidget::currentChanged, this, &QuotationPhase::_on_tab_changed);
+    layout->addWidget(tabs);
 }
 
 void QuotationPhase::set_prompts(Prompts *prompts)
@@ -66,22 +121,51 @@ void QuotationPhase::set_prompts(Prompts *prompts)
     m_prompts = prompts ? prompts : &default_prompts();
 }
 
-void QuotationPhase::open_catalog()
+void QuotationPhase::_on_tab_changed(int index)
 {
-    if (!m_engine)
+    const bool internal = index == 0;
+    btn_del_sel->setVisible(internal);
+    btn_catalog->setVisible(internal);
+}
+
+void QuotationPhase::_eliminar_seleccionados()
+{
+    for (GridTableSection *section : {tab_interna->section_a, tab_interna->section_b, tab_interna->section_c}) {
+        if (section)
+            section->remove_selected_rows();
+    }
+}
+
+void QuotationPhase::_open_catalog()
+{
+    if (!q_engine)
         return;
-    auto *dialog = new CatalogDialog(&m_engine->price_manager, this, m_prompts);
+    auto *dialog = new CatalogDialog(&q_engine->price_manager, this, m_prompts);
     run_catalog(*dialog);
     m_last_rename_map = dialog->rename_map.value_or(Json::object());
+    tab_interna->refresh_prices_from_catalog(m_last_rename_map);
     dialog->deleteLater();
 }
 
-void QuotationPhase::load_data(QuotationEngine *quotation_engine, const std::vector<std::shared_ptr<Pieza>> &piezas,
-                               const Json *client_data)
+void QuotationPhase::_open_import_dialog()
 {
-    const QSignalBlocker blocker(this);
-    m_engine = quotation_engine;
+    auto *dialog = new ImportModuleDialog(this, m_prompts);
+    const int result = run_import(*dialog);
+    if (result == QDialog::Accepted && dialog->selected_modules.is_array() && !dialog->selected_modules.empty())
+        tab_externa->model->import_saved_modules(dialog->selected_modules);
+    dialog->deleteLater();
+}
+
+void QuotationPhase::load_data(QuotationEngine *quotation_engine, const PiezaList &piezas, const Json *client_data)
+{
+    q_engine = quotation_engine;
     m_piece_count = piezas.size();
-    if (client_data)
-        tab_externa->load_data(*client_data);
+    {
+        const QSignalBlocker blocker(this);
+        tab_interna->load_data(quotation_engine, piezas);
+        tab_externa->load_data(client_data ? *client_data : Json::object());
+    }
+    disconnect(m_import_connection);
+    m_import_connection = connect(tab_externa->model, &ProposalModel::sig_open_import_dialog, this,
+                                  &QuotationPhase::_open_import_dialog);
 }

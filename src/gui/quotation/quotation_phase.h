@@ -1,41 +1,25 @@
 #pragma once
-// Phase 2 of the main window: internal cost estimate and commercial proposal.
-// This build holds the page's navigation buttons, the catalogue command and a
-// proposal tab with its proposal model but no editor yet; the real tabs
-// replace the inside, the interface stays.
+// Phase 2 of the main window: an action bar over two tabs, the internal cost
+// estimate and the commercial proposal. The screen wires the internal cost
+// into the proposal, opens the supplies catalogue and the import of saved
+// modules, and passes the tabs' PDF request and changes on under its own
+// name (never while load_data fills the tabs).
 #include "base/core/json.h"
+#include "base/cutlist/despiece_engine.h"
 
+#include <QMetaObject>
 #include <QWidget>
 
 #include <functional>
-#include <memory>
-#include <vector>
 
 class CatalogDialog;
-class Pieza;
+class CommercialProposalTab;
+class ImportModuleDialog;
+class InternalCostsTab;
 class Prompts;
 class QPushButton;
+class QTabWidget;
 class QuotationEngine;
-class ProposalModel;
-
-class CommercialProposalTab : public QWidget
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(CommercialProposalTab)
-
-public:
-    explicit CommercialProposalTab(QWidget *parent = nullptr);
-
-    // Copies "cliente", "correo", "celular" and "fecha" when present.
-    void load_data(const Json &client_data);
-
-    ~CommercialProposalTab() override;
-
-    // The proposal model, owned by the tab; seeded with one area and, when
-    // no account was stored, one bank account.
-    ProposalModel *model = nullptr;
-    Json client_fields = Json::object();
-};
 
 class QuotationPhase : public QWidget
 {
@@ -45,26 +29,33 @@ class QuotationPhase : public QWidget
 public:
     explicit QuotationPhase(QWidget *parent = nullptr);
 
-    void load_data(QuotationEngine *quotation_engine, const std::vector<std::shared_ptr<Pieza>> &piezas,
-                   const Json *client_data = nullptr);
+    // Refills both tabs: the internal one from the engine and the pieces, the
+    // proposal from `client_data` (the controller hands project_config).
+    void load_data(QuotationEngine *quotation_engine, const PiezaList &piezas, const Json *client_data = nullptr);
 
-    // "Gestionar Catálogo": the catalogue on the engine's price store, run
-    // modally; its rename map ({} without a save) is kept for the cost tab.
-    // Nothing happens before the page holds an engine.
-    void open_catalog();
+    // "Gestionar Catálogo" (nothing before the first load_data).
+    void open_catalog() { _open_catalog(); }
 
     // Boxes of the page and of its dialogs (the process default when null).
     void set_prompts(Prompts *prompts);
 
-    CommercialProposalTab *tab_externa = nullptr;
+    QuotationEngine *q_engine = nullptr;
+    QPushButton *btn_home = nullptr;
+    QPushButton *btn_back = nullptr;
     QPushButton *btn_catalog = nullptr;
-    QuotationEngine *quotation_engine() const { return m_engine; }
+    QPushButton *btn_del_sel = nullptr;
+    QTabWidget *tabs = nullptr;
+    InternalCostsTab *tab_interna = nullptr;
+    CommercialProposalTab *tab_externa = nullptr;
+
+    QuotationEngine *quotation_engine() const { return q_engine; }
     size_t piece_count() const { return m_piece_count; }
     // The rename map of the last catalogue opening.
     const Json &last_rename_map() const { return m_last_rename_map; }
 
-    // How the catalogue runs (exec); tests answer it instead.
+    // How the two dialogs run (exec); tests answer them instead.
     std::function<int(CatalogDialog &)> run_catalog;
+    std::function<int(ImportModuleDialog &)> run_import;
 
 signals:
     void sig_go_back();
@@ -72,9 +63,17 @@ signals:
     void sig_generate_pdf(const Json &propuesta);
     void sig_data_changed();
 
+private slots:
+    void _on_tab_changed(int index);
+    void _eliminar_seleccionados();
+    void _open_catalog();
+    void _open_import_dialog();
+
 private:
-    QuotationEngine *m_engine = nullptr;
+    void init_ui();
+
     Prompts *m_prompts = nullptr;
     size_t m_piece_count = 0;
     Json m_last_rename_map = Json::object();
+    QMetaObject::Connection m_import_connection;
 };

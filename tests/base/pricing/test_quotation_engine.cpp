@@ -354,6 +354,7 @@ void TestQuotationEngine::quantityRule_data()
     QTest::newRow("a million") << Json("1000000") << 1000000;
     QTest::newRow("beyond a million") << Json("1000001") << 1;
     QTest::newRow("below minus a million") << Json(-1000001) << 1;
+    QTest::newRow("project integer beyond 63 bits") << Json(std::numeric_limits<uint64_t>::max()) << 1;
     QTest::newRow("negative") << Json("-2") << 0;
     QTest::newRow("zero") << Json("0") << 0;
 }

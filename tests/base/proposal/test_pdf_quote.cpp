@@ -434,6 +434,33 @@ void TestPdfQuote::tallGroupSplits()
         QCOMPARE(all.count(QRegularExpression(QStringLiteral("BANCO %1\\b").arg(i))), 1);
 }
 
+// A text without blanks wider than its card or column is cut between
+// characters instead of running over the edge.
+void TestPdfQuote::longWordsStayInTheirCell()
+{
+    TestEnv env;
+    Json record = small_record();
+    const std::string digits(90, '7');
+    record["banks"] = Json::array({Json{{"id", 1.0}, {"bankName", "B"}, {"accountType", "T"}, {"accountNumber", "1"},
+                                        {"cci", digits}}});
+    record["areas"][0]["specs"][0]["details"] = std::string(200, 'x');
+    const QString pdf = env.file(QStringLiteral("largo.pdf"));
+    QVERIFY(generate_pdf_quote(record, pdf).written);
+    QString cci, details;
+    for (const PdfWord &w : pdf_words(pdf, 1)) {
+        if (w.text.startsWith(u'7')) {
+            QVERIFY2(w.x_max <= 190 * kPtPerMm - 6 + 0.5, qPrintable(QString::number(w.x_max)));
+            cci += w.text;
+        }
+        if (w.text.startsWith(u'x')) {
+            QVERIFY2(w.x_max <= 192.5 * kPtPerMm - 6 + 0.5, qPrintable(QString::number(w.x_max)));
+            details += w.text;
+        }
+    }
+    QCOMPARE(cci, QString::fromStdString(digits));   // every digit, in order
+    QCOMPARE(details, QString(200, u'x'));
+}
+
 void TestPdfQuote::tool()
 {
     TestEnv env;

@@ -47,5 +47,6 @@ private slots:
     void missingFolder();
     void deniedWrite();
     void tallGroupSplits();
+    void longWordsStayInTheirCell();
     void tool();
 };

@@ -89,6 +89,10 @@ void TestServiceRecords::versionRecord_data()
     QTest::newRow("older") << QByteArray(R"({"version": "2.3.9"})") << true << "2.3.9" << -1 << "" << "";
     QTest::newRow("changelog not a text") << QByteArray(R"({"version": "3.0", "changelog": null, "url_descarga": 5})")
                                           << true << "3.0" << 1 << "" << "";
+    QTest::newRow("changelog a number") << QByteArray(R"({"version": "3.0", "changelog": 5})") << true << "3.0" << 1
+                                        << "5" << "";
+    QTest::newRow("changelog a list") << QByteArray(R"({"version": "3.0", "changelog": ["Mejoras", "Corrección"]})")
+                                      << true << "3.0" << 1 << QStringLiteral(R"(["Mejoras","Corrección"])") << "";
     QTest::newRow("beta") << QByteArray(R"({"version": "2.5.0-beta"})") << false << "" << 0 << "" << "";
     QTest::newRow("empty version") << QByteArray(R"({"version": ""})") << false << "" << 0 << "" << "";
     QTest::newRow("number version") << QByteArray(R"({"version": 3})") << false << "" << 0 << "" << "";

@@ -12,6 +12,8 @@ private slots:
     void configMapIsTheWindowsOwn();
     void watchdogAlertSurvivesClosing();
     void pageShellsShareTheirLook();
+    void buttons_data();
+    void buttons();
 };
 
 class TestAboutPage : public QObject

@@ -137,3 +137,41 @@ void TestDrawerFrame::pageShellsShareTheirLook()
         if (e->parent() != static_cast<QObject *>(f.drawer->page_profile->combo_country))
             QCOMPARE(e->objectName(), QStringLiteral("DrawerInput"));
 }
+
+void TestDrawerFrame::buttons_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("pointing_hand");   // made by _create_main_btn
+    QTest::newRow("open folder") << "Abrir Carpeta" << "DrawerBtnPrimary" << false;
+    QTest::newRow("assign folder") << "Asignar Carpeta Manualmente" << "DrawerBtnSecondary" << false;
+    QTest::newRow("edge-band catalogue") << "🎨 Administrar Enchapes" << "DrawerBtnGold" << false;
+    QTest::newRow("update check") << "Buscar Actualizaciones" << "DrawerBtnPrimary" << true;
+    QTest::newRow("save profile") << "Guardar Perfil" << "DrawerBtnDarkGreen" << true;
+}
+
+void TestDrawerFrame::buttons()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, name);
+    QFETCH(bool, pointing_hand);
+    DrawerFixture f(false);
+    QPushButton *button = nullptr;
+    for (QPushButton *b : f.drawer->stack->findChildren<QPushButton *>())
+        if (b->text() == text)
+            button = b;
+    QVERIFY(button);
+    QCOMPARE(button->objectName(), name);
+    QCOMPARE(button->minimumWidth(), 220);
+    QCOMPARE(button->maximumWidth(), 280);
+    QCOMPARE(button->minimumHeight(), METRICS.BUTTON_HEIGHT);
+    QCOMPARE(button->testAttribute(Qt::WA_SetCursor), pointing_hand);
+    if (pointing_hand)
+        QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+    QLayoutItem *item = nullptr;
+    for (QLayout *l : button->parentWidget()->findChildren<QLayout *>())
+        if (const int i = l->indexOf(button); i >= 0)
+            item = l->itemAt(i);
+    QVERIFY(item);
+    QCOMPARE(item->alignment(), Qt::AlignCenter);
+}

@@ -10,6 +10,7 @@
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -383,4 +384,39 @@ void TestDrawerTools::toolButtons()
     QCOMPARE(h.drawer->stack->currentIndex(), 0);
     QCOMPARE(h.drawer->inp_cant->width(), 60);
     QVERIFY(h.drawer->inp_largo->height() >= METRICS.INPUT_HEIGHT);
+}
+
+void TestDrawerTools::pickerArrow_data()
+{
+    QTest::addColumn<QString>("picker");
+    QTest::newRow("material picker") << "cb_mat";
+    QTest::newRow("band picker") << "cb_canto_mat";
+}
+
+void TestDrawerTools::pickerArrow()
+{
+    // The drop-down arrow is a small triangle pointing down, not a bar.
+    QFETCH(QString, picker);
+    EditorHost h;
+    h.open();
+    QComboBox *combo = picker == QLatin1String("cb_mat") ? h.drawer->cb_mat : h.drawer->cb_canto_mat;
+    if (picker == QLatin1String("cb_canto_mat"))
+        h.drawer->stack->setCurrentIndex(0);
+    const QImage image = combo->grab().toImage();
+    const QColor arrow(0x6B, 0x72, 0x80);
+    QList<int> widths;   // arrow pixels per row, inside the 25-pixel drop-down
+    for (int y = 0; y < image.height(); ++y) {
+        int n = 0;
+        for (int x = image.width() - 25; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += std::abs(c.red() - arrow.red()) < 30 && std::abs(c.green() - arrow.green()) < 30
+                 && std::abs(c.blue() - arrow.blue()) < 30;
+        }
+        if (n > 0)
+            widths << n;
+    }
+    QVERIFY2(widths.size() >= 3, qPrintable(QStringLiteral("arrow rows: %1").arg(widths.size())));
+    QVERIFY2(widths.first() >= 6 && widths.last() <= widths.first() - 4,
+             qPrintable(QStringLiteral("row widths top to bottom: %1").arg(
+                 [&] { QStringList t; for (int w : widths) t << QString::number(w); return t.join(u' '); }())));
 }

@@ -403,6 +403,19 @@ void TestEdgeManager::deleteFindsItsRow()
              QStringLiteral(R"({"B":{"espesor_real":0.45,"color":"#FFFF00"}})"));
 }
 
+void TestEdgeManager::enterAfterAnEditAddsNoRow()
+{
+    // The table passes on the Enter that follows a committed edit; no button
+    // of the dialog may take it.
+    Dialog d;
+    d.table()->setCurrentItem(d.table()->item(0, 0));
+    QTest::keyClick(d.table(), Qt::Key_Return);
+    QTest::keyClick(d.table(), Qt::Key_Enter);
+    QCOMPARE(d.table()->rowCount(), 3);
+    QVERIFY(d.ui->isVisible());
+    QCOMPARE(d.calls.size(), 0);
+}
+
 void TestEdgeManager::chooseColour()
 {
     Dialog d;

@@ -41,6 +41,8 @@ private slots:
     void previewSizes_data();
     void previewSizes();
     void toolButtons();
+    void pickerArrow_data();
+    void pickerArrow();
 };
 
 class TestPieceView : public QObject
@@ -90,6 +92,7 @@ private slots:
     void newRowAndDeferredEdit();
     void deferredEditRowDeleted();
     void deleteFindsItsRow();
+    void enterAfterAnEditAddsNoRow();
     void chooseColour();
     void sizesPerTier_data();
     void sizesPerTier();

@@ -1,0 +1,135 @@
+// quotation_shot OUT_DIR [--height H] [--modules FILE.json] [--pdf OUT.pdf]
+// Shows the quotation page as on a screen H pixels high (its density tier),
+// with saved modules from FILE.json imported into the proposal, edits a few
+// fields through the view as a user would, and writes OUT_DIR/internal.png
+// and OUT_DIR/proposal.png; with --pdf also the proposal PDF.
+#include "base/core/json.h"
+#include "base/pricing/quotation_engine.h"
+#include "base/proposal/pdf_quote.h"
+#include "base/proposal/proposal_model.h"
+#include "base/settings/logger.h"
+#include "base/settings/saved_modules_store.h"
+#include "base/theme/theme.h"
+#include "gui/quotation/commercial_proposal_tab.h"
+#include "gui/quotation/import_module_dialog.h"
+#include "gui/quotation/quotation_phase.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QResource>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+QString arg_after(QStringList &args, const QString &name, const QString &fallback = QString())
+{
+    const qsizetype at = args.indexOf(name);
+    if (at < 0 || at + 1 >= args.size())
+        return fallback;
+    const QString value = args[at + 1];
+    args.remove(at, 2);
+    return value;
+}
+
+// Delegates of a Repeater hang in the visual tree, not the object tree.
+QQuickItem *find_item(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = find_item(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+void settle()
+{
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(30);
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QApplication app(argc, argv);
+    QResource::registerResource(QCoreApplication::applicationDirPath() + QStringLiteral("/../resources.rcc"));
+    QStringList args = app.arguments().mid(1);
+    const int height = arg_after(args, QStringLiteral("--height"), QStringLiteral("1080")).toInt();
+    const QString modules = arg_after(args, QStringLiteral("--modules"));
+    const QString pdf = arg_after(args, QStringLiteral("--pdf"));
+    if (args.size() != 1) {
+        std::fprintf(stderr, "uso: quotation_shot OUT_DIR [--height H] [--modules FILE.json] [--pdf OUT.pdf]\n");
+        return 1;
+    }
+    const QString out = args[0];
+    QDir().mkpath(out);
+    METRICS.calibrate_to_screen(height);
+
+    QuotationPhase phase;
+    phase.resize(height * 16 / 9, height - 60);
+    phase.show();
+    QuotationEngine engine;
+    PiezaList pieces;
+    Json config = Json{{"country", "PE"}, {"cliente", "Familia Orvanes"}};
+    phase.load_data(&engine, pieces, &config);
+    settle();
+    phase.grab().save(out + QStringLiteral("/internal.png"));
+
+    if (!modules.isEmpty()) {
+        QFile f(modules);
+        if (f.open(QIODevice::ReadOnly))
+            save_saved_modules(Json::parse(f.readAll().toStdString()));
+        // The view's button asks for the import; the dialog is answered with every row ticked.
+        phase.run_import = [&out](ImportModuleDialog &dialog) {
+            dialog.resize(560, 360);
+            dialog.show();
+            settle();
+            dialog.grab().save(out + QStringLiteral("/import.png"));
+            for (auto &[chk, record] : dialog.checkboxes)
+                chk->setChecked(true);
+            dialog.accept_selection();
+            return dialog.result();
+        };
+    }
+    phase.tabs->setCurrentIndex(1);
+    settle();
+    QQuickItem *root = phase.tab_externa->quick_widget->rootObject();
+    auto click = [&](const char *name) {
+        QQuickItem *item = find_item(root, QString::fromLatin1(name));
+        if (!item || !QMetaObject::invokeMethod(item, "clicked"))
+            std::fprintf(stderr, "quotation_shot: no se pudo pulsar %s\n", name);
+        settle();
+    };
+    if (!modules.isEmpty())
+        click("openImportDialog");
+    click("addSpec_0");
+    ProposalModel *model = phase.tab_externa->model;
+    model->area_model()->updateArea(model->area_model()->rows()[0]["id"].get<double>(), QStringLiteral("name"),
+                                    QStringLiteral("Cocina principal"));
+    settle();
+    phase.grab().save(out + QStringLiteral("/proposal.png"));
+    // The lower part of the left panel: tax, country and the accounts.
+    if (QQuickItem *scroll = find_item(root, QStringLiteral("leftScroll"))) {
+        if (auto *flick = scroll->property("contentItem").value<QQuickItem *>()) {
+            flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->height());
+            settle();
+            phase.grab().save(out + QStringLiteral("/proposal_lower.png"));
+        }
+    }
+    if (!pdf.isEmpty())
+        return proposal::generate_pdf_quote(model->propuesta(), pdf).written ? 0 : 1;
+    return 0;
+}

@@ -1,0 +1,193 @@
+#include "gui/quotation/commercial_proposal_tab.h"
+
+#include "base/paths/paths.h"
+#include "base/proposal/pdf_quote.h"
+#include "base/proposal/proposal_model.h"
+#include "base/region/app_country.h"
+#include "base/settings/logger.h"
+#include "base/theme/theme.h"
+
+#include <QQmlContext>
+#include <QQmlError>
+#include <QQuickWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <functional>
+
+QString AppContextQML::assetsPath() const
+{
+    return get_resource_path(QStringLiteral("assets")).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+QString AppContextQML::formatCurrency(double value, const QString &symbol) const
+{
+    return proposal::format_currency(Json(value), symbol);
+}
+
+QString AppContextQML::rateText(double rate) const
+{
+    return proposal::rate_text(Json(rate));
+}
+
+namespace {
+
+int points_of(QString size)
+{
+    size.remove(QStringLiteral("px"));
+    size.remove(QStringLiteral("pt"));
+    return size.trimmed().toInt();
+}
+
+} // namespace
+
+QStringList CommercialProposalTab::theme_metrics_keys()
+{
+    return {QStringLiteral("leftPanel"),    QStringLiteral("buttonHeight"), QStringLiteral("inputHeight"),
+            QStringLiteral("marginBase"),   QStringLiteral("spacingBase"),  QStringLiteral("fontSizeBody"),
+            QStringLiteral("fontSizeSmall"), QStringLiteral("fontSizeTitle"), QStringLiteral("iconSize")};
+}
+
+QVariantMap CommercialProposalTab::theme_metrics()
+{
+    const int values[] = {METRICS.QML_LEFT_PANEL,
+                          METRICS.BUTTON_HEIGHT,
+                          METRICS.INPUT_HEIGHT,
+                          METRICS.MARGIN_BASE,
+                          METRICS.SPACING_BASE,
+                          points_of(METRICS.FONT_SIZE_BODY),
+                          points_of(METRICS.FONT_SIZE_SMALL),
+                          points_of(METRICS.FONT_SIZE_TITLE),
+                          METRICS.ICON_SIZE_BASE};
+    QVariantMap map;
+    const QStringList keys = theme_metrics_keys();
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        map.insert(keys[i], QVariant(values[i]));
+    return map;
+}
+
+CommercialProposalTab::CommercialProposalTab(QWidget *parent)
+    : QWidget(parent), m_model(std::make_unique<ProposalModel>())
+{
+    model = m_model.get();
+    connect(model, &ProposalModel::sig_generate_dossier, this, &CommercialProposalTab::sig_generate_pdf);
+    _is_loading = true;
+    _connect_model_signals();
+    if (model->area_model()->rowCount() == 0)
+        model->area_model()->addArea();
+    if (model->bank_model()->rowCount() == 0)
+        model->bank_model()->addBank();
+    _build_ui();
+    _is_loading = false;
+}
+
+CommercialProposalTab::~CommercialProposalTab()
+{
+    // The view goes first: it still reads the model and the context object.
+    delete quick_widget;
+    quick_widget = nullptr;
+}
+
+void CommercialProposalTab::_connect_model_signals()
+{
+    for (auto signal : {&ProposalModel::companyNameChanged, &ProposalModel::companyIdChanged,
+                        &ProposalModel::companyContactChanged, &ProposalModel::logoBase64Changed,
+                        &ProposalModel::clientNameChanged, &ProposalModel::clientEmailChanged,
+                        &ProposalModel::projectNameChanged, &ProposalModel::dateChanged,
+                        &ProposalModel::validUntilChanged, &ProposalModel::descriptionChanged,
+                        &ProposalModel::notesChanged, &ProposalModel::includeTaxChanged, &ProposalModel::taxRateChanged,
+                        &ProposalModel::currencySymbolChanged, &ProposalModel::taxLabelChanged,
+                        &ProposalModel::totalsChanged})
+        connect(model, signal, this, &CommercialProposalTab::_on_model_changed);
+    for (QAbstractItemModel *list : {static_cast<QAbstractItemModel *>(model->area_model()),
+                                     static_cast<QAbstractItemModel *>(model->bank_model())})
+        connect(list, &QAbstractItemModel::dataChanged, this, &CommercialProposalTab::_on_model_changed);
+    for (QAbstractItemModel *list : {static_cast<QAbstractItemModel *>(model->area_model()),
+                                     static_cast<QAbstractItemModel *>(model->bank_model())}) {
+        connect(list, &QAbstractItemModel::rowsInserted, this, &CommercialProposalTab::_on_model_changed);
+        connect(list, &QAbstractItemModel::rowsRemoved, this, &CommercialProposalTab::_on_model_changed);
+    }
+}
+
+void CommercialProposalTab::_on_model_changed()
+{
+    if (!_is_loading)
+        emit sig_data_changed();
+}
+
+void CommercialProposalTab::_build_ui()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    quick_widget = new QQuickWidget(this);
+    quick_widget->setResizeMode(QQuickWidget::SizeRootObjectToView);
+    quick_widget->setAttribute(Qt::WA_AlwaysStackOnTop, true);
+    quick_widget->setAttribute(Qt::WA_TranslucentBackground, true);
+    quick_widget->setClearColor(Qt::transparent);
+
+    QQmlContext *context = quick_widget->rootContext();
+    context->setContextProperty(QStringLiteral("proposalModel"), model);
+    m_app_context = std::make_unique<AppContextQML>();
+    app_context = m_app_context.get();
+    context->setContextProperty(QStringLiteral("appContext"), app_context);
+    const std::pair<const char *, QLatin1String> colours[] = {
+        {"cTextPrimary", C_TEXT_PRIMARY}, {"cTextSecondary", C_TEXT_SECONDARY}, {"cTextMuted", C_TEXT_MUTED},
+        {"cBorder", C_BORDER},           {"cBorderDark", C_BORDER_DARK},       {"cSurfaceBg", C_SURFACE_BG},
+        {"cSurfaceAlt", C_SURFACE_ALT},  {"cSurfaceHover", C_SURFACE_HOVER},
+    };
+    for (const auto &[name, value] : colours)
+        context->setContextProperty(QString::fromLatin1(name), QString(value));
+    context->setContextProperty(QStringLiteral("ThemeMetrics"), theme_metrics());
+
+    quick_widget->setSource(QUrl(QStringLiteral("qrc:/src/qml/MainView.qml")));
+    if (quick_widget->status() == QQuickWidget::Error) {
+        for (const QQmlError &error : quick_widget->errors())
+            vdlog::error(QStringLiteral("[QML] Error de carga: ") + error.toString());
+    }
+    layout->addWidget(quick_widget);
+}
+
+void CommercialProposalTab::load_data(const Json &client_data)
+{
+    if (!client_data.is_object() || client_data.empty())
+        return;
+    _is_loading = true;
+    struct Restore
+    {
+        bool &flag;
+        ~Restore() { flag = false; }
+    } restore{_is_loading};
+    const std::pair<const char *, void (ProposalModel::*)(const QString &)> copies[] = {
+        {"cliente", &ProposalModel::setClientName},
+        {"correo", &ProposalModel::setClientEmail},
+        {"celular", &ProposalModel::setCompanyContact},
+        {"fecha", &ProposalModel::setDate},
+    };
+    for (const auto &[key, setter] : copies) {
+        const auto it = client_data.find(key);
+        if (it == client_data.end())
+            continue;
+        // A text as it is, null as empty, another kind as its JSON text (the model holds texts).
+        (model->*setter)(it->is_string() ? QString::fromStdString(it->get<std::string>())
+                         : it->is_null() ? QString()
+                                         : QString::fromStdString(it->dump()));
+    }
+    auto code_of = [&client_data](const char *key) {
+        const auto it = client_data.find(key);
+        return it != client_data.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+    };
+    QString code = code_of("country");
+    if (code.isEmpty())
+        code = code_of("pais");
+    if (!code.isEmpty()) {
+        const RegionConfig &region = AppCountryManager::get_config_for(code);
+        model->setCurrencySymbol(region.currency);
+        model->setTaxLabel(region.taxLabel);
+        model->setTaxRate(region.taxRate);
+    }
+}
+
+void CommercialProposalTab::update_internal_cost(double cost)
+{
+    model->sync_internal_cost(cost);
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The commercial proposal tab of the quotation page: owns the proposal model
+// and hosts the QML editor "qrc:/src/qml/MainView.qml" in a QQuickWidget,
+// with the model, an AppContextQML, the palette texts and "ThemeMetrics" as
+// context properties. Every change of the model leaves as sig_data_changed,
+// except while the tab fills the model itself (construction, load_data).
+// GUI thread only.
+#include "base/core/json.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <memory>
+
+class ProposalModel;
+class QQuickWidget;
+
+// What the view gets besides the model: the shipped assets folder, and the
+// amount and rate texts of the PDF, so the editor words its totals alike.
+class AppContextQML : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppContextQML)
+    Q_PROPERTY(QString assetsPath READ assetsPath CONSTANT)
+
+public:
+    AppContextQML() = default;
+    QString assetsPath() const;   // get_resource_path("assets"), forward slashes
+    Q_INVOKABLE QString formatCurrency(double value, const QString &symbol) const;
+    Q_INVOKABLE QString rateText(double rate) const;
+};
+
+class CommercialProposalTab : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CommercialProposalTab)
+
+public:
+    explicit CommercialProposalTab(QWidget *parent = nullptr);
+    ~CommercialProposalTab() override;
+
+    // Copies "cliente", "correo", "celular" and "fecha" into the model and
+    // takes the currency and tax of "country" (else "pais"), reporting nothing.
+    void load_data(const Json &client_data);
+
+    // The view's metrics map for the current tier, and its keys in order.
+    static QVariantMap theme_metrics();
+    static QStringList theme_metrics_keys();
+
+    ProposalModel *model = nullptr;   // owned by the tab
+    bool _is_loading = false;
+    QQuickWidget *quick_widget = nullptr;
+    AppContextQML *app_context = nullptr;   // owned by the tab
+
+public slots:
+    void update_internal_cost(double cost);
+
+signals:
+    void sig_generate_pdf(const Json &propuesta);
+    void sig_data_changed();
+
+private:
+    void _connect_model_signals();
+    void _on_model_changed();
+    void _build_ui();
+
+    std::unique_ptr<ProposalModel> m_model;
+    std::unique_ptr<AppContextQML> m_app_context;
+};

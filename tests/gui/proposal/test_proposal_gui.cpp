@@ -1,0 +1,404 @@
+// The proposal tab with its QML view, the saved-module import dialog and the
+// quotation page, offscreen, with scripted prompts and isolated folders.
+#include "base/pricing/quotation_engine.h"
+#include "base/proposal/proposal_model.h"
+#include "base/proposal/proposal_values.h"
+#include "base/region/app_country.h"
+#include "base/settings/logger.h"
+#include "base/settings/saved_modules_store.h"
+#include "base/settings/settings_store.h"
+#include "base/theme/theme.h"
+#include "gui/quotation/commercial_proposal_tab.h"
+#include "gui/quotation/import_module_dialog.h"
+#include "gui/quotation/internal_costs_tab.h"
+#include "gui/quotation/quotation_phase.h"
+#include "scripted_prompts.h"
+#include "support/test_env.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QResource>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+QQuickItem *find_item(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = find_item(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem *view_item(CommercialProposalTab &tab, const QString &name)
+{
+    return find_item(tab.quick_widget->rootObject(), name);
+}
+
+// What a user's edit does in the view: the text changes, then the field's own signal.
+void edit_field(QQuickItem *field, const QString &text, const char *signal)
+{
+    QVERIFY(field);
+    field->setProperty("text", text);
+    QVERIFY(QMetaObject::invokeMethod(field, signal));
+}
+
+void click(QQuickItem *button)
+{
+    QVERIFY(button);
+    QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+}
+
+QStringList row_texts(const ImportModuleDialog &dialog)
+{
+    QStringList out;
+    for (const auto &[chk, record] : dialog.checkboxes) {
+        const auto *cost = chk->parentWidget()->findChildren<QLabel *>().value(0);
+        out << chk->text() + QStringLiteral(" | ") + (cost ? cost->text() : QString());
+    }
+    return out;
+}
+
+} // namespace
+
+class TestProposalGui : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QResource::registerResource(QStringLiteral(VD_REAL_RCC)));
+        proposal::set_clock([] { return qint64(1751500000123456); });
+    }
+
+    void init() { region_testing::reset_session_country(); }
+
+    void themeMetricsPerTier_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QList<int>>("values");
+        QTest::newRow("spacious") << 1080 << QList<int>{450, 45, 40, 15, 15, 10, 9, 11, 24};
+        QTest::newRow("compact") << 800 << QList<int>{380, 38, 34, 10, 10, 9, 8, 10, 20};
+        QTest::newRow("ultra-compact") << 700 << QList<int>{300, 32, 28, 5, 5, 8, 7, 9, 16};
+    }
+
+    void themeMetricsPerTier()
+    {
+        QFETCH(int, height);
+        QFETCH(QList<int>, values);
+        TestEnv env;
+        const ThemeMetrics saved = METRICS;
+        METRICS = ThemeMetrics();
+        METRICS.calibrate_to_screen(height);
+        CommercialProposalTab tab;
+        METRICS = saved;
+        QCOMPARE(tab.quick_widget->status(), QQuickWidget::Ready);
+        QQmlContext *context = tab.quick_widget->rootContext();
+        const QVariantMap metrics = context->contextProperty(QStringLiteral("ThemeMetrics")).toMap();
+        QList<int> got;
+        for (const QString &key : CommercialProposalTab::theme_metrics_keys()) {
+            QCOMPARE(metrics.value(key).typeId(), QMetaType::Int);
+            got << metrics.value(key).toInt();
+        }
+        QCOMPARE(got, values);
+        QCOMPARE(context->contextProperty(QStringLiteral("cTextPrimary")).toString(), QStringLiteral("#111827"));
+        QCOMPARE(context->contextProperty(QStringLiteral("cSurfaceHover")).toString(), QStringLiteral("#F3F4F6"));
+        QVERIFY(context->contextProperty(QStringLiteral("appContext")).value<QObject *>()->property("assetsPath")
+                    .toString()
+                    .endsWith(QStringLiteral("/assets")));
+        // The view lays out at the panel width of the tier.
+        tab.resize(1400, 900);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QQuickItem *name = view_item(tab, QStringLiteral("companyName"));
+        QVERIFY(name);
+        QVERIFY(name->mapToScene(QPointF(name->width(), 0)).x() <= values[0]);
+    }
+
+    // Building reports nothing; each kind of edit reports as often as the
+    // model signals it; filling from the page reports nothing.
+    void dataChangedCounts()
+    {
+        TestEnv env;
+        QVERIFY(save_local_data(Json{{"banks", Json::array({Json{{"id", 1.0}, {"bankName", "A"}},
+                                                           Json{{"id", 2.0}, {"bankName", "B"}}})}}));
+        auto *tab = new CommercialProposalTab;
+        std::unique_ptr<CommercialProposalTab> owner(tab);
+        QSignalSpy changed(tab, &CommercialProposalTab::sig_data_changed);
+        QCOMPARE(tab->model->area_model()->rowCount(), 1);
+        QCOMPARE(tab->model->bank_model()->rowCount(), 2);   // stored accounts, none added
+        QCOMPARE(changed.count(), 0);
+
+        QQmlExpression set(tab->quick_widget->rootContext(), nullptr, QStringLiteral("proposalModel.clientName = 'Ana'"));
+        set.evaluate();
+        QCOMPARE(changed.count(), 1);
+        changed.clear();
+        edit_field(view_item(*tab, QStringLiteral("investment_0")), QStringLiteral("1500,50"), "editingFinished");
+        QCOMPARE(tab->model->baseInvestment(), 1500.5);
+        QCOMPARE(changed.count(), 2);   // the row, then the totals
+        QCOMPARE(view_item(*tab, QStringLiteral("investment_0"))->property("text").toString(), QStringLiteral("1500.50"));
+        edit_field(view_item(*tab, QStringLiteral("investment_0")), QStringLiteral("abc"), "editingFinished");
+        QCOMPARE(view_item(*tab, QStringLiteral("investment_0"))->property("text").toString(), QStringLiteral("0.00"));
+        edit_field(view_item(*tab, QStringLiteral("investment_0")), QStringLiteral("1500.5"), "editingFinished");
+        changed.clear();
+        changed.clear();
+        click(view_item(*tab, QStringLiteral("addSpec_0")));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(tab->model->area_model()->rows()[0]["specs"].size(), size_t(1));
+        changed.clear();
+        edit_field(view_item(*tab, QStringLiteral("bankName_1")), QStringLiteral("Banco Sur"), "textEdited");
+        QCOMPARE(tab->model->bank_model()->rows()[1]["bankName"].get<std::string>(), std::string("Banco Sur"));
+        QCOMPARE(changed.count(), 1);
+        changed.clear();
+        tab->update_internal_cost(2500);
+        QCOMPARE(changed.count(), 2);
+        changed.clear();
+        tab->load_data(Json{{"cliente", "Luis"}, {"country", "ES"}});
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(tab->model->clientName(), QStringLiteral("Luis"));
+        QCOMPARE(tab->model->taxRate(), 21.0);
+        tab->model->import_data(tab->model->export_data());
+        QCOMPARE(changed.count(), 9);   // eight scalars and the totals; the resets say nothing
+        QCOMPARE(tab->_is_loading, false);
+    }
+
+    void loadData_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QString>("expected");   // clientName|clientEmail|companyContact|date|currency|label|rate
+        const QString sample = "Familia Orvanes|familia.orvanes@correo.pe|contacto@talleresvelfor.pe|2026-07-03";
+        QTest::newRow("empty map") << "{}" << sample + "|S/|IGV|18.0";
+        QTest::newRow("empty client, a date") << R"({"cliente": "", "fecha": "2026-08-01"})"
+                                              << "|familia.orvanes@correo.pe|contacto@talleresvelfor.pe|2026-08-01|S/|IGV|18.0";
+        QTest::newRow("celular alone") << R"({"celular": "999 111 222"})"
+                                       << "Familia Orvanes|familia.orvanes@correo.pe|999 111 222|2026-07-03|S/|IGV|18.0";
+        QTest::newRow("country ES") << R"({"country": "ES"})" << sample + "|€|IVA|21.0";
+        QTest::newRow("empty country, pais AR") << R"({"country": "", "pais": "AR"})" << sample + "|$|IVA|21.0";
+        QTest::newRow("unknown code") << R"({"country": "ZZ"})" << sample + "|S/|IGV|18.0";
+        QTest::newRow("keys it does not read") << R"({"name": "X", "phone": "1"})" << sample + "|S/|IGV|18.0";
+    }
+
+    void loadData()
+    {
+        QFETCH(QString, client);
+        QFETCH(QString, expected);
+        TestEnv env;
+        CommercialProposalTab tab;
+        tab.model->setCurrencySymbol(QStringLiteral("S/"));
+        QSignalSpy changed(&tab, &CommercialProposalTab::sig_data_changed);
+        tab.load_data(Json::parse(client.toStdString()));
+        ProposalModel &m = *tab.model;
+        QCOMPARE(QStringList({m.clientName(), m.clientEmail(), m.companyContact(), m.date(), m.currencySymbol(),
+                              m.taxLabel(), appContextRate(m.taxRate())})
+                     .join(u'|'),
+                 expected);
+        QCOMPARE(changed.count(), 0);
+    }
+
+    static QString appContextRate(double rate) { return AppContextQML().rateText(rate); }
+
+    void missingViewIsLogged()
+    {
+        TestEnv env;
+        QVERIFY(QResource::unregisterResource(QStringLiteral(VD_REAL_RCC)));
+        vdlog::Capture log;
+        CommercialProposalTab tab;
+        QVERIFY(QResource::registerResource(QStringLiteral(VD_REAL_RCC)));
+        QCOMPARE(tab.quick_widget->status(), QQuickWidget::Error);
+        QVERIFY(!log.lines().filter(QStringLiteral("ERROR - [QML] Error de carga: qrc:/src/qml/MainView.qml")).isEmpty());
+        QCOMPARE(tab.model->area_model()->rowCount(), 1);   // the model still serves the project
+    }
+
+    void pdfRequestLeavesThePage()
+    {
+        TestEnv env;
+        QuotationPhase phase;
+        QList<Json> sent;
+        connect(&phase, &QuotationPhase::sig_generate_pdf, this, [&sent](const Json &p) { sent << p; });
+        click(view_item(*phase.tab_externa, QStringLiteral("requestPdfGeneration")));
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(sent[0] == phase.tab_externa->model->propuesta());
+    }
+
+    // Entering the phase reports nothing, though the first area takes the cost.
+    void phaseEntryEmitsNothing()
+    {
+        TestEnv env;
+        QuotationPhase phase;
+        QSignalSpy changed(&phase, &QuotationPhase::sig_data_changed);
+        ProposalModel *m = phase.tab_externa->model;
+        m->area_model()->updateArea(m->area_model()->rows()[0]["id"].get<double>(), QStringLiteral("investment"), 77.0);
+        QCOMPARE(changed.count(), 2);
+        changed.clear();
+        QuotationEngine engine;   // an empty store and no pieces: an internal cost of 0.00
+        const Json config{{"country", "MX"}};
+        phase.load_data(&engine, {}, &config);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(m->area_model()->rows()[0]["investment"].get<double>(), 0.0);   // the internal cost
+        QCOMPARE(m->taxRate(), 16.0);
+        QVERIFY(!phase.signalsBlocked());
+        m->setClientName(QStringLiteral("Ana"));
+        QCOMPARE(changed.count(), 1);
+        emit phase.tab_interna->sig_data_changed();
+        QCOMPARE(changed.count(), 2);
+    }
+
+    void oneImportDialogAfterEntries()
+    {
+        TestEnv env;
+        QVERIFY(save_saved_modules(Json::array({Json{{"name", "Closet"}, {"cost", 900.0}, {"date", "2026-01-02"}},
+                                                Json{{"name", "TV"}, {"cost", "50"}}, Json{{"name", "Baño"}, {"cost", 10}}})));
+        ScriptedPrompts prompts;
+        QuotationPhase phase;
+        phase.set_prompts(&prompts);
+        int runs = 0;
+        bool tick = false;
+        phase.run_import = [&](ImportModuleDialog &d) {
+            ++runs;
+            if (!tick)
+                return int(QDialog::Rejected);
+            for (auto &[chk, record] : d.checkboxes)
+                chk->setChecked(true);
+            d.accept_selection();
+            return d.result();
+        };
+        phase.tab_externa->model->openImportDialog();   // before any entry: no connection yet
+        QCOMPARE(runs, 0);
+        for (int i = 0; i < 3; ++i)
+            phase.load_data(nullptr, {}, nullptr);
+        click(view_item(*phase.tab_externa, QStringLiteral("openImportDialog")));
+        QCOMPARE(runs, 1);
+        QCOMPARE(phase.tab_externa->model->area_model()->rowCount(), 1);   // cancelled: nothing added
+        tick = true;
+        phase.tab_externa->model->openImportDialog();
+        QCOMPARE(runs, 2);
+        const Json &rows = phase.tab_externa->model->area_model()->rows();
+        QCOMPARE(rows.size(), size_t(4));
+        QCOMPARE(rows[2]["investment"].get<double>(), 50.0);
+        QCOMPARE(load_saved_modules().size(), size_t(3));   // importing leaves the store as it was
+        QCOMPARE(prompts.messages.size(), 0);
+    }
+
+    void tabChangeShowsButtons()
+    {
+        TestEnv env;
+        QuotationPhase phase;
+        phase.show();
+        for (QPushButton *b : {phase.btn_home, phase.btn_back, phase.btn_catalog, phase.btn_del_sel})
+            QVERIFY(b->isVisible());
+        QCOMPARE(phase.tabs->tabText(0), QStringLiteral("Costos Internos (Producción)"));
+        QCOMPARE(phase.tabs->tabText(1), QStringLiteral("Propuesta Comercial (Cliente)"));
+        phase.tabs->setCurrentIndex(1);
+        QVERIFY(!phase.btn_catalog->isVisible() && !phase.btn_del_sel->isVisible());
+        QVERIFY(phase.btn_home->isVisible() && phase.btn_back->isVisible());
+        phase.tabs->setCurrentIndex(0);
+        QVERIFY(phase.btn_catalog->isVisible() && phase.btn_del_sel->isVisible());
+        QSignalSpy home(&phase, &QuotationPhase::sig_go_home);
+        QSignalSpy back(&phase, &QuotationPhase::sig_go_back);
+        QTest::mouseClick(phase.btn_home, Qt::LeftButton);
+        QTest::mouseClick(phase.btn_back, Qt::LeftButton);
+        QCOMPARE(home.count() + back.count(), 2);
+        QCOMPARE(phase.btn_back->text(), QStringLiteral("❮  Volver a Planos"));
+    }
+
+    void dialogRows()
+    {
+        TestEnv env;
+        QVERIFY(save_saved_modules(Json::parse(R"([
+            {"id": "a", "name": "A", "cost": 150, "date": "2026-01-01"},
+            42,
+            {"id": "b", "name": "B", "cost": 99.999},
+            {"id": "c", "name": "", "cost": -12.3, "date": "2026-02-02"},
+            {"id": "d", "name": null, "cost": "150.5", "date": "x"},
+            {"id": "e", "name": "E", "cost": "abc"},
+            {"id": "f", "name": "F", "cost": [1]},
+            {"id": "g", "name": "G", "cost": null}
+        ])")));
+        ScriptedPrompts prompts;
+        ImportModuleDialog dialog(nullptr, &prompts);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Importar Insumos"));
+        QCOMPARE(row_texts(dialog), (QStringList{"A - 2026-01-01 | Costo: 150.00", "B -  | Costo: 100.00",
+                                                 "Sin Nombre - 2026-02-02 | Costo: -12.30", "Sin Nombre - x | Costo: 150.50",
+                                                 "E -  | Costo: 0.00", "F -  | Costo: 0.00", "G -  | Costo: 0.00"}));
+        QVERIFY(!dialog.btn_import->autoDefault() && !dialog.btn_cancel->autoDefault());
+
+        // Nothing ticked: a warning, the dialog stays.
+        dialog.accept_selection();
+        QCOMPARE(prompts.messages.last().title, QStringLiteral("Acción Inválida"));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+
+        // Deleting B: the question defaults to No; No keeps the ticks.
+        dialog.checkboxes[0].first->setChecked(true);
+        prompts.message_answers.enqueue(QMessageBox::No);
+        dialog.delete_module(2);
+        QCOMPARE(prompts.messages.last().default_standard, QMessageBox::No);
+        QVERIFY(dialog.checkboxes[0].first->isChecked());
+        prompts.message_answers.enqueue(QMessageBox::Yes);
+        dialog.delete_module(2);
+        Json stored = load_saved_modules();
+        QCOMPARE(stored.size(), size_t(7));
+        QVERIFY(stored[1] == Json(42));
+        QCOMPARE(stored[2]["id"].get<std::string>(), std::string("c"));
+        QVERIFY(!dialog.checkboxes[0].first->isChecked());   // rebuilt unticked
+
+        // A failed save keeps the record, in the store and in the list.
+        saved_modules_testing::set_writer([](const QString &, const QByteArray &) {
+            return VoidResult::failure(QStringLiteral("disco lleno"));
+        });
+        prompts.message_answers.enqueue(QMessageBox::Yes);
+        dialog.delete_module(0);
+        saved_modules_testing::set_writer({});
+        QCOMPARE(prompts.messages.last().title, QStringLiteral("Error"));
+        QCOMPARE(prompts.messages.last().text,
+                 QStringLiteral("No se pudo eliminar la cotización. Revise el registro vadovada_app.log."));
+        QCOMPARE(dialog.checkboxes.size(), size_t(6));
+        QCOMPARE(load_saved_modules().size(), size_t(7));
+
+        // Ticking the third row, then the first: the records in row order.
+        dialog.checkboxes[2].first->setChecked(true);
+        dialog.checkboxes[0].first->setChecked(true);
+        dialog.accept_selection();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.selected_modules.size(), size_t(2));
+        QCOMPARE(dialog.selected_modules[0]["id"].get<std::string>(), std::string("a"));
+        QCOMPARE(dialog.selected_modules[1]["id"].get<std::string>(), std::string("d"));
+    }
+
+    void dialogEmptyStore()
+    {
+        TestEnv env;
+        ScriptedPrompts prompts;
+        ImportModuleDialog dialog(nullptr, &prompts);
+        QCOMPARE(dialog.checkboxes.size(), size_t(0));
+        const auto labels = dialog.container->findChildren<QLabel *>();
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels[0]->text(), QStringLiteral("No hay cotizaciones guardadas."));
+        dialog.accept_selection();
+        QCOMPARE(prompts.messages.size(), 1);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // Before any Qt object, as the application itself does.
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QApplication app(argc, argv);
+    TestProposalGui t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_proposal_gui.moc"
