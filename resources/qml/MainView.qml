@@ -338,23 +338,28 @@ Rectangle {
                                 text: areaCard.description || ""
                                 onEditingFinished: if (text !== (areaCard.description || "")) root.areas.updateArea(areaCard.id_, "description", text)
                             }
+                            // Counted, not given the list itself: every edit of a line
+                            // hands the row a new list, and a new model would rebuild the
+                            // lines under the user's cursor.
                             Repeater {
-                                model: areaCard.specs
+                                model: areaCard.specs ? areaCard.specs.length : 0
                                 delegate: RowLayout {
+                                    id: specRow
+                                    property var line: (areaCard.specs && areaCard.specs[index]) || ({})
                                     spacing: root.gap / 2
                                     Field {
                                         objectName: "category_" + areaCard.index + "_" + index
                                         Layout.fillWidth: false
                                         Layout.preferredWidth: root.inputH * 4
                                         placeholderText: "Categoría"
-                                        text: modelData.category || ""
-                                        onTextEdited: root.areas.updateSpec(areaCard.id_, modelData.id, "category", text)
+                                        text: specRow.line.category || ""
+                                        onTextEdited: root.areas.updateSpec(areaCard.id_, specRow.line.id, "category", text)
                                     }
                                     Field {
                                         objectName: "details_" + areaCard.index + "_" + index
                                         placeholderText: "Detalle"
-                                        text: modelData.details || ""
-                                        onTextEdited: root.areas.updateSpec(areaCard.id_, modelData.id, "details", text)
+                                        text: specRow.line.details || ""
+                                        onTextEdited: root.areas.updateSpec(areaCard.id_, specRow.line.id, "details", text)
                                     }
                                     Action {
                                         objectName: "removeSpec_" + areaCard.index + "_" + index
@@ -362,7 +367,7 @@ Rectangle {
                                         danger: true
                                         Layout.preferredHeight: root.inputH
                                         Layout.preferredWidth: root.inputH
-                                        onClicked: root.areas.removeSpec(areaCard.id_, modelData.id)
+                                        onClicked: root.areas.removeSpec(areaCard.id_, specRow.line.id)
                                     }
                                 }
                             }

@@ -175,6 +175,69 @@ private slots:
         QCOMPARE(tab->_is_loading, false);
     }
 
+    // A user clicks into a field and types: every key reaches the model, the
+    // field keeps its focus while the row it edits is refreshed.
+    void typingInTheView_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("path");   // where the text lands: property, or list/row/key[/line]
+        QTest::newRow("client name") << "clientName" << "clientName";
+        QTest::newRow("area name") << "name_0" << "areas/0/name";
+        QTest::newRow("line category") << "category_0_0" << "areas/0/specs/0/category";
+        QTest::newRow("line details") << "details_0_0" << "areas/0/specs/0/details";
+        QTest::newRow("bank name") << "bankName_0" << "banks/0/bankName";
+    }
+
+    void typingInTheView()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, path);
+        TestEnv env;
+        CommercialProposalTab tab;
+        tab.resize(1400, 900);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        click(view_item(tab, QStringLiteral("addSpec_0")));
+        QTRY_VERIFY(view_item(tab, field));
+        QQuickItem *item = view_item(tab, field);
+        item->setProperty("text", QString());
+        item->forceActiveFocus();
+        QTRY_VERIFY(item->hasActiveFocus());
+        QTest::keyClicks(tab.quick_widget, QStringLiteral("Tablero 18"));
+        QCoreApplication::processEvents();
+        const QStringList parts = path.split(u'/');
+        QString got;
+        if (parts.size() == 1) {
+            got = tab.model->property(qPrintable(path)).toString();
+        } else {
+            const Json &rows = parts[0] == QLatin1String("areas") ? tab.model->area_model()->rows()
+                                                                  : tab.model->bank_model()->rows();
+            const Json *at = &rows[parts[1].toUInt()];
+            for (qsizetype i = 2; i < parts.size(); ++i)
+                at = parts[i][0].isDigit() ? &(*at)[parts[i].toUInt()] : &(*at)[parts[i].toStdString()];
+            got = QString::fromStdString(at->get<std::string>());
+        }
+        QCOMPARE(got, QStringLiteral("Tablero 18"));
+        QVERIFY(view_item(tab, field)->hasActiveFocus());
+    }
+
+    // The line fields show the lines the model holds, also after one is removed.
+    void specLinesFollowTheModel()
+    {
+        TestEnv env;
+        CommercialProposalTab tab;
+        click(view_item(tab, QStringLiteral("addSpec_0")));
+        click(view_item(tab, QStringLiteral("addSpec_0")));
+        edit_field(view_item(tab, QStringLiteral("category_0_1")), QStringLiteral("Herrajes"), "textEdited");
+        edit_field(view_item(tab, QStringLiteral("category_0_0")), QStringLiteral("Tablero"), "textEdited");
+        const Json &specs = tab.model->area_model()->rows()[0]["specs"];
+        QCOMPARE(QString::fromStdString(specs[1]["category"].get<std::string>()), QStringLiteral("Herrajes"));
+        click(view_item(tab, QStringLiteral("removeSpec_0_0")));
+        QCOMPARE(tab.model->area_model()->rows()[0]["specs"].size(), size_t(1));
+        QCOMPARE(view_item(tab, QStringLiteral("category_0_0"))->property("text").toString(), QStringLiteral("Herrajes"));
+        QVERIFY(!view_item(tab, QStringLiteral("category_0_1")));
+    }
+
     void loadData_data()
     {
         QTest::addColumn<QString>("client");
