@@ -170,6 +170,15 @@ private slots:
         QCOMPARE(changed.count(), 0);
         QCOMPARE(tab->model->clientName(), QStringLiteral("Luis"));
         QCOMPARE(tab->model->taxRate(), 21.0);
+        // Leaving a field without editing it changes nothing.
+        for (const char *name : {"investment_0", "taxRate", "description"})
+            QVERIFY(QMetaObject::invokeMethod(view_item(*tab, QString::fromLatin1(name)), "editingFinished"));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(tab->model->area_model()->rows()[0]["investment"].get<double>(), 2500.0);
+        edit_field(view_item(*tab, QStringLiteral("taxRate")), QStringLiteral("16,5"), "editingFinished");
+        QCOMPARE(tab->model->taxRate(), 16.5);
+        QCOMPARE(changed.count(), 2);   // the totals, then the rate
+        changed.clear();
         tab->model->import_data(tab->model->export_data());
         QCOMPARE(changed.count(), 9);   // eight scalars and the totals; the resets say nothing
         QCOMPARE(tab->_is_loading, false);
@@ -236,6 +245,36 @@ private slots:
         QCOMPARE(tab.model->area_model()->rows()[0]["specs"].size(), size_t(1));
         QCOMPARE(view_item(tab, QStringLiteral("category_0_0"))->property("text").toString(), QStringLiteral("Herrajes"));
         QVERIFY(!view_item(tab, QStringLiteral("category_0_1")));
+    }
+
+    // An investment restored from a project file shows as the totals count it.
+    void restoredInvestmentShown_data()
+    {
+        QTest::addColumn<QString>("investment");   // JSON text of the stored value ("" = no key)
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a number") << "1500.5" << "1500.50";
+        QTest::newRow("a whole number") << "7" << "7.00";
+        QTest::newRow("a text with a number") << "\"1500\"" << "1500.00";
+        QTest::newRow("an unreadable text") << "\"abc\"" << "0.00";
+        QTest::newRow("a nan text") << "\"nan\"" << "0.00";
+        QTest::newRow("null") << "null" << "0.00";
+        QTest::newRow("no key") << "" << "0.00";
+    }
+
+    void restoredInvestmentShown()
+    {
+        QFETCH(QString, investment);
+        QFETCH(QString, shown);
+        TestEnv env;
+        CommercialProposalTab tab;
+        Json area{{"id", 1.0}, {"name", "A"}};
+        if (!investment.isEmpty())
+            area["investment"] = Json::parse(investment.toStdString());
+        tab.model->import_data(Json{{"areas", Json::array({area})}});
+        QQuickItem *field = view_item(tab, QStringLiteral("investment_0"));
+        QVERIFY(field);
+        QCOMPARE(field->property("text").toString(), shown);
+        QCOMPARE(QStringLiteral("%1").arg(tab.model->baseInvestment(), 0, 'f', 2), shown);
     }
 
     void loadData_data()
