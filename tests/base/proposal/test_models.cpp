@@ -245,6 +245,7 @@ void TestProposalModels::investmentReading_data()
     QTest::newRow("1.500,50") << QVariant(QStringLiteral("1.500,50")) << 0.0;
     QTest::newRow("nan") << QVariant(QStringLiteral("nan")) << 0.0;
     QTest::newRow("inf") << QVariant(QStringLiteral("inf")) << 0.0;
+    QTest::newRow("exponent beyond a double") << QVariant(QStringLiteral("1e999")) << 0.0;
     QTest::newRow("blanks around") << QVariant(QStringLiteral(" 12.5 ")) << 12.5;
     QTest::newRow("a number") << QVariant(99.25) << 99.25;
     QTest::newRow("a whole number") << QVariant(7) << 7.0;
@@ -380,13 +381,16 @@ void TestProposalModels::totals()
 
     // Saved modules: name or "Módulo Importado", cost read as the import dialog reads it.
     m.import_saved_modules(Json::array({Json{{"name", "Cocina"}, {"cost", 1850.5}}, Json::object(),
-                                        Json{{"name", nullptr}, {"cost", " 20.5 "}}, Json{{"name", 7}, {"cost", "x"}}, 3}));
+                                        Json{{"name", nullptr}, {"cost", " 20.5 "}}, Json{{"name", 7}, {"cost", "x"}}, 3,
+                                        Json{{"name", "Grande"}, {"cost", "1e999"}}}));
     const Json &rows = m.area_model()->rows();
-    QCOMPARE(rows.size(), size_t(6));
+    QCOMPARE(rows.size(), size_t(7));
     QCOMPARE(dump(rows[2]["name"]) + dump(rows[2]["investment"]), QStringLiteral(R"("Cocina"1850.5)"));
     QCOMPARE(dump(rows[3]["name"]) + dump(rows[3]["investment"]), QStringLiteral(R"("Módulo Importado"0.0)"));
     QCOMPARE(dump(rows[4]["name"]) + dump(rows[4]["investment"]), QStringLiteral(R"("Módulo Importado"20.5)"));
     QCOMPARE(dump(rows[5]["name"]) + dump(rows[5]["investment"]), QStringLiteral(R"("Módulo Importado"0.0)"));
+    QCOMPARE(dump(rows[6]["name"]) + dump(rows[6]["investment"]), QStringLiteral(R"("Grande"0.0)"));
+    QCOMPARE(m.total(), 2600.0 + 234.5 + 1850.5 + 20.5 + (2600.0 + 234.5 + 1850.5 + 20.5) * 0.18);
 }
 
 void TestProposalModels::logoSetter_data()

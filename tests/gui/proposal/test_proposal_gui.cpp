@@ -427,14 +427,16 @@ private slots:
             {"id": "d", "name": null, "cost": "150.5", "date": "x"},
             {"id": "e", "name": "E", "cost": "abc"},
             {"id": "f", "name": "F", "cost": [1]},
-            {"id": "g", "name": "G", "cost": null}
+            {"id": "g", "name": "G", "cost": null},
+            {"id": "h", "name": "H", "cost": "1e999"}
         ])")));
         ScriptedPrompts prompts;
         ImportModuleDialog dialog(nullptr, &prompts);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Importar Insumos"));
         QCOMPARE(row_texts(dialog), (QStringList{"A - 2026-01-01 | Costo: 150.00", "B -  | Costo: 100.00",
                                                  "Sin Nombre - 2026-02-02 | Costo: -12.30", "Sin Nombre - x | Costo: 150.50",
-                                                 "E -  | Costo: 0.00", "F -  | Costo: 0.00", "G -  | Costo: 0.00"}));
+                                                 "E -  | Costo: 0.00", "F -  | Costo: 0.00", "G -  | Costo: 0.00",
+                                                 "H -  | Costo: 0.00"}));
         QVERIFY(!dialog.btn_import->autoDefault() && !dialog.btn_cancel->autoDefault());
 
         // Nothing ticked: a warning, the dialog stays.
@@ -451,7 +453,7 @@ private slots:
         prompts.message_answers.enqueue(QMessageBox::Yes);
         dialog.delete_module(2);
         Json stored = load_saved_modules();
-        QCOMPARE(stored.size(), size_t(7));
+        QCOMPARE(stored.size(), size_t(8));
         QVERIFY(stored[1] == Json(42));
         QCOMPARE(stored[2]["id"].get<std::string>(), std::string("c"));
         QVERIFY(!dialog.checkboxes[0].first->isChecked());   // rebuilt unticked
@@ -466,8 +468,8 @@ private slots:
         QCOMPARE(prompts.messages.last().title, QStringLiteral("Error"));
         QCOMPARE(prompts.messages.last().text,
                  QStringLiteral("No se pudo eliminar la cotización. Revise el registro vadovada_app.log."));
-        QCOMPARE(dialog.checkboxes.size(), size_t(6));
-        QCOMPARE(load_saved_modules().size(), size_t(7));
+        QCOMPARE(dialog.checkboxes.size(), size_t(7));
+        QCOMPARE(load_saved_modules().size(), size_t(8));
 
         // Ticking the third row, then the first: the records in row order.
         dialog.checkboxes[2].first->setChecked(true);
