@@ -9,6 +9,7 @@
 #include "test_proposal.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -397,18 +398,22 @@ void TestProposalModels::logoSetter_data()
 {
     QTest::addColumn<QString>("value");     // "<dir>" stands for the test folder
     QTest::addColumn<QString>("expected");  // "<b64>" stands for the file's base64
-    QTest::newRow("jpeg file URL with an escaped blank") << "file://<dir>/mi%20logo.jpg" << "data:image/jpeg;base64,<b64>";
-    QTest::newRow("unknown extension") << "file://<dir>/logo.xyz" << "data:image/png;base64,<b64>";
-    QTest::newRow("missing file") << "file://<dir>/nada.png" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("data text kept") << "data:image/png;base64,AAAA" << "data:image/png;base64,AAAA";
-    QTest::newRow("web address kept") << "https://example.org/l.png" << "https://example.org/l.png";
+    QTest::addColumn<bool>("logged");       // "Error convirtiendo logo a base64: "
+    QTest::newRow("jpeg file URL with an escaped blank") << "file://<dir>/mi%20logo.jpg" << "data:image/jpeg;base64,<b64>"
+                                                         << false;
+    QTest::newRow("unknown extension") << "file://<dir>/logo.xyz" << "data:image/png;base64,<b64>" << false;
+    QTest::newRow("missing file") << "file://<dir>/nada.png" << "" << false;
+    QTest::newRow("a folder, which cannot be read") << "file://<dir>/carpeta.png" << "" << true;
+    QTest::newRow("empty") << "" << "" << false;
+    QTest::newRow("data text kept") << "data:image/png;base64,AAAA" << "data:image/png;base64,AAAA" << false;
+    QTest::newRow("web address kept") << "https://example.org/l.png" << "https://example.org/l.png" << false;
 }
 
 void TestProposalModels::logoSetter()
 {
     QFETCH(QString, value);
     QFETCH(QString, expected);
+    QFETCH(bool, logged);
     TestEnv env;
     const QByteArray bytes("\x89PNG-ish bytes \xff\x00", 17);
     for (const char *name : {"mi logo.jpg", "logo.xyz"}) {
@@ -416,11 +421,14 @@ void TestProposalModels::logoSetter()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
+    QVERIFY(QDir(env.root()).mkdir(QStringLiteral("carpeta.png")));
     ProposalModel m;
     QSignalSpy spy(&m, &ProposalModel::logoBase64Changed);
+    vdlog::Capture log;
     m.setLogoBase64(value.replace(QStringLiteral("<dir>"), env.root()));
     QCOMPARE(m.logoBase64(), expected.replace(QStringLiteral("<b64>"), QString::fromLatin1(bytes.toBase64())));
     QCOMPARE(spy.count(), 1);
+    QCOMPARE(log.lines().filter(QStringLiteral("ERROR - Error convirtiendo logo a base64: ")).size(), logged ? 1 : 0);
 }
 
 void TestProposalModels::storedFileUrlLogo()
