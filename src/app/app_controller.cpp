@@ -101,6 +101,7 @@ void AppController::wire()
     connect(w, &MainWindow::sig_edges_updated, w, mark_modified);
     if (w->page_phase3)
         connect(w->page_phase3, &QuotationPhase::sig_data_changed, w, mark_modified);
+    _wire_drawings_phase();
     connect(w, &MainWindow::sig_planos, this, &AppController::handle_technical_drawings);
     connect(w, &MainWindow::sig_quote, this, &AppController::handle_quote);
     connect(w, &MainWindow::sig_send_provider, this, &AppController::handle_send_provider);

@@ -181,6 +181,9 @@ private:
     void _on_quote_pdf_finished(const QVariant &result);
     void _on_export_failed();
     void send_usage_event(const QString &action);
+    // drawings phase: its desktop and pool; a reload when its pieces were replaced
+    void _wire_drawings_phase();
+    void _reload_drawings_if_shown();
     void _abrir_enlace_seguro(const QString &url);
     QString messaging_web_url() const;
     // online

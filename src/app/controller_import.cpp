@@ -139,6 +139,7 @@ void AppController::_end_import()
     _refresh_ui_table();
 
     if (state.success_any) {
+        _reload_drawings_if_shown();
         current_project_path.reset();
         m_ui->set_modified_state(true);
         m_ui->set_project_title(QFileInfo(QFileInfo(state.files.first()).absolutePath()).fileName());

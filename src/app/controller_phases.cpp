@@ -9,6 +9,7 @@
 #include "gui/quotation/quotation_phase.h"
 #include "platform/desktop.h"
 
+#include <QStackedWidget>
 #include <QUrl>
 
 // ---- piece edits --------------------------------------------------------
@@ -54,6 +55,24 @@ void AppController::handle_technical_drawings()
     if (m_ui->page_phase2)
         m_ui->page_phase2->load_data(m_engine->processed_data, report);
     m_ui->switch_to_phase(1);
+}
+
+void AppController::_wire_drawings_phase()
+{
+    if (!m_ui->page_phase2)
+        return;
+    m_ui->page_phase2->set_desktop(m_options.desktop);
+    m_ui->page_phase2->set_thread_pool(&m_threadpool);
+}
+
+// An import, an open or a new project replaced the pieces: the drawings
+// list, when it shows, follows them (all ticked again, as every load).
+void AppController::_reload_drawings_if_shown()
+{
+    if (!m_ui->page_phase2 || !m_ui->content_stack || m_ui->content_stack->currentWidget() != m_ui->page_phase2)
+        return;
+    const QString report = last_imported_files.isEmpty() ? QString() : last_imported_files.first();
+    m_ui->page_phase2->load_data(m_engine->processed_data, report);
 }
 
 void AppController::handle_quote()

@@ -59,6 +59,7 @@ void AppController::handle_new_project(bool force)
     m_ui->project_config["enchapes_config"] = Json::object();
     last_imported_files.clear();
     _refresh_ui_table();
+    _reload_drawings_if_shown();
     m_ui->set_modified_state(false);
     m_ui->set_project_title();
 }
@@ -222,6 +223,7 @@ void AppController::_on_project_load_finished(const QVariant &value, const QStri
     save_project_config();
 
     _refresh_ui_table();
+    _reload_drawings_if_shown();
     m_ui->set_project_title(project_title_name(json_text_or_empty(client, "cliente"), filepath));
     if (!result.quotation_data.empty())
         import_quotation(result.quotation_data);

@@ -14,5 +14,6 @@ int main(int argc, char *argv[])
     { TestExports t; status |= QTest::qExec(&t, argc, argv); }
     { TestPhases t; status |= QTest::qExec(&t, argc, argv); }
     { TestQuotation t; status |= QTest::qExec(&t, argc, argv); }
+    { TestDrawingsWiring t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }

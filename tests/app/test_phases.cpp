@@ -5,6 +5,7 @@
 #include "base/online/usage_reporter.h"
 #include "base/settings/logger.h"
 #include "gui/drawer/unified_left_drawer.h"
+#include "gui/drawings/gestor_planos_widget.h"
 #include "gui/drawings/technical_drawings_phase.h"
 #include "gui/mainwindow/main_window.h"
 #include "base/proposal/proposal_model.h"
@@ -78,10 +79,10 @@ void TestPhases::drawingsHandOff()
 
     TechnicalDrawingsPhase *phase = f.ui().page_phase2;
     QCOMPARE(f.ui().content_stack->currentIndex(), 1);
-    QCOMPARE(phase->base_path(), before == QLatin1String("import") ? report : QString());
-    QCOMPARE(phase->piezas().size(), size_t(pieces));
+    QCOMPARE(phase->gestor_planos->base_path, before == QLatin1String("import") ? report : QString());
+    QCOMPARE(phase->gestor_planos->piezas_complejas.size(), size_t(pieces));
     for (int i = 0; i < pieces; ++i)   // the live pieces, not copies
-        QVERIFY(phase->piezas()[size_t(i)] == f.ctl().engine().processed_data[size_t(i)]);
+        QVERIFY(phase->gestor_planos->piezas_complejas[size_t(i)] == f.ctl().engine().processed_data[size_t(i)]);
     QTRY_VERIFY_WITH_TIMEOUT(immediate_events(server).size() == 2, 10000);
     for (const Json &event : immediate_events(server)) {
         QCOMPARE(QString::fromStdString(event.value("accion", std::string())), QStringLiteral("Planos_CNC"));

@@ -95,3 +95,12 @@ private slots:
     void installerNotPackaged();
     void folderAlertAtStart();
 };
+
+class TestDrawingsWiring : public QObject
+{
+    Q_OBJECT
+private slots:
+    void replacedPiecesReloadList_data();
+    void replacedPiecesReloadList();
+    void previewOpensThroughControllerDesktop();
+};

@@ -96,6 +96,7 @@ const Json *PriceManager::find(std::string_view key) const
 
 void PriceManager::set(const std::string &key, Json value)
 {
+    ++m_revision;
     auto &members = m_prices.get_ref<Json::object_t &>();
     if (const auto it = m_index.find(key); it != m_index.end()) {
         (members.begin() + qsizetype(it->second))->second = std::move(value);
@@ -111,6 +112,7 @@ bool PriceManager::erase(std::string_view key)
     const auto it = m_index.find(key);
     if (it == m_index.end())
         return false;
+    ++m_revision;
     const size_t position = it->second;
     auto &members = m_prices.get_ref<Json::object_t &>();
     members.erase(members.begin() + qsizetype(position));
@@ -126,6 +128,7 @@ VoidResult PriceManager::replace_prices(Json map)
     if (!map.is_object())
         return VoidResult::failure(QStringLiteral("los precios no son un objeto JSON"));
     m_prices = std::move(map);
+    ++m_revision;
     rebuild_index();
     return success();
 }

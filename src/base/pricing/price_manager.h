@@ -15,6 +15,7 @@
 #include "base/core/result.h"
 
 #include <QByteArray>
+#include <QtGlobal>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,10 @@
 #include <unordered_map>
 
 inline constexpr char PRICES_FILE[] = "prices_db.json";
+
+// The highest unit price a form or a cost line takes (prices in pesos or
+// guaraníes pass 100,000).
+inline constexpr double MAX_UNIT_PRICE = 1000000000.0;
 
 // Prefixes of the keys that are never items.
 inline constexpr std::string_view PREFIX_TYPE = "_type_";
@@ -101,6 +106,10 @@ public:
     // Stores it and saves at once.
     VoidResult set_global_param(std::string_view key, Json value);
 
+    // Grows with every change of the map (set, erase, replace, a save's merge),
+    // so a listing built from the store can tell that it is stale.
+    quint64 revision() const { return m_revision; }
+
     // Test seam: replaces the atomic file writer (an empty function restores it).
     void set_writer(Writer writer) { m_writer = std::move(writer); }
 
@@ -116,4 +125,5 @@ private:
     Json m_prices = Json::object();
     std::unordered_map<std::string, size_t, Hash, std::equal_to<>> m_index; // key -> position
     Writer m_writer;
+    quint64 m_revision = 0;
 };

@@ -1,15 +1,20 @@
 #pragma once
-// Phase 1 of the main window: the pieces that need a workshop drawing.
-// This build holds the page's two navigation buttons and the piece count
-// badge; the drawing list, previews and exports replace the inside.
+// Phase 1 of the main window, the drawings phase: an action bar (back to the
+// piece table, on to the quotation, preview, export) above the drawings
+// manager panel. The preview and export buttons are enabled exactly while a
+// piece is ticked. The page holds no pieces of its own.
 #include <QString>
 #include <QWidget>
 
 #include <memory>
 #include <vector>
 
+class GestorPlanosWidget;
 class Pieza;
-class QLabel;
+class Prompts;
+class QPushButton;
+class QThreadPool;
+namespace platform { class Desktop; }
 
 class TechnicalDrawingsPhase : public QWidget
 {
@@ -19,19 +24,29 @@ class TechnicalDrawingsPhase : public QWidget
 public:
     explicit TechnicalDrawingsPhase(QWidget *parent = nullptr);
 
-    // Shows the pieces whose requiere_plano is set (the live pieces, not copies).
+    // The window's prompts, the controller's desktop and thread pool; each
+    // null restores the process default.
+    void set_prompts(Prompts *prompts);
+    void set_desktop(platform::Desktop *desktop);
+    void set_thread_pool(QThreadPool *pool);
+
+    // Hands the pieces (the engine's live list) and the report path to the panel.
     void load_data(const std::vector<std::shared_ptr<Pieza>> &piezas, const QString &current_filepath);
 
-    QString badge_text() const;
-    QString base_path() const { return m_base_path; }
-    const std::vector<std::shared_ptr<Pieza>> &piezas() const { return m_piezas; }
+    void _on_planos_state_changed(bool has_items);
+    void action_vista_previa();
+    void action_generar_pdf();
+
+    QPushButton *btn_back = nullptr;
+    QPushButton *btn_quote = nullptr;
+    QPushButton *btn_preview_planos = nullptr;
+    QPushButton *btn_pdf = nullptr;
+    GestorPlanosWidget *gestor_planos = nullptr;
 
 signals:
     void sig_go_back();
     void sig_go_quote();
 
 private:
-    QLabel *m_badge = nullptr;
-    QString m_base_path;
-    std::vector<std::shared_ptr<Pieza>> m_piezas;
+    Prompts *m_prompts = nullptr;
 };

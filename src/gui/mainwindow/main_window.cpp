@@ -26,6 +26,7 @@ MainWindow::MainWindow(Prompts *prompts)
     if (!project_config.is_object())
         project_config = Json::object();
     init_ui();
+    page_phase2->set_prompts(m_prompts);
     page_phase3->set_prompts(m_prompts);
     apply_styles();
     set_project_title();
@@ -38,6 +39,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::set_prompts(Prompts *prompts)
 {
     m_prompts = prompts ? prompts : &default_prompts();
+    page_phase2->set_prompts(m_prompts);
     page_phase3->set_prompts(m_prompts);
 }
 

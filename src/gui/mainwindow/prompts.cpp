@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
@@ -52,6 +54,21 @@ int Prompts::question(QWidget *parent, const QString &title, const QString &text
                       QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button)
 {
     return simple_box(*this, parent, QMessageBox::Question, title, text, buttons, default_button);
+}
+
+std::optional<QString> Prompts::text_line(QWidget *, const QString &, const QString &, const QString &)
+{
+    return std::nullopt;
+}
+
+std::optional<QString> QtPrompts::text_line(QWidget *parent, const QString &title, const QString &label,
+                                            const QString &text)
+{
+    bool ok = false;
+    const QString typed = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return typed;
 }
 
 int QtPrompts::message(QWidget *parent, const MessageSpec &spec)

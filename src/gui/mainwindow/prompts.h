@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QWidget;
 
 struct PromptButton
@@ -50,6 +52,11 @@ public:
     // pickers give at most one path.
     virtual QStringList pick(QWidget *parent, const PickerSpec &spec) = 0;
 
+    // A one-line text question with OK and Cancel: the typed text as it is,
+    // or nothing when cancelled. Prompts that do not ask answer nothing.
+    virtual std::optional<QString> text_line(QWidget *parent, const QString &title, const QString &label,
+                                             const QString &text = QString());
+
     // Shorthands for a box with the single OK button.
     void information(QWidget *parent, const QString &title, const QString &text);
     void warning(QWidget *parent, const QString &title, const QString &text);
@@ -65,6 +72,8 @@ class QtPrompts : public Prompts
 public:
     int message(QWidget *parent, const MessageSpec &spec) override;
     QStringList pick(QWidget *parent, const PickerSpec &spec) override;
+    std::optional<QString> text_line(QWidget *parent, const QString &title, const QString &label,
+                                     const QString &text = QString()) override;
 };
 
 // The process-wide default, a QtPrompts.

@@ -20,8 +20,6 @@
 
 namespace {
 
-// Prices reach 1,000,000,000.00: board prices in pesos or guaraníes pass 100,000.
-constexpr double kMaxPrice = 1000000000.0;
 
 DecimalSpinBox *number_field(QWidget *parent, double maximum, int decimals)
 {
@@ -102,7 +100,7 @@ void InsumoFormDialog::init_ui()
     layout->addWidget(stack);
 
     layout->addWidget(new QLabel(QStringLiteral("Precio Unitario (%1):").arg(currency_sym), this));
-    spin_precio = number_field(this, kMaxPrice, 2);
+    spin_precio = number_field(this, MAX_UNIT_PRICE, 2);
     layout->addWidget(spin_precio);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -6,6 +6,7 @@
 #include "gui/mainwindow/prompts.h"
 #include "gui/quotation/catalog_dialog.h"
 #include "gui/quotation/commercial_proposal_tab.h"
+#include "gui/quotation/grid_table_section.h"
 #include "gui/quotation/import_module_dialog.h"
 #include "gui/quotation/internal_costs_tab.h"
 
@@ -119,6 +120,7 @@ void QuotationPhase::init_ui()
 void QuotationPhase::set_prompts(Prompts *prompts)
 {
     m_prompts = prompts ? prompts : &default_prompts();
+    tab_interna->set_prompts(m_prompts);
 }
 
 void QuotationPhase::_on_tab_changed(int index)

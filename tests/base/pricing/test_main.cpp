@@ -9,5 +9,6 @@ int main(int argc, char *argv[])
     int status = 0;
     { TestPriceManager t; status |= QTest::qExec(&t, argc, argv); }
     { TestQuotationEngine t; status |= QTest::qExec(&t, argc, argv); }
+    { TestCostEstimate t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }

@@ -50,6 +50,31 @@ private slots:
     void piecesLeftUnchanged();
 };
 
+class TestCostEstimate : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void amountText_data();
+    void amountText();
+    void workedExample();
+    void sheetQuantity_data();
+    void sheetQuantity();
+    void storedValueTexts_data();
+    void storedValueTexts();
+    void listing_data();
+    void listing();
+    void listingGoesStaleWithTheStore();
+    void bandAndHardwareNames_data();
+    void bandAndHardwareNames();
+    void fillPlan();
+    void normalisedNumbers_data();
+    void normalisedNumbers();
+    void finalNames_data();
+    void finalNames();
+};
+
 // Json values compared through their text, which also shows them on failure.
 #define QCOMPARE_JSON(actual, expected) \
     QCOMPARE(QString::fromStdString((actual).dump()), QString::fromStdString((expected).dump()))

@@ -23,6 +23,9 @@ public:
     QQueue<QStringList> pick_answers;
     QList<MessageSpec> messages;
     QList<PickerSpec> pickers;
+    // One-line questions: answers queued (nothing = cancelled), questions asked ("title|label").
+    QQueue<std::optional<QString>> text_answers;
+    QStringList text_questions;
 
     int message(QWidget *, const MessageSpec &spec) override
     {
@@ -34,5 +37,11 @@ public:
     {
         pickers.append(spec);
         return pick_answers.isEmpty() ? QStringList() : pick_answers.dequeue();
+    }
+
+    std::optional<QString> text_line(QWidget *, const QString &title, const QString &label, const QString &) override
+    {
+        text_questions.append(title + QLatin1Char('|') + label);
+        return text_answers.isEmpty() ? std::nullopt : text_answers.dequeue();
     }
 };

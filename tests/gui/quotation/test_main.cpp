@@ -9,5 +9,7 @@ int main(int argc, char *argv[])
     int status = 0;
     { TestInsumoForm t; status |= QTest::qExec(&t, argc, argv); }
     { TestCatalogDialog t; status |= QTest::qExec(&t, argc, argv); }
+    { TestCostSection t; status |= QTest::qExec(&t, argc, argv); }
+    { TestCostTab t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }

@@ -46,3 +46,64 @@ private slots:
     void regionCurrency();
     void openerKeepsRenameMap();
 };
+
+class TestCostSection : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void cleanZeros_data();
+    void cleanZeros();
+    void typedPointOrComma_data();
+    void typedPointOrComma();
+    void wheelChangesNothing();
+    void frameColumnsAndFooter_data();
+    void frameColumnsAndFooter();
+    void catalogueRows_data();
+    void catalogueRows();
+    void rowWithoutEngine();
+    void labourDays_data();
+    void labourDays();
+    void firstSubtotalFromBoxes_data();
+    void firstSubtotalFromBoxes();
+    void bigStoredPriceSurvivesATab();
+    void workedExample();
+    void pickReprices_data();
+    void pickReprices();
+    void priceWriteBack_data();
+    void priceWriteBack();
+    void removeFirstOfThree();
+    void removeInLabourKeepsColumns();
+    void removeAcrossSections();
+    void removeRowAt();
+    void stripesAfterAdds();
+    void clearAllRows();
+};
+
+class TestCostTab : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void newTabShowsRegionCurrency();
+    void regionChange();
+    void smallFill();
+    void reEntryKeepsLines();
+    void emptyJobRegistersFixedLines();
+    void failedStoreSaveShowsOneBox();
+    void refreshWithoutEngine();
+    void refreshCurrency_data();
+    void refreshCurrency();
+    void refreshFollowsRenames();
+    void refreshKeepsDeletedItem();
+    void refreshSheetsOnlyWhenMovedOrReformatted();
+    void refreshPricesLines_data();
+    void refreshPricesLines();
+    void manualSupplies_data();
+    void manualSupplies();
+    void manualSupplyRefusals();
+    void saveModule();
+    void pageHostsTheTab();
+};

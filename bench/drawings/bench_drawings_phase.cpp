@@ -1,0 +1,373 @@
+// Times the drawings phase on the renderer benchmark's generated job (500
+// pieces by default, all needing drawings), driven through the controller and
+// the window as the user drives them:
+//   load     "Planos" (load_data) until the list's first paint has happened
+//   one      a row's eye button until the file is handed to the opener,
+//            a piece not previewed before, then the same piece again (cached)
+//   preview  "Vista Previa" of every piece until handed to the opener, cold
+//            and again (cached)
+//   export   "Exportar Planos" (n + 1 files) until the window is usable again,
+//            cold and after a preview of the same pieces
+// For each: wall time, CPU time of the process and of the GUI thread, and the
+// longest gap of a 10 ms timer on the GUI thread meanwhile. The stage "paint"
+// (not run by default) times the GUI-thread parts on their own: repaints of
+// the window, the panel and the list, disabling and enabling the window, and
+// the copy of the pieces taken at a click.
+// bench_drawings_phase [pieces] [rounds] [stages, e.g. load,one,preview,export,paint]
+// QT_QPA_PLATFORM=offscreen or under Xvfb; BENCH_SLOW_EVENTS=1 names every
+// event that holds the GUI thread over 20 ms.
+#include "app/app_appearance.h"
+#include "app/app_controller.h"
+#include "base/cutlist/despiece_engine.h"
+#include "base/drawing/plano_cache.h"
+#include "base/drawing/planos_documentos.h"
+#include "base/theme/theme.h"
+#include "drawing_job.h"
+#include "gui/drawings/gestor_planos_widget.h"
+#include "gui/drawings/pieza_item_widget.h"
+#include "gui/drawings/technical_drawings_phase.h"
+#include "gui/mainwindow/main_window.h"
+#include "gui/mainwindow/prompts.h"
+#include "platform/desktop.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QListWidget>
+#include <QPushButton>
+#include <QResource>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+namespace {
+
+double cpu_ms(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// The loop of the running run_until; the places where a run may end call poke().
+QEventLoop *g_loop = nullptr;
+std::function<bool()> g_done;
+
+void poke()
+{
+    if (g_loop && g_done && g_done())
+        g_loop->quit();
+}
+
+class TimingDesktop : public platform::Desktop
+{
+public:
+    bool open_url(const QUrl &) override
+    {
+        ++opened;
+        QTimer::singleShot(0, [] { poke(); });   // ends a run once the opener has it
+        return true;
+    }
+    void beep() override {}
+    int opened = 0;
+};
+
+class BenchPrompts : public Prompts
+{
+public:
+    int message(QWidget *, const MessageSpec &spec) override
+    {
+        last_box = spec.title + QStringLiteral(": ") + spec.text.section(QLatin1Char('\n'), 0, 0);
+        return int(QMessageBox::Ok);
+    }
+    QStringList pick(QWidget *, const PickerSpec &) override { return {folder}; }
+    QString folder;
+    QString last_box;
+};
+
+// The longest interval between two timeouts of a 10 ms timer.
+class GapMonitor
+{
+public:
+    GapMonitor()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_clock.nsecsElapsed() / 1e6);
+            m_clock.restart();
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_timer.start();
+    }
+    double stop()
+    {
+        m_timer.stop();
+        return std::max(m_longest, m_clock.nsecsElapsed() / 1e6);
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_longest = 0;
+};
+
+
+// Runs the event loop (sleeping while there is nothing to do) until `done`
+// holds: checked when poked and every 5 ms.
+bool run_until(const std::function<bool()> &done, int timeout_ms = 120000)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [] { poke(); });
+    check.start(5);
+    QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
+    g_loop = &loop;
+    g_done = done;
+    loop.exec();
+    g_loop = nullptr;
+    g_done = nullptr;
+    return done();
+}
+
+struct Sample
+{
+    double wall = 0, cpu = 0, gui_cpu = 0, gap = 0;
+};
+
+// Times `start` until `done`, with the gap monitor running.
+Sample measure(GapMonitor &gaps, const std::function<void()> &start, const std::function<bool()> &done)
+{
+    Sample s;
+    const double cpu0 = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
+    const double gui0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
+    QElapsedTimer clock;
+    gaps.start();
+    clock.start();
+    start();
+    if (!run_until(done))
+        std::fprintf(stderr, "timed out\n");
+    s.wall = clock.nsecsElapsed() / 1e6;
+    s.gap = gaps.stop();
+    s.cpu = cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+    s.gui_cpu = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - gui0;
+    return s;
+}
+
+void report(const char *name, const std::vector<Sample> &samples)
+{
+    std::vector<Sample> sorted = samples;
+    std::sort(sorted.begin(), sorted.end(), [](const Sample &a, const Sample &b) { return a.wall < b.wall; });
+    const Sample &median = sorted[sorted.size() / 2];
+    double worst_gap = 0;
+    for (const Sample &s : samples)
+        worst_gap = std::max(worst_gap, s.gap);
+    std::printf("%-28s wall %8.1f ms (min %8.1f)  cpu %8.1f ms  gui-thread cpu %7.1f ms  longest 10 ms-timer gap %6.1f ms\n",
+                name, median.wall, sorted.front().wall, median.cpu, median.gui_cpu, worst_gap);
+}
+
+// With BENCH_SLOW_EVENTS set, names every event that holds the GUI thread
+// for more than 20 ms.
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!m_report)
+            return QApplication::notify(receiver, event);
+        QElapsedTimer clock;
+        clock.start();
+        const int type = event->type();
+        const bool done = QApplication::notify(receiver, event);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        if (ms > 20 && ++m_depth_guard)
+            std::fprintf(stderr, "slow event %d to %s (%s): %.1f ms\n", type, receiver->metaObject()->className(),
+                         qPrintable(receiver->objectName()), ms);
+        return done;
+    }
+    bool m_report = qEnvironmentVariableIsSet("BENCH_SLOW_EVENTS");
+    int m_depth_guard = 0;
+};
+
+class PaintWatch : public QObject
+{
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted = true;
+            QTimer::singleShot(0, [] { poke(); });   // after the paint
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("LOCALAPPDATA", home.filePath(QStringLiteral("local")).toUtf8());
+    qputenv("HOME", home.filePath(QStringLiteral("home")).toUtf8());
+    qputenv("TMPDIR", home.filePath(QStringLiteral("tmp")).toUtf8());
+    for (const char *d : {"local/VADovada", "home", "tmp", "export"})
+        QDir().mkpath(home.filePath(QString::fromLatin1(d)));
+    TimedApplication app(argc, argv);
+    const int pieces = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 500;
+    const int rounds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3;
+    const QString stages = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("load,one,preview,export");
+
+    QResource::registerResource(QStringLiteral(VD_BUILD_DIR "/resources.rcc"));
+    METRICS.calibrate_to_screen(1080);
+    apply_application_appearance(app);
+
+    TimingDesktop desktop;
+    BenchPrompts prompts;
+    prompts.folder = home.filePath(QStringLiteral("export"));
+    AppController::Options options;
+    options.prompts = &prompts;
+    options.desktop = &desktop;
+    options.start_watch = false;
+    AppController controller(options);
+    controller.wire();
+    MainWindow &window = *controller.ui();
+
+    const Json job = drawing_job::generate(pieces);
+    for (const Json &item : job) {
+        auto p = std::make_shared<Pieza>();
+        p->mat = QStringLiteral("MDF Blanco 18mm");
+        p->l = std::to_string(item["datos_plano"]["lpx"].get<int>());
+        p->a = std::to_string(item["datos_plano"]["lpy"].get<int>());
+        p->datos_plano = item["datos_plano"];
+        p->id_mecanizado = QString::fromStdString(item["id_mecanizado"].get<std::string>());
+        p->etiq = QString::fromStdString(item["etiq"].get<std::string>());
+        p->requiere_plano = true;
+        controller.engine().processed_data.push_back(p);
+    }
+    window.resize(1920, 1080);
+    window.showMaximized();
+    run_until([&] { return window.isVisible(); });
+    QCoreApplication::processEvents();
+
+    TechnicalDrawingsPhase &phase = *window.page_phase2;
+    GestorPlanosWidget &gestor = *phase.gestor_planos;
+    GapMonitor gaps;
+    PaintWatch paint;
+    gestor.list_widget->viewport()->installEventFilter(&paint);
+
+    std::printf("%d pieces, %d rounds, %d threads in the pool, %d cores\n", pieces, rounds,
+                controller.threadpool().maxThreadCount(), QThread::idealThreadCount());
+
+    if (!stages.contains(QLatin1String("load")))
+        emit window.sig_planos();
+    std::vector<Sample> load;
+    for (int r = 0; r < rounds && stages.contains(QLatin1String("load")); ++r) {
+        paint.painted = false;
+        load.push_back(measure(gaps, [&] { emit window.sig_planos(); }, [&] { return paint.painted; }));
+    }
+    if (!load.empty())
+        report("load_data to painted page", load);
+
+    if (stages.contains(QLatin1String("paint"))) {
+        for (QWidget *w : {static_cast<QWidget *>(&window), static_cast<QWidget *>(&gestor),
+                           static_cast<QWidget *>(gestor.list_widget->viewport())}) {
+            QElapsedTimer c;
+            c.start();
+            for (int i = 0; i < 10; ++i)
+                w->repaint();
+            std::printf("repaint %s: %.1f ms\n", w->metaObject()->className(), c.nsecsElapsed() / 1e7);
+        }
+        QElapsedTimer c;
+        c.start();
+        window.setEnabled(false);
+        std::printf("disable: %.1f ms\n", c.nsecsElapsed() / 1e6);
+        c.restart();
+        window.repaint();
+        std::printf("repaint disabled: %.1f ms\n", c.nsecsElapsed() / 1e6);
+        c.restart();
+        window.setEnabled(true);
+        std::printf("enable: %.1f ms\n", c.nsecsElapsed() / 1e6);
+        c.restart();
+        std::vector<drawing::PlanoPieza> copies;
+        for (PiezaItemWidget *row : gestor.widgets_visuales)
+            copies.push_back({row->pieza->datos_plano, row->pieza->id_mecanizado, row->pieza->etiq});
+        std::printf("snapshot: %.1f ms\n", c.nsecsElapsed() / 1e6);
+    }
+
+    std::vector<Sample> one_cold, one_cached;
+    for (int r = 0; r < rounds && stages.contains(QLatin1String("one")); ++r) {
+        PiezaItemWidget *row = gestor.widgets_visuales[size_t(r * 7 % pieces)];
+        for (auto *target : {&one_cold, &one_cached}) {
+            const int before = desktop.opened;
+            target->push_back(measure(gaps, [&] { row->btn_preview_ind->click(); }, [&] { return desktop.opened > before; }));
+            run_until([&] { return row->btn_preview_ind->isEnabled(); });
+        }
+    }
+    if (!one_cold.empty()) {
+        report("one-piece preview", one_cold);
+        report("one-piece preview, cached", one_cached);
+    }
+
+    std::vector<Sample> all_cold, all_cached;
+    for (int r = 0; r < rounds && stages.contains(QLatin1String("preview")); ++r) {
+        gestor.cache()->clear();
+        for (auto *target : {&all_cold, &all_cached}) {
+            const int before = desktop.opened;
+            target->push_back(measure(gaps, [&] { phase.action_vista_previa(); }, [&] { return desktop.opened > before; }));
+            run_until([&] { return !gestor._is_working; });
+        }
+    }
+    if (!all_cold.empty()) {
+        report("Vista Previa (all)", all_cold);
+        report("Vista Previa (all), cached", all_cached);
+    }
+
+    std::vector<Sample> export_cold, export_after_preview;
+    bool finished = false;
+    QObject::connect(&gestor, &GestorPlanosWidget::sig_export_finished, [&] {
+        finished = true;
+        poke();
+    });
+    for (int r = 0; r < rounds && stages.contains(QLatin1String("export")); ++r) {
+        gestor.cache()->clear();
+        finished = false;
+        export_cold.push_back(measure(gaps, [&] { phase.action_generar_pdf(); }, [&] { return finished; }));
+        run_until([&] { return !prompts.last_box.isEmpty(); });
+        std::printf("  box: %s\n", qPrintable(prompts.last_box));
+        prompts.last_box.clear();
+
+        gestor.cache()->clear();
+        const int before = desktop.opened;
+        phase.action_vista_previa();
+        run_until([&] { return desktop.opened > before && !gestor._is_working; });
+        finished = false;
+        export_after_preview.push_back(measure(gaps, [&] { phase.action_generar_pdf(); }, [&] { return finished; }));
+        run_until([&] { return !prompts.last_box.isEmpty(); });
+        prompts.last_box.clear();
+    }
+    if (!export_cold.empty()) {
+        report("export (n + 1 files)", export_cold);
+        report("export after a preview", export_after_preview);
+    }
+    const drawing::PlanoCache::Stats stats = gestor.cache()->stats();
+    std::printf("cache: %d documents, %.1f MB\n", stats.entries, stats.bytes / 1048576.0);
+    controller.shutdown();
+    return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Registering a supply typed into the single-supply form (an `InsumoFormData`
+// map): its format text, the name it is stored under, and its entries in the
+// price store. A namesake of another format keeps its entries; the new supply
+// then goes under its name extended by its format text.
+#include "base/core/json.h"
+#include "base/pricing/price_manager.h"
+
+#include <QString>
+
+#include <string>
+
+// The value with every "," read as "." as Python writes a float ("2,5" ->
+// "2.5", 18 -> "18.0"); a value that does not read keeps its text; null -> "".
+QString normalised_number_text(const Json &value);
+
+// "2.44 x 2.14 m", "22.0 mm x 0.45 mm", "Largo: 600.0 mm", "Por Metro Lineal (m)",
+// "Unidad", "Precio Único" or "—", of the form's map (dimensions as they are in it)...
+QString new_supply_format_text(const Json &data);
+// ...and of an item already in the store (no `_type_`: "—").
+QString stored_supply_format_text(const PriceManager &store, const std::string &name);
+
+// Writes the supply into the store's map (no file write) and returns the name
+// it went under. `data` changes in place: "nombre" becomes that name, and a
+// board's or an edge band's two dimensions become their normalised texts when
+// both are given.
+QString register_supply(PriceManager &store, Json &data);
+
+// The unit of a materials line for the supply: "Plancha", "Mts", "Par" (an
+// accessory priced by length) or "Und".
+QString material_row_unit(const Json &data);

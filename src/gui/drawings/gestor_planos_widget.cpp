@@ -1,0 +1,254 @@
+// The panel's layout, loading and summary; previews and export are in
+// gestor_planos_jobs.cpp.
+#include "gui/drawings/gestor_planos_widget.h"
+
+#include "base/drawing/plano_cache.h"
+#include "base/exports/export_common.h"
+#include "base/theme/theme.h"
+#include "gui/drawings/card_shadow.h"
+#include "gui/drawings/drawings_style.h"
+#include "gui/drawings/pieza_item_widget.h"
+#include "gui/drawings/planos_job_relay.h"
+#include "gui/mainwindow/prompts.h"
+#include "platform/desktop.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QProgressBar>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+namespace {
+
+QFrame *make_card(QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("PlanosCard"));
+    return card;
+}
+
+QLabel *named_label(const QString &text, const char *name, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+} // namespace
+
+GestorPlanosWidget::GestorPlanosWidget(QWidget *parent)
+    : QWidget(parent), m_cache(std::make_shared<drawing::PlanoCache>())
+{
+    init_ui();
+    connect_relay();
+}
+
+GestorPlanosWidget::~GestorPlanosWidget()
+{
+    release_running_jobs();
+}
+
+void GestorPlanosWidget::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    m_list_shadow.paint(painter, *m_list_card);
+    m_export_shadow.paint(painter, *m_export_card);
+}
+
+void GestorPlanosWidget::set_prompts(Prompts *prompts)
+{
+    m_prompts = prompts;
+}
+
+void GestorPlanosWidget::set_desktop(platform::Desktop *desktop)
+{
+    m_desktop = desktop;
+}
+
+void GestorPlanosWidget::set_thread_pool(QThreadPool *pool)
+{
+    m_pool = pool;
+}
+
+Prompts &GestorPlanosWidget::prompts() const
+{
+    return m_prompts ? *m_prompts : default_prompts();
+}
+
+platform::Desktop &GestorPlanosWidget::desktop() const
+{
+    return m_desktop ? *m_desktop : platform::system_desktop();
+}
+
+QThreadPool &GestorPlanosWidget::pool() const
+{
+    return m_pool ? *m_pool : *QThreadPool::globalInstance();
+}
+
+void GestorPlanosWidget::init_ui()
+{
+    setStyleSheet(planos_panel_style_sheet());
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(20);
+    m_list_card = build_list_card();
+    m_export_card = build_export_card();
+    layout->addWidget(m_list_card, 7);
+    layout->addWidget(m_export_card, 3);
+}
+
+QWidget *GestorPlanosWidget::build_list_card()
+{
+    QFrame *card = make_card(this);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *header = new QFrame(card);
+    header->setObjectName(QStringLiteral("PlanosHeader"));
+    auto *header_layout = new QHBoxLayout(header);
+    const int m = METRICS.MARGIN_BASE;
+    header_layout->setContentsMargins(m, int(0.75 * m), m, int(0.75 * m));
+    header_layout->addWidget(named_label(QStringLiteral("🗂️ Planos de Mecanizado CNC"), "PlanosTitle", header));
+    header_layout->addStretch();
+    lbl_badge = named_label(QStringLiteral("0 Piezas detectadas"), "PlanosBadge", header);
+    lbl_badge->setMinimumHeight(int(0.7 * METRICS.BUTTON_HEIGHT));
+    header_layout->addWidget(lbl_badge);
+    layout->addWidget(header);
+
+    list_widget = new QListWidget(card);
+    list_widget->setObjectName(QStringLiteral("PlanosList"));
+    list_widget->setFocusPolicy(Qt::NoFocus);
+    list_widget->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    layout->addWidget(list_widget, 1);
+    return card;
+}
+
+QWidget *GestorPlanosWidget::build_export_card()
+{
+    QFrame *card = make_card(this);
+    auto *layout = new QVBoxLayout(card);
+    const int m = METRICS.MARGIN_BASE;
+    layout->setContentsMargins(int(1.25 * m), int(1.5 * m), int(1.25 * m), int(1.25 * m));
+    layout->setSpacing(METRICS.SPACING_BASE);
+
+    QLabel *icon = named_label(QStringLiteral("📄"), "PlanosIcon", card);
+    const int side = int(2.5 * METRICS.ICON_SIZE_LARGE);
+    icon->setFixedSize(side, side);
+    icon->setAlignment(Qt::AlignCenter);
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+
+    QLabel *title = named_label(QStringLiteral("Exportación PDF"), "PlanosExportTitle", card);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    QLabel *hint = named_label(QStringLiteral("Selecciona las piezas que requieren pasar por la máquina CNC."),
+                               "PlanosExportHint", card);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+
+    auto *box = new QFrame(card);
+    box->setObjectName(QStringLiteral("PlanosSummaryBox"));
+    auto *box_layout = new QVBoxLayout(box);
+    const int inner = int(0.75 * m);
+    box_layout->setContentsMargins(inner, inner, inner, inner);
+    auto *line = new QHBoxLayout;
+    line->addWidget(named_label(QStringLiteral("Planos a exportar:"), "PlanosSummaryLabel", box));
+    line->addStretch();
+    lbl_count_num = named_label(QStringLiteral("0"), "PlanosCount", box);
+    lbl_count_num->setStyleSheet(planos_count_style_sheet(true));
+    line->addWidget(lbl_count_num);
+    box_layout->addLayout(line);
+    progress_bar = new QProgressBar(box);
+    progress_bar->setObjectName(QStringLiteral("PlanosProgress"));
+    progress_bar->setTextVisible(false);
+    progress_bar->setFixedHeight(int(0.25 * METRICS.INPUT_HEIGHT));
+    box_layout->addWidget(progress_bar);
+    layout->addWidget(box);
+    layout->addStretch();
+    return card;
+}
+
+// The list item's size: that of a row built for the piece with the id "M"
+// and empty texts. Only the machining summary changes it, so one probe per
+// summary serves a whole load.
+QSize GestorPlanosWidget::row_size_hint(const std::shared_ptr<Pieza> &pieza)
+{
+    const QString summary = PiezaItemWidget::machining_summary(pieza->datos_plano);
+    for (const auto &[known, size] : m_probe_sizes)
+        if (known == summary)
+            return size;
+    PiezaItemWidget probe(pieza, QStringLiteral("M"), QString(), QString(), QString());
+    probe.setParent(list_widget->viewport());   // styled as the real rows, never shown
+    probe.ensurePolished();
+    const QSize size = probe.sizeHint();
+    probe.setParent(nullptr);
+    m_probe_sizes.emplace_back(summary, size);
+    return size;
+}
+
+void GestorPlanosWidget::load_piezas(const PiezaList &piezas_totales, const QString &base_path_)
+{
+    base_path = base_path_;
+    for (PiezaItemWidget *row : widgets_visuales)
+        row->deleteLater();
+    list_widget->clear();
+    widgets_visuales.clear();
+
+    piezas_complejas.clear();
+    for (const std::shared_ptr<Pieza> &p : piezas_totales)
+        if (p && p->requiere_plano)
+            piezas_complejas.push_back(p);
+    const int n = int(piezas_complejas.size());
+    lbl_badge->setText(QString::number(n) + QStringLiteral(" Piezas detectadas"));
+    progress_bar->setMaximum(n > 0 ? n : 1);
+    if (n == 0) {
+        _update_summary();
+        return;
+    }
+
+    m_probe_sizes.clear();
+    // Hidden while it fills: no paint and no scroll-bar work per row.
+    list_widget->setUpdatesEnabled(false);
+    list_widget->hide();
+    widgets_visuales.reserve(size_t(n));
+    for (const std::shared_ptr<Pieza> &p : piezas_complejas) {
+        auto *item = new QListWidgetItem;
+        item->setSizeHint(row_size_hint(p));
+        list_widget->addItem(item);
+        const QString id = p->id_mecanizado.isEmpty() ? QStringLiteral("M-XX") : p->id_mecanizado;
+        auto *row = new PiezaItemWidget(p, id, p->mat,
+                                        exports::value_text(p->l) + QStringLiteral(" x ") + exports::value_text(p->a)
+                                            + QStringLiteral(" mm"),
+                                        p->etiq);
+        connect(row, &PiezaItemWidget::sig_preview_requested, this, &GestorPlanosWidget::_on_preview_individual);
+        connect(row, &PiezaItemWidget::sig_toggled, this, &GestorPlanosWidget::_update_summary);
+        list_widget->setItemWidget(item, row);
+        widgets_visuales.push_back(row);
+    }
+    list_widget->show();
+    list_widget->setUpdatesEnabled(true);
+    _update_summary();
+}
+
+void GestorPlanosWidget::_update_summary()
+{
+    const int k = int(_get_selected_piezas().size());
+    lbl_count_num->setText(QString::number(k));
+    progress_bar->setValue(k);
+    lbl_count_num->setStyleSheet(planos_count_style_sheet(k != 0));
+    emit sig_state_changed(k != 0);
+}
+
+GestorPlanosWidget::PiezaList GestorPlanosWidget::_get_selected_piezas() const
+{
+    PiezaList selected;
+    for (PiezaItemWidget *row : widgets_visuales)
+        if (row->is_selected())
+            selected.push_back(row->pieza);
+    return selected;
+}

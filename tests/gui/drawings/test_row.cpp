@@ -1,0 +1,156 @@
+// One row of the drawings list: its texts, its tick and what presses do.
+#include "test_drawings.h"
+
+#include "drawings_fixture.h"
+#include "gui/drawings/pieza_item_widget.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace drawings_test;
+
+namespace {
+
+std::unique_ptr<PiezaItemWidget> row_for(const std::shared_ptr<Pieza> &p, const QString &label = QStringLiteral("puerta"))
+{
+    return std::make_unique<PiezaItemWidget>(p, QStringLiteral("MEC-01"), QStringLiteral("Melamina Blanca 18mm"),
+                                             QStringLiteral("600 x 450 mm"), label);
+}
+
+QList<QWidget *> parts(const PiezaItemWidget &row)
+{
+    return {row.lbl_id, row.lbl_titulo, row.lbl_subtitulo, row.lbl_etiqueta, row.btn_preview_ind};
+}
+
+} // namespace
+
+void TestPiezaItemWidget::subtitles_data()
+{
+    QTest::addColumn<Json>("datos");
+    QTest::addColumn<bool>("has_piece");
+    QTest::addColumn<QString>("subtitle");
+    const QString size = QStringLiteral("600 x 450 mm   ");
+    QTest::newRow("bores, a groove and a route")
+        << plano(2, 1, 1) << true << size + QStringLiteral("🕳️ 2 Taladro(s) | ➖ 2 Ranura/Corte(s)");
+    QTest::newRow("cuts only: starts with the cut sign")
+        << plano(0, 3, 0) << true << size + QStringLiteral("➖ 3 Ranura/Corte(s)");
+    QTest::newRow("bores only: no separator") << plano(5, 0, 0) << true << size + QStringLiteral("🕳️ 5 Taladro(s)");
+    QTest::newRow("neither: three blanks at the end") << plano(0, 0, 0) << true << size;
+    QTest::newRow("no rutas key: the grooves alone") << plano(0, 2, -1) << true << size + QStringLiteral("➖ 2 Ranura/Corte(s)");
+    QTest::newRow("no taladros key: no bores") << plano(-1, 0, 1) << true << size + QStringLiteral("➖ 1 Ranura/Corte(s)");
+    QTest::newRow("drawing data not a map") << Json::array({1, 2}) << true << size;
+    QTest::newRow("no piece") << Json() << false << size;
+}
+
+void TestPiezaItemWidget::subtitles()
+{
+    QFETCH(Json, datos);
+    QFETCH(bool, has_piece);
+    QFETCH(QString, subtitle);
+    const auto row = row_for(has_piece ? pieza(QStringLiteral("MEC-01"), {}, datos) : nullptr);
+    QCOMPARE(row->lbl_subtitulo->text(), subtitle);
+}
+
+void TestPiezaItemWidget::buildingEmitsNothing()
+{
+    const auto p = pieza(QStringLiteral("MEC-01"));
+    PiezaItemWidget row(p, QStringLiteral("MEC-01"), QStringLiteral("Melamina"), QStringLiteral("600 x 450 mm"),
+                        QStringLiteral("puerta izq"));
+    QSignalSpy toggled(&row, &PiezaItemWidget::sig_toggled);
+    QSignalSpy preview(&row, &PiezaItemWidget::sig_preview_requested);
+    QCOMPARE(row.pieza, p);
+    QVERIFY(row.is_selected());
+    for (QWidget *part : parts(row))
+        QVERIFY(part->isEnabled());
+    QCOMPARE(row.lbl_id->text(), QStringLiteral("MEC-01"));
+    QCOMPARE(row.lbl_titulo->text(), QStringLiteral("Melamina"));
+    QCOMPARE(row.lbl_etiqueta->text(), QStringLiteral("PUERTA IZQ"));
+    QCOMPARE(row.btn_preview_ind->text(), QStringLiteral("👁️"));
+    QCOMPARE(toggled.count(), 0);
+    QCOMPARE(preview.count(), 0);
+
+    const auto empty = row_for(p, QString());
+    QCOMPARE(empty->lbl_etiqueta->text(), QString());   // the pill is there, empty
+    QVERIFY(empty->lbl_etiqueta->parentWidget() == empty.get());
+}
+
+void TestPiezaItemWidget::untickDisablesParts()
+{
+    const auto row = row_for(pieza(QStringLiteral("MEC-01")));
+    QSignalSpy toggled(row.get(), &PiezaItemWidget::sig_toggled);
+    row->chk_export->setChecked(false);
+    QCOMPARE(toggled.count(), 1);
+    QVERIFY(!row->is_selected());
+    for (QWidget *part : parts(*row))
+        QVERIFY(!part->isEnabled());
+    QVERIFY(row->chk_export->isEnabled());
+    QVERIFY(row->isEnabled());
+
+    row->chk_export->setChecked(true);
+    QCOMPARE(toggled.count(), 2);
+    for (QWidget *part : parts(*row))
+        QVERIFY(part->isEnabled());
+}
+
+void TestPiezaItemWidget::presses_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("start_ticked");
+    QTest::addColumn<int>("toggles");
+    QTest::addColumn<int>("previews");
+    const int left = Qt::LeftButton, right = Qt::RightButton, middle = Qt::MiddleButton;
+    QTest::newRow("left on the title toggles") << "title" << left << true << 1 << 0;
+    QTest::newRow("left on an unticked title ticks again") << "title" << left << false << 1 << 0;
+    QTest::newRow("left on the subtitle") << "subtitle" << left << true << 1 << 0;
+    QTest::newRow("left on the badge") << "badge" << left << true << 1 << 0;
+    QTest::newRow("left on the pill") << "pill" << left << true << 1 << 0;
+    QTest::newRow("left on free space") << "free" << left << true << 1 << 0;
+    QTest::newRow("left on the tick box toggles once") << "check" << left << true << 1 << 0;
+    QTest::newRow("eye click previews, never toggles") << "eye" << left << true << 0 << 1;
+    QTest::newRow("right on the title") << "title" << right << true << 0 << 0;
+    QTest::newRow("right on the tick box") << "check" << right << true << 0 << 0;
+    QTest::newRow("middle on free space") << "free" << middle << true << 0 << 0;
+    QTest::newRow("right on the eye") << "eye" << right << true << 0 << 0;
+}
+
+void TestPiezaItemWidget::presses()
+{
+    QFETCH(QString, target);
+    QFETCH(int, button);
+    QFETCH(bool, start_ticked);
+    QFETCH(int, toggles);
+    QFETCH(int, previews);
+    const auto p = pieza(QStringLiteral("MEC-01"));
+    const auto row = row_for(p);
+    row->resize(900, row->sizeHint().height());
+    row->show();
+    QVERIFY(QTest::qWaitForWindowExposed(row.get()));
+    row->chk_export->setChecked(start_ticked);
+    QSignalSpy toggled(row.get(), &PiezaItemWidget::sig_toggled);
+    QSignalSpy preview(row.get(), &PiezaItemWidget::sig_preview_requested);
+
+    QWidget *widget = row.get();
+    QPoint at;
+    if (target == QLatin1String("title")) widget = row->lbl_titulo;
+    else if (target == QLatin1String("subtitle")) widget = row->lbl_subtitulo;
+    else if (target == QLatin1String("badge")) widget = row->lbl_id;
+    else if (target == QLatin1String("pill")) widget = row->lbl_etiqueta;
+    else if (target == QLatin1String("check")) widget = row->chk_export;
+    else if (target == QLatin1String("eye")) widget = row->btn_preview_ind;
+    else at = QPoint(row->lbl_etiqueta->x() - 20, row->height() / 2);
+    if (widget == row.get())
+        QVERIFY(row->childAt(at) == nullptr);
+    else
+        at = widget->rect().center();
+    QTest::mouseClick(widget, Qt::MouseButton(button), {}, at);
+
+    QCOMPARE(toggled.count(), toggles);
+    QCOMPARE(row->is_selected(), toggles % 2 ? !start_ticked : start_ticked);
+    QCOMPARE(preview.count(), previews);
+    if (previews)
+        QVERIFY(preview.first().first().value<std::shared_ptr<Pieza>>() == p);   // the very object
+}
