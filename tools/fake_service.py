@@ -4,11 +4,12 @@ installer by hand: GET /api/recursos.json (the catalogue), POST
 /api/descargar.php (a configuration package with its X-File-Hash), and a
 version.json that reports no update.
 
-    tools/fake_service.py [--port 8765] [--package-dir DIR] [--catalogue FILE]
+    tools/fake_service.py [--port 8765] [--package-dir DIR] [--catalogue FILE] [--delay SECONDS]
 
 Without --package-dir it serves a small sample package: a registry file for
 Polyboard (UTF-16LE, as the Windows registry editor writes it) and a few
-library files. The package "no_autorizado.zip" is refused with a 403.
+library files. The package "no_autorizado.zip" is refused with a 403. --delay
+holds each download back that long (to watch the busy dialog).
 Point the program at it with vadovada_service.ini:  [service] base_url=http://127.0.0.1:8765
 """
 import argparse
@@ -17,6 +18,7 @@ import io
 import json
 import os
 import sys
+import time
 import zipfile
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -68,6 +70,7 @@ def build_package(folder):
 class Handler(BaseHTTPRequestHandler):
     package = b""
     catalogue = b""
+    delay = 0.0
 
     def reply(self, status, body, kind="application/json", headers=()):
         self.send_response(status)
@@ -99,6 +102,7 @@ class Handler(BaseHTTPRequestHandler):
         if request.get("archivo") == "no_autorizado.zip":
             self.reply(403, json.dumps({"error": "Su licencia no incluye este recurso."}).encode())
             return
+        time.sleep(self.delay)
         digest = hashlib.sha256(self.package).hexdigest()
         self.reply(200, self.package, "application/zip", [("X-File-Hash", digest)])
 
@@ -111,7 +115,9 @@ def main():
     parser.add_argument("--port", type=int, default=8765)
     parser.add_argument("--package-dir")
     parser.add_argument("--catalogue")
+    parser.add_argument("--delay", type=float, default=0.0)
     args = parser.parse_args()
+    Handler.delay = args.delay
     Handler.package = build_package(args.package_dir)
     if args.catalogue:
         with open(args.catalogue, "rb") as f:
