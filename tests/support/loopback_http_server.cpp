@@ -108,7 +108,8 @@ void LoopbackHttpServer::respond(QTcpSocket *socket, const ScriptedReply &reply)
     }
     if (!has_type)
         out += "Content-Type: application/json\r\n";
-    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (!reply.unannounced)
+        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
     const QByteArray body = reply.close_after >= 0 ? reply.body.left(reply.close_after) : reply.body;
     if (reply.piece_bytes <= 0) {

@@ -34,6 +34,7 @@ struct ScriptedReply
     qint64 piece_bytes = 0;      // > 0: the body goes out in pieces of this size ...
     int piece_interval_ms = 0;   // ... one every this many milliseconds
     qint64 close_after = -1;     // >= 0: the connection closes after this many body bytes
+    bool unannounced = false;    // no Content-Length: the body ends when the connection closes
 
     ScriptedReply &with_header(const QByteArray &name, const QByteArray &value)
     {
@@ -51,12 +52,17 @@ struct ScriptedReply
         close_after = bytes;
         return *this;
     }
+    ScriptedReply &without_length()
+    {
+        unannounced = true;
+        return *this;
+    }
 
-    static ScriptedReply json(int status, const QByteArray &body) { return {Kind::Respond, status, body, {}, 0, 0, -1}; }
-    static ScriptedReply silent() { return {Kind::Silent, 0, {}, {}, 0, 0, -1}; }
+    static ScriptedReply json(int status, const QByteArray &body) { return {Kind::Respond, status, body, {}, 0, 0, -1, false}; }
+    static ScriptedReply silent() { return {Kind::Silent, 0, {}, {}, 0, 0, -1, false}; }
     static ScriptedReply held(int status = 200, const QByteArray &body = R"({"status": "success"})")
     {
-        return {Kind::Hold, status, body, {}, 0, 0, -1};
+        return {Kind::Hold, status, body, {}, 0, 0, -1, false};
     }
 };
 

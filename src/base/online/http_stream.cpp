@@ -103,6 +103,8 @@ bool HttpStream::post(const QUrl &url, const QList<QPair<QByteArray, QByteArray>
     m_manager = std::make_unique<QNetworkAccessManager>();
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (m_direct_max > 0)
+        request.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute, m_direct_max);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
     m_reply.reset(m_manager->post(request, body));
@@ -142,6 +144,20 @@ bool HttpStream::has_header(const QByteArray &name) const
         if (key.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+std::optional<HttpStream::DirectBody> HttpStream::direct_body() const
+{
+    if (!m_reply)
+        return std::nullopt;
+    const QVariant buffer = m_reply->attribute(QNetworkRequest::DownloadBufferAttribute);
+    if (!buffer.isValid())
+        return std::nullopt;
+    bool known = false;
+    const qint64 size = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (!known)
+        return std::nullopt;
+    return DirectBody{buffer.value<QSharedPointer<char>>(), size};
 }
 
 HttpStream::Read HttpStream::read(QByteArray &piece, qint64 max_bytes)

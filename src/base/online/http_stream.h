@@ -9,10 +9,12 @@
 #include <QDeadlineTimer>
 #include <QList>
 #include <QPair>
+#include <QSharedPointer>
 #include <QString>
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -37,6 +39,11 @@ public:
     HttpStream(const HttpStream &) = delete;
     HttpStream &operator=(const HttpStream &) = delete;
 
+    // Before post(): a body announced with a Content-Length of at most
+    // `max_bytes` is received straight into one buffer of that size, which
+    // direct_body() then hands over (read() still gives the pieces).
+    void receive_directly(qint64 max_bytes) { m_direct_max = max_bytes; }
+
     // Sends the POST and waits for the reply's status and headers. False on a
     // failure (failure(), error_text()); nothing is then readable.
     bool post(const QUrl &url, const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body);
@@ -50,6 +57,17 @@ public:
     // empty), End (the body is complete) or Failed (the transfer broke off, timed
     // out or was cancelled; bytes that arrived before are read out first).
     Read read(QByteArray &piece, qint64 max_bytes);
+
+    // The buffer the body is received into (see receive_directly), known once
+    // the headers are in; it holds the whole body once read() gave End, and it
+    // stays alive as long as a copy of `owner` does. None: the body comes only
+    // through read().
+    struct DirectBody
+    {
+        QSharedPointer<char> owner;
+        qint64 size = 0;
+    };
+    std::optional<DirectBody> direct_body() const;
 
     Failure failure() const { return m_failure; }
     QString error_text() const { return m_error_text; }
@@ -71,6 +89,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_manager;
     std::unique_ptr<QNetworkReply> m_reply;
     int m_status = 0;
+    qint64 m_direct_max = 0;
     Failure m_failure = Failure::None;
     QString m_error_text;
 };

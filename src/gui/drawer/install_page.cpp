@@ -158,6 +158,7 @@ void InstallPage::_populate_dynamic_recursos(const Json &data, bool success)
         return;
     }
 
+    const QString rows_css = row_style_sheet();
     const auto _construir_acordeon = [&](const char *key, const QString &fallback_title, const QString &color_hex) {
         const auto found = data.find(key);
         if (found == data.end() || !found->is_object())
@@ -170,12 +171,14 @@ void InstallPage::_populate_dynamic_recursos(const Json &data, bool success)
                                   ? text_or(category, "titulo_visible", QStringLiteral("Beneficios ") + fallback_title)
                                   : QStringLiteral("Beneficios ") + fallback_title;
         auto *section = new SeccionAcordeon(title, color_hex);
+        section->content_area->setStyleSheet(section->content_area->styleSheet() + u' ' + rows_css);
         const QString categoria = QString::fromUtf8(key);
         for (const Json &entry : *files) {
             if (!entry.is_object())
                 continue;
-            section->agregar_recurso(_crear_fila_recurso(categoria, text_or(entry, "nombre", QStringLiteral("Opción")),
-                                                         text_or(entry, "archivo", QString())));
+            section->agregar_recurso_diferido(
+                [this, categoria, nombre = text_or(entry, "nombre", QStringLiteral("Opción")),
+                 archivo = text_or(entry, "archivo", QString())] { return _crear_fila_recurso(categoria, nombre, archivo); });
         }
         dyn_layout->addWidget(section);
     };
@@ -183,31 +186,39 @@ void InstallPage::_populate_dynamic_recursos(const Json &data, bool success)
         _construir_acordeon(c.key, QString::fromUtf8(c.fallback), theme_text(c.colour));
 }
 
+QString InstallPage::row_style_sheet()
+{
+    const QString font = theme_text(APP_FONT_PRIMARY);
+    return QStringLiteral("QFrame#FilaRecurso { background-color: ") + theme_text(C_BEIGE)
+           + QStringLiteral("; border-radius: 4px; border: 1px solid ") + theme_text(C_BORDER)
+           + QStringLiteral("; } QLabel#FilaRecursoNombre { font-family: ") + font + QStringLiteral("; font-size: ")
+           + METRICS.FONT_SIZE_BODY + QStringLiteral("; font-weight: bold; color: ") + theme_text(C_GRIS_OSCURO)
+           + QStringLiteral("; border: none; background: transparent; } QPushButton#FilaRecursoBoton { font-family: ")
+           + font + QStringLiteral("; background-color: ") + theme_text(C_VERDE_CLARO) + QStringLiteral("; color: ")
+           + theme_text(C_BLANCO)
+           + QStringLiteral("; border-radius: 4px; padding: 0 10px; font-weight: bold; border: none; }");
+}
+
 QFrame *InstallPage::_crear_fila_recurso(const QString &categoria, const QString &nombre_recurso,
                                          const QString &archivo_zip)
 {
-    const QString font = theme_text(APP_FONT_PRIMARY);
+    // The look comes from the section's style sheet (row_style_sheet), parsed
+    // once per section instead of three times per row.
     auto *row = new QFrame;
-    row->setStyleSheet(QStringLiteral("QFrame { background-color: ") + theme_text(C_BEIGE)
-                       + QStringLiteral("; border-radius: 4px; border: 1px solid ") + theme_text(C_BORDER)
-                       + QStringLiteral("; }"));
+    row->setObjectName(QStringLiteral("FilaRecurso"));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(5, 5, 5, 5);
 
     auto *name = new QLabel(nombre_recurso, row);
+    name->setObjectName(QStringLiteral("FilaRecursoNombre"));
     name->setMinimumWidth(50);
     name->setWordWrap(true);
-    name->setStyleSheet(QStringLiteral("font-family: ") + font + QStringLiteral("; font-size: ") + METRICS.FONT_SIZE_BODY
-                        + QStringLiteral("; font-weight: bold; color: ") + theme_text(C_GRIS_OSCURO)
-                        + QStringLiteral("; border: none; background: transparent;"));
     layout->addWidget(name, 1);
 
     auto *button = new QPushButton(QStringLiteral("⬇️ Descargar"), row);
+    button->setObjectName(QStringLiteral("FilaRecursoBoton"));
     button->setMinimumHeight(28);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("font-family: ") + font + QStringLiteral("; background-color: ")
-                          + theme_text(C_VERDE_CLARO) + QStringLiteral("; color: ") + theme_text(C_BLANCO)
-                          + QStringLiteral("; border-radius: 4px; padding: 0 10px; font-weight: bold; border: none;"));
     layout->addWidget(button);
     connect(button, &QPushButton::clicked, this,
             [this, categoria, archivo_zip] { _handle_download_request(categoria, archivo_zip); });

@@ -38,6 +38,8 @@ public:
     void _build_install_content();
     void _populate_dynamic_recursos(const Json &data, bool success);
     QFrame *_crear_fila_recurso(const QString &categoria, const QString &nombre_recurso, const QString &archivo_zip);
+    // The rows' look, for the style sheet of the section that holds them.
+    static QString row_style_sheet();
     void _handle_download_request(const QString &categoria, const QString &archivo_zip);
 
     QVBoxLayout *install_layout = nullptr;

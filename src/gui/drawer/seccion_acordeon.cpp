@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "gui/mainwindow/theme_access.h"
 
 SeccionAcordeon::SeccionAcordeon(const QString &titulo, const QString &color_hex, QWidget *parent)
@@ -54,12 +56,33 @@ SeccionAcordeon::SeccionAcordeon(const QString &titulo, const QString &color_hex
 
 void SeccionAcordeon::agregar_recurso(QWidget *widget)
 {
+    make_pending_rows();   // rows keep the order in which they were added
     content_layout->addWidget(widget);
+}
+
+void SeccionAcordeon::agregar_recurso_diferido(std::function<QWidget *()> make_row)
+{
+    m_pending.push_back(std::move(make_row));
+    if (content_area->isVisible())
+        make_pending_rows();
+}
+
+void SeccionAcordeon::make_pending_rows()
+{
+    if (m_pending.empty())
+        return;
+    const std::vector<std::function<QWidget *()>> pending = std::exchange(m_pending, {});
+    content_area->setUpdatesEnabled(false);
+    for (const auto &make : pending)
+        content_layout->addWidget(make());
+    content_area->setUpdatesEnabled(true);
 }
 
 void SeccionAcordeon::toggle()
 {
     const bool is_visible = content_area->isVisible();
+    if (!is_visible)
+        make_pending_rows();
     content_area->setVisible(!is_visible);
     flecha = is_visible ? QStringLiteral("▼") : QStringLiteral("▲");
     lbl_toggle->setText(titulo_base + u' ' + flecha);

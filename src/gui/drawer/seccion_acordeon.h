@@ -6,6 +6,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <vector>
+
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -20,6 +23,9 @@ public:
 
     // Appends a row below those added before.
     void agregar_recurso(QWidget *widget);
+    // The same for a row that is made only when the section first opens (a
+    // catalogue of hundreds of rows costs nothing until it is looked at).
+    void agregar_recurso_diferido(std::function<QWidget *()> make_row);
 
     QString titulo_base;
     QString flecha;
@@ -32,4 +38,8 @@ public:
 public slots:
     // Flips the section, reading the content area's effective visibility.
     void toggle();
+
+private:
+    void make_pending_rows();
+    std::vector<std::function<QWidget *()>> m_pending;
 };

@@ -68,6 +68,8 @@ void TestDownload::replies_data()
 
     QTest::newRow("exactly 52428800 bytes accepted") << "exact" << kSuccess << false << 1;
     QTest::newRow("52428801 bytes refused") << "over" << size << false << 1;
+    QTest::newRow("body without a length") << "unannounced" << kSuccess << false << 1;
+    QTest::newRow("52428801 bytes without a length refused") << "over unannounced" << size << false << 1;
     QTest::newRow("connection closed early") << "early close" << "Error de conexión: " << true << 1;
     QTest::newRow("hash in capitals") << "upper hash" << corrupt << false << 1;
     QTest::newRow("hash of other bytes") << "wrong hash" << corrupt << false << 1;
@@ -109,6 +111,11 @@ void TestDownload::replies()
     } else if (reply == QLatin1String("over")) {
         const QByteArray over = zip_of_exact_size(52428800) + 'x';
         rig.serve(package_reply(over, sha256_hex(over)));
+    } else if (reply == QLatin1String("unannounced")) {
+        rig.serve(package_reply(package, hash).without_length());
+    } else if (reply == QLatin1String("over unannounced")) {
+        const QByteArray over = zip_of_exact_size(52428800) + 'x';
+        rig.serve(package_reply(over, sha256_hex(over)).without_length());
     } else if (reply == QLatin1String("early close")) {
         rig.serve(package_reply(package, hash).closed_after(package.size() / 2));
     } else if (reply == QLatin1String("upper hash")) {

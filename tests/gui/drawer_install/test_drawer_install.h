@@ -11,6 +11,7 @@ private slots:
     void toggles();
     void click_on_title_text_toggles();
     void rows_in_order();
+    void deferred_rows_made_on_first_opening();
 };
 
 class TestCatalogue : public QObject

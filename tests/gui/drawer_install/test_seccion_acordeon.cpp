@@ -93,3 +93,33 @@ void TestSeccionAcordeon::rows_in_order()
         shown << qobject_cast<QLabel *>(section.content_layout->itemAt(i)->widget())->text();
     QCOMPARE(shown, (QStringList{"primera", "segunda", "tercera"}));
 }
+
+void TestSeccionAcordeon::deferred_rows_made_on_first_opening()
+{
+    SeccionAcordeon section("Master", "#BF8724");
+    section.show();
+    int made = 0;
+    const auto row = [&made](const char *name) {
+        return [&made, name] {
+            ++made;
+            return new QLabel(name);
+        };
+    };
+    section.agregar_recurso_diferido(row("primera"));
+    section.agregar_recurso_diferido(row("segunda"));
+    QCOMPARE(made, 0);   // nothing is built while the section is closed
+    section.agregar_recurso(new QLabel("tercera"));   // a plain row keeps its place after them
+    QCOMPARE(made, 2);
+    section.agregar_recurso_diferido(row("cuarta"));
+    section.toggle();
+    QCOMPARE(made, 3);
+    section.agregar_recurso_diferido(row("quinta"));   // open: made at once
+    QCOMPARE(made, 4);
+    section.toggle();
+    section.toggle();
+    QCOMPARE(made, 4);   // each row is made once
+    QStringList shown;
+    for (int i = 0; i < section.content_layout->count(); ++i)
+        shown << qobject_cast<QLabel *>(section.content_layout->itemAt(i)->widget())->text();
+    QCOMPARE(shown, (QStringList{"primera", "segunda", "tercera", "cuarta", "quinta"}));
+}

@@ -267,6 +267,7 @@ InstallationWorker::Outcome InstallationWorker::guarded_run(QString &temp_dir)
 
     const installer::UnpackResult unpacked = installer::unpack_package(package, extract_path, m_seams.unpack);
     package = QByteArray();
+    m_direct_body.reset();
     switch (unpacked.outcome) {
     case installer::UnpackResult::Outcome::Done:
         break;
@@ -304,6 +305,7 @@ InstallationWorker::Outcome InstallationWorker::download(QByteArray &package)
         return Outcome::fail(QStringLiteral("Error de conexión: Servicio no configurado."));
 
     online::HttpStream stream(m_token, m_seams.http);
+    stream.receive_directly(MAX_RAM_LIMIT);
     if (!stream.post(url, {{"Content-Type", "application/json"}}, request_body()))
         return Outcome::fail(connection_failure(stream));
 
@@ -324,10 +326,15 @@ InstallationWorker::Outcome InstallationWorker::download(QByteArray &package)
         return Outcome::fail(QStringLiteral("Error: El servidor no proporcionó una firma de seguridad (Hash)."));
 
     emit sig_progress(QStringLiteral("Descargando paquete de configuración de forma segura..."));
-    bool announced_ok = false;
-    const qint64 announced = stream.header("Content-Length").toLongLong(&announced_ok);
-    if (announced_ok && announced > 0 && announced <= MAX_RAM_LIMIT)
-        package.reserve(qsizetype(announced));
+    // A body of announced size arrives in one buffer of that size: the pieces are
+    // counted and hashed as they come, and not copied a second time.
+    const std::optional<online::HttpStream::DirectBody> direct = stream.direct_body();
+    if (!direct) {
+        bool announced_ok = false;
+        const qint64 announced = stream.header("Content-Length").toLongLong(&announced_ok);
+        if (announced_ok && announced > 0 && announced <= MAX_RAM_LIMIT)
+            package.reserve(qsizetype(announced));
+    }
     QCryptographicHash digest(QCryptographicHash::Sha256);
     qint64 downloaded_bytes = 0;
     QByteArray piece;
@@ -341,8 +348,15 @@ InstallationWorker::Outcome InstallationWorker::download(QByteArray &package)
         if (downloaded_bytes > MAX_RAM_LIMIT)
             return Outcome::fail(
                 QStringLiteral("Error de Seguridad: La configuración excede el tamaño máximo seguro en memoria."));
-        package += piece;
+        if (!direct)
+            package += piece;
         digest.addData(piece);
+    }
+    if (direct) {
+        if (direct->size != downloaded_bytes)
+            return Outcome::fail(QStringLiteral("Error de conexión: ") + QStringLiteral("respuesta incompleta"));
+        m_direct_body = direct->owner;
+        package = QByteArray::fromRawData(m_direct_body.data(), qsizetype(downloaded_bytes));
     }
     if (digest.result().toHex() != expected_hash)
         return Outcome::fail(QStringLiteral("Error de Seguridad: El paquete descargado está corrupto o fue manipulado."));

@@ -10,6 +10,7 @@
 // Created without a Qt parent on the GUI thread, all fields set before
 // start(). Only abort_download() may be called while it runs (from any thread).
 #include <QByteArray>
+#include <QSharedPointer>
 #include <QString>
 #include <QThread>
 
@@ -82,4 +83,5 @@ private:
 
     InstallerSeams m_seams;
     online::SendToken m_token;
+    QSharedPointer<char> m_direct_body;   // the downloaded package's buffer, while it is unpacked
 };
