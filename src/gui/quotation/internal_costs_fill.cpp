@@ -7,7 +7,7 @@
 #include "base/pricing/quotation_engine.h"
 #include "base/pricing/supply_registration.h"
 #include "base/settings/settings_store.h"
-#include "gui/quotation/catalog_picker_model.h"
+#include "gui/quotation/catalog_picker.h"
 #include "gui/quotation/grid_table_section.h"
 #include "gui/quotation/no_scroll_inputs.h"
 #include "gui/quotation/repaint_pause.h"
@@ -69,6 +69,7 @@ void InternalCostsTab::load_data(QuotationEngine *quotation_engine, const PiezaL
     m_filled_engine = nullptr;
     {
         const RepaintPause pause(this);
+        const HiddenForScope a(section_a->grid_widget), b(section_b->grid_widget), c(section_c->grid_widget);
         fill(piezas);
     }
     m_filled_engine = quotation_engine;
