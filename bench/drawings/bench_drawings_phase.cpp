@@ -56,12 +56,23 @@ double cpu_ms(clockid_t clock)
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// The loop of the running run_until; the places where a run may end call poke().
+QEventLoop *g_loop = nullptr;
+std::function<bool()> g_done;
+
+void poke()
+{
+    if (g_loop && g_done && g_done())
+        g_loop->quit();
+}
+
 class TimingDesktop : public platform::Desktop
 {
 public:
     bool open_url(const QUrl &) override
     {
         ++opened;
+        QTimer::singleShot(0, [] { poke(); });   // ends a run once the opener has it
         return true;
     }
     void beep() override {}
@@ -112,19 +123,24 @@ private:
     double m_longest = 0;
 };
 
-// Runs the event loop until `done` holds (checked every millisecond).
+
+// Runs the event loop (sleeping while there is nothing to do) until `done`
+// holds: checked when poked and every 5 ms.
 bool run_until(const std::function<bool()> &done, int timeout_ms = 120000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeout_ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        if (!done())
-            QThread::usleep(200);
-    }
-    return true;
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [] { poke(); });
+    check.start(5);
+    QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
+    g_loop = &loop;
+    g_done = done;
+    loop.exec();
+    g_loop = nullptr;
+    g_done = nullptr;
+    return done();
 }
 
 struct Sample
@@ -195,8 +211,10 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             painted = true;
+            QTimer::singleShot(0, [] { poke(); });   // after the paint
+        }
         return false;
     }
 };
@@ -323,7 +341,10 @@ int main(int argc, char **argv)
 
     std::vector<Sample> export_cold, export_after_preview;
     bool finished = false;
-    QObject::connect(&gestor, &GestorPlanosWidget::sig_export_finished, [&] { finished = true; });
+    QObject::connect(&gestor, &GestorPlanosWidget::sig_export_finished, [&] {
+        finished = true;
+        poke();
+    });
     for (int r = 0; r < rounds && stages.contains(QLatin1String("export")); ++r) {
         gestor.cache()->clear();
         finished = false;

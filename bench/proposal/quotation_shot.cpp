@@ -1,8 +1,9 @@
-// quotation_shot OUT_DIR [--height H] [--modules FILE.json] [--pdf OUT.pdf]
+// quotation_shot OUT_DIR [--height H] [--modules FILE.json] [--logo IMAGE] [--pdf OUT.pdf]
 // Shows the quotation page as on a screen H pixels high (its density tier),
 // with saved modules from FILE.json imported into the proposal, edits a few
 // fields through the view as a user would, and writes OUT_DIR/internal.png
-// and OUT_DIR/proposal.png; with --pdf also the proposal PDF.
+// and OUT_DIR/proposal.png; --logo picks IMAGE as the company logo, as the
+// logo dialog does; with --pdf also the proposal PDF.
 #include "base/core/json.h"
 #include "base/pricing/quotation_engine.h"
 #include "base/proposal/pdf_quote.h"
@@ -18,11 +19,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QResource>
 #include <QTabWidget>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 
@@ -70,8 +73,9 @@ int main(int argc, char *argv[])
     const int height = arg_after(args, QStringLiteral("--height"), QStringLiteral("1080")).toInt();
     const QString modules = arg_after(args, QStringLiteral("--modules"));
     const QString pdf = arg_after(args, QStringLiteral("--pdf"));
+    const QString logo = arg_after(args, QStringLiteral("--logo"));
     if (args.size() != 1) {
-        std::fprintf(stderr, "uso: quotation_shot OUT_DIR [--height H] [--modules FILE.json] [--pdf OUT.pdf]\n");
+        std::fprintf(stderr, "uso: quotation_shot OUT_DIR [--height H] [--modules FILE.json] [--logo IMAGE] [--pdf OUT.pdf]\n");
         return 1;
     }
     const QString out = args[0];
@@ -117,6 +121,8 @@ int main(int argc, char *argv[])
         click("openImportDialog");
     click("addSpec_0");
     ProposalModel *model = phase.tab_externa->model;
+    if (!logo.isEmpty())
+        model->setLogoBase64(QUrl::fromLocalFile(QFileInfo(logo).absoluteFilePath()).toString());
     model->area_model()->updateArea(model->area_model()->rows()[0]["id"].get<double>(), QStringLiteral("name"),
                                     QStringLiteral("Cocina principal"));
     settle();

@@ -22,7 +22,8 @@ Rectangle {
     property var banks: proposalModel.banksModel
 
     function money(v) { return appContext.formatCurrency(v, proposalModel.currencySymbol) }
-    function moneyText(v) { return Number(v).toFixed(2) }
+    // An amount as the totals count it: what does not read as a number is 0.00.
+    function moneyText(v) { var n = Number(v); return isFinite(n) ? n.toFixed(2) : "0.00" }
 
     component SectionTitle: Label {
         font.pointSize: root.title
@@ -215,6 +216,8 @@ Rectangle {
                                 Layout.preferredWidth: root.inputH * 2
                                 text: appContext.rateText(proposalModel.taxRate)
                                 onEditingFinished: {
+                                    if (text === appContext.rateText(proposalModel.taxRate))
+                                        return   // left without an edit
                                     var v = parseFloat(text.replace(",", "."))
                                     if (!isNaN(v) && isFinite(v))
                                         proposalModel.taxRate = v
@@ -317,11 +320,13 @@ Rectangle {
                                     Layout.fillWidth: false
                                     Layout.preferredWidth: root.inputH * 4
                                     horizontalAlignment: TextInput.AlignRight
-                                    text: root.moneyText(areaCard.investment || 0)
+                                    text: root.moneyText(areaCard.investment)
                                     onEditingFinished: {
+                                        if (text === root.moneyText(areaCard.investment))
+                                            return   // left without an edit
                                         root.areas.updateArea(areaCard.id_, "investment", text)
                                         // Show what was stored, also when an unreadable text stored 0.00 again.
-                                        text = Qt.binding(function () { return root.moneyText(areaCard.investment || 0) })
+                                        text = Qt.binding(function () { return root.moneyText(areaCard.investment) })
                                     }
                                 }
                                 Action {
@@ -338,23 +343,28 @@ Rectangle {
                                 text: areaCard.description || ""
                                 onEditingFinished: if (text !== (areaCard.description || "")) root.areas.updateArea(areaCard.id_, "description", text)
                             }
+                            // Counted, not given the list itself: every edit of a line
+                            // hands the row a new list, and a new model would rebuild the
+                            // lines under the user's cursor.
                             Repeater {
-                                model: areaCard.specs
+                                model: areaCard.specs ? areaCard.specs.length : 0
                                 delegate: RowLayout {
+                                    id: specRow
+                                    property var line: (areaCard.specs && areaCard.specs[index]) || ({})
                                     spacing: root.gap / 2
                                     Field {
                                         objectName: "category_" + areaCard.index + "_" + index
                                         Layout.fillWidth: false
                                         Layout.preferredWidth: root.inputH * 4
                                         placeholderText: "Categoría"
-                                        text: modelData.category || ""
-                                        onTextEdited: root.areas.updateSpec(areaCard.id_, modelData.id, "category", text)
+                                        text: specRow.line.category || ""
+                                        onTextEdited: root.areas.updateSpec(areaCard.id_, specRow.line.id, "category", text)
                                     }
                                     Field {
                                         objectName: "details_" + areaCard.index + "_" + index
                                         placeholderText: "Detalle"
-                                        text: modelData.details || ""
-                                        onTextEdited: root.areas.updateSpec(areaCard.id_, modelData.id, "details", text)
+                                        text: specRow.line.details || ""
+                                        onTextEdited: root.areas.updateSpec(areaCard.id_, specRow.line.id, "details", text)
                                     }
                                     Action {
                                         objectName: "removeSpec_" + areaCard.index + "_" + index
@@ -362,7 +372,7 @@ Rectangle {
                                         danger: true
                                         Layout.preferredHeight: root.inputH
                                         Layout.preferredWidth: root.inputH
-                                        onClicked: root.areas.removeSpec(areaCard.id_, modelData.id)
+                                        onClicked: root.areas.removeSpec(areaCard.id_, specRow.line.id)
                                     }
                                 }
                             }

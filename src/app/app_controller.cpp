@@ -127,6 +127,7 @@ void AppController::shutdown()
     }
     cancel_service_fetches();
     // A started export or save finishes its file before the process ends.
+    _stop_install();
     if (!m_threadpool.waitForDone(m_options.shutdown_wait_ms))
         vdlog::warning(QStringLiteral("Tareas en segundo plano sin terminar al cerrar."));
     UsageReporter::shutdown_all();

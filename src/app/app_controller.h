@@ -7,11 +7,13 @@
 //
 // Split by feature: app_controller.cpp (construction, wiring, table refresh),
 // controller_import.cpp, controller_watch.cpp, controller_project.cpp,
-// controller_exports.cpp, controller_phases.cpp, controller_online.cpp.
+// controller_exports.cpp, controller_phases.cpp, controller_online.cpp,
+// controller_install.cpp.
 #include "app/job_progress_dialog.h"
 #include "app/worker_signals.h"
 #include "app/workers.h"
 #include "base/core/json.h"
+#include "base/online/installer/installation_worker.h"
 #include "base/project/project_file.h"
 
 #include <QDate>
@@ -60,6 +62,8 @@ public:
         std::function<void(AnnouncementDialog &)> run_announcement;   // exec() when empty
         int periodic_delay_ms = 3000;            // start-up checks after arm_periodic_tasks; < 0: never
         int popup_retry_ms = 2000;               // a pop-up waits this long while another is open
+        bool HAS_INSTALLER = true;               // the configuration installer is part of the build
+        InstallerSeams installer_seams;          // registry, file system, tool and network bounds
     };
 
     AppController();
@@ -84,6 +88,8 @@ public:
     // each job keeps and closes its own.
     JobProgressDialog *progress_dlg() const { return open_dialog(m_progress_dlg); }
     JobProgressDialog *pdf_progress_dlg() const { return open_dialog(m_pdf_progress_dlg); }
+    InstallationWorker *install_worker() const { return m_install_worker; }
+    QProgressDialog *install_progress_dlg() const { return m_install_progress_dlg; }
 
     // ---- state read by tests and other parts ----------------------------
     std::optional<QString> current_project_path;
@@ -140,8 +146,9 @@ public slots:
     void _show_update_prompt_from_signal(const Json &data);
     void _handle_announcement(const Json &data);
 
-    // The configuration installer is not part of this build: a warning box.
+    // Configuration installer: one installation at a time, behind its busy dialog.
     void handle_install(const QString &categoria, const QString &recurso_name, const QString &target_version);
+    void _finish_install(bool success, const QString &msg);
 
 signals:
     // An import has ended (after the table refresh); tests and the benchmark wait on it.
@@ -184,6 +191,7 @@ private:
     // drawings phase: its desktop and pool; a reload when its pieces were replaced
     void _wire_drawings_phase();
     void _reload_drawings_if_shown();
+    void _stop_install();
     void _abrir_enlace_seguro(const QString &url);
     QString messaging_web_url() const;
     // online
@@ -222,6 +230,8 @@ private:
     QPointer<JobProgressDialog> m_save_dlg;
     QPointer<JobProgressDialog> m_open_dlg;
     QPointer<JobProgressDialog> m_pdf_export_dlg;
+    QPointer<InstallationWorker> m_install_worker;
+    QPointer<QProgressDialog> m_install_progress_dlg;
 
     struct LoadState
     {

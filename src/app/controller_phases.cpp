@@ -146,9 +146,3 @@ void AppController::_on_quote_pdf_finished(const QVariant &value)
     }
     emit quote_pdf_finished(result.success);
 }
-
-void AppController::handle_install(const QString &, const QString &, const QString &)
-{
-    m_prompts->warning(m_ui.get(), QStringLiteral("Módulo no encontrado"),
-                       QStringLiteral("El instalador no está empaquetado en esta versión."));
-}

@@ -28,6 +28,12 @@ public:
         return pick_answers.isEmpty() ? QStringList() : pick_answers.takeFirst();
     }
 
+    std::optional<QString> pick_item(QWidget *, const ItemPickerSpec &spec) override
+    {
+        item_pickers.append(spec);
+        return item_answers.isEmpty() ? std::nullopt : item_answers.takeFirst();
+    }
+
     // "title|text" of every box shown, in order.
     QStringList box_texts() const
     {
@@ -42,5 +48,7 @@ public:
     QList<PickerSpec> pickers;
     QList<int> message_answers;
     QList<QStringList> pick_answers;
+    QList<ItemPickerSpec> item_pickers;
+    QList<std::optional<QString>> item_answers;   // none: the picker is cancelled
     std::function<void(const MessageSpec &)> on_message;
 };

@@ -6,7 +6,9 @@
 #include "base/settings/settings_store.h"
 #include "gui/mainwindow/main_window.h"
 
+#include <QFile>
 #include <QProgressDialog>
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -102,6 +104,65 @@ void TestImport::allFailingChangesNothing()
     QVERIFY(load_local_data() == settings_before);
     QCOMPARE(f.prompts.last_box(),
              QStringLiteral("Aviso|No se pudo cargar ningún reporte:\nexiste.txt\ntampoco.txt"));
+}
+
+// A file in which no line reads as a piece, picked by hand or written into the
+// watched folder, leaves the pieces, the path and the title, and says so.
+void TestImport::notAReportKeepsTheList_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("watched");
+    QByteArray noise(2048, Qt::Uninitialized);
+    QRandomGenerator random(7);
+    for (char &c : noise)
+        c = char(random.bounded(256));
+    noise.replace('~', '-');
+    const QByteArray letter("Estimado cliente:\nadjuntamos la cotización.\n");
+    for (bool watched : {false, true}) {
+        const char *how = watched ? "watched folder" : "by hand";
+        QTest::addRow("empty file, %s", how) << QByteArray() << watched;
+        QTest::addRow("random bytes, %s", how) << noise << watched;
+        QTest::addRow("a letter, %s", how) << letter << watched;
+    }
+}
+
+void TestImport::notAReportKeepsTheList()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, watched);
+    ControllerFixture::Setup setup;
+    setup.debounce_ms = 100;
+    ControllerFixture f(setup);
+    QVERIFY(f.import_files({f.write_report(QStringLiteral("buena/r.txt"), two_pieces())}));
+    f.ui().set_modified_state(false);
+    f.ctl().current_project_path = QStringLiteral("/p/guardado.dpro");
+    f.ui().set_project_title(QStringLiteral("Guardado"));
+    const QString title = f.ui().windowTitle();
+    const Json catalogue = f.ui().project_config["enchapes_config"];
+
+    const QString junk = f.env.file(QStringLiteral("Polyboard/reporte general zq.txt"));
+    QVERIFY(QDir().mkpath(QFileInfo(junk).absolutePath()));
+    QFile file(junk);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    vdlog::Capture log;
+    if (watched) {
+        QSignalSpy finished(&f.ctl(), &AppController::import_finished);
+        emit f.ctl().orchestrator_signals().watchdog_triggered(junk);
+        QVERIFY(f.wait_for(finished));
+    } else {
+        QVERIFY(f.import_files({junk}));
+    }
+
+    QCOMPARE(f.piece_count(), 2);
+    QCOMPARE(f.rows(), 2);
+    QCOMPARE(f.ui().windowTitle(), title);
+    QVERIFY(!f.ui().is_modified);
+    QCOMPARE(f.ctl().current_project_path.value_or(QString()), QStringLiteral("/p/guardado.dpro"));
+    QVERIFY(f.ui().project_config["enchapes_config"] == catalogue);
+    QCOMPARE(f.prompts.last_box(), QStringLiteral("Aviso|No se pudo cargar ningún reporte:\nreporte general zq.txt"));
+    QVERIFY(log.contains(QStringLiteral("no contiene ninguna pieza")));
 }
 
 void TestImport::secondImportRefused()

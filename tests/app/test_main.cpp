@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "test_install.h"
 #include "tests.h"
 
 int main(int argc, char *argv[])
@@ -15,5 +16,6 @@ int main(int argc, char *argv[])
     { TestPhases t; status |= QTest::qExec(&t, argc, argv); }
     { TestQuotation t; status |= QTest::qExec(&t, argc, argv); }
     { TestDrawingsWiring t; status |= QTest::qExec(&t, argc, argv); }
+    { TestInstall t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }

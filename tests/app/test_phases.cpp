@@ -171,13 +171,17 @@ void TestPhases::sendToSupplier()
 
 void TestPhases::installerNotPackaged()
 {
-    ControllerFixture f;
+    ControllerFixture::Setup setup;
+    setup.extra.HAS_INSTALLER = false;
+    ControllerFixture f(setup);
     emit f.ui().left_drawer->install_requested(QStringLiteral("Cocinas"), QStringLiteral("paquete.zip"),
                                                QStringLiteral("8"));
     QCOMPARE(f.prompts.box_texts(),
              QStringList{QStringLiteral("Módulo no encontrado|El instalador no está empaquetado en esta versión.")});
     QCOMPARE(f.prompts.boxes.first().icon, QMessageBox::Warning);
     QVERIFY(f.ctl().progress_dlg() == nullptr);
+    QVERIFY(f.ctl().install_progress_dlg() == nullptr);
+    QVERIFY(f.ctl().install_worker() == nullptr);
 }
 
 // The watched folder that cannot be made at start raises the Configuración

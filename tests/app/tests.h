@@ -9,6 +9,8 @@ private slots:
     void severalFilesMerged();
     void cancelAfterFirstFile();
     void allFailingChangesNothing();
+    void notAReportKeepsTheList_data();
+    void notAReportKeepsTheList();
     void secondImportRefused();
     void watchdogConflict_data();
     void watchdogConflict();

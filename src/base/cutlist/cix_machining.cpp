@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -397,6 +398,32 @@ QString clean_num(double whole)
     return big_whole_text(whole);
 }
 
+namespace {
+
+bool all_finite(const Machining &m)
+{
+    auto ok = [](std::initializer_list<double> values) {
+        return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+    };
+    if (!ok({m.lpx, m.lpy}))
+        return false;
+    for (const Route &r : m.routes)
+        if (!ok({r.dp, r.az}))
+            return false;
+    for (const PathElement &e : m.elements)
+        if (!ok({e.x, e.y, e.xc, e.yc}))
+            return false;
+    for (const Bore &b : m.bores)
+        if (!ok({b.x, b.y, b.dp, b.dia}))
+            return false;
+    for (const GrooveRect &g : m.groove_rects)
+        if (!ok({g.x, g.y, g.w, g.h, g.dp}))
+            return false;
+    return true;
+}
+
+} // namespace
+
 Result<Machining> read_cix_machining(const QByteArray &content, ScanResult &scratch)
 {
     if (quint64(content.size()) >= std::numeric_limits<uint32_t>::max())
@@ -409,6 +436,10 @@ Result<Machining> read_cix_machining(const QByteArray &content, ScanResult &scra
     } catch (const ReadFailure &failure) {
         return Result<Machining>::failure(failure.text);
     }
+    // Every value read is finite, but a sum or difference of two huge ones is
+    // not: such a reading fails like one whose number does not read.
+    if (!all_finite(machining))
+        return Result<Machining>::failure(QStringLiteral("valor fuera de rango"));
     return machining;
 }
 

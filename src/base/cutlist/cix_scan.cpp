@@ -418,12 +418,14 @@ bool read_run(std::string_view run, double &out)
     }
     const auto [ptr, ec] = std::from_chars(first, last, out, std::chars_format::fixed);
     if (ec == std::errc::result_out_of_range) {
-        // Only digits and a point: a value this large overflows, a smaller one underflows.
+        // Only digits and a point: a value with a whole part overflows and does
+        // not read (an infinity must never reach a piece); a smaller one is zero.
         bool whole_part = false;
         for (const char *c = first + sign; c < last && *c != '.'; ++c)
             whole_part = whole_part || *c != '0';
-        const double magnitude = whole_part ? std::numeric_limits<double>::infinity() : 0.0;
-        out = sign ? -magnitude : magnitude;
+        if (whole_part)
+            return false;
+        out = sign ? -0.0 : 0.0;
         return true;
     }
     return ec == std::errc() && ptr == last;

@@ -70,8 +70,8 @@ struct ScanResult
 void scan(std::string_view text, ScanResult &out);
 
 // Reads a number run the way the file's numbers are read: at most one point and
-// at least one digit; a run too large for a double reads as infinity, one too
-// small as zero. False when the run does not read.
+// at least one digit; a run too small for a double reads as zero. False when
+// the run does not read, also when it is too large for a double.
 bool read_run(std::string_view run, double &out);
 
 // Whether the whole of `text` is well-formed UTF-8 (no overlong forms, no

@@ -1,13 +1,17 @@
 #include "base/cutlist/despiece_engine.h"
 
 #include "base/core/numbers.h"
+#include "base/cutlist/cix_reader.h"
 #include "base/cutlist/cutlist_text.h"
 #include "base/cutlist/report_reader.h"
 #include "base/settings/logger.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "base/online/usage_reporter.h"
@@ -26,14 +30,19 @@ std::optional<double> json_number(const Json &v)
     return std::nullopt;
 }
 
-// A thickness value of the catalogue read as Python's float() would.
+// A thickness value of the catalogue read as Python's float() would; an
+// infinity or NaN (the settings store reads them) counts as not reading, so
+// it never reaches a piece's cut sizes.
 std::optional<double> catalogue_float(const Json &v)
 {
+    std::optional<double> t;
     if (v.is_number())
-        return v.get<double>();
-    if (v.is_string())
-        return numbers::parse_float(std::string_view(v.get_ref<const std::string &>()));
-    return std::nullopt;
+        t = v.get<double>();
+    else if (v.is_string())
+        t = numbers::parse_float(std::string_view(v.get_ref<const std::string &>()));
+    if (t && !std::isfinite(*t))
+        return std::nullopt;
+    return t;
 }
 
 QString json_error(const char *what, const Json &v)
@@ -238,6 +247,27 @@ bool DespieceEngine::apply_zq_report(ZqReportRead &&read, Json *enchapes_config,
     read.pieces = std::move(replaced);
     _reindex_and_sort();
     return true;
+}
+
+std::optional<QString> DespieceEngine::_find_cix_file(const QString &folder_path, const QString &cix_name)
+{
+    CixFolderIndex index(folder_path);
+    return index.find(cix_name);
+}
+
+void DespieceEngine::_parse_and_inject_cix_data(Pieza &pieza, const QString &cix_path, const Json &ranura_config)
+{
+    const QString file_name = QFileInfo(cix_path).fileName();
+    QFile file(cix_path);
+    QByteArray content;
+    if (file.open(QIODevice::ReadOnly))
+        content = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        vdlog::warning(QStringLiteral("Error extrayendo mecanizados de ") + file_name + QStringLiteral(": ")
+                       + file.errorString());
+        return;
+    }
+    (void)enrich_pieza_from_cix(pieza, content, file_name, ranura_config);
 }
 
 Result<Json> DespieceEngine::save_project(const Json &client_data, const Json &ranura_config,

@@ -93,6 +93,18 @@ public:
     // pieces it replaced are left in `read.pieces` for the caller to drop.
     bool apply_zq_report(ZqReportRead &&read, Json *enchapes_config, bool append);
 
+    // The CIX file of a report line's base name (field 0): one lookup in the
+    // report's folder and its sub-folders (CixFolderIndex, report_reader.h).
+    static std::optional<QString> _find_cix_file(const QString &folder_path, const QString &cix_name);
+    // The CIX machining reader for one piece fresh from a report line: reads
+    // the file at `cix_path` and enriches the piece (enrich_pieza_from_cix,
+    // cix_reader.h). A file that cannot be read, or a value in it that does
+    // not read, leaves the piece as it was and logs the warning
+    // "Error extrayendo mecanizados de " + file name + ": " + reason.
+    // `ranura_config` is accepted and not read. The report reader itself reads
+    // a file shared by several lines once (report_reader.cpp).
+    static void _parse_and_inject_cix_data(Pieza &pieza, const QString &cix_path, const Json &ranura_config);
+
     // Project data package {"version", "client_data", "ranura_config",
     // "enchapes_config", "pieces"}. A failure is logged ("Error empaquetando
     // proyecto en core: ...") and returned.

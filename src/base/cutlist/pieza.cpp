@@ -64,16 +64,27 @@ Json Thickness::to_json() const
     return Json(value);
 }
 
+namespace {
+
+// A value too large for a double ("1e400") reads as an infinity: it counts as
+// a text that does not read, so no piece ever holds a number that JSON cannot.
+std::optional<double> finite(std::optional<double> v)
+{
+    return v && std::isfinite(*v) ? v : std::nullopt;
+}
+
+} // namespace
+
 std::optional<double> read_dimension(const QString &text)
 {
-    return numbers::parse_float_comma(text);
+    return finite(numbers::parse_float_comma(text));
 }
 
 std::optional<double> read_dimension(const Json &value)
 {
     if (value.is_string())
-        return numbers::parse_float_comma(std::string_view(value.get_ref<const std::string &>()));
-    return number_value(value);
+        return finite(numbers::parse_float_comma(std::string_view(value.get_ref<const std::string &>())));
+    return finite(number_value(value));
 }
 
 Json Pieza::default_datos_plano()
@@ -222,6 +233,22 @@ VoidResult Pieza::load_from_dict(const Json &d)
     return success();
 }
 
+namespace {
+
+// A rounded value as a JSON integer; beyond the 64-bit range, as a float of the
+// same whole value (never the text it came from).
+Json whole_number_json(double r)
+{
+    constexpr double kTwo63 = 9223372036854775808.0;
+    if (r >= -kTwo63 && r < kTwo63)
+        return Json(static_cast<long long>(r));
+    if (r >= 0 && r < 2 * kTwo63)
+        return Json(static_cast<unsigned long long>(r));
+    return Json(r);
+}
+
+} // namespace
+
 Json Pieza::format_dim(const Json &value)
 {
     std::optional<double> num;
@@ -231,10 +258,7 @@ Json Pieza::format_dim(const Json &value)
         num = number_value(value);
     if (!num || !std::isfinite(*num))
         return value;
-    const double r = numbers::round_half_even(*num);
-    if (std::fabs(r) >= 9.2e18)
-        return value;
-    return Json(static_cast<long long>(r));
+    return whole_number_json(numbers::round_half_even(*num));
 }
 
 double Pieza::l_corte_num() const { return number_value(l_corte).value_or(0.0); }
@@ -330,11 +354,8 @@ QString dim_text(const Json &v)
         num = numbers::parse_float(std::string_view(v.get_ref<const std::string &>()));
     else if (v.is_number())
         num = v.get<double>();
-    if (num && std::isfinite(*num)) {
-        const double r = numbers::round_half_even(*num);
-        if (std::fabs(r) < 9.2e18)
-            return integer_text(static_cast<long long>(r));
-    }
+    if (num && std::isfinite(*num))
+        return value_text(whole_number_json(numbers::round_half_even(*num)));
     return value_text(v);
 }
 

@@ -64,8 +64,9 @@ public:
     // trimmed, or "[MEC-01] Ver Plano" when corte is blank; corte itself without a machining id.
     QString special_cut_text() const;
 
-    // `format_dim`: a value that reads as a number becomes the nearest whole
-    // number (ties to even) as a JSON integer; anything else comes back unchanged.
+    // `format_dim`: a value that reads as a finite number becomes the nearest
+    // whole number (ties to even) as a JSON integer (a float of that whole value
+    // beyond 64 bits); anything else comes back unchanged.
     static Json format_dim(const Json &value);
 
     // Attributes, in the record's order. Dimension values (cant, l, a) and the cut
@@ -105,6 +106,7 @@ public:
 };
 
 // Reads a length or width the way the piece record does: a number with a
-// decimal point or a decimal comma ("600,5" -> 600.5); std::nullopt otherwise.
+// decimal point or a decimal comma ("600,5" -> 600.5); std::nullopt otherwise,
+// also for a number too large for a double ("1e400").
 std::optional<double> read_dimension(const Json &value);
 std::optional<double> read_dimension(const QString &text);

@@ -3,7 +3,9 @@
 #include "base/core/numbers.h"
 #include "base/cutlist/edge_palette.h"
 #include "base/cutlist/cix_reader.h"
+#include "base/cutlist/cix_scan.h"
 #include "base/cutlist/cutlist_text.h"
+#include "base/paths/paths.h"
 #include "base/settings/logger.h"
 
 #include <QFile>
@@ -54,7 +56,7 @@ QString last_component(const QString &path)
 QString thickness_text(const QString &field)
 {
     const std::optional<double> t = numbers::parse_float(field);
-    if (!t)
+    if (!t || !std::isfinite(*t)) // "1e400" stays as written, like any text that does not read
         return field;
     const double v = *t;
     if (std::isfinite(v) && v == std::floor(v)) {
@@ -65,15 +67,17 @@ QString thickness_text(const QString &field)
     return QString::fromStdString(numbers::python_float_repr(v));
 }
 
-// Catalogue thickness as Python's float() reads it; a value it cannot read ends the import.
+// Catalogue thickness as Python's float() reads it; a value it cannot read,
+// or one that is not finite (it would reach the piece's cut sizes), ends the import.
 double entry_thickness(const Json &value, const std::string &code)
 {
+    std::optional<double> t;
     if (value.is_number())
-        return value.get<double>();
-    if (value.is_string()) {
-        if (auto t = numbers::parse_float(std::string_view(value.get_ref<const std::string &>())))
-            return *t;
-    }
+        t = value.get<double>();
+    else if (value.is_string())
+        t = numbers::parse_float(std::string_view(value.get_ref<const std::string &>()));
+    if (t && std::isfinite(*t))
+        return *t;
     throw ReadError(QStringLiteral("espesor_real no válido para el canto '%1': %2")
                         .arg(QString::fromStdString(code), QString::fromStdString(value.dump())));
 }
@@ -307,12 +311,17 @@ ZqReportRead read_report(const QString &filepath, const Json &ranura_config, con
 
     QFile file(filepath);
     if (!file.open(QIODevice::ReadOnly))
-        throw ReadError(QStringLiteral("No se pudo abrir '%1': %2").arg(filepath, file.errorString()));
+        throw ReadError(QStringLiteral("No se pudo abrir '%1': %2").arg(sanitize_path_log(filepath), file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw ReadError(QStringLiteral("No se pudo leer '%1': %2").arg(filepath, file.errorString()));
+        throw ReadError(QStringLiteral("No se pudo leer '%1': %2").arg(sanitize_path_log(filepath), file.errorString()));
     file.close();
-    const QString text = decode_report_text(bytes);
+    qsizetype dropped = 0;
+    const QString text = decode_report_text(bytes, &dropped);
+    if (dropped > 0)
+        vdlog::warning(QStringLiteral("El reporte termina a mitad de un carácter; se descartaron sus últimos %1 bytes: %2")
+                           .arg(dropped)
+                           .arg(sanitize_path_log(filepath)));
 
     CatalogueView catalogue(enchapes_config, out.added_edgebands);
     CixFiles cix(QFileInfo(filepath).absolutePath(), ranura);
@@ -325,6 +334,10 @@ ZqReportRead read_report(const QString &filepath, const Json &ranura_config, con
             continue;
         out.pieces.push_back(row_piece(fields, catalogue, cix));
     }
+    // Random bytes, another text or an empty file must not replace the user's list.
+    if (out.pieces.empty())
+        throw ReadError(QStringLiteral("'%1' no contiene ninguna pieza (ninguna línea con 14 campos separados por '~')")
+                            .arg(sanitize_path_log(filepath)));
     out.ok = true;
     return out;
 }
@@ -370,18 +383,63 @@ std::pair<QString, double> _parse_canto(const QString &val_str)
         else if (c.isDigit())
             digits.append(QChar(u'0' + c.digitValue()));
     }
-    return {cutlist::strip(parts[0]).toString(), numbers::parse_float(digits).value_or(0.0)};
+    // Hundreds of digits read as an infinity: no thickness, like a text that does not read.
+    const std::optional<double> esp = numbers::parse_float(digits);
+    return {cutlist::strip(parts[0]).toString(), esp && std::isfinite(*esp) ? *esp : 0.0};
 }
 
-QString decode_report_text(const QByteArray &bytes)
+namespace {
+
+bool valid_utf8(QByteArrayView bytes)
 {
+    return cix::is_valid_utf8(std::string_view(bytes.data(), size_t(bytes.size())));
+}
+
+// How many bytes at the end of `bytes` are the start of a character that was
+// cut off (a copy interrupted, a synced folder mid-write), when everything
+// before them is valid UTF-8; 0 otherwise.
+qsizetype cut_off_tail(QByteArrayView bytes)
+{
+    for (qsizetype k = 1; k <= 3 && k <= bytes.size(); ++k) {
+        const auto lead = static_cast<unsigned char>(bytes[bytes.size() - k]);
+        if ((lead & 0xC0) == 0x80)
+            continue; // a continuation byte: the lead is further back
+        const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
+        if (length <= k || !valid_utf8(bytes.first(bytes.size() - k)))
+            return 0;
+        // The tail must be the beginning of some real character: complete it
+        // with the lowest and with the highest continuation byte and try both.
+        for (const char fill : {'\x80', '\xBF'}) {
+            const QByteArray whole = bytes.last(k).toByteArray() + QByteArray(length - k, fill);
+            if (valid_utf8(whole))
+                return k;
+        }
+        return 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+QString decode_report_text(const QByteArray &bytes, qsizetype *dropped_tail)
+{
+    if (dropped_tail)
+        *dropped_tail = 0;
     QByteArrayView view(bytes);
+    if (view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF")) {
+        const auto encoding = view[0] == '\xFF' ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+        QStringDecoder utf16(encoding, QStringConverter::Flag::Stateless);
+        return utf16.decode(view.sliced(2));
+    }
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(view);
-    if (!utf8.hasError())
-        return text;
+    if (valid_utf8(view))
+        return QString::fromUtf8(view);
+    if (const qsizetype tail = cut_off_tail(view)) {
+        if (dropped_tail)
+            *dropped_tail = tail;
+        return QString::fromUtf8(view.first(view.size() - tail));
+    }
     return decode_cp1252(view);
 }
 
@@ -391,11 +449,10 @@ CixFolderIndex::CixFolderIndex(QString folder_path) : m_folder(std::move(folder_
 
 QString CixFolderIndex::base_name(const QString &cix_name)
 {
+    // The last point and what follows, unless that point is the first
+    // character: ".cix" stays whole, "..x" gives ".".
     const qsizetype dot = cix_name.lastIndexOf(u'.');
-    qsizetype first_other = 0;
-    while (first_other < cix_name.size() && cix_name[first_other] == u'.')
-        ++first_other;
-    const QString stem = (dot > first_other) ? cix_name.left(dot) : cix_name;
+    const QString stem = (dot > 0) ? cix_name.left(dot) : cix_name;
     return stem.toLower();
 }
 
@@ -499,8 +556,3 @@ std::optional<QString> CixFolderIndex::find(const QString &cix_name)
     return find_prefix(base);
 }
 
-std::optional<QString> _find_cix_file(const QString &folder_path, const QString &cix_name)
-{
-    CixFolderIndex index(folder_path);
-    return index.find(cix_name);
-}

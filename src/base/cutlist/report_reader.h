@@ -28,7 +28,9 @@ struct ZqReportRead
 
 // Reads one report. `ranura_config` null or empty means {"dist": "18"}.
 // `enchapes_config` null switches off code registration and catalogue thicknesses.
-// Never throws; a failure logs "Error procesando el Reporte ZQ: " + reason.
+// A file in which no line reads as a piece (an empty file, another text,
+// random bytes) is a failed read. Never throws; a failure logs
+// "Error procesando el Reporte ZQ: " + reason, paths with the account hidden.
 ZqReportRead read_zq_report(const QString &filepath, const Json &ranura_config = Json(),
                             const Json *enchapes_config = nullptr);
 
@@ -39,11 +41,15 @@ void merge_added_edgebands(Json &catalogue, const Json &added);
 // Edge cell "code,thickness" -> (code, thickness mm).
 std::pair<QString, double> _parse_canto(const QString &val_str);
 
-// Report text: UTF-8 when valid, else Windows-1252; a leading byte-order mark removed.
-QString decode_report_text(const QByteArray &bytes);
+// Report text: UTF-16 after its byte-order mark (FF FE or FE FF); else UTF-8
+// (a leading byte-order mark removed) when valid, also when only a character
+// cut off at the very end is broken: its bytes are dropped and counted in
+// `dropped_tail`; else Windows-1252.
+QString decode_report_text(const QByteArray &bytes, qsizetype *dropped_tail = nullptr);
 
 // The CIX files beside a report: the folder and its sub-folders (one level) are
-// listed once, sorted by lower-cased name, and every lookup uses that listing.
+// listed once, sorted by lower-cased name, and every lookup uses that listing
+// (DespieceEngine::_find_cix_file is one lookup with a listing of its own).
 class CixFolderIndex
 {
 public:
@@ -55,8 +61,8 @@ public:
     // character is not a digit, again the folder first.
     std::optional<QString> find(const QString &cix_name);
 
-    // Base used for matching: extension removed (unless the point is the first
-    // character), lower case.
+    // Base used for matching: the last point and what follows removed (unless
+    // that point is the first character), lower case.
     static QString base_name(const QString &cix_name);
 
 private:
@@ -71,5 +77,3 @@ private:
     std::vector<std::vector<Entry>> m_groups;
 };
 
-// `_find_cix_file` for one lookup (lists the folder for this one call).
-std::optional<QString> _find_cix_file(const QString &folder_path, const QString &cix_name);

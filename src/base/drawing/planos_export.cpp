@@ -4,6 +4,7 @@
 #include "base/exports/export_common.h"
 #include "base/settings/logger.h"
 
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -145,7 +146,9 @@ void start_planos_export(QThreadPool &pool, std::vector<PlanoPieza> piezas, cons
                          std::shared_ptr<PlanoCache> cache, PlanosExportCallbacks callbacks)
 {
     auto run = std::make_shared<ExportRun>(std::move(piezas), folder, std::move(cache), std::move(callbacks));
-    const int lanes = int(std::min<size_t>(run->count(), size_t(std::max(1, pool.maxThreadCount()))));
+    // One core is left to the calling (GUI) thread, which keeps painting meanwhile.
+    const int cores = std::max(1, QThread::idealThreadCount() - 1);
+    const int lanes = int(std::min<size_t>(run->count(), size_t(std::max(1, std::min(pool.maxThreadCount(), cores)))));
     run->set_lanes(lanes);
     for (int i = 0; i < lanes; ++i)
         pool.start([run] { run->lane(); });

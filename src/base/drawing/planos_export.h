@@ -53,7 +53,8 @@ struct PlanosExportCallbacks
 
 // Starts the export and returns at once. `folder` is absolute and exists.
 // The callbacks run on pool threads, one at a time. At most
-// pool.maxThreadCount() tasks of the run are queued at once.
+// pool.maxThreadCount() tasks of the run are queued at once, and one core
+// fewer than the machine has.
 void start_planos_export(QThreadPool &pool, std::vector<PlanoPieza> piezas, const QString &folder,
                          std::shared_ptr<PlanoCache> cache, PlanosExportCallbacks callbacks);
 

@@ -6,6 +6,7 @@
 #include "base/exports/pdf_fonts.h"
 #include "base/exports/table_pdf.h"
 #include "base/proposal/pdf_quote_blocks.h"
+#include "base/proposal/proposal_values.h"
 #include "base/settings/logger.h"
 #include "base/theme/theme.h"
 
@@ -128,14 +129,7 @@ std::pair<QStringList, QStringList> registrar_fuentes_desde_memoria()
 
 QString format_currency(const Json &val, const QString &symbol)
 {
-    std::optional<double> amount;
-    if (val.is_number()) {
-        const double v = val.get<double>();
-        if (std::isfinite(v))
-            amount = v;
-    } else if (val.is_string()) {
-        amount = numbers::parse_float(std::string_view(val.get_ref<const std::string &>()));
-    }
+    const std::optional<double> amount = read_amount(val);
     if (!amount)
         return symbol + QStringLiteral(" 0.00");
     QString digits = QString::fromStdString(numbers::fixed_decimals(*amount, 2));

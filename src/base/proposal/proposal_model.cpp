@@ -194,7 +194,7 @@ void ProposalModel::setLogoBase64(const QString &value)
     QString stored;
     if (value.startsWith(QLatin1String("file:///"))) {
         const QString path = local_path_of_file_url(value);
-        if (QFileInfo(path).isFile()) {
+        if (QFileInfo::exists(path)) {   // a folder exists too, and fails to read below
             QFile file(path);
             if (file.open(QIODevice::ReadOnly)) {
                 const QByteArray bytes = file.readAll();

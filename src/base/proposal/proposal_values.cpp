@@ -152,7 +152,8 @@ double read_investment(const QVariant &value)
         if (text.isEmpty())
             return 0.0;
         text.replace(QLatin1Char(','), QLatin1Char('.'));
-        return numbers::parse_float(text).value_or(0.0);
+        const double v = numbers::parse_float(text).value_or(0.0);
+        return std::isfinite(v) ? v : 0.0;   // "1e999" overflows to infinity
     }
     default:
         return 0.0;
@@ -161,15 +162,14 @@ double read_investment(const QVariant &value)
 
 std::optional<double> read_amount(const Json &value)
 {
-    if (value.is_number()) {
-        const double v = value.get<double>();
-        if (std::isfinite(v))
-            return v;
-        return std::nullopt;
-    }
-    if (value.is_string())
-        return numbers::parse_float(std::string_view(value.get_ref<const std::string &>()));
-    return std::nullopt;
+    std::optional<double> v;
+    if (value.is_number())
+        v = value.get<double>();
+    else if (value.is_string())
+        v = numbers::parse_float(std::string_view(value.get_ref<const std::string &>()));
+    if (v && !std::isfinite(*v))
+        return std::nullopt;   // also a text such as "1e999", which overflows
+    return v;
 }
 
 QString text_or(const Json &object, const char *key, const QString &fallback)

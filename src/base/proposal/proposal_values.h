@@ -34,9 +34,10 @@ Json from_variant(const QVariant &value);
 // number (no "nan", "inf" or separators); anything else 0.0.
 double read_investment(const QVariant &value);
 
-// An amount as the PDF and the totals read it: a finite number as it is, a
-// text holding a decimal number written with a point (blanks around it
-// allowed); nothing else reads (nullopt).
+// An amount as the PDF, the totals and the saved-module list read it: a
+// finite number as it is, a text holding a decimal number written with a
+// point (blanks around it allowed) whose value is finite; nothing else reads
+// (nullopt).
 std::optional<double> read_amount(const Json &value);
 
 // The text of a Json value for a field the program expects as text.

@@ -1,5 +1,6 @@
 #include "base/region/app_country.h"
 
+#include "base/settings/python_json.h"
 #include "base/settings/settings_store.h"
 
 #include <mutex>
@@ -69,9 +70,14 @@ QString AppCountryManager::get_current_country()
     }
     const Json data = load_local_data();
     const auto it = data.find("country");
-    if (it == data.end() || !it->is_string())
+    if (it == data.end())
         return kDefaultCountry;
-    return QString::fromStdString(it->get<std::string>());
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    // Unchecked, as stored: a value of another kind comes back in its JSON text
+    // form, which no table row holds, so the lookups fall back to "PE".
+    const auto text = pyjson::dump_canonical(*it);
+    return text ? QString::fromStdString(text.value()) : QString();
 }
 
 const RegionConfig &AppCountryManager::get_config_for(const QString &country_code)

@@ -42,7 +42,8 @@ public:
     static GlobalRegionSignals &region_signals();
 
     // The session country when one was chosen, else the stored `country`
-    // ("PE" when absent), read afresh from the settings store at each call.
+    // ("PE" when absent), read afresh from the settings store at each call and
+    // returned unchecked (a stored value that is not text in its JSON text form).
     static QString get_current_country();
 
     // The row of `country_code` (exact, upper case), else the "PE" row.

@@ -3,6 +3,7 @@
 #include "base/settings/settings_store.h"
 #include "gui/drawer/about_page.h"
 #include "gui/drawer/config_page.h"
+#include "gui/drawer/install_page.h"
 #include "gui/drawer/profile_page.h"
 #include "gui/editor/edge_manager_ui.h"
 #include "gui/mainwindow/main_window.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-enum Page { InstallPage, ConfigPage, AboutPage, ProfilePage };
+enum Page { InstallIndex, ConfigIndex, AboutIndex, ProfileIndex };
 
 } // namespace
 
@@ -47,7 +48,8 @@ void UnifiedLeftDrawer::init_ui()
 
     stack = new QStackedWidget(this);
     stack->setStyleSheet(QStringLiteral("QStackedWidget { background: transparent; }"));
-    page_install = new QWidget(stack);
+    page_install = new InstallPage([this]() -> Prompts & { return prompts(); }, this);
+    connect(page_install, &InstallPage::install_requested, this, &UnifiedLeftDrawer::install_requested);
     page_config = new DrawerConfigPage(this);
     page_about = new DrawerAboutPage(this);
     page_profile = new DrawerProfilePage(this);
@@ -127,17 +129,18 @@ void UnifiedLeftDrawer::open_section(const QString &section, Json *config)
         project_config = config;
     if (section == QLatin1String("install")) {
         lbl_title->setText(QStringLiteral("Instalación"));
-        stack->setCurrentIndex(InstallPage);
+        page_install->_build_install_content();
+        stack->setCurrentIndex(InstallIndex);
     } else if (section == QLatin1String("config")) {
         lbl_title->setText(QStringLiteral("Configuración"));
-        stack->setCurrentIndex(ConfigPage);
+        stack->setCurrentIndex(ConfigIndex);
     } else if (section == QLatin1String("about")) {
         lbl_title->setText(QStringLiteral("Acerca de"));
-        stack->setCurrentIndex(AboutPage);
+        stack->setCurrentIndex(AboutIndex);
     } else if (section == QLatin1String("profile")) {
         lbl_title->setText(QStringLiteral("Mi Perfil"));
         page_profile->_refresh_profile_data();
-        stack->setCurrentIndex(ProfilePage);
+        stack->setCurrentIndex(ProfileIndex);
     }
     is_open = true;
 }

@@ -12,6 +12,7 @@
 class DrawerAboutPage;
 class DrawerConfigPage;
 class DrawerProfilePage;
+class InstallPage;
 class MainWindow;
 class Prompts;
 class QLabel;
@@ -57,7 +58,7 @@ public:
 
     QLabel *lbl_title = nullptr;
     QStackedWidget *stack = nullptr;
-    QWidget *page_install = nullptr;
+    InstallPage *page_install = nullptr;
     DrawerConfigPage *page_config = nullptr;
     DrawerAboutPage *page_about = nullptr;
     DrawerProfilePage *page_profile = nullptr;

@@ -28,8 +28,11 @@ private:
         static QHash<QString, std::pair<QSize, QSize>> hints;
         const QString key = objectName() + QChar(0x1f) + text() + QChar(0x1f) + font().key();
         auto it = hints.find(key);
-        if (it == hints.end())
+        if (it == hints.end()) {
+            if (hints.size() > 8192)
+                hints.clear();   // texts of earlier loads; a bound, not a policy
             it = hints.insert(key, {QLabel::sizeHint(), QLabel::minimumSizeHint()});
+        }
         return minimum ? it->second : it->first;
     }
 };

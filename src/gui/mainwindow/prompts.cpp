@@ -56,9 +56,24 @@ int Prompts::question(QWidget *parent, const QString &title, const QString &text
     return simple_box(*this, parent, QMessageBox::Question, title, text, buttons, default_button);
 }
 
+std::optional<QString> Prompts::pick_item(QWidget *, const ItemPickerSpec &)
+{
+    return std::nullopt;
+}
+
 std::optional<QString> Prompts::text_line(QWidget *, const QString &, const QString &, const QString &)
 {
     return std::nullopt;
+}
+
+std::optional<QString> QtPrompts::pick_item(QWidget *parent, const ItemPickerSpec &spec)
+{
+    bool ok = false;
+    const QString chosen =
+        QInputDialog::getItem(parent, spec.title, spec.label, spec.items, spec.current, spec.editable, &ok);
+    if (!ok)
+        return std::nullopt;
+    return chosen;
 }
 
 std::optional<QString> QtPrompts::text_line(QWidget *parent, const QString &title, const QString &label,

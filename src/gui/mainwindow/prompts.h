@@ -38,6 +38,16 @@ struct PickerSpec
     QString filter;
 };
 
+// A modal list of texts to choose one from.
+struct ItemPickerSpec
+{
+    QString title;
+    QString label;
+    QStringList items;
+    int current = 0;        // the item preselected
+    bool editable = false;
+};
+
 class Prompts
 {
 public:
@@ -51,6 +61,10 @@ public:
     // Chosen paths in the picker's order; empty when cancelled. Single-choice
     // pickers give at most one path.
     virtual QStringList pick(QWidget *parent, const PickerSpec &spec) = 0;
+
+    // The chosen item's text; none when the picker was cancelled. Prompts that
+    // do not offer one answer as if cancelled.
+    virtual std::optional<QString> pick_item(QWidget *parent, const ItemPickerSpec &spec);
 
     // A one-line text question with OK and Cancel: the typed text as it is,
     // or nothing when cancelled. Prompts that do not ask answer nothing.
@@ -72,6 +86,7 @@ class QtPrompts : public Prompts
 public:
     int message(QWidget *parent, const MessageSpec &spec) override;
     QStringList pick(QWidget *parent, const PickerSpec &spec) override;
+    std::optional<QString> pick_item(QWidget *parent, const ItemPickerSpec &spec) override;
     std::optional<QString> text_line(QWidget *parent, const QString &title, const QString &label,
                                      const QString &text = QString()) override;
 };

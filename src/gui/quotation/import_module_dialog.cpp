@@ -1,6 +1,7 @@
 #include "gui/quotation/import_module_dialog.h"
 
 #include "base/core/numbers.h"
+#include "base/proposal/proposal_values.h"
 #include "base/settings/saved_modules_store.h"
 #include "base/theme/theme.h"
 #include "gui/mainwindow/prompts.h"
@@ -12,7 +13,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace {
 
@@ -41,15 +41,7 @@ ImportModuleDialog::ImportModuleDialog(QWidget *parent, Prompts *prompts)
 double ImportModuleDialog::cost_of(const Json &module)
 {
     const auto it = module.find("cost");
-    if (it == module.end())
-        return 0.0;
-    if (it->is_number()) {
-        const double v = it->get<double>();
-        return std::isfinite(v) ? v : 0.0;
-    }
-    if (it->is_string())
-        return numbers::parse_float(std::string_view(it->get_ref<const std::string &>())).value_or(0.0);
-    return 0.0;
+    return it == module.end() ? 0.0 : proposal::read_amount(*it).value_or(0.0);
 }
 
 void ImportModuleDialog::init_ui()

@@ -511,10 +511,18 @@ void TestCix::broken_file_leaves_piece_untouched_data()
     QTest::newRow("minus and point in a groove")
         << cix_text({"LPX=600\nLPY=600\nLAY=\"Perfilar\"", "NAME=CUT_G\nX=100\nY=50\nXE=-.\nYE=500"})
         << QStringLiteral("could not convert string to float: '-.'");
+    // Numbers too large for a double do not read: no infinity ever reaches a piece.
     const QByteArray huge(400, '9');
-    QTest::newRow("groove depth too large to round")
+    QTest::newRow("groove depth of 400 digits")
         << cix_text({"LPX=600\nLPY=600", QByteArray("NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500\nDP=" + huge).constData()})
-        << QStringLiteral("cannot convert float infinity to integer");
+        << QStringLiteral("could not convert string to float: '") + QString::fromLatin1(huge) + u'\'';
+    QTest::newRow("bore coordinate of 400 digits") << cix_text({QByteArray("NAME=BORE\nX=" + huge + "\nY=5").constData()})
+                                                   << QStringLiteral("could not convert string to float: '") + QString::fromLatin1(huge) + u'\'';
+    // The largest doubles read, but the groove between them is wider than any number.
+    const QByteArray largest = "179769313486231570" + QByteArray(291, '0');
+    QTest::newRow("groove wider than any number")
+        << cix_text({"LPX=600\nLPY=600", QByteArray("NAME=CUT_G\nX=-" + largest + "\nY=50\nXE=" + largest + "\nYE=50").constData()})
+        << QStringLiteral("valor fuera de rango");
     QTest::newRow("hinge position") << cix_text({"NAME=BG\nDIA=35\nX=1\nY=2..", "NAME=ARC_EPCE"})
                                     << QStringLiteral("could not convert string to float: '2..'");
 }

@@ -73,6 +73,11 @@ void TestPieza::dimensionNumbers_data()
     QTest::newRow("empty") << "" << 0.0 << "\"\"";
     QTest::newRow("exponent") << "1e3" << 1000.0 << "1000";
     QTest::newRow("star") << "*" << 0.0 << "\"*\"";
+    // Too large for a double: a text that does not read, kept as written (never an infinity).
+    QTest::newRow("1e400") << "1e400" << 0.0 << "\"1e400\"";
+    QTest::newRow("400 digits") << QString(400, u'9') << 0.0 << ('"' + QString(400, u'9') + '"');
+    // Beyond 64 bits but finite: a float of the same whole value.
+    QTest::newRow("1e20") << "1e20" << 1e20 << "1e+20";
 }
 
 void TestPieza::dimensionNumbers()
@@ -104,6 +109,12 @@ void TestPieza::formatDim_data()
     QTest::newRow("int") << "601" << "601";
     QTest::newRow("inf text") << "\"inf\"" << "\"inf\"";
     QTest::newRow("huge") << "\"1e400\"" << "\"1e400\"";
+    // Whole numbers beyond the 64-bit integers stay numbers: a float of the same value.
+    QTest::newRow("1e20 text") << "\"1e20\"" << "1e+20";
+    QTest::newRow("-1e19 float") << "-1e19" << "-1e+19";
+    QTest::newRow("2^63 fits unsigned") << "\"9223372036854775808\"" << "9223372036854775808";
+    QTest::newRow("largest signed, read as a float first") << "9223372036854775807" << "9223372036854775808";
+    QTest::newRow("2^64") << "18446744073709551616.0" << "1.8446744073709552e+19";
 }
 
 void TestPieza::formatDim()

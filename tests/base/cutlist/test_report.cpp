@@ -1,8 +1,9 @@
-#include "base/cutlist/cix_reader.h"
 #include "base/cutlist/despiece_engine.h"
 #include "base/cutlist/report_reader.h"
 #include "base/settings/logger.h"
 
+#include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,21 +43,22 @@ std::shared_ptr<Pieza> read_one(const QStringList &fields, Json *catalogue = nul
     return e.processed_data[0];
 }
 
-bool cix_reader_available()
-{
-    Pieza p;
-    p.mat = QStringLiteral("MDF 18mm");
-    return enrich_pieza_from_cix(p, QByteArray("BEGIN MACRO\nNAME=ROUT\nPARAM,NAME=LAY,VALUE=\"Perfilar\"\nEND MACRO\n"),
-                                 QStringLiteral("probe.cix"), Json::object());
-}
-
 } // namespace
 
 class TestReport : public QObject
 {
     Q_OBJECT
 private slots:
-    void blankAndShortLines();
+    void notAReportChangesNothing_data();
+    void notAReportChangesNothing();
+    void failureTextHidesTheAccount();
+    void textDecoding_data();
+    void textDecoding();
+    void cutOffAndUtf16Reports();
+    void hugeNumbersReadAsTexts();
+    void cixBaseName_data();
+    void cixBaseName();
+    void parseAndInjectCixData();
     void material_data();
     void material();
     void grain_data();
@@ -87,13 +89,182 @@ private slots:
     void cixImportEndToEnd();
 };
 
-void TestReport::blankAndShortLines()
+// A file in which no line reads as a piece is no report: the pieces and the
+// catalogue stay, and the failure names the file.
+void TestReport::notAReportChangesNothing_data()
 {
-    Report r("\n   \n a~b~c \n\r\n1~2~3~4~5~6~7~8~9~10~11~12~13\n");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("pieces");   // read from it; 0: the read fails
+    QTest::newRow("blank and short lines") << QByteArray("\n   \n a~b~c \n\r\n1~2~3~4~5~6~7~8~9~10~11~12~13\n") << 0;
+    QTest::newRow("empty file") << QByteArray() << 0;
+    QTest::newRow("a letter") << QByteArray("Estimado cliente:\nadjunto el presupuesto.\n") << 0;
+    QByteArray noise(4096, Qt::Uninitialized);
+    QRandomGenerator random(20260612);
+    for (char &c : noise)
+        c = char(random.bounded(256));
+    noise.replace('~', 'x'); // random bytes with no field separator at all
+    QTest::newRow("random bytes") << noise << 0;
+    QTest::newRow("one line that reads, among junk")
+        << QByteArray("basura\n" + report_line(line_fields()) + "a~b\n") << 1;
+}
+
+void TestReport::notAReportChangesNothing()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, pieces);
+    Report r(content);
     DespieceEngine e;
-    QVERIFY(e.add_pieza(Json{{"l", "1"}}).ok());
-    QVERIFY(e.load_zq_report(r.path));
-    QVERIFY(e.processed_data.empty());
+    QVERIFY(e.add_pieza(Json{{"l", "1"}, {"etiq", "mía"}}).ok());
+    Json catalogue = Json{{"A", Json{{"espesor_real", 1.0}, {"color", "#000000"}}}};
+    const std::string catalogue_before = catalogue.dump();
+    vdlog::Capture log;
+    QCOMPARE(e.load_zq_report(r.path, Json(), &catalogue), pieces > 0);
+    if (pieces > 0) {
+        QCOMPARE(int(e.processed_data.size()), pieces);
+        return;
+    }
+    QCOMPARE(e.processed_data.size(), size_t(1));
+    QCOMPARE(e.processed_data[0]->etiq, QStringLiteral("mía"));
+    QCOMPARE(catalogue.dump(), catalogue_before);
+    QCOMPARE(log.lines().size(), 1);
+    QVERIFY2(log.lines().first().startsWith(QStringLiteral("ERROR - Error procesando el Reporte ZQ: '") + r.path
+                                            + QStringLiteral("' no contiene ninguna pieza")),
+             qPrintable(log.lines().first()));
+}
+
+// The reader's failure text hides the account name of the path (it reaches the log).
+void TestReport::failureTextHidesTheAccount()
+{
+    const QString path = QStringLiteral("/home/ana.perez/Documentos/no existe/reporte general zq.txt");
+    vdlog::Capture log;
+    const ZqReportRead read = read_zq_report(path);
+    QVERIFY(!read.ok);
+    QVERIFY2(read.error.startsWith(QStringLiteral("No se pudo abrir '/home/***/Documentos/no existe/reporte general zq.txt': ")),
+             qPrintable(read.error));
+    QVERIFY(!log.contains(QStringLiteral("ana.perez")));
+}
+
+void TestReport::textDecoding_data()
+{
+    const QString text = QStringLiteral("Cajón~Melamina Diseño\n");
+    auto utf16 = [&](QStringConverter::Encoding encoding, const char *bom) -> QByteArray {
+        QStringEncoder encode(encoding);
+        return QByteArray(bom, 2) + QByteArray(encode(text));
+    };
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("decoded");
+    QTest::addColumn<int>("dropped");
+    QTest::newRow("utf-8") << text.toUtf8() << text << 0;
+    QTest::newRow("utf-8 with its mark") << "\xEF\xBB\xBF" + text.toUtf8() << text << 0;
+    QTest::newRow("utf-16 little-endian") << utf16(QStringConverter::Utf16LE, "\xFF\xFE") << text << 0;
+    QTest::newRow("utf-16 big-endian") << utf16(QStringConverter::Utf16BE, "\xFE\xFF") << text << 0;
+    // Cut off inside the last character: the rest is still UTF-8.
+    QTest::newRow("cut inside a two-byte letter") << text.toUtf8() + "Pi\xC3" << text + QStringLiteral("Pi") << 1;
+    QTest::newRow("cut inside the euro sign") << text.toUtf8() + "\xE2\x82" << text << 2;
+    QTest::newRow("cut inside an emoji") << text.toUtf8() + "\xF0\x9F\x98" << text << 3;
+    // Broken elsewhere, or a tail that starts no character: Windows-1252 as before.
+    QTest::newRow("latin-1 byte inside") << QByteArray("Dise\xF1o~a\xC3") << QStringLiteral("Diseño~aÃ") << 0;
+    QTest::newRow("tail that starts no character") << QByteArray("ab\xE0\x80") << QStringLiteral("abà€") << 0;
+    QTest::newRow("lone continuation byte") << QByteArray("ab\x80") << QStringLiteral("ab€") << 0;
+}
+
+void TestReport::textDecoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, decoded);
+    QFETCH(int, dropped);
+    qsizetype tail = -1;
+    QCOMPARE(decode_report_text(bytes, &tail), decoded);
+    QCOMPARE(int(tail), dropped);
+}
+
+// Through the reader: accents survive a cut-off copy and a UTF-16 file, and the cut is logged.
+void TestReport::cutOffAndUtf16Reports()
+{
+    const QByteArray line = report_line(line_fields({{1, "Cajón"}, {3, "Melamina Diseño"}}));
+    Report cut(line + line.left(line.indexOf("ó") + 1));
+    vdlog::Capture log;
+    DespieceEngine e;
+    QVERIFY(e.load_zq_report(cut.path));
+    QCOMPARE(e.processed_data.size(), size_t(1));
+    QCOMPARE(e.processed_data[0]->mueble, QStringLiteral("Cajón"));
+    QCOMPARE(e.processed_data[0]->mat, QStringLiteral("Melamina Diseño 18mm"));
+    QCOMPARE(log.lines(), QStringList{QStringLiteral("WARNING - El reporte termina a mitad de un carácter; se "
+                                                     "descartaron sus últimos 1 bytes: ") + cut.path});
+
+    QStringEncoder utf16(QStringConverter::Utf16LE);
+    Report wide(QByteArray("\xFF\xFE", 2) + QByteArray(utf16(QString::fromUtf8(line + line))));
+    QVERIFY(e.load_zq_report(wide.path));
+    QCOMPARE(e.processed_data.size(), size_t(2));
+    QCOMPARE(e.processed_data[1]->mat, QStringLiteral("Melamina Diseño 18mm"));
+    QCOMPARE(e.processed_data[1]->l_num, 600.0);
+}
+
+// Numbers too large for a double never reach a piece as an infinity.
+void TestReport::hugeNumbersReadAsTexts()
+{
+    const QString digits(400, u'9');
+    auto p = read_one(line_fields({{4, "1e400"}, {6, "1e400"}, {9, "PVC," + digits}}));
+    QVERIFY(p);
+    QCOMPARE(p->mat, QStringLiteral("MDF 1e400mm"));
+    QCOMPARE(p->l_num, 0.0);
+    QCOMPARE(p->a_num, 400.0);
+    QCOMPARE(p->l1_esp.value, 0.0);
+    const Json d = p->to_dict();
+    JCOMPARE(d["l"], Json("1e400"));
+    JCOMPARE(d["l_corte"], Json(0));   // length and width count as 0 when one does not read
+    JCOMPARE(d["a_corte"], Json(0));
+    // A catalogue thickness that is not finite ends the import, like one that does not read.
+    Json catalogue = Json{{"PVC", Json{{"espesor_real", "1e400"}}}};
+    Report r(report_line(line_fields({{9, "PVC,1"}})));
+    DespieceEngine e;
+    vdlog::Capture log;
+    QVERIFY(!e.load_zq_report(r.path, Json(), &catalogue));
+    QVERIFY(log.contains(QStringLiteral("espesor_real no válido para el canto 'PVC'")));
+}
+
+void TestReport::cixBaseName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("base");
+    QTest::newRow("extension") << "P1.cix" << "p1";
+    QTest::newRow("no extension") << "P1" << "p1";
+    QTest::newRow("last point only") << "Lado 1.5" << "lado 1";
+    QTest::newRow("several points") << "a.b.c" << "a.b";
+    QTest::newRow("first character point") << ".cix" << ".cix";
+    QTest::newRow("two points and a letter") << "..x" << ".";
+    QTest::newRow("point at the end") << "x." << "x";
+    QTest::newRow("a lone point") << "." << ".";
+}
+
+void TestReport::cixBaseName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, base);
+    QCOMPARE(CixFolderIndex::base_name(name), base);
+}
+
+// The reader's entry point by its own name: a file path in, the piece enriched.
+void TestReport::parseAndInjectCixData()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("P1.cix"));
+    QVERIFY(write_bytes(path, "BEGIN MAINDATA\nLPX=600\nLPY=400\nEND MAINDATA\nBEGIN MACRO\nNAME=ROUT\n"
+                              "PARAM,NAME=LAY,VALUE=\"Perfilar\"\nEND MACRO\n"));
+    Pieza p(Json{{"mat", "MDF 18mm"}, {"l", "600"}, {"a", "400"}});
+    DespieceEngine::_parse_and_inject_cix_data(p, path, Json{{"dist", "18"}});
+    QCOMPARE(p.corte, QStringLiteral("Perfilar"));
+    QVERIFY(p.requiere_plano);
+    QVERIFY(p.enriquecida_con_cix);
+    JCOMPARE(p.datos_plano["lpx"], Json(600.0));
+
+    Pieza untouched(Json{{"mat", "MDF 18mm"}, {"l", "600"}});
+    const Pieza before = untouched;
+    vdlog::Capture log;
+    DespieceEngine::_parse_and_inject_cix_data(untouched, dir.filePath(QStringLiteral("falta.cix")), Json());
+    QVERIFY(untouched == before);
+    QCOMPARE(log.lines().size(), 1);
+    QVERIFY(log.lines().first().startsWith(QStringLiteral("WARNING - Error extrayendo mecanizados de falta.cix: ")));
 }
 
 void TestReport::material_data()
@@ -456,7 +627,7 @@ void TestReport::cixLookup()
     QTemporaryDir dir;
     for (const QString &f : files)
         QVERIFY(write_bytes(dir.filePath(f), "BEGIN MAINDATA\n"));
-    std::optional<QString> got = _find_cix_file(dir.path(), name);
+    std::optional<QString> got = DespieceEngine::_find_cix_file(dir.path(), name);
     if (found.isEmpty()) {
         QVERIFY2(!got, qPrintable(got.value_or(QString())));
     } else {
@@ -468,14 +639,12 @@ void TestReport::cixLookup()
 void TestReport::cixLookupUnlistableFolder()
 {
     vdlog::Capture log;
-    QVERIFY(!_find_cix_file(QStringLiteral("/nonexistent/nada"), QStringLiteral("P1")));
+    QVERIFY(!DespieceEngine::_find_cix_file(QStringLiteral("/nonexistent/nada"), QStringLiteral("P1")));
     QVERIFY(log.contains(QStringLiteral("WARNING - No se pudo escanear el directorio nada por permisos: ")));
 }
 
 void TestReport::cixImportEndToEnd()
 {
-    if (!cix_reader_available())
-        QSKIP("CIX reader not built yet");
     // Worked example: P1.cix beside the report (the line's base has a BOM in front in the file).
     const QString report = fixture_path(QStringLiteral("cutlist/job_cix/reporte general zq.txt"));
     Json catalogue = Json::object();

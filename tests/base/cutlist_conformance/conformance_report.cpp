@@ -227,8 +227,9 @@ void ConfReport::blank_and_short_lines_only()
     write_file(path, "\n   \n\t\na~b~c\n1~2~3~4~5~6~7~8~9~10~11~12~13\n");
     DespieceEngine engine;
     QVERIFY(engine.add_pieza(J(R"({"l":"1"})")).ok());
-    QVERIFY(engine.load_zq_report(path));
-    QVERIFY(engine.processed_data.empty());
+    // No line reads as a piece: a failed read, and the list stays.
+    QVERIFY(!engine.load_zq_report(path));
+    QCOMPARE(int(engine.processed_data.size()), 1);
 }
 
 void ConfReport::missing_report_changes_nothing()
@@ -246,10 +247,10 @@ void ConfReport::missing_report_changes_nothing()
     // A folder in place of the report is no report either.
     QVERIFY(!engine.load_zq_report(env.root(), Json(), &cat, false));
     QCOMPARE(int(engine.processed_data.size()), 1);
-    // An empty file is a report without usable lines.
+    // An empty file is no report either.
     write_file(env.file("empty.txt"), QByteArray());
-    QVERIFY(engine.load_zq_report(env.file("empty.txt"), Json(), &cat, false));
-    QVERIFY(engine.processed_data.empty());
+    QVERIFY(!engine.load_zq_report(env.file("empty.txt"), Json(), &cat, false));
+    QCOMPARE(int(engine.processed_data.size()), 1);
 }
 
 void ConfReport::bad_catalogue_entry_changes_nothing_data()

@@ -3,6 +3,7 @@
 #include "base/project/project_file.h"
 #include "support/deep_json.h"
 #include "support/test_env.h"
+#include "support/zip_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,18 +12,6 @@
 #include <zip.h>
 
 namespace {
-
-void write_zip(const QString &path, const QList<QPair<QByteArray, QByteArray>> &members)
-{
-    int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    QVERIFY(archive);
-    for (const auto &[name, data] : members) {
-        zip_source_t *src = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
-        QVERIFY(zip_file_add(archive, name.constData(), src, 0) >= 0);
-    }
-    QCOMPARE(zip_close(archive), 0);
-}
 
 void write_plain(const QString &path, const QByteArray &data)
 {

@@ -9,6 +9,7 @@
 #include "test_proposal.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -245,6 +246,7 @@ void TestProposalModels::investmentReading_data()
     QTest::newRow("1.500,50") << QVariant(QStringLiteral("1.500,50")) << 0.0;
     QTest::newRow("nan") << QVariant(QStringLiteral("nan")) << 0.0;
     QTest::newRow("inf") << QVariant(QStringLiteral("inf")) << 0.0;
+    QTest::newRow("exponent beyond a double") << QVariant(QStringLiteral("1e999")) << 0.0;
     QTest::newRow("blanks around") << QVariant(QStringLiteral(" 12.5 ")) << 12.5;
     QTest::newRow("a number") << QVariant(99.25) << 99.25;
     QTest::newRow("a whole number") << QVariant(7) << 7.0;
@@ -380,31 +382,38 @@ void TestProposalModels::totals()
 
     // Saved modules: name or "Módulo Importado", cost read as the import dialog reads it.
     m.import_saved_modules(Json::array({Json{{"name", "Cocina"}, {"cost", 1850.5}}, Json::object(),
-                                        Json{{"name", nullptr}, {"cost", " 20.5 "}}, Json{{"name", 7}, {"cost", "x"}}, 3}));
+                                        Json{{"name", nullptr}, {"cost", " 20.5 "}}, Json{{"name", 7}, {"cost", "x"}}, 3,
+                                        Json{{"name", "Grande"}, {"cost", "1e999"}}}));
     const Json &rows = m.area_model()->rows();
-    QCOMPARE(rows.size(), size_t(6));
+    QCOMPARE(rows.size(), size_t(7));
     QCOMPARE(dump(rows[2]["name"]) + dump(rows[2]["investment"]), QStringLiteral(R"("Cocina"1850.5)"));
     QCOMPARE(dump(rows[3]["name"]) + dump(rows[3]["investment"]), QStringLiteral(R"("Módulo Importado"0.0)"));
     QCOMPARE(dump(rows[4]["name"]) + dump(rows[4]["investment"]), QStringLiteral(R"("Módulo Importado"20.5)"));
     QCOMPARE(dump(rows[5]["name"]) + dump(rows[5]["investment"]), QStringLiteral(R"("Módulo Importado"0.0)"));
+    QCOMPARE(dump(rows[6]["name"]) + dump(rows[6]["investment"]), QStringLiteral(R"("Grande"0.0)"));
+    QCOMPARE(m.total(), 2600.0 + 234.5 + 1850.5 + 20.5 + (2600.0 + 234.5 + 1850.5 + 20.5) * 0.18);
 }
 
 void TestProposalModels::logoSetter_data()
 {
     QTest::addColumn<QString>("value");     // "<dir>" stands for the test folder
     QTest::addColumn<QString>("expected");  // "<b64>" stands for the file's base64
-    QTest::newRow("jpeg file URL with an escaped blank") << "file://<dir>/mi%20logo.jpg" << "data:image/jpeg;base64,<b64>";
-    QTest::newRow("unknown extension") << "file://<dir>/logo.xyz" << "data:image/png;base64,<b64>";
-    QTest::newRow("missing file") << "file://<dir>/nada.png" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("data text kept") << "data:image/png;base64,AAAA" << "data:image/png;base64,AAAA";
-    QTest::newRow("web address kept") << "https://example.org/l.png" << "https://example.org/l.png";
+    QTest::addColumn<bool>("logged");       // "Error convirtiendo logo a base64: "
+    QTest::newRow("jpeg file URL with an escaped blank") << "file://<dir>/mi%20logo.jpg" << "data:image/jpeg;base64,<b64>"
+                                                         << false;
+    QTest::newRow("unknown extension") << "file://<dir>/logo.xyz" << "data:image/png;base64,<b64>" << false;
+    QTest::newRow("missing file") << "file://<dir>/nada.png" << "" << false;
+    QTest::newRow("a folder, which cannot be read") << "file://<dir>/carpeta.png" << "" << true;
+    QTest::newRow("empty") << "" << "" << false;
+    QTest::newRow("data text kept") << "data:image/png;base64,AAAA" << "data:image/png;base64,AAAA" << false;
+    QTest::newRow("web address kept") << "https://example.org/l.png" << "https://example.org/l.png" << false;
 }
 
 void TestProposalModels::logoSetter()
 {
     QFETCH(QString, value);
     QFETCH(QString, expected);
+    QFETCH(bool, logged);
     TestEnv env;
     const QByteArray bytes("\x89PNG-ish bytes \xff\x00", 17);
     for (const char *name : {"mi logo.jpg", "logo.xyz"}) {
@@ -412,11 +421,14 @@ void TestProposalModels::logoSetter()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
+    QVERIFY(QDir(env.root()).mkdir(QStringLiteral("carpeta.png")));
     ProposalModel m;
     QSignalSpy spy(&m, &ProposalModel::logoBase64Changed);
+    vdlog::Capture log;
     m.setLogoBase64(value.replace(QStringLiteral("<dir>"), env.root()));
     QCOMPARE(m.logoBase64(), expected.replace(QStringLiteral("<b64>"), QString::fromLatin1(bytes.toBase64())));
     QCOMPARE(spy.count(), 1);
+    QCOMPARE(log.lines().filter(QStringLiteral("ERROR - Error convirtiendo logo a base64: ")).size(), logged ? 1 : 0);
 }
 
 void TestProposalModels::storedFileUrlLogo()

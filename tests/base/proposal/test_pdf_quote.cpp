@@ -128,6 +128,7 @@ void TestPdfQuote::money_data()
     QTest::newRow("tiny negative") << "-0.001" << "$" << "$ -0.00";
     QTest::newRow("nan text") << "\"nan\"" << "$" << "$ 0.00";
     QTest::newRow("inf text") << "\"inf\"" << "$" << "$ 0.00";
+    QTest::newRow("exponent text beyond a double") << "\"1e999\"" << "$" << "$ 0.00";
     QTest::newRow("exponent text") << "\" 1e3 \"" << "€" << "€ 1,000.00";
     QTest::newRow("one million exactly") << "1000000" << "$" << "$ 1,000,000.00";
 }

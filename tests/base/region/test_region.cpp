@@ -37,21 +37,34 @@ private slots:
         m_env.reset();
     }
 
+    // The whole table, in its order: code, name, currency, tax label, tax rate.
     void table()
     {
-        const CountryTable &t = COUNTRY_CONFIG();
-        QCOMPARE(t.size(), size_t(21));
-        QCOMPARE(t.front().first, QStringLiteral("AR"));
-        QCOMPARE(t[16].first, QStringLiteral("PE"));
-        QCOMPARE(t.back().first, QStringLiteral("US"));
-        const RegionConfig &cr = AppCountryManager::get_config_for(QStringLiteral("CR"));
-        QCOMPARE(cr.currency, QString(QChar(0x20A1)));
-        QCOMPARE(AppCountryManager::get_config_for(QStringLiteral("CU")).currency, QString(QChar(0x20B1)));
-        QCOMPARE(AppCountryManager::get_config_for(QStringLiteral("PY")).currency, QString(QChar(0x20B2)));
-        QCOMPARE(AppCountryManager::get_config_for(QStringLiteral("ES")).currency, QString(QChar(0x20AC)));
-        QCOMPARE(AppCountryManager::get_config_for(QStringLiteral("PR")).taxRate, 11.5);
-        QCOMPARE(AppCountryManager::get_config_for(QStringLiteral("DO")).taxLabel, QStringLiteral("ITBIS"));
-        QCOMPARE(AppCountryManager::get_config_for(QStringLiteral("PA")).currency, QStringLiteral("B/."));
+        struct Row { const char *code, *name, *currency, *taxLabel; double taxRate; };
+        static const Row expected[] = {
+            {"AR", "Argentina", "$", "IVA", 21.0},           {"BO", "Bolivia", "Bs.", "IVA", 13.0},
+            {"CL", "Chile", "$", "IVA", 19.0},               {"CO", "Colombia", "$", "IVA", 19.0},
+            {"CR", "Costa Rica", "\u20A1", "IVA", 13.0},     {"CU", "Cuba", "\u20B1", "IVA", 0.0},
+            {"DO", "República Dominicana", "RD$", "ITBIS", 18.0},
+            {"EC", "Ecuador", "$", "IVA", 15.0},             {"SV", "El Salvador", "$", "IVA", 13.0},
+            {"ES", "España", "\u20AC", "IVA", 21.0},         {"GT", "Guatemala", "Q", "IVA", 12.0},
+            {"HN", "Honduras", "L", "ISV", 15.0},            {"MX", "México", "$", "IVA", 16.0},
+            {"NI", "Nicaragua", "C$", "IVA", 15.0},          {"PA", "Panamá", "B/.", "ITBMS", 7.0},
+            {"PY", "Paraguay", "\u20B2", "IVA", 10.0},       {"PE", "Perú", "S/", "IGV", 18.0},
+            {"PR", "Puerto Rico", "$", "IVU", 11.5},         {"UY", "Uruguay", "$U", "IVA", 22.0},
+            {"VE", "Venezuela", "Bs.", "IVA", 16.0},         {"US", "Estados Unidos", "$", "TAX", 7.0},
+        };
+        QStringList want, got;
+        for (const Row &r : expected)
+            want << QStringLiteral("%1|%2|%3|%4|%5").arg(QString::fromUtf8(r.code), QString::fromUtf8(r.name),
+                                                         QString::fromUtf8(r.currency), QString::fromUtf8(r.taxLabel))
+                        .arg(r.taxRate);
+        for (const auto &[code, row] : COUNTRY_CONFIG())
+            got << QStringLiteral("%1|%2|%3|%4|%5").arg(code, row.name, row.currency, row.taxLabel).arg(row.taxRate);
+        QCOMPARE(got, want);
+        // Each row is what the lookup answers for its code.
+        for (const auto &[code, row] : COUNTRY_CONFIG())
+            QCOMPARE(&AppCountryManager::get_config_for(code), &row);
     }
 
     void freshInstallIsPeru()
@@ -121,6 +134,34 @@ private slots:
         // Another writer changes it: seen at the next call.
         QVERIFY(save_local_data(Json::parse(R"({"country":"CL"})")));
         QCOMPARE(AppCountryManager::get_current_country(), QStringLiteral("CL"));
+    }
+
+    // A stored country comes back unchecked; one that is not text, in its JSON
+    // text form; and every lookup of such a code falls back to the "PE" row.
+    void storedCountryOfAnyKind_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("text outside the table") << QByteArray(R"("ZZ")") << "ZZ";
+        QTest::newRow("empty text") << QByteArray(R"("")") << "";
+        QTest::newRow("integer") << QByteArray("42") << "42";
+        QTest::newRow("float") << QByteArray("18.0") << "18.0";
+        QTest::newRow("null") << QByteArray("null") << "null";
+        QTest::newRow("true") << QByteArray("true") << "true";
+        QTest::newRow("list") << QByteArray(R"(["MX"])") << R"(["MX"])";
+        QTest::newRow("map") << QByteArray(R"({"code": "MX"})") << R"({"code":"MX"})";
+    }
+
+    void storedCountryOfAnyKind()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, current);
+        Json data = Json::object();
+        data["country"] = Json::parse(stored.toStdString());
+        QVERIFY(save_local_data(data));
+        QCOMPARE(AppCountryManager::get_current_country(), current);
+        QCOMPARE(&AppCountryManager::get_config_for(AppCountryManager::get_current_country()),
+                 &AppCountryManager::get_config_for(QStringLiteral("PE")));
     }
 
     void countriesList()

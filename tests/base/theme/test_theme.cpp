@@ -76,12 +76,34 @@ private slots:
 
     void paletteAndFonts()
     {
-        QCOMPARE(QString(C_BASE_CLARO), QStringLiteral("#c5caac"));
-        QCOMPARE(QString(C_BLANCO), QStringLiteral("#ffffff"));
-        QCOMPARE(QString(C_VERDE_OSCURO), QStringLiteral("#40684D"));
-        QCOMPARE(QString(C_BORDER), QStringLiteral("#E5E7EB"));
-        QCOMPARE(QString(C_PURPLE), QStringLiteral("#8B5CF6"));
-        QCOMPARE(QString(C_TABLE_GROUP8), QStringLiteral("#DFE2DB"));
+        // The whole palette, its 33 colours as the theme defines them.
+#define VD_COLOUR(name) QStringLiteral(#name "=") + QString(name)
+        const QStringList palette = {
+            VD_COLOUR(C_GRIS_OSCURO), VD_COLOUR(C_DORADO), VD_COLOUR(C_VERDE_OSCURO), VD_COLOUR(C_VERDE_CLARO),
+            VD_COLOUR(C_BEIGE), VD_COLOUR(C_BASE_CLARO), VD_COLOUR(C_BLANCO),
+            VD_COLOUR(C_TABLE_GROUP1), VD_COLOUR(C_TABLE_GROUP2), VD_COLOUR(C_TABLE_GROUP3), VD_COLOUR(C_TABLE_GROUP4),
+            VD_COLOUR(C_TABLE_GROUP5), VD_COLOUR(C_TABLE_GROUP6), VD_COLOUR(C_TABLE_GROUP7), VD_COLOUR(C_TABLE_GROUP8),
+            VD_COLOUR(C_TEXT_PRIMARY), VD_COLOUR(C_TEXT_SECONDARY), VD_COLOUR(C_TEXT_MUTED), VD_COLOUR(C_TEXT_DARK),
+            VD_COLOUR(C_SURFACE_BG), VD_COLOUR(C_SURFACE_ALT), VD_COLOUR(C_SURFACE_HOVER), VD_COLOUR(C_SURFACE_DARK),
+            VD_COLOUR(C_BORDER_LIGHT), VD_COLOUR(C_BORDER), VD_COLOUR(C_BORDER_MID), VD_COLOUR(C_BORDER_DARK),
+            VD_COLOUR(C_BLACK), VD_COLOUR(C_SUCCESS), VD_COLOUR(C_WARNING), VD_COLOUR(C_ERROR), VD_COLOUR(C_INFO),
+            VD_COLOUR(C_PURPLE)};
+#undef VD_COLOUR
+        const char *const expected_pairs[] = {
+            "C_GRIS_OSCURO=#515150", "C_DORADO=#BF8724", "C_VERDE_OSCURO=#40684D", "C_VERDE_CLARO=#77A67E",
+            "C_BEIGE=#F4F5F0", "C_BASE_CLARO=#c5caac", "C_BLANCO=#ffffff",
+            "C_TABLE_GROUP1=#C1D7C5", "C_TABLE_GROUP2=#E2E4E8", "C_TABLE_GROUP3=#E8DECA", "C_TABLE_GROUP4=#A9BCAE",
+            "C_TABLE_GROUP5=#D6E4D1", "C_TABLE_GROUP6=#EBE5D9", "C_TABLE_GROUP7=#CFD8DC", "C_TABLE_GROUP8=#DFE2DB",
+            "C_TEXT_PRIMARY=#111827", "C_TEXT_SECONDARY=#374151", "C_TEXT_MUTED=#6B7280", "C_TEXT_DARK=#475569",
+            "C_SURFACE_BG=#FFFFFF", "C_SURFACE_ALT=#F9FAFB", "C_SURFACE_HOVER=#F3F4F6", "C_SURFACE_DARK=#1F2937",
+            "C_BORDER_LIGHT=#E2E8F0", "C_BORDER=#E5E7EB", "C_BORDER_MID=#CBD5E1", "C_BORDER_DARK=#D1D5DB",
+            "C_BLACK=#000000", "C_SUCCESS=#22C55E", "C_WARNING=#F59E0B", "C_ERROR=#EF4444", "C_INFO=#3B82F6",
+            "C_PURPLE=#8B5CF6"};
+        QStringList expected;
+        for (const char *pair : expected_pairs)
+            expected << QString::fromLatin1(pair);
+        QCOMPARE(palette.size(), 33);
+        QCOMPARE(palette, expected);
         QCOMPARE(QString(APP_FONT_PRIMARY), QStringLiteral("Inter"));
         QCOMPARE(QString(APP_FONT_SECONDARY), QStringLiteral("Montserrat"));
         QCOMPARE(QString(APP_VERSION), QStringLiteral("2.4.0"));

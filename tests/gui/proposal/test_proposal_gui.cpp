@@ -170,9 +170,111 @@ private slots:
         QCOMPARE(changed.count(), 0);
         QCOMPARE(tab->model->clientName(), QStringLiteral("Luis"));
         QCOMPARE(tab->model->taxRate(), 21.0);
+        // Leaving a field without editing it changes nothing.
+        for (const char *name : {"investment_0", "taxRate", "description"})
+            QVERIFY(QMetaObject::invokeMethod(view_item(*tab, QString::fromLatin1(name)), "editingFinished"));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(tab->model->area_model()->rows()[0]["investment"].get<double>(), 2500.0);
+        edit_field(view_item(*tab, QStringLiteral("taxRate")), QStringLiteral("16,5"), "editingFinished");
+        QCOMPARE(tab->model->taxRate(), 16.5);
+        QCOMPARE(changed.count(), 2);   // the totals, then the rate
+        changed.clear();
         tab->model->import_data(tab->model->export_data());
         QCOMPARE(changed.count(), 9);   // eight scalars and the totals; the resets say nothing
         QCOMPARE(tab->_is_loading, false);
+    }
+
+    // A user clicks into a field and types: every key reaches the model, the
+    // field keeps its focus while the row it edits is refreshed.
+    void typingInTheView_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("path");   // where the text lands: property, or list/row/key[/line]
+        QTest::newRow("client name") << "clientName" << "clientName";
+        QTest::newRow("area name") << "name_0" << "areas/0/name";
+        QTest::newRow("line category") << "category_0_0" << "areas/0/specs/0/category";
+        QTest::newRow("line details") << "details_0_0" << "areas/0/specs/0/details";
+        QTest::newRow("bank name") << "bankName_0" << "banks/0/bankName";
+    }
+
+    void typingInTheView()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, path);
+        TestEnv env;
+        CommercialProposalTab tab;
+        tab.resize(1400, 900);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        click(view_item(tab, QStringLiteral("addSpec_0")));
+        QTRY_VERIFY(view_item(tab, field));
+        QQuickItem *item = view_item(tab, field);
+        item->setProperty("text", QString());
+        item->forceActiveFocus();
+        QTRY_VERIFY(item->hasActiveFocus());
+        QTest::keyClicks(tab.quick_widget, QStringLiteral("Tablero 18"));
+        QCoreApplication::processEvents();
+        const QStringList parts = path.split(u'/');
+        QString got;
+        if (parts.size() == 1) {
+            got = tab.model->property(qPrintable(path)).toString();
+        } else {
+            const Json &rows = parts[0] == QLatin1String("areas") ? tab.model->area_model()->rows()
+                                                                  : tab.model->bank_model()->rows();
+            const Json *at = &rows[parts[1].toUInt()];
+            for (qsizetype i = 2; i < parts.size(); ++i)
+                at = parts[i][0].isDigit() ? &(*at)[parts[i].toUInt()] : &(*at)[parts[i].toStdString()];
+            got = QString::fromStdString(at->get<std::string>());
+        }
+        QCOMPARE(got, QStringLiteral("Tablero 18"));
+        QVERIFY(view_item(tab, field)->hasActiveFocus());
+    }
+
+    // The line fields show the lines the model holds, also after one is removed.
+    void specLinesFollowTheModel()
+    {
+        TestEnv env;
+        CommercialProposalTab tab;
+        click(view_item(tab, QStringLiteral("addSpec_0")));
+        click(view_item(tab, QStringLiteral("addSpec_0")));
+        edit_field(view_item(tab, QStringLiteral("category_0_1")), QStringLiteral("Herrajes"), "textEdited");
+        edit_field(view_item(tab, QStringLiteral("category_0_0")), QStringLiteral("Tablero"), "textEdited");
+        const Json &specs = tab.model->area_model()->rows()[0]["specs"];
+        QCOMPARE(QString::fromStdString(specs[1]["category"].get<std::string>()), QStringLiteral("Herrajes"));
+        click(view_item(tab, QStringLiteral("removeSpec_0_0")));
+        QCOMPARE(tab.model->area_model()->rows()[0]["specs"].size(), size_t(1));
+        QCOMPARE(view_item(tab, QStringLiteral("category_0_0"))->property("text").toString(), QStringLiteral("Herrajes"));
+        QVERIFY(!view_item(tab, QStringLiteral("category_0_1")));
+    }
+
+    // An investment restored from a project file shows as the totals count it.
+    void restoredInvestmentShown_data()
+    {
+        QTest::addColumn<QString>("investment");   // JSON text of the stored value ("" = no key)
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a number") << "1500.5" << "1500.50";
+        QTest::newRow("a whole number") << "7" << "7.00";
+        QTest::newRow("a text with a number") << "\"1500\"" << "1500.00";
+        QTest::newRow("an unreadable text") << "\"abc\"" << "0.00";
+        QTest::newRow("a nan text") << "\"nan\"" << "0.00";
+        QTest::newRow("null") << "null" << "0.00";
+        QTest::newRow("no key") << "" << "0.00";
+    }
+
+    void restoredInvestmentShown()
+    {
+        QFETCH(QString, investment);
+        QFETCH(QString, shown);
+        TestEnv env;
+        CommercialProposalTab tab;
+        Json area{{"id", 1.0}, {"name", "A"}};
+        if (!investment.isEmpty())
+            area["investment"] = Json::parse(investment.toStdString());
+        tab.model->import_data(Json{{"areas", Json::array({area})}});
+        QQuickItem *field = view_item(tab, QStringLiteral("investment_0"));
+        QVERIFY(field);
+        QCOMPARE(field->property("text").toString(), shown);
+        QCOMPARE(QStringLiteral("%1").arg(tab.model->baseInvestment(), 0, 'f', 2), shown);
     }
 
     void loadData_data()
@@ -325,14 +427,16 @@ private slots:
             {"id": "d", "name": null, "cost": "150.5", "date": "x"},
             {"id": "e", "name": "E", "cost": "abc"},
             {"id": "f", "name": "F", "cost": [1]},
-            {"id": "g", "name": "G", "cost": null}
+            {"id": "g", "name": "G", "cost": null},
+            {"id": "h", "name": "H", "cost": "1e999"}
         ])")));
         ScriptedPrompts prompts;
         ImportModuleDialog dialog(nullptr, &prompts);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Importar Insumos"));
         QCOMPARE(row_texts(dialog), (QStringList{"A - 2026-01-01 | Costo: 150.00", "B -  | Costo: 100.00",
                                                  "Sin Nombre - 2026-02-02 | Costo: -12.30", "Sin Nombre - x | Costo: 150.50",
-                                                 "E -  | Costo: 0.00", "F -  | Costo: 0.00", "G -  | Costo: 0.00"}));
+                                                 "E -  | Costo: 0.00", "F -  | Costo: 0.00", "G -  | Costo: 0.00",
+                                                 "H -  | Costo: 0.00"}));
         QVERIFY(!dialog.btn_import->autoDefault() && !dialog.btn_cancel->autoDefault());
 
         // Nothing ticked: a warning, the dialog stays.
@@ -349,7 +453,7 @@ private slots:
         prompts.message_answers.enqueue(QMessageBox::Yes);
         dialog.delete_module(2);
         Json stored = load_saved_modules();
-        QCOMPARE(stored.size(), size_t(7));
+        QCOMPARE(stored.size(), size_t(8));
         QVERIFY(stored[1] == Json(42));
         QCOMPARE(stored[2]["id"].get<std::string>(), std::string("c"));
         QVERIFY(!dialog.checkboxes[0].first->isChecked());   // rebuilt unticked
@@ -364,8 +468,8 @@ private slots:
         QCOMPARE(prompts.messages.last().title, QStringLiteral("Error"));
         QCOMPARE(prompts.messages.last().text,
                  QStringLiteral("No se pudo eliminar la cotización. Revise el registro vadovada_app.log."));
-        QCOMPARE(dialog.checkboxes.size(), size_t(6));
-        QCOMPARE(load_saved_modules().size(), size_t(7));
+        QCOMPARE(dialog.checkboxes.size(), size_t(7));
+        QCOMPARE(load_saved_modules().size(), size_t(8));
 
         // Ticking the third row, then the first: the records in row order.
         dialog.checkboxes[2].first->setChecked(true);

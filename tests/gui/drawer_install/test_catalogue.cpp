@@ -1,0 +1,150 @@
+#include <QElapsedTimer>
+
+#include "catalogue_rig.h"
+#include "test_drawer_install.h"
+
+namespace {
+
+const QString kFailed = "label:No se pudieron cargar los recursos.\nVerifique su conexión a internet.";
+
+} // namespace
+
+void TestCatalogue::shapes_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("empty object is a failure") << 200 << QByteArray("{}") << kFailed;
+    QTest::newRow("404") << 404 << QByteArray(R"({"gratis": {"archivos": [{"nombre": "A", "archivo": "a"}]}})") << kFailed;
+    QTest::newRow("not JSON") << 200 << QByteArray("<html>") << kFailed;
+    QTest::newRow("a list at the top") << 200 << QByteArray(R"([{"gratis": 1}])") << kFailed;
+    QTest::newRow("over 1 MiB") << 200
+                                << QByteArray(R"({"gratis": {"archivos": [{"nombre": "A", "archivo": "a"}]}, "x": ")")
+                                       + QByteArray(1024 * 1024, 'x') + "\"}"
+                                << kFailed;
+    QTest::newRow("keys outside the five") << 200 << QByteArray(R"({"otros": {"archivos": [{"nombre": "A"}]}})")
+                                           << QString();
+    QTest::newRow("fixed order, whatever the file's")
+        << 200
+        << QByteArray(R"({"cnc": {"titulo_visible": "Router", "archivos": [{"nombre": "C", "archivo": "c.zip"}]},)"
+                      R"( "gratis": {"titulo_visible": "Libre", "archivos": [{"nombre": "G", "archivo": "g.zip"}]}})")
+        << "Libre[G=gratis/g.zip]|Router[C=cnc/c.zip]";
+    QTest::newRow("empty list not shown")
+        << 200 << QByteArray(R"({"gratis": {"archivos": []}, "master": {"archivos": [{"nombre": "M", "archivo": "m"}]}})")
+        << "Beneficios Master[M=master/m]";
+    QTest::newRow("files empty in other ways")
+        << 200
+        << QByteArray(R"({"campana": {"archivos": null}, "gratis": {"archivos": ""}, "profesional": {"archivos": 0},)"
+                      R"( "master": {"archivos": {}}, "cnc": {"titulo_visible": "X"}})")
+        << QString();
+    QTest::newRow("empty title kept") << 200 << QByteArray(R"({"gratis": {"titulo_visible": "", "archivos": [{}]}})")
+                                      << "[Opción=gratis/]";
+    QTest::newRow("entries in list order")
+        << 200
+        << QByteArray(R"({"profesional": {"archivos": [{"nombre": "Uno", "archivo": "1.zip"},)"
+                      R"( {"nombre": "Dos", "archivo": "2.zip", "extra": true}]}})")
+        << "Beneficios Profesional[Uno=profesional/1.zip,Dos=profesional/2.zip]";
+    QTest::newRow("odd shapes skipped or defaulted")
+        << 200
+        << QByteArray(R"({"campana": "texto", "gratis": {"archivos": [5, "x", {"nombre": 7, "archivo": ["a"]},)"
+                      R"( {"nombre": "Bien", "archivo": "b.zip"}]}})")
+        << "Beneficios Gratis[Opción=gratis/,Bien=gratis/b.zip]";
+    QTest::newRow("same package in two sections")
+        << 200
+        << QByteArray(R"({"gratis": {"archivos": [{"nombre": "P", "archivo": "p.zip"}]},)"
+                      R"( "master": {"archivos": [{"nombre": "P", "archivo": "p.zip"}]}})")
+        << "Beneficios Gratis[P=gratis/p.zip]|Beneficios Master[P=master/p.zip]";
+}
+
+void TestCatalogue::shapes()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, shown);
+
+    CatalogueRig rig;
+    rig.serve(status, body);
+    QVERIFY(rig.open_and_wait());
+    QCOMPARE(rig.shown(), shown);
+}
+
+void TestCatalogue::section_colours()
+{
+    CatalogueRig rig;
+    QByteArray body = "{";
+    for (const char *key : {"cnc", "master", "profesional", "gratis", "campana"})
+        body += QByteArray("\"") + key + R"(": {"archivos": [{"nombre": "x"}]},)";
+    body.chop(1);
+    rig.serve(200, body + "}");
+    QVERIFY(rig.open_and_wait());
+    QStringList looks;
+    for (int i = 0; i < rig.page->dyn_layout->count(); ++i) {
+        auto *section = qobject_cast<SeccionAcordeon *>(rig.page->dyn_layout->itemAt(i)->widget());
+        looks << section->titulo_base + " " + section->lbl_toggle->styleSheet();
+    }
+    QCOMPARE(looks, (QStringList{"Beneficios Campaña Especial color: #8B5CF6;", "Beneficios Gratis color: #77A67E;",
+                                 "Beneficios Profesional color: #40684D;", "Beneficios Master color: #BF8724;",
+                                 "Beneficios CNC color: #515150;"}));
+}
+
+void TestCatalogue::request_headers()
+{
+    CatalogueRig rig;
+    rig.serve(200, R"({"gratis": {"archivos": [{"nombre": "A", "archivo": "a"}]}})");
+    rig.page->_build_install_content();
+    auto *loading = qobject_cast<QLabel *>(rig.page->dyn_layout->itemAt(0)->widget());
+    QCOMPARE(loading->text(), "Cargando opciones premium...");
+    QCOMPARE(loading->styleSheet(), "font-family: Inter; color: #6B7280; font-style: italic; border: none;");
+    QVERIFY(QTest::qWaitFor([&] { return rig.page->recursos_thread.isNull(); }, 10000));
+
+    const QList<RecordedRequest> requests = rig.server.requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].method, QByteArray("GET"));
+    QCOMPARE(requests[0].path, QByteArray("/api/recursos.json"));
+    QCOMPARE(requests[0].headers.value("user-agent"),
+             QByteArray("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36"));
+    QCOMPARE(requests[0].headers.value("accept"), QByteArray("application/json"));
+}
+
+void TestCatalogue::no_service_address()
+{
+    CatalogueRig rig;
+    set_service_base(QString());
+    QVERIFY(rig.open_and_wait());
+    QCOMPARE(rig.shown(), kFailed);
+    QVERIFY(rig.server.requests().isEmpty());
+}
+
+void TestCatalogue::second_opening_during_fetch()
+{
+    CatalogueRig rig;
+    rig.server.set_handler([](const RecordedRequest &) {
+        return ScriptedReply::held(200, R"({"gratis": {"archivos": [{"nombre": "A", "archivo": "a"}]}})");
+    });
+    rig.page->_build_install_content();
+    QVERIFY(QTest::qWaitFor([&] { return rig.server.held_count() == 1; }, 10000));
+    const QPointer<QVBoxLayout> first = rig.page->dyn_layout;
+    rig.page->_build_install_content();
+    QVERIFY(rig.page->dyn_layout != first);
+    QCOMPARE(rig.shown(), "label:Cargando opciones premium...");
+
+    rig.server.release_held();
+    QVERIFY(QTest::qWaitFor([&] { return rig.page->recursos_thread.isNull(); }, 10000));
+    QCOMPARE(rig.server.requests().size(), 1);
+    QCOMPARE(rig.shown(), "Beneficios Gratis[A=gratis/a]");
+}
+
+void TestCatalogue::page_goes_during_fetch()
+{
+    CatalogueRig rig;
+    rig.server.set_handler([](const RecordedRequest &) { return ScriptedReply::silent(); });
+    rig.page->_build_install_content();
+    QVERIFY(QTest::qWaitFor([&] { return rig.server.requests().size() == 1; }, 10000));
+    QPointer<WorkerRecursos> thread = rig.page->recursos_thread;
+    QElapsedTimer clock;
+    clock.start();
+    rig.page.reset();   // the fetch is stopped, not left running under a deleted parent
+    QVERIFY(clock.elapsed() < 2000);
+    QVERIFY(thread.isNull());
+}
