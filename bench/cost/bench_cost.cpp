@@ -178,8 +178,11 @@ static void BM_KeystrokeToPaint(benchmark::State &state)
     const RowPtr row = page.tab->section_a->rows_data[1];
     NoScrollDoubleSpinBox *box = row->cant;
     PaintWatch watch{row->sub};
-    int digit = 0;
+    int digit = 1; // the line holds 1 sheet: begin with a 2, so every key changes it
     int unpainted = 0;
+    // The window's first expose paints everything once; type after it.
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
     for (auto _ : state) {
         watch.reset();
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
