@@ -14,6 +14,7 @@
 #include "gui/quotation/grid_table_section.h"
 #include "gui/quotation/internal_costs_tab.h"
 #include "gui/quotation/no_scroll_inputs.h"
+#include "base/core/process_memory.h"
 
 #include <QApplication>
 #include <QImage>
@@ -210,6 +211,7 @@ BENCHMARK(BM_RefreshFromCatalog)->Args({200, 5000})->Unit(benchmark::kMillisecon
 
 int main(int argc, char **argv)
 {
+    core::keep_freed_memory();   // as the program does
     QTemporaryDir home;
     qputenv("LOCALAPPDATA", home.path().toUtf8());
     qputenv("HOME", home.path().toUtf8());
