@@ -7,6 +7,7 @@
 #include "gui/mainwindow/prompts.h"
 #include "gui/mainwindow/zq_table.h"
 #include "import_job.h"
+#include "base/core/process_memory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,6 +87,7 @@ BENCHMARK(BM_TableRefresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
+    core::keep_freed_memory();   // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -4,7 +4,8 @@
 // " Cotización", prices and quantities typed into lines, contingencies and
 // profit, a board and a service added through the supply form, the catalogue
 // opened and closed, back to the table and in again, the estimate saved as a
-// module. Screenshots after each step; the two stores printed at the end.
+// module, the proposal tab. Screenshots after each step; the two stores
+// printed at the end.
 //   cost_session SHOTDIR
 #include "app/app_appearance.h"
 #include "app/app_controller.h"
@@ -29,6 +30,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -281,6 +283,10 @@ int main(int argc, char **argv)
     scroll_to(tab, 1.0);
     tab->btn_save_budget->click();
     shot(QStringLiteral("saved"), tab);
+
+    page->tabs->setCurrentIndex(1); // the proposal's first area holds the cost
+    shot(QStringLiteral("proposal"));
+    page->tabs->setCurrentIndex(0);
 
     std::printf("COST %s\n", qPrintable(tab->lbl_master_total->text()));
     std::printf("MODIFIED %d\n", int(c.ui()->is_modified));

@@ -29,6 +29,7 @@
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/prompts.h"
 #include "platform/desktop.h"
+#include "base/core/process_memory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -223,6 +224,7 @@ protected:
 
 int main(int argc, char **argv)
 {
+    core::keep_freed_memory();   // as the program does
     QTemporaryDir home;
     qputenv("LOCALAPPDATA", home.filePath(QStringLiteral("local")).toUtf8());
     qputenv("HOME", home.filePath(QStringLiteral("home")).toUtf8());

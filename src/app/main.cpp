@@ -2,19 +2,14 @@
 // application object's run; the first and last log lines of every run.
 #include "app/app_orchestrator.h"
 #include "app/crash_handler.h"
+#include "base/core/process_memory.h"
 #include "base/settings/logger.h"
 
-#include <malloc.h>
 #include <QByteArray>
 
 int main(int argc, char *argv[])
 {
-    // An import builds and drops many small geometry maps; without these the
-    // allocator hands memory back to the system and faults it in again on
-    // every large import or export.
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    core::keep_freed_memory();
 
     // Before any Qt code: the QML view uses the basic style and the software renderer.
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");

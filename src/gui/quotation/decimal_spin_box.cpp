@@ -2,37 +2,44 @@
 
 #include <QLocale>
 
-namespace {
-
-QString with_point(QString text)
+DecimalSpinBox::DecimalSpinBox(QWidget *parent)
+    : DecimalSpinBox(Shown::Point, parent)
 {
-    return text.replace(QLatin1Char(','), QLatin1Char('.'));
 }
 
-} // namespace
-
-DecimalSpinBox::DecimalSpinBox(QWidget *parent)
+DecimalSpinBox::DecimalSpinBox(Shown shown, QWidget *parent)
     : QDoubleSpinBox(parent)
 {
-    QLocale plain = QLocale::c();
-    plain.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    setLocale(plain);
+    if (shown == Shown::Point) {
+        QLocale plain = QLocale::c();
+        plain.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+        setLocale(plain);
+    }
+}
+
+QString DecimalSpinBox::with_decimal_sign(QString text) const
+{
+    const QString sign = locale().decimalPoint();
+    if (sign == QLatin1String(","))
+        return text.replace(QLatin1Char('.'), QLatin1Char(','));
+    if (sign == QLatin1String("."))
+        return text.replace(QLatin1Char(','), QLatin1Char('.'));
+    return text;
 }
 
 QValidator::State DecimalSpinBox::validate(QString &input, int &pos) const
 {
-    // The comma becomes the point as it is typed, so the field shows what it holds.
-    input = with_point(input);
+    input = with_decimal_sign(input);
     return QDoubleSpinBox::validate(input, pos);
 }
 
 double DecimalSpinBox::valueFromText(const QString &text) const
 {
-    return QDoubleSpinBox::valueFromText(with_point(text));
+    return QDoubleSpinBox::valueFromText(with_decimal_sign(text));
 }
 
 void DecimalSpinBox::fixup(QString &input) const
 {
-    input = with_point(input);
+    input = with_decimal_sign(input);
     QDoubleSpinBox::fixup(input);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// A number box that shows a decimal point and takes a typed point or comma,
-// whatever the system locale, with no digit grouping.
+// A number box that takes a typed point or comma as its decimal sign. It shows
+// a decimal point, whatever the system locale, with no digit grouping; a
+// subclass may show the widget's own locale instead.
 #include <QDoubleSpinBox>
 
 class DecimalSpinBox : public QDoubleSpinBox
@@ -14,4 +15,14 @@ public:
     QValidator::State validate(QString &input, int &pos) const override;
     double valueFromText(const QString &text) const override;
     void fixup(QString &input) const override;
+
+protected:
+    enum class Shown { Point, WidgetLocale };
+    DecimalSpinBox(Shown shown, QWidget *parent);
+
+private:
+    // The other decimal sign becomes the shown one as it is typed, so the
+    // field shows what it holds. No digit grouping is shown, so neither sign
+    // is a group separator here.
+    QString with_decimal_sign(QString text) const;
 };

@@ -6,50 +6,76 @@
 #include "gui/quotation/no_scroll_inputs.h"
 #include "gui/quotation/repaint_pause.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
-struct RowStyles
+// Marks the kind of a cell and the stripe of its row for the grid's style
+// sheet; a cell already styled is styled again for a new stripe.
+void mark(QWidget *cell, const char *name, const QVariant &value)
 {
-    QString cell;      // text cells, without the row colour
-    QString spin;
-    QString edit;
-};
-
-RowStyles row_styles()
-{
-    const QString input = QStringLiteral("border: 1px solid %1; border-radius: 6px; padding: 0px 8px; font-size: %2;"
-                                             " font-family: %3; color: %4; background: %5;")
-                                  .arg(C_BORDER, METRICS.FONT_SIZE_BODY, APP_FONT_PRIMARY, C_TEXT_DARK, C_BLANCO);
-    const QString focus = QStringLiteral("border: 2px solid %1;").arg(C_TEXT_PRIMARY);
-    RowStyles s;
-    s.cell = QStringLiteral("padding: 0px 8px; font-size: %1; font-family: %2; border-bottom: 1px solid %3;")
-                 .arg(METRICS.FONT_SIZE_BODY, APP_FONT_PRIMARY, C_SURFACE_HOVER);
-    s.spin = QStringLiteral("QDoubleSpinBox { %1 } QDoubleSpinBox:focus { %2 }"
-                            " QDoubleSpinBox::up-button, QDoubleSpinBox::down-button { width: 0px; height: 0px; }")
-                 .arg(input, focus);
-    s.edit = QStringLiteral("QLineEdit { %1 } QLineEdit:focus { %2 }").arg(input, focus);
-    return s;
+    if (!cell || cell->property(name) == value)
+        return;
+    cell->setProperty(name, value);
+    if (cell->testAttribute(Qt::WA_WState_Polished)) {
+        cell->style()->unpolish(cell);
+        cell->style()->polish(cell);
+    }
 }
 
-QString check_style(QLatin1String bg)
+const char *cell_kind(const QWidget *w)
 {
-    return QStringLiteral("QCheckBox { background: %1; border-bottom: 1px solid %2; padding-left: 10px; }"
-                          " QCheckBox::indicator { width: 16px; height: 16px; border-radius: 4px;"
-                          " border: 1px solid %3; background: %4; }"
-                          " QCheckBox::indicator:checked { background: %5; border: 1px solid %5; }")
-        .arg(bg, C_SURFACE_HOVER, C_BORDER_DARK, C_BLANCO, C_TEXT_PRIMARY);
-}
-
-QString label_style(const RowStyles &styles, QLatin1String bg)
-{
-    return styles.cell + QStringLiteral(" background: %1; color: %2;").arg(bg, C_TEXT_DARK);
+    if (qobject_cast<const QCheckBox *>(w))
+        return "check";
+    if (qobject_cast<const QLabel *>(w))
+        return "text";
+    if (qobject_cast<const QDoubleSpinBox *>(w) || qobject_cast<const QLineEdit *>(w))
+        return "input";
+    return "picker";
 }
 
 } // namespace
+
+// One style sheet for every line of the grid: parsed once, where a sheet of
+// each cell's own would be parsed once per cell. The first declarations are
+// the grid's own and reach every cell, as declarations without a selector do.
+QString GridTableSection::grid_style_sheet()
+{
+    const QString input = QStringLiteral("border: 1px solid %1; border-radius: 6px; padding: 0px 8px; font-size: %2;"
+                                         " font-family: %3; color: %4; background: %5;")
+                              .arg(C_BORDER, METRICS.FONT_SIZE_BODY, APP_FONT_PRIMARY, C_TEXT_DARK, C_BLANCO);
+    return QStringLiteral("* { background: %1; border: 1px solid %2; border-radius: 0; }").arg(C_BLANCO, C_BORDER)
+         // text cells: the row colour
+         + QStringLiteral(" QLabel[cell=\"text\"] { padding: 0px 8px; font-size: %1; font-family: %2;"
+                          " border-bottom: 1px solid %3; background: %4; color: %5; }"
+                          " QLabel[cell=\"text\"][stripe=\"1\"] { background: %6; }")
+               .arg(METRICS.FONT_SIZE_BODY, APP_FONT_PRIMARY, C_SURFACE_HOVER, C_BLANCO, C_TEXT_DARK, C_SURFACE_ALT)
+         // inputs: white on every row, no spin arrows
+         + QStringLiteral(" QDoubleSpinBox[cell=\"input\"], QLineEdit[cell=\"input\"] { %1 }"
+                          " QDoubleSpinBox[cell=\"input\"]:focus, QLineEdit[cell=\"input\"]:focus { border: 2px solid %2; }"
+                          " QDoubleSpinBox[cell=\"input\"]::up-button, QDoubleSpinBox[cell=\"input\"]::down-button"
+                          " { width: 0px; height: 0px; }")
+               .arg(input, C_TEXT_PRIMARY)
+         // the tick box
+         + QStringLiteral(" QCheckBox[cell=\"check\"] { background: %1; border-bottom: 1px solid %2; padding-left: 10px; }"
+                          " QCheckBox[cell=\"check\"][stripe=\"1\"] { background: %3; }"
+                          " QCheckBox[cell=\"check\"]::indicator { width: 16px; height: 16px; border-radius: 4px;"
+                          " border: 1px solid %4; background: %1; }"
+                          " QCheckBox[cell=\"check\"]::indicator:checked { background: %5; border: 1px solid %5; }")
+               .arg(C_BLANCO, C_SURFACE_HOVER, C_SURFACE_ALT, C_BORDER_DARK, C_TEXT_PRIMARY)
+         // the catalogue picker: its own look, the same on every row
+         + QStringLiteral(" QComboBox[cell=\"picker\"] { border: 1px solid %1; border-radius: 4px; padding: 0px 8px;"
+                          " color: %2; font-size: %3; font-weight: 500; font-family: %4; background: %5; }"
+                          " QComboBox[cell=\"picker\"]::drop-down { border: none; }")
+               .arg(C_BORDER_MID, C_TEXT_PRIMARY, METRICS.FONT_SIZE_BODY, APP_FONT_PRIMARY, C_BLANCO);
+}
 
 void GridTableSection::place_row(RowWidgets &row, int grid_row)
 {
@@ -122,26 +148,22 @@ void GridTableSection::_reposition_all_rows()
 
 void GridTableSection::_style_stripes()
 {
-    const RowStyles styles = row_styles();
+    // Only what changed: a new row's cells, and the rows whose stripe moved.
     for (size_t i = 0; i < rows_data.size(); ++i) {
         RowWidgets &row = *rows_data[i];
         const int stripe = int(i % 2);
         if (row.stripe == stripe)
             continue;
-        const QLatin1String bg = stripe == 0 ? C_BLANCO : C_SURFACE_ALT;
-        // The inputs are white on every row: they need styling once.
-        const bool first = row.stripe < 0;
-        if (row.chk)
-            row.chk->setStyleSheet(check_style(bg));
-        for (QWidget *w : {row.desc.data(), row.und.data(), static_cast<QWidget *>(row.sub)}) {
-            if (qobject_cast<QLabel *>(w))
-                w->setStyleSheet(label_style(styles, bg));
-            else if (first && qobject_cast<QLineEdit *>(w))
-                w->setStyleSheet(styles.edit);
+        for (QWidget *w : {static_cast<QWidget *>(row.chk), row.desc.data(), static_cast<QWidget *>(row.cant),
+                           row.und.data(), static_cast<QWidget *>(row.p_unit), static_cast<QWidget *>(row.sub)}) {
+            if (!w)
+                continue;
+            const char *kind = cell_kind(w);
+            mark(w, "cell", QString::fromLatin1(kind));
+            // Inputs and the picker are white on every row.
+            if (kind == std::string_view("text") || kind == std::string_view("check"))
+                mark(w, "stripe", stripe);
         }
-        for (QWidget *w : {static_cast<QWidget *>(row.cant), static_cast<QWidget *>(row.p_unit), row.und.data()})
-            if (first && qobject_cast<QDoubleSpinBox *>(w))
-                w->setStyleSheet(styles.spin);
         row.stripe = stripe;
     }
 }

@@ -5,7 +5,7 @@
 #include "base/core/numbers.h"
 #include "base/pricing/quotation_engine.h"
 #include "base/theme/theme.h"
-#include "gui/quotation/catalog_picker_model.h"
+#include "gui/quotation/catalog_picker.h"
 #include "gui/quotation/internal_costs_tab.h"
 #include "gui/quotation/no_scroll_inputs.h"
 
@@ -31,6 +31,9 @@ NoScrollDoubleSpinBox *number_box(QWidget *parent, bool clean_zeros, double maxi
     box->setDecimals(2);
     box->setAlignment(alignment);
     box->setMinimumHeight(METRICS.INPUT_HEIGHT);
+    // The grid's style gives the buttons no size; without them the style's
+    // arrow images are not drawn either.
+    box->setButtonSymbols(QAbstractSpinBox::NoButtons);
     return box;
 }
 
@@ -42,17 +45,8 @@ double days_of(const QString &und)
 
 NoScrollComboBox *new_picker(QWidget *parent)
 {
-    auto *picker = new NoScrollComboBox(parent);
-    picker->setModel(new CatalogPickerModel(picker));
-    // Sized by a fixed text length, not by thousands of entries.
-    picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    picker->setMinimumContentsLength(12);
+    auto *picker = new CatalogPicker(parent);
     picker->setMinimumHeight(METRICS.INPUT_HEIGHT);
-    picker->setStyleSheet(
-        QStringLiteral("QComboBox { border: 1px solid %1; border-radius: 4px; padding: 0px 8px; color: %2;"
-                       " font-size: %3; font-weight: 500; font-family: %4; background: %5; }"
-                       "QComboBox::drop-down { border: none; }")
-            .arg(C_BORDER_MID, C_TEXT_PRIMARY, METRICS.FONT_SIZE_BODY, APP_FONT_PRIMARY, C_BLANCO));
     return picker;
 }
 

@@ -87,8 +87,7 @@ void GridTableSection::_build_ui(const QString &title, const QString &btn_text)
     main_layout->addWidget(build_header(title, btn_text));
 
     grid_widget = new QWidget(this);
-    grid_widget->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 0;")
-                                   .arg(C_BLANCO, C_BORDER));
+    grid_widget->setStyleSheet(grid_style_sheet());
     grid_layout = new QGridLayout(grid_widget);
     grid_layout->setContentsMargins(0, 0, 0, 0);
     grid_layout->setSpacing(0);

@@ -136,6 +136,7 @@ public:
     QPushButton *add_button() const { return m_btn_add; }
 
 private:
+    static QString grid_style_sheet();
     void _build_ui(const QString &title, const QString &btn_text);
     QWidget *build_header(const QString &title, const QString &btn_text);
     QWidget *build_footer();

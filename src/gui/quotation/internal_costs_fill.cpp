@@ -7,7 +7,7 @@
 #include "base/pricing/quotation_engine.h"
 #include "base/pricing/supply_registration.h"
 #include "base/settings/settings_store.h"
-#include "gui/quotation/catalog_picker_model.h"
+#include "gui/quotation/catalog_picker.h"
 #include "gui/quotation/grid_table_section.h"
 #include "gui/quotation/no_scroll_inputs.h"
 #include "gui/quotation/repaint_pause.h"
@@ -69,6 +69,7 @@ void InternalCostsTab::load_data(QuotationEngine *quotation_engine, const PiezaL
     m_filled_engine = nullptr;
     {
         const RepaintPause pause(this);
+        const HiddenForScope a(section_a->grid_widget), b(section_b->grid_widget), c(section_c->grid_widget);
         fill(piezas);
     }
     m_filled_engine = quotation_engine;
@@ -208,18 +209,19 @@ void InternalCostsTab::_add_material_manual()
 
 void InternalCostsTab::_add_servicio_manual()
 {
-    std::optional<Json> data = ask_supply({QString::fromLatin1(CATEGORY_SERVICIO)});
-    if (!data)
-        return;
-    _register_new_insumo_from_data(*data);
-    section_b->add_row(text_value(*data, "nombre"), 1.0, QStringLiteral("Und"), price_of(*data), q_engine, true);
+    add_free_supply(*section_b, QStringLiteral("Und"));
 }
 
 void InternalCostsTab::_add_mano_obra_manual()
+{
+    add_free_supply(*section_c, QStringLiteral("1.0")); // one day
+}
+
+void InternalCostsTab::add_free_supply(GridTableSection &section, const QString &und)
 {
     std::optional<Json> data = ask_supply({QString::fromLatin1(CATEGORY_SERVICIO)});
     if (!data)
         return;
     _register_new_insumo_from_data(*data);
-    section_c->add_row(text_value(*data, "nombre"), 1.0, QStringLiteral("1.0"), price_of(*data), q_engine, true);
+    section.add_row(text_value(*data, "nombre"), 1.0, und, price_of(*data), q_engine, true);
 }

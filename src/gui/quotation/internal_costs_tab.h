@@ -94,6 +94,8 @@ private:
     void refresh_line(GridTableSection &section, struct RowWidgets &row, const Json &rename_map);
     // Runs the supply form; the confirmed data with a name, or nothing.
     std::optional<Json> ask_supply(const QStringList &allowed_categories);
+    // A service or labour line of a new supply, with a free name.
+    void add_free_supply(GridTableSection &section, const QString &und);
     void show_store_error(const QString &error);
 
     Prompts *m_prompts;

@@ -1,15 +1,16 @@
 #pragma once
 // The number box and the picker of the cost grids: a wheel turn over them
 // scrolls the page instead of changing a value or a choice.
+#include "gui/quotation/decimal_spin_box.h"
+
 #include <QComboBox>
-#include <QDoubleSpinBox>
 
 class QWheelEvent;
 
 // Shows its number in the widget's locale without digit grouping and takes a
 // typed point or comma as the decimal sign. With `clean_zeros` the shown
 // number loses its trailing decimal zeros (12.50 -> 12.5, 12.00 -> 12).
-class NoScrollDoubleSpinBox : public QDoubleSpinBox
+class NoScrollDoubleSpinBox : public DecimalSpinBox
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NoScrollDoubleSpinBox)
@@ -20,15 +21,9 @@ public:
     const bool clean_zeros;
 
     QString textFromValue(double value) const override;
-    QValidator::State validate(QString &input, int &pos) const override;
-    double valueFromText(const QString &text) const override;
-    void fixup(QString &input) const override;
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
-
-private:
-    QString with_locale_point(QString text) const;
 };
 
 class NoScrollComboBox : public QComboBox

@@ -24,3 +24,26 @@ public:
 private:
     QWidget *m_widget;
 };
+
+// Hides a shown widget for a scope and shows it again at its end. Children
+// added meanwhile are laid out once, when it shows: a child shown inside a
+// shown parent lays out every ancestor again, once per child.
+class HiddenForScope
+{
+public:
+    explicit HiddenForScope(QWidget *widget) : m_widget(widget->isVisible() ? widget : nullptr)
+    {
+        if (m_widget)
+            m_widget->hide();
+    }
+    ~HiddenForScope()
+    {
+        if (m_widget)
+            m_widget->show();
+    }
+    HiddenForScope(const HiddenForScope &) = delete;
+    HiddenForScope &operator=(const HiddenForScope &) = delete;
+
+private:
+    QWidget *m_widget;
+};

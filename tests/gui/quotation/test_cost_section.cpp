@@ -4,6 +4,8 @@
 #include "gui/quotation/quotation_phase.h"
 
 #include <QCheckBox>
+#include <QImage>
+#include <QListView>
 #include <QPushButton>
 #include <QWheelEvent>
 
@@ -35,12 +37,19 @@ struct TabSection
     QSignalSpy changed{&tab, &InternalCostsTab::sig_data_changed};
 };
 
+// The colour a cell is painted in, a few pixels inside its top left corner.
+QString fill_of(QWidget *cell)
+{
+    const QImage image = cell->grab().toImage();
+    return image.pixelColor(4, 4).name();
+}
+
 QString stripe_of(const RowWidgets &r)
 {
-    const QString sheet = r.chk->styleSheet();
-    return sheet.startsWith(QStringLiteral("QCheckBox { background: #ffffff;")) ? QStringLiteral("white")
-         : sheet.startsWith(QStringLiteral("QCheckBox { background: #F9FAFB;")) ? QStringLiteral("alt")
-                                                                                 : QStringLiteral("?");
+    const QString fill = fill_of(r.chk);
+    return fill == QLatin1String("#ffffff") ? QStringLiteral("white")
+         : fill == QLatin1String("#f9fafb") ? QStringLiteral("alt")
+                                            : fill;
 }
 
 } // namespace
@@ -216,6 +225,29 @@ void TestCostSection::catalogueRows()
     QCOMPARE(r.p_unit->value(), 7.25);
     QCOMPARE(writes, 0);
     QCOMPARE_JSON(g_fx->engine.price_manager.prices(), before);
+}
+
+void TestCostSection::pickerListBuiltWhenOpened()
+{
+    stock(g_fx->engine.price_manager);
+    InternalCostsTab tab;   // styled page: every new picker gets style and font changes
+    tab.resize(900, 600);
+    tab.show();
+    tab.section_a->add_row(S("Canto"), 1, S("Mts"), 1, &g_fx->engine, false, QString());
+    QApplication::processEvents();
+    NoScrollComboBox *picker = tab.section_a->rows_data[0]->picker();
+    QVERIFY(!picker->findChild<QListView *>());
+    const int width = picker->sizeHint().width();
+    g_fx->engine.price_manager.set(std::string(200, 'W'), 1.0); // a long entry does not widen it
+    tab.section_a->list_catalogue(*tab.section_a->rows_data[0], QString());
+    QCOMPARE(picker->sizeHint().width(), width);
+    picker->showPopup();
+    auto *list = picker->findChild<QListView *>();
+    QVERIFY(list);
+    QVERIFY(list->uniformItemSizes());
+    QCOMPARE(list->model()->rowCount(), 6);
+    QCOMPARE(list->font().pointSizeF(), picker->font().pointSizeF());
+    picker->hidePopup();
 }
 
 void TestCostSection::rowWithoutEngine()
@@ -514,11 +546,18 @@ void TestCostSection::stripesAfterAdds()
         QCOMPARE(place(s, s.rows_data[size_t(i)]->chk), qMakePair(i + 1, 0));
     }
     QCOMPARE(stripes, (QStringList{S("white"), S("alt"), S("white"), S("alt")}));
-    // The picker keeps its own look; a catalogue unit label takes the row colour.
+    // On a striped row a catalogue unit label and the subtotal take the row
+    // colour; inputs and the picker stay white.
     const RowWidgets &catalogue = *s.rows_data[1];
-    QVERIFY(catalogue.picker()->styleSheet().contains(S("QComboBox::drop-down")));
-    QVERIFY(catalogue.und->styleSheet().contains(S("background: #F9FAFB;")));
-    QVERIFY(catalogue.cant->styleSheet().contains(S("QDoubleSpinBox::up-button")));
+    QCOMPARE(fill_of(catalogue.und), S("#f9fafb"));
+    QCOMPARE(fill_of(catalogue.sub), S("#f9fafb"));
+    QCOMPARE(fill_of(s.rows_data[0]->sub), S("#ffffff"));
+    catalogue.picker()->resize(200, 40);
+    QCOMPARE(catalogue.picker()->grab().toImage().pixelColor(100, 5).name(), S("#ffffff"));
+    catalogue.cant->resize(100, 40);
+    QCOMPARE(catalogue.cant->grab().toImage().pixelColor(50, 4).name(), S("#ffffff"));
+    // No arrows: the box's text field spans it.
+    QCOMPARE(catalogue.cant->findChild<QLineEdit *>()->geometry().right() > 80, true);
 }
 
 void TestCostSection::clearAllRows()

@@ -207,6 +207,7 @@ void TestCostTab::reEntryKeepsLines()
     QCOMPARE(t.tab.section_b->rows_data.size(), size_t(1));
     QCOMPARE(t.tab.section_a->rows_data[0]->p_unit->value(), 150.0); // the price written back stays
     QCOMPARE(t.changed.size(), 0);
+    QCOMPARE(writes, 0); // every supply was known: the store is not written
 
     // Another engine fills anew too.
     QuotationEngine other;

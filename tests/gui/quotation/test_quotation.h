@@ -62,6 +62,7 @@ private slots:
     void frameColumnsAndFooter();
     void catalogueRows_data();
     void catalogueRows();
+    void pickerListBuiltWhenOpened();
     void rowWithoutEngine();
     void labourDays_data();
     void labourDays();
