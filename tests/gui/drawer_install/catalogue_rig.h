@@ -12,6 +12,7 @@
 #include "base/settings/service_settings.h"
 #include "gui/drawer/install_page.h"
 #include "gui/drawer/seccion_acordeon.h"
+#include "gui/drawer/unified_left_drawer.h"
 #include "platform/registry.h"
 #include "support/loopback_http_server.h"
 #include "support/test_env.h"

@@ -148,3 +148,32 @@ void TestCatalogue::page_goes_during_fetch()
     QVERIFY(clock.elapsed() < 2000);
     QVERIFY(thread.isNull());
 }
+
+void TestCatalogue::drawer_builds_page_zero_and_relays()
+{
+    CatalogueRig rig;
+    rig.server.set_handler([](const RecordedRequest &) {
+        return ScriptedReply::held(200, R"({"cnc": {"archivos": [{"nombre": "Router", "archivo": "r.zip"}]}})");
+    });
+    UnifiedLeftDrawer drawer;
+    drawer.set_prompts(&rig.prompts);
+    QSignalSpy requested(&drawer, &UnifiedLeftDrawer::install_requested);
+    InstallPage *page = drawer.page_install;
+    QCOMPARE(drawer.current_page(), 0);
+    QVERIFY(!page->dyn_layout);   // nothing is fetched before the first opening
+
+    drawer.open_section("install");
+    drawer.open_section("install");   // while the first fetch runs: no second request
+    QVERIFY(QTest::qWaitFor([&] { return rig.server.held_count() == 1; }, 10000));
+    QCOMPARE(drawer.title_text(), "Instalación");
+    rig.server.release_held();
+    QVERIFY(QTest::qWaitFor([&] { return page->recursos_thread.isNull(); }, 10000));
+    QCOMPARE(rig.server.requests().size(), 1);
+
+    auto *section = qobject_cast<SeccionAcordeon *>(page->dyn_layout->itemAt(0)->widget());
+    QVERIFY(section);
+    section->toggle();
+    section->content_area->findChild<QPushButton *>()->click();   // only Polyboard 8: no question
+    QCOMPARE(requested.size(), 1);
+    QCOMPARE(requested.first(), (QList<QVariant>{"cnc", "r.zip", "8"}));
+}

@@ -25,6 +25,7 @@ private slots:
     void no_service_address();
     void second_opening_during_fetch();
     void page_goes_during_fetch();
+    void drawer_builds_page_zero_and_relays();
 };
 
 class TestDownloadRequest : public QObject
