@@ -5,7 +5,9 @@
 #include "support/test_env.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -52,14 +54,29 @@ int serial_of(const QString &path)
     return serial;
 }
 
-QStringList temp_files(const QString &target)
+// The temporary files of `target`; with `with_content` only those holding
+// bytes (an empty one may be too young to be removed, by design).
+QStringList temp_files(const QString &target, bool with_content = false)
 {
     QStringList found;
     const QFileInfo info(target);
-    for (const QString &name : info.absoluteDir().entryList(QDir::Files | QDir::Hidden))
-        if (is_temp_file_of(name, info.fileName()))
+    const QDir folder = info.absoluteDir();
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden))
+        if (is_temp_file_of(name, info.fileName()) && (!with_content || QFileInfo(folder.filePath(name)).size() > 0))
             found << name;
     return found;
+}
+
+// Makes the temporary files of `target` look older than any writer's start.
+void age_temp_files(const QString &target)
+{
+    const QDir folder = QFileInfo(target).absoluteDir();
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-60);
+    for (const QString &name : temp_files(target)) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
 }
 
 } // namespace
@@ -91,11 +108,18 @@ void TestKilledSaves::killedSavesLeaveAWholeFile()
         // The old save or one of this child's, whole.
         QVERIFY2(serial_of(path) >= 0, qPrintable(QStringLiteral("broken project after kill %1").arg(round)));
         leftovers += int(temp_files(path).size());
-        QVERIFY(temp_files(path).size() <= 1); // each save first clears what the last kill left
+        // Each save first clears what the last kill left, but for a file the
+        // kill left empty, which is kept while it is young.
+        QVERIFY(temp_files(path, true).size() <= 1);
     }
     qInfo("%d of 8 kills left a temporary file", leftovers);
     QVERIFY(project_with_serial(99).write(path).ok());
     QCOMPARE(serial_of(path), 99);
+    QCOMPARE(temp_files(path, true), QStringList());
+    // Empty leftovers go too once they are no longer young.
+    age_temp_files(path);
+    QVERIFY(project_with_serial(100).write(path).ok());
+    QCOMPARE(serial_of(path), 100);
     QCOMPARE(temp_files(path), QStringList());
     QCOMPARE(QDir(env.root()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Cocina.dpro")});
 }
