@@ -1,5 +1,5 @@
 #pragma once
-// The priced areas of a proposal, each with its specification lines, as a
+// The priced areas of a proposal, each with its detail lines ("specs"), as a
 // list model for the QML view. Rows are ProposalArea maps:
 // {"id", "name", "description", "investment", "specs": [{"id", "category", "details"}]};
 // an id is a creation time in seconds and finds its row by exact equality.
