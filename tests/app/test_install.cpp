@@ -164,6 +164,39 @@ void TestInstall::one_installation_at_a_time()
     QCOMPARE(rig.server.requests().size(), 1);
 }
 
+void TestInstall::request_before_the_outcome_is_shown()
+{
+    ControllerFixture fx;
+    InstallerRig rig(fx.env);
+    // No service address: the worker ends without the network, so its thread
+    // can be waited for while its queued result stays undelivered.
+    set_service_base(QString());
+    const QString busy = QStringLiteral("Instalación en curso|Ya hay una instalación en curso. Espere a que termine.");
+    const QString failed = QStringLiteral("Error|Error de conexión: Servicio no configurado.");
+    fx.ctl().handle_install(QStringLiteral("gratis"), QStringLiteral("a.zip"), QStringLiteral("8"));
+    QPointer<InstallationWorker> first = fx.ctl().install_worker();
+    QPointer<QProgressDialog> first_dlg = fx.ctl().install_progress_dlg();
+
+    QVERIFY(first->wait(20000));
+    fx.ctl().handle_install(QStringLiteral("master"), QStringLiteral("b.zip"), QStringLiteral("7"));
+    QCOMPARE(fx.prompts.box_texts(), QStringList{busy});
+    QCOMPARE(fx.ctl().install_worker(), first.data());
+    QCOMPARE(fx.ctl().install_progress_dlg(), first_dlg.data());
+
+    // The result closes the first dialog and shows its box; then a request is taken.
+    QVERIFY(wait_until([&] { return fx.prompts.boxes.size() == 2; }));
+    QCOMPARE(fx.prompts.box_texts(), (QStringList{busy, failed}));
+    QVERIFY(!first_dlg || !first_dlg->isVisible());
+    fx.ctl().handle_install(QStringLiteral("master"), QStringLiteral("b.zip"), QStringLiteral("8"));
+    QPointer<QProgressDialog> second_dlg = fx.ctl().install_progress_dlg();
+    QVERIFY(second_dlg && second_dlg != first_dlg);
+    QVERIFY(second_dlg->isVisible());
+    QCOMPARE(fx.ctl().install_worker()->_config.categoria, QStringLiteral("master"));
+    QVERIFY(wait_until([&] { return fx.prompts.boxes.size() == 3; }));
+    QCOMPARE(fx.prompts.box_texts(), (QStringList{busy, failed, failed}));
+    QVERIFY(!second_dlg || !second_dlg->isVisible());
+}
+
 void TestInstall::quitting_mid_download()
 {
     ControllerFixture fixture;
