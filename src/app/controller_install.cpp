@@ -92,6 +92,9 @@ void AppController::_finish_install(bool success, const QString &msg)
     if (m_install_progress_dlg)
         m_install_progress_dlg->close();
     m_install_progress_dlg = nullptr;
+    // While closing, the aborted download's result is dropped: no box.
+    if (m_shut_down)
+        return;
     if (success)
         m_prompts->information(m_ui.get(), QStringLiteral("Éxito"), msg);
     else

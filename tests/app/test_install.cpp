@@ -220,3 +220,39 @@ void TestInstall::quitting_mid_download()
     QCOMPARE(rig.leftover_temp_folders(), QStringList());
     QCOMPARE(rig.library_file(QStringLiteral("paquete.bin")), QByteArray("<missing>"));
 }
+
+void TestInstall::no_box_after_shutdown_data()
+{
+    QTest::addColumn<bool>("mid_download");
+    QTest::newRow("result queued before closing") << false;
+    QTest::newRow("download aborted by closing") << true;
+}
+
+void TestInstall::no_box_after_shutdown()
+{
+    QFETCH(bool, mid_download);
+    ControllerFixture fx;
+    InstallerRig rig(fx.env);
+    if (mid_download) {
+        const QByteArray package = zip_of_exact_size(4 * 1024 * 1024);
+        rig.serve(ScriptedReply::json(200, package).with_header("X-File-Hash", sha256_hex(package)).trickled(1024, 50));
+        set_service_base(rig.server.url(QString()));
+    } else {
+        set_service_base(QString());   // ends without the network: its thread can be waited for
+    }
+    fx.ctl().handle_install(QStringLiteral("gratis"), QStringLiteral("a.zip"), QStringLiteral("8"));
+    QPointer<InstallationWorker> worker = fx.ctl().install_worker();
+    QPointer<QProgressDialog> dlg = fx.ctl().install_progress_dlg();
+    if (mid_download)
+        QVERIFY(wait_until([&] { return !dlg || dlg->labelText().startsWith(QStringLiteral("Descargando")); }));
+    else
+        QVERIFY(worker->wait(20000));
+    QVERIFY2(fx.prompts.boxes.isEmpty(), qPrintable(fx.prompts.last_box()));
+
+    fx.ctl().shutdown();
+    // The worker's last result is in the queue now; delivering it shows nothing.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY2(fx.prompts.boxes.isEmpty(), qPrintable(fx.prompts.last_box()));
+    QVERIFY(!dlg || !dlg->isVisible());
+}

@@ -13,4 +13,6 @@ private slots:
     void one_installation_at_a_time();
     void request_before_the_outcome_is_shown();
     void quitting_mid_download();
+    void no_box_after_shutdown_data();
+    void no_box_after_shutdown();
 };
