@@ -232,6 +232,7 @@ private:
     QPointer<JobProgressDialog> m_pdf_export_dlg;
     QPointer<InstallationWorker> m_install_worker;
     QPointer<QProgressDialog> m_install_progress_dlg;
+    bool m_install_running = false;   // from the request until its outcome box is shown
 
     struct LoadState
     {

@@ -41,8 +41,9 @@ void AppController::handle_install(const QString &categoria, const QString &recu
         return;
     }
     // The busy dialog can be hidden with Escape; the running installation keeps
-    // its worker and dialog until it ends.
-    if (m_install_worker && !m_install_worker->isFinished()) {
+    // its worker and dialog until its outcome box has been shown. Its thread ends
+    // before the queued result arrives, so the thread alone does not tell.
+    if (m_install_running) {
         m_prompts->warning(m_ui.get(), QStringLiteral("Instalación en curso"),
                            QStringLiteral("Ya hay una instalación en curso. Espere a que termine."));
         return;
@@ -60,6 +61,7 @@ void AppController::handle_install(const QString &categoria, const QString &recu
     };
     auto *worker = new InstallationWorker(config, m_options.installer_seams);
     m_install_worker = worker;
+    m_install_running = true;
 
     if (m_install_progress_dlg)
         m_install_progress_dlg->close();
@@ -85,15 +87,19 @@ void AppController::handle_install(const QString &categoria, const QString &recu
 
 void AppController::_finish_install(bool success, const QString &msg)
 {
-    // One installation runs at a time, so the dialog of the latest request is
-    // the finishing worker's own.
+    // No request is taken until this box has been shown, so the dialog of the
+    // latest request is the finishing worker's own.
     if (m_install_progress_dlg)
         m_install_progress_dlg->close();
     m_install_progress_dlg = nullptr;
+    // While closing, the aborted download's result is dropped: no box.
+    if (m_shut_down)
+        return;
     if (success)
         m_prompts->information(m_ui.get(), QStringLiteral("Éxito"), msg);
     else
         m_prompts->critical(m_ui.get(), QStringLiteral("Error"), msg);
+    m_install_running = false;
 }
 
 void AppController::_stop_install()

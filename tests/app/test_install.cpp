@@ -164,6 +164,39 @@ void TestInstall::one_installation_at_a_time()
     QCOMPARE(rig.server.requests().size(), 1);
 }
 
+void TestInstall::request_before_the_outcome_is_shown()
+{
+    ControllerFixture fx;
+    InstallerRig rig(fx.env);
+    // No service address: the worker ends without the network, so its thread
+    // can be waited for while its queued result stays undelivered.
+    set_service_base(QString());
+    const QString busy = QStringLiteral("Instalación en curso|Ya hay una instalación en curso. Espere a que termine.");
+    const QString failed = QStringLiteral("Error|Error de conexión: Servicio no configurado.");
+    fx.ctl().handle_install(QStringLiteral("gratis"), QStringLiteral("a.zip"), QStringLiteral("8"));
+    QPointer<InstallationWorker> first = fx.ctl().install_worker();
+    QPointer<QProgressDialog> first_dlg = fx.ctl().install_progress_dlg();
+
+    QVERIFY(first->wait(20000));
+    fx.ctl().handle_install(QStringLiteral("master"), QStringLiteral("b.zip"), QStringLiteral("7"));
+    QCOMPARE(fx.prompts.box_texts(), QStringList{busy});
+    QCOMPARE(fx.ctl().install_worker(), first.data());
+    QCOMPARE(fx.ctl().install_progress_dlg(), first_dlg.data());
+
+    // The result closes the first dialog and shows its box; then a request is taken.
+    QVERIFY(wait_until([&] { return fx.prompts.boxes.size() == 2; }));
+    QCOMPARE(fx.prompts.box_texts(), (QStringList{busy, failed}));
+    QVERIFY(!first_dlg || !first_dlg->isVisible());
+    fx.ctl().handle_install(QStringLiteral("master"), QStringLiteral("b.zip"), QStringLiteral("8"));
+    QPointer<QProgressDialog> second_dlg = fx.ctl().install_progress_dlg();
+    QVERIFY(second_dlg && second_dlg != first_dlg);
+    QVERIFY(second_dlg->isVisible());
+    QCOMPARE(fx.ctl().install_worker()->_config.categoria, QStringLiteral("master"));
+    QVERIFY(wait_until([&] { return fx.prompts.boxes.size() == 3; }));
+    QCOMPARE(fx.prompts.box_texts(), (QStringList{busy, failed, failed}));
+    QVERIFY(!second_dlg || !second_dlg->isVisible());
+}
+
 void TestInstall::quitting_mid_download()
 {
     ControllerFixture fixture;
@@ -186,4 +219,40 @@ void TestInstall::quitting_mid_download()
     QVERIFY(worker.isNull());   // aborted, joined and freed
     QCOMPARE(rig.leftover_temp_folders(), QStringList());
     QCOMPARE(rig.library_file(QStringLiteral("paquete.bin")), QByteArray("<missing>"));
+}
+
+void TestInstall::no_box_after_shutdown_data()
+{
+    QTest::addColumn<bool>("mid_download");
+    QTest::newRow("result queued before closing") << false;
+    QTest::newRow("download aborted by closing") << true;
+}
+
+void TestInstall::no_box_after_shutdown()
+{
+    QFETCH(bool, mid_download);
+    ControllerFixture fx;
+    InstallerRig rig(fx.env);
+    if (mid_download) {
+        const QByteArray package = zip_of_exact_size(4 * 1024 * 1024);
+        rig.serve(ScriptedReply::json(200, package).with_header("X-File-Hash", sha256_hex(package)).trickled(1024, 50));
+        set_service_base(rig.server.url(QString()));
+    } else {
+        set_service_base(QString());   // ends without the network: its thread can be waited for
+    }
+    fx.ctl().handle_install(QStringLiteral("gratis"), QStringLiteral("a.zip"), QStringLiteral("8"));
+    QPointer<InstallationWorker> worker = fx.ctl().install_worker();
+    QPointer<QProgressDialog> dlg = fx.ctl().install_progress_dlg();
+    if (mid_download)
+        QVERIFY(wait_until([&] { return !dlg || dlg->labelText().startsWith(QStringLiteral("Descargando")); }));
+    else
+        QVERIFY(worker->wait(20000));
+    QVERIFY2(fx.prompts.boxes.isEmpty(), qPrintable(fx.prompts.last_box()));
+
+    fx.ctl().shutdown();
+    // The worker's last result is in the queue now; delivering it shows nothing.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY2(fx.prompts.boxes.isEmpty(), qPrintable(fx.prompts.last_box()));
+    QVERIFY(!dlg || !dlg->isVisible());
 }

@@ -1,5 +1,6 @@
 #include "gui/drawer/worker_recursos.h"
 
+#include "base/core/json_depth.h"
 #include "base/online/http_exchange.h"
 #include "base/settings/service_settings.h"
 
@@ -36,9 +37,10 @@ void WorkerRecursos::run()
         if (!request.url.isEmpty()) {
             const online::HttpResult reply = online::http_exchange(request, m_token);
             if (reply.outcome == online::HttpResult::Outcome::Reply && reply.status == 200 && !reply.body_over_cap) {
-                Json parsed = Json::parse(reply.body.constBegin(), reply.body.constEnd(), nullptr, false);
-                if (parsed.is_object()) {
-                    data = std::move(parsed);
+                // Nested too deep, it is refused before nlohmann's reader sees it.
+                auto parsed = parse_json_text(std::string_view(reply.body.constData(), size_t(reply.body.size())));
+                if (parsed && parsed.value().is_object()) {
+                    data = std::move(parsed).value();
                     success = true;
                 }
             }

@@ -3,6 +3,7 @@
 
 #include "base/settings/logger.h"
 #include "base/settings/service_settings.h"
+#include "support/deep_json.h"
 #include "support/installer_rig.h"
 #include "support/zip_builder.h"
 #include "test_installer.h"
@@ -80,6 +81,9 @@ void TestDownload::replies_data()
     QTest::newRow("403 not JSON") << "403 html" << denied << false << 1;
     QTest::newRow("403 error not a text") << "403 number" << denied << false << 1;
     QTest::newRow("403 of 1 MiB read only in part") << "403 big" << denied << false << 1;
+    QTest::newRow("403 nested 64 levels") << "403 depth 64" << "Licencia vencida para este equipo." << false << 1;
+    QTest::newRow("403 nested 65 levels unreadable") << "403 depth 65" << denied << false << 1;
+    QTest::newRow("403 nested 70000 levels unreadable") << "403 depth 70000" << denied << false << 1;
     QTest::newRow("500") << "500" << "Error en el servidor de descargas (Código 500)." << false << 1;
     QTest::newRow("307 not followed") << "307" << "Error en el servidor de descargas (Código 307)." << false << 1;
     QTest::newRow("trickle past the deadline")
@@ -136,6 +140,11 @@ void TestDownload::replies()
         rig.serve(ScriptedReply::json(403, R"({"error": 5})"));
     } else if (reply == QLatin1String("403 big")) {
         rig.serve(ScriptedReply::json(403, R"({"relleno": ")" + QByteArray(1024 * 1024, 'a') + R"(", "error": "tarde"})"));
+    } else if (reply.startsWith(QLatin1String("403 depth "))) {
+        // The object is the first level; its "error" comes before the nested value.
+        const int levels = reply.mid(10).toInt();
+        rig.serve(ScriptedReply::json(403, R"({"error": "Licencia vencida para este equipo.", "x": )"
+                                               + nested_arrays_text(levels - 1) + "}"));
     } else if (reply == QLatin1String("500")) {
         rig.serve(ScriptedReply::json(500, "{}"));
     } else if (reply == QLatin1String("307")) {

@@ -1,6 +1,7 @@
 #include <QElapsedTimer>
 
 #include "catalogue_rig.h"
+#include "support/deep_json.h"
 #include "test_drawer_install.h"
 
 namespace {
@@ -23,6 +24,11 @@ void TestCatalogue::shapes_data()
                                 << QByteArray(R"({"gratis": {"archivos": [{"nombre": "A", "archivo": "a"}]}, "x": ")")
                                        + QByteArray(1024 * 1024, 'x') + "\"}"
                                 << kFailed;
+    // The object is the first level, the nested value of "x" the rest.
+    const QByteArray entry = R"({"gratis": {"archivos": [{"nombre": "A", "archivo": "a"}]}, "x": )";
+    QTest::newRow("nested 64 levels") << 200 << entry + nested_arrays_text(63) + "}" << "Beneficios Gratis[A=gratis/a]";
+    QTest::newRow("nested 65 levels is a failure") << 200 << entry + nested_arrays_text(64) + "}" << kFailed;
+    QTest::newRow("nested 70000 levels is a failure") << 200 << entry + nested_objects_text(69999) + "}" << kFailed;
     QTest::newRow("keys outside the five") << 200 << QByteArray(R"({"otros": {"archivos": [{"nombre": "A"}]}})")
                                            << QString();
     QTest::newRow("fixed order, whatever the file's")

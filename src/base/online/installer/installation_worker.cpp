@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "base/core/json.h"
+#include "base/core/json_depth.h"
 #include "base/online/installer/library_path.h"
 #include "base/online/installer/polyboard_registry.h"
 #include "base/online/installer/reg_file.h"
@@ -65,9 +66,11 @@ QString text_of(const Json &value)
 QString refusal_text(const QByteArray &body)
 {
     const QString fallback = QStringLiteral("Acceso denegado. No tiene permisos para este recurso.");
-    const Json reply = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-    if (!reply.is_object())
+    // A body nested too deep counts as unreadable, as one that is no JSON does.
+    const auto parsed = parse_json_text(std::string_view(body.constData(), size_t(body.size())));
+    if (!parsed || !parsed.value().is_object())
         return fallback;
+    const Json &reply = parsed.value();
     const auto it = reply.find("error");
     if (it == reply.end() || !it->is_string())
         return fallback;
