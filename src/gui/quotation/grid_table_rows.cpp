@@ -50,6 +50,12 @@ NoScrollComboBox *new_picker(QWidget *parent)
     return picker;
 }
 
+// True when every box the line's subtotal reads still exists.
+bool subtotal_readable(const RowWidgets &row, bool labor)
+{
+    return row.cant && row.p_unit && row.sub && (!labor || row.days());
+}
+
 } // namespace
 
 std::shared_ptr<const CatalogListing> GridTableSection::listing_for(const QuotationEngine &engine,
@@ -158,43 +164,48 @@ void GridTableSection::connect_row(const RowPtr &row)
     connect(row->p_unit, &QAbstractSpinBox::editingFinished, this, [this, row] { save_price_catalog(*row); });
 }
 
+void GridTableSection::show_row_subtotal(RowWidgets &row)
+{
+    if (!subtotal_readable(row, is_labor()))
+        return;
+    const double days = is_labor() ? row.days()->value() : 1.0;
+    row.sub->setText(amount_text(line_subtotal(row.cant->value(), days, row.p_unit->value(), is_labor())));
+}
+
 void GridTableSection::update_row_subtotal(RowWidgets &row)
 {
-    const NoScrollDoubleSpinBox *days = is_labor() ? row.days() : nullptr;
-    if (!row.cant || !row.p_unit || !row.sub || (is_labor() && !days))
+    if (!subtotal_readable(row, is_labor()))
         return;
-    row.sub->setText(amount_text(
-        line_subtotal(row.cant->value(), days ? days->value() : 1.0, row.p_unit->value(), is_labor())));
+    show_row_subtotal(row);
     if (main_tab)
         main_tab->_recalculate_totals();
 }
 
 void GridTableSection::set_row_price(RowWidgets &row, double price)
 {
-    const NoScrollDoubleSpinBox *days = is_labor() ? row.days() : nullptr;
-    if (!row.cant || !row.p_unit || !row.sub || (is_labor() && !days))
+    if (!subtotal_readable(row, is_labor()))
         return;
     {
         const QSignalBlocker blocker(row.p_unit);
         row.p_unit->setValue(price);
     }
-    row.sub->setText(amount_text(
-        line_subtotal(row.cant->value(), days ? days->value() : 1.0, row.p_unit->value(), is_labor())));
+    show_row_subtotal(row);
 }
 
-void GridTableSection::apply_board_rule(RowWidgets &row, const QString &key)
+bool GridTableSection::apply_board_rule(RowWidgets &row, const QString &key)
 {
     const auto m2 = row.board_m2();
     if (!m2 || !row.q_engine || !row.cant)
-        return;
+        return false;
     const SheetFormat format = board_sheet_format(row.q_engine->price_manager, key.toStdString());
     if (row.sheet_basis && row.sheet_basis->key == key && row.sheet_basis->format == format)
-        return;
+        return false;
     {
         const QSignalBlocker blocker(row.cant);
         row.cant->setValue(board_sheet_quantity(*m2, format));
     }
     row.sheet_basis = RowWidgets::SheetBasis{key, format};
+    return true;
 }
 
 void GridTableSection::on_combo_changed(RowWidgets &row, int idx)

@@ -128,6 +128,7 @@ void InternalCostsTab::refresh_line(GridTableSection &section, RowWidgets &row, 
     const PriceManager &store = q_engine->price_manager;
     QString current_name;
     const double price_before = row.p_unit ? row.p_unit->value() : 0.0;
+    bool resheeted = false;
     if (QLineEdit *edit = row.name_edit()) {
         current_name = edit->text().trimmed();
         const auto it = rename_map.find(current_name.toStdString());
@@ -147,13 +148,17 @@ void InternalCostsTab::refresh_line(GridTableSection &section, RowWidgets &row, 
                                                                  : QString();
         section.list_catalogue(row, filter);
         section.select_item(row, current_name);
-        section.apply_board_rule(row, current_name);
+        resheeted = section.apply_board_rule(row, current_name);
     } else {
         return;
     }
     const Json *stored = store.find(current_name.toStdString());
-    if (!stored)
+    if (!stored) {
+        // The price stays, but a board line of a deleted item has new sheets.
+        if (resheeted)
+            section.show_row_subtotal(row);
         return;
+    }
     // A price that does not read leaves the line's price as it was.
     section.set_row_price(row, stored_number(*stored).value_or(price_before));
 }

@@ -357,6 +357,9 @@ void TestCostTab::refreshKeepsDeletedItem()
     QCOMPARE(r.picker()->currentIndex(), 4);
     QCOMPARE(r.p_unit->value(), 200.0);
     QCOMPARE(r.cant->value(), 1.5); // the default sheet now
+    // Its label shows the new sheets, as the section adds them.
+    QCOMPARE(r.sub->text(), S("300.00"));
+    QCOMPARE(t.tab.section_a->lbl_subtotal->text(), S("Subtotal Neto: S/. 300.00"));
     // Leaving its price box writes nothing back.
     emit r.p_unit->editingFinished();
     QVERIFY(!pm.contains("Roble"));
