@@ -215,7 +215,7 @@ void GridTableSection::on_combo_changed(RowWidgets &row, int idx)
         return;
     {
         const QSignalBlocker blocker(row.p_unit);
-        row.p_unit->setValue(row.q_engine->price_manager.get_price(real_key.toStdString(), 0.0));
+        row.p_unit->setValue(item_price(row.q_engine->price_manager, real_key.toStdString()));
     }
     apply_board_rule(row, real_key);
     update_row_subtotal(row);
@@ -236,7 +236,8 @@ void GridTableSection::save_price_catalog(RowWidgets &row)
             return;
     }
     const double p_val = row.p_unit->value();
-    if (p_name.isEmpty() || !(p_val > 0.0))
+    // A reserved name would write over another item's category or format.
+    if (p_name.isEmpty() || is_reserved_key(p_name) || !(p_val > 0.0))
         return;
     const VoidResult saved = store.save_prices(Json{{p_name.toStdString(), p_val}});
     if (main_tab)

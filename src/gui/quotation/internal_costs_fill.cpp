@@ -7,6 +7,7 @@
 #include "base/pricing/quotation_engine.h"
 #include "base/pricing/supply_registration.h"
 #include "base/settings/settings_store.h"
+#include "gui/mainwindow/prompts.h"
 #include "gui/quotation/catalog_picker.h"
 #include "gui/quotation/grid_table_section.h"
 #include "gui/quotation/no_scroll_inputs.h"
@@ -152,7 +153,8 @@ void InternalCostsTab::refresh_line(GridTableSection &section, RowWidgets &row, 
     } else {
         return;
     }
-    const Json *stored = store.find(current_name.toStdString());
+    // A reserved entry is no item's price.
+    const Json *stored = is_reserved_key(current_name) ? nullptr : store.find(current_name.toStdString());
     if (!stored) {
         // The price stays, but a board line of a deleted item has new sheets.
         if (resheeted)
@@ -173,8 +175,13 @@ std::optional<Json> InternalCostsTab::ask_supply(const QStringList &allowed_cate
     if (run_form(form) != QDialog::Accepted)
         return std::nullopt;
     Json data = form.get_data();
-    if (text_value(data, "nombre").isEmpty())
+    const QString name = text_value(data, "nombre");
+    if (name.isEmpty())
         return std::nullopt;
+    if (is_reserved_key(name)) {
+        m_prompts->warning(this, QStringLiteral("Atención"), QString::fromUtf8(RESERVED_NAME_WARNING));
+        return std::nullopt;
+    }
     return data;
 }
 

@@ -66,6 +66,19 @@ void store(PriceManager &pm, const char *json)
         pm.set(k, v);
 }
 
+// The section whose add button runs a flow: "material", "servicio" or "mano".
+GridTableSection *flow_section(InternalCostsTab &tab, const QString &flow)
+{
+    return flow == QLatin1String("material") ? tab.section_a
+         : flow == QLatin1String("servicio") ? tab.section_b
+                                              : tab.section_c;
+}
+
+QString box_text(const MessageSpec &box)
+{
+    return box.title + QLatin1Char('|') + box.text;
+}
+
 // The scripted answer of the supply form.
 InsumoFormRunner answer(std::function<void(InsumoFormDialog &)> fill, int result = QDialog::Accepted)
 {
@@ -271,6 +284,97 @@ void TestCostTab::failedStoreSaveShowsOneBox()
     QTest::qWait(10);
     QCOMPARE(writes, 4);
     QCOMPARE(g_fx->prompts.messages.size(), 2);
+}
+
+void TestCostTab::reservedNamesNeverWritten_data()
+{
+    QTest::addColumn<bool>("from_report");   // a board of the report, else a free services line
+    QTest::addColumn<QString>("name");
+    QTest::newRow("report board _type_") << true << S("_type_Canto");
+    QTest::newRow("report board _format_") << true << S("_format_l_Roble");
+    QTest::newRow("report board _global_") << true << S("_global_iva");
+    QTest::newRow("free line _type_, blanks around") << false << S(" _type_Canto ");
+    QTest::newRow("free line _format_") << false << S("_format_l_Roble");
+}
+
+void TestCostTab::reservedNamesNeverWritten()
+{
+    QFETCH(bool, from_report);
+    QFETCH(QString, name);
+    PriceManager &pm = g_fx->engine.price_manager;
+    const Json seed = Json::parse(R"({"Canto": 1.35, "_type_Canto": "Enchape", "Roble": 200, "_type_Roble": "Tablero",
+        "_format_l_Roble": 2.75, "_format_a_Roble": 1.83, "_global_iva": 18})");
+    store(pm, seed.dump().c_str());
+    const std::string key = name.trimmed().toStdString();
+    auto seed_kept = [&] {
+        for (const auto &[k, v] : seed.items())
+            if (const Json *now = pm.find(k); !now || *now != v)
+                return false;
+        return !pm.contains("_type_" + key);
+    };
+    Tab t;
+    RowPtr row;
+    if (from_report) {
+        t.tab.load_data(&g_fx->engine, {piece(name, 1000, 500, 2)});
+        row = t.tab.section_a->rows_data[0];
+        QCOMPARE(row_text(*row), name + S("|0.5|Plancha|0.00|0.00")); // priced 0, its own entry
+    } else {
+        t.tab.load_data(&g_fx->engine, {});
+        t.tab.section_b->add_row(name, 1, S("Und"), 0, &g_fx->engine, true);
+        row = t.tab.section_b->rows_data.back();
+    }
+    QVERIFY(seed_kept());
+    type_number(row->p_unit, S("9")); // leaving the box writes nothing back
+    QVERIFY(seed_kept());
+    t.tab.refresh_prices_from_catalog();
+    QCOMPARE(row->p_unit->value(), 9.0); // no reserved entry prices a line
+    if (from_report) {
+        // Picked again after another item: priced 0, not by the entry.
+        row->picker()->setCurrentIndex(0);
+        row->picker()->setCurrentIndex(row->picker()->count() - 1);
+        QCOMPARE(picked(*row), name);
+        QCOMPARE(row->p_unit->value(), 0.0);
+    }
+    QVERIFY(seed_kept());
+    PriceManager reread;
+    QCOMPARE_JSON(*reread.find("_type_Canto"), Json("Enchape"));
+}
+
+void TestCostTab::reservedSupplyNameRefused_data()
+{
+    QTest::addColumn<QString>("flow");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("material _type_") << S("material") << S("_type_Canto");
+    QTest::newRow("service _format_, blanks before") << S("servicio") << S("  _format_l_Roble");
+    QTest::newRow("labour _global_") << S("mano") << S("_global_iva");
+}
+
+void TestCostTab::reservedSupplyNameRefused()
+{
+    QFETCH(QString, flow);
+    QFETCH(QString, name);
+    PriceManager &pm = g_fx->engine.price_manager;
+    store(pm, R"({"Canto": 1.35, "_type_Canto": "Enchape", "Roble": 200, "_type_Roble": "Tablero",
+        "_format_l_Roble": 2.75, "_global_iva": 18})");
+    Tab t;
+    t.tab.load_data(&g_fx->engine, {});
+    const Json before = pm.prices();
+    int writes = 0;
+    const bool fail = false;
+    failing_writes(pm, writes, fail);
+    t.tab.run_form = answer([&name](InsumoFormDialog &f) {
+        f.txt_desc->setText(name);
+        f.spin_precio->setValue(5);
+    });
+    GridTableSection *s = flow_section(t.tab, flow);
+    const size_t rows = s->rows_data.size();
+    QTest::mouseClick(s->add_button(), Qt::LeftButton);
+    QCOMPARE(g_fx->prompts.messages.size(), 1);
+    QCOMPARE(box_text(g_fx->prompts.messages[0]),
+             S("Atención|El nombre no puede empezar con _type_, _format_ ni _global_."));
+    QCOMPARE(s->rows_data.size(), rows);
+    QCOMPARE_JSON(pm.prices(), before);
+    QCOMPARE(writes, 0);
 }
 
 void TestCostTab::refreshWithoutEngine()

@@ -94,6 +94,10 @@ private slots:
     void reEntryKeepsLines();
     void emptyJobRegistersFixedLines();
     void failedStoreSaveShowsOneBox();
+    void reservedNamesNeverWritten_data();
+    void reservedNamesNeverWritten();
+    void reservedSupplyNameRefused_data();
+    void reservedSupplyNameRefused();
     void refreshWithoutEngine();
     void refreshCurrency_data();
     void refreshCurrency();
