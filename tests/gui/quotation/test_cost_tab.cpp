@@ -286,6 +286,46 @@ void TestCostTab::failedStoreSaveShowsOneBox()
     QCOMPARE(g_fx->prompts.messages.size(), 2);
 }
 
+void TestCostTab::failedSupplySaveShowsBox_data()
+{
+    QTest::addColumn<QString>("flow");
+    QTest::addColumn<QString>("category");
+    QTest::newRow("material") << S("material") << S("Tablero");
+    QTest::newRow("service") << S("servicio") << S("Servicio/Otro");
+    QTest::newRow("labour") << S("mano") << S("Servicio/Otro");
+}
+
+void TestCostTab::failedSupplySaveShowsBox()
+{
+    QFETCH(QString, flow);
+    QFETCH(QString, category);
+    PriceManager &pm = g_fx->engine.price_manager;
+    int writes = 0;
+    bool fail = false;
+    failing_writes(pm, writes, fail);
+    Tab t;
+    t.tab.load_data(&g_fx->engine, small_job());
+    QCOMPARE(writes, 1);
+    fail = true;
+    t.tab.run_form = answer([&category](InsumoFormDialog &f) {
+        f.combo_categoria->setCurrentText(category);
+        f.txt_desc->setText(S("Nuevo"));
+        f.spin_precio->setValue(12);
+    });
+    GridTableSection *s = flow_section(t.tab, flow);
+    const size_t before = s->rows_data.size();
+    QTest::mouseClick(s->add_button(), Qt::LeftButton);
+    QCOMPARE(writes, 2);
+    QVERIFY(g_fx->prompts.messages.isEmpty()); // queued, not inside the flow
+    QTest::qWait(10);
+    QCOMPARE(g_fx->prompts.messages.size(), 1);
+    QCOMPARE(g_fx->prompts.messages[0].icon, QMessageBox::Critical);
+    QCOMPARE(box_text(g_fx->prompts.messages[0]), S("Error al Guardar|No se pudo guardar el catálogo de precios:\ndisco lleno"));
+    // The supply stays in memory and its line is added.
+    QCOMPARE(pm.get_price("Nuevo"), 12.0);
+    QCOMPARE(s->rows_data.size(), before + 1);
+}
+
 void TestCostTab::reservedNamesNeverWritten_data()
 {
     QTest::addColumn<bool>("from_report");   // a board of the report, else a free services line

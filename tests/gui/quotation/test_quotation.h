@@ -94,6 +94,8 @@ private slots:
     void reEntryKeepsLines();
     void emptyJobRegistersFixedLines();
     void failedStoreSaveShowsOneBox();
+    void failedSupplySaveShowsBox_data();
+    void failedSupplySaveShowsBox();
     void reservedNamesNeverWritten_data();
     void reservedNamesNeverWritten();
     void reservedSupplyNameRefused_data();
