@@ -736,3 +736,51 @@ void TestCostTab::pageHostsTheTab()
     QCOMPARE(page.tab_interna->section_b->rows_data[0]->name_edit()->text(), S("Movilidad"));
     QCOMPARE(page.tab_externa->model->baseInvestment(), 180.0);
 }
+
+void TestCostTab::restoredAmountHeld_data()
+{
+    QTest::addColumn<Json>("areas");    // the project's areas
+    QTest::addColumn<QString>("shown"); // the first area's investment after entering, as stored
+    auto area = [](Json investment) {
+        return Json::array({Json{{"id", 1.0}, {"name", "Cocina"}, {"investment", std::move(investment)},
+                                 {"specs", Json::array()}}});
+    };
+    QTest::newRow("amount") << area(2696.77) << S("2696.77");
+    QTest::newRow("amount as text") << area("2696.77") << S("\"2696.77\"");
+    QTest::newRow("zero: the estimate's") << area(0) << S("80.5");
+    QTest::newRow("unreadable: the estimate's") << area("abc") << S("80.5");
+    QTest::newRow("no areas: one with the estimate's") << Json::array() << S("80.5");
+}
+
+// An amount restored from a project outlives the totals of the estimate's
+// loading, on the first entry and on a return; a change of the estimate ends it.
+void TestCostTab::restoredAmountHeld()
+{
+    QFETCH(Json, areas);
+    QFETCH(QString, shown);
+    QuotationPhase page;
+    page.set_prompts(&g_fx->prompts);
+    store(g_fx->engine.price_manager, R"({"Movilidad o Transporte": 80.5})");
+    ProposalModel *proposal = page.tab_externa->model;
+    proposal->import_data(Json{{"areas", areas}});
+    page.tab_externa->hold_restored_amount();
+    auto first = [proposal] { return QString::fromStdString(proposal->area_model()->rows()[0]["investment"].dump()); };
+    QSignalSpy page_changed(&page, &QuotationPhase::sig_data_changed);
+
+    const Json client = Json{{"cliente", "Ana"}};
+    page.load_data(&g_fx->engine, small_job(), &client);
+    QCOMPARE(first(), shown);
+    page.load_data(&g_fx->engine, small_job(), &client); // back in the phase
+    QCOMPARE(first(), shown);
+    QCOMPARE(proposal->area_model()->rowCount(), 1);
+    QCOMPARE(page_changed.size(), 0);
+
+    // The user changes the estimate: the proposal takes it, and every load's total from then on.
+    page.tab_interna->section_b->rows_data[0]->cant->setValue(2);
+    QCOMPARE(first(), S("161.0"));
+    QVERIFY(page_changed.size() >= 1);
+    proposal->area_model()->updateArea(proposal->area_model()->rows()[0]["id"].get<double>(),
+                                       QStringLiteral("investment"), 5.0);
+    page.load_data(&g_fx->engine, small_job(), &client);
+    QCOMPARE(first(), S("161.0"));
+}

@@ -113,4 +113,6 @@ private slots:
     void manualSupplyRefusals();
     void saveModule();
     void pageHostsTheTab();
+    void restoredAmountHeld_data();
+    void restoredAmountHeld();
 };
