@@ -12,7 +12,9 @@
 #include "base/pricing/quotation_engine.h"
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/prompts.h"
+#include "base/proposal/proposal_model.h"
 #include "gui/quotation/catalog_dialog.h"
+#include "gui/quotation/commercial_proposal_tab.h"
 #include "gui/quotation/decimal_spin_box.h"
 #include "gui/quotation/grid_table_section.h"
 #include "gui/quotation/internal_costs_tab.h"
@@ -30,6 +32,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -290,6 +293,57 @@ int main(int argc, char **argv)
 
     std::printf("COST %s\n", qPrintable(tab->lbl_master_total->text()));
     std::printf("MODIFIED %d\n", int(c.ui()->is_modified));
+
+    // The project saved, a new one started, the project opened again: the
+    // file holds the proposal's amount but not the typed and added lines.
+    ProposalModel *proposal = page->tab_externa->model;
+    auto first_amount = [proposal] {
+        return QString::fromStdString(proposal->area_model()->rows()[0]["investment"].dump());
+    };
+    const QString project = home.path() + QStringLiteral("/cocina.dpro");
+    QSignalSpy saved(&c, &AppController::save_finished);
+    c.handle_save_project(project);
+    saved.wait(10000);
+    std::printf("PROPOSAL AMOUNT SAVED %s\n", qPrintable(first_amount()));
+    emit page->sig_go_home();
+    c.handle_new_project(true);
+    c.ui()->btn_quotation->click(); // the estimate of no pieces
+    emit page->sig_go_home();
+    QSignalSpy opened(&c, &AppController::project_load_finished);
+    c.handle_load_project(project);
+    opened.wait(10000);
+    c.ui()->btn_quotation->click();
+    shot(QStringLiteral("reopened_estimate"), tab);
+    page->tabs->setCurrentIndex(1);
+    shot(QStringLiteral("reopened_proposal"));
+    page->tabs->setCurrentIndex(0);
+    std::printf("REOPENED COST %s\n", qPrintable(tab->lbl_master_total->text()));
+    std::printf("REOPENED PROPOSAL AMOUNT %s MODIFIED %d\n", qPrintable(first_amount()), int(c.ui()->is_modified));
+
+    // A supply named like a reserved key is refused with the catalogue's warning.
+    tab->run_form = [](InsumoFormDialog &form) {
+        form.txt_desc->setText(QStringLiteral("_type_Melamina Blanca 18mm"));
+        form.spin_precio->setValue(5.0);
+        return int(QDialog::Accepted);
+    };
+    tab->section_b->add_button()->click();
+
+    // The doors' board deleted in the catalogue: its lines keep their item
+    // and price and take the default sheet.
+    page->run_catalog = [](CatalogDialog &d) {
+        for (const char *key : {"Melamina Roble 18mm", "_type_Melamina Roble 18mm", "_format_l_Melamina Roble 18mm",
+                                "_format_a_Melamina Roble 18mm"})
+            d.price_manager->erase(key);
+        return int(QDialog::Accepted);
+    };
+    page->btn_catalog->click();
+    scroll_to(tab, 0.0);
+    shot(QStringLiteral("board_deleted"), tab);
+    for (const RowPtr &row : tab->section_a->rows_data)
+        if (row->picker() && row->picker()->currentData().toString() == QLatin1String("Melamina Roble 18mm"))
+            std::printf("DELETED BOARD LINE %s x %s = %s\n", qPrintable(row->cant->text()), qPrintable(row->p_unit->text()),
+                        qPrintable(row->sub->text()));
+    std::printf("PROPOSAL AMOUNT AFTER CATALOGUE %s MODIFIED %d\n", qPrintable(first_amount()), int(c.ui()->is_modified));
     print_file(QStringLiteral("PRICES"), user + QStringLiteral("/prices_db.json"));
     print_file(QStringLiteral("MODULES"), user + QStringLiteral("/saved_modules.json"));
     c.shutdown();

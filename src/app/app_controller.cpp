@@ -88,7 +88,10 @@ void AppController::wire()
     connect(w, &MainWindow::sig_add_pieza, this, &AppController::handle_add_pieza);
     connect(w, &MainWindow::sig_update_pieza, this, &AppController::handle_update_pieza);
     connect(w, &MainWindow::sig_delete_pieza, this, &AppController::handle_delete_pieza);
-    connect(w, &MainWindow::sig_edges_updated, this, [this](const Json &renames) { _refresh_ui_table(renames); });
+    connect(w, &MainWindow::sig_edges_updated, this, [this](const Json &renames) {
+        _refresh_ui_table(renames);
+        _release_restored_amount();
+    });
     const auto mark_modified = [w] { w->set_modified_state(true); };
     // An edit refused while a job runs changed nothing.
     const auto mark_edited = [this, w] {
@@ -242,8 +245,17 @@ Json AppController::quotation_record() const
 
 void AppController::import_quotation(const Json &quotation_data)
 {
-    if (ProposalModel *model = m_ui->page_phase3 ? m_ui->page_phase3->tab_externa->model : nullptr)
-        model->import_data(quotation_data);
+    if (!m_ui->page_phase3)
+        return;
+    CommercialProposalTab *proposal = m_ui->page_phase3->tab_externa;
+    proposal->model->import_data(quotation_data);
+    proposal->hold_restored_amount();
+}
+
+void AppController::_release_restored_amount()
+{
+    if (m_ui->page_phase3)
+        m_ui->page_phase3->tab_externa->release_restored_amount();
 }
 
 QString AppController::messaging_web_url() const

@@ -178,7 +178,12 @@ private:
     void _run_pending_action();
     void clear_pending_flags();
     Json quotation_record() const;
+    // Restores the proposal; an amount it restores outlives the estimate's
+    // loading until the user changes the estimate or the pieces change.
     void import_quotation(const Json &quotation_data);
+    // The pieces changed (import, edit, band rename, new project, open): the
+    // next estimate is the proposal's again.
+    void _release_restored_amount();
     // exports
     void _on_export_finished(bool success, const QVariant &materiales);
     void _on_export_layout_finished(bool success, const QVariant &muebles);

@@ -139,6 +139,7 @@ void AppController::_end_import()
     _refresh_ui_table();
 
     if (state.success_any) {
+        _release_restored_amount();
         _reload_drawings_if_shown();
         current_project_path.reset();
         m_ui->set_modified_state(true);

@@ -21,6 +21,8 @@ void AppController::handle_add_pieza(const Json &data)
     const VoidResult added = m_engine->add_pieza(data);
     if (!added.ok())
         vdlog::warning(QStringLiteral("Pieza no añadida: ") + added.error());
+    else
+        _release_restored_amount();
     _refresh_ui_table();
 }
 
@@ -33,6 +35,8 @@ void AppController::handle_update_pieza(int idx, const Json &data)
     const VoidResult updated = m_engine->update_pieza(m_engine->processed_data[size_t(idx)]->id, data);
     if (!updated.ok())
         vdlog::warning(QStringLiteral("Pieza no actualizada: ") + updated.error());
+    else
+        _release_restored_amount();
     _refresh_ui_table();
 }
 
@@ -43,6 +47,7 @@ void AppController::handle_delete_pieza(int idx)
     if (idx < 0 || idx >= int(m_engine->processed_data.size()))
         return;
     m_engine->remove_pieza(m_engine->processed_data[size_t(idx)]->id);
+    _release_restored_amount();
     _refresh_ui_table();
 }
 

@@ -56,6 +56,7 @@ void AppController::handle_new_project(bool force)
     if (!m_ui->content_stack || m_ui->content_stack->currentIndex() != 0)
         return;
     m_engine->clear_data();
+    _release_restored_amount();
     m_ui->project_config["enchapes_config"] = Json::object();
     last_imported_files.clear();
     _refresh_ui_table();
@@ -210,6 +211,7 @@ void AppController::_on_project_load_finished(const QVariant &value, const QStri
 
     m_engine->apply_project(std::move(project));
     _drop_replaced_pieces(std::move(project.pieces));
+    _release_restored_amount();   // held again below when the proposal restores an amount
     current_project_path = filepath;
 
     Json &config = m_ui->project_config;

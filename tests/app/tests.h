@@ -83,6 +83,9 @@ class TestQuotation : public QObject
     Q_OBJECT
 private slots:
     void pageGetsTheOneEngine();
+    void openedAmountSurvivesTheEstimate();
+    void openedAmountGivesWayToChangedPieces_data();
+    void openedAmountGivesWayToChangedPieces();
 };
 
 class TestPhases : public QObject

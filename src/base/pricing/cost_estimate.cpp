@@ -29,6 +29,11 @@ double line_subtotal(double cant, double days, double p_unit, bool labor)
     return labor ? cant * days * p_unit : cant * p_unit;
 }
 
+double item_price(const PriceManager &store, std::string_view key)
+{
+    return is_reserved_key(key) ? 0.0 : store.get_price(key, 0.0);
+}
+
 void SectionSum::add(double cant, double days, double p_unit)
 {
     m_total += m_labor ? cant * p_unit * days : cant * p_unit;

@@ -55,6 +55,11 @@ EstimateTotals estimate_totals(const SectionTotals &a, const SectionTotals &b, c
 // The final cost as it leaves the tab: to the cent, ties to even.
 double published_cost(double costo_final);
 
+// The unit price a cost line takes for an item key: get_price with 0.0, and
+// 0.0 for a reserved key (a line named "_type_Canto" is no item, and its
+// entry is another item's category).
+double item_price(const PriceManager &store, std::string_view key);
+
 // A board's sheet format in metres as a board line reads it from the store:
 // a missing entry gives its default (2.44, 2.14); when an entry is present but
 // does not read as a number, both sides take the defaults.

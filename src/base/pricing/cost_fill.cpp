@@ -25,6 +25,10 @@ public:
     double price(const QString &item, const char *mat_type = CATEGORY_SERVICIO, const Json &format_data = Json())
     {
         const std::string name = item.toStdString();
+        // A report material named like a reserved key would rewrite another
+        // item's category or format: it is priced 0 and stays out of the store.
+        if (is_reserved_key(name))
+            return 0.0;
         const std::string type_key = std::string(PREFIX_TYPE) + name;
         if (!m_store.contains(name)) {
             m_store.set(name, 0.0);

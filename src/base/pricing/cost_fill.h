@@ -42,5 +42,6 @@ struct FillPlan
 };
 
 // Registers into `store`'s map (no file write) and plans the lines. A stored
-// price that does not read as a number prices its line at 0.0.
+// price that does not read as a number prices its line at 0.0; so does a
+// material named like a reserved key, which is not registered.
 FillPlan plan_fill(PriceManager &store, const BoardMap &tableros, const BandMap &enchapes, const HardwareMap &herrajes);

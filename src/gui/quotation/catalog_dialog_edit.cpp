@@ -11,8 +11,6 @@
 
 namespace {
 
-const char kNameReserved[] = "El nombre no puede empezar con _type_, _format_ ni _global_.";
-
 std::string with_prefix(std::string_view prefix, const std::string &name)
 {
     std::string key(prefix);
@@ -135,7 +133,7 @@ QString CatalogDialog::accepted_name(const Json &data)
     }
     // Such a name would write over another supply's entries.
     if (is_reserved_key(name)) {
-        m_prompts->warning(this, QStringLiteral("Atención"), QString::fromUtf8(kNameReserved));
+        m_prompts->warning(this, QStringLiteral("Atención"), QString::fromUtf8(RESERVED_NAME_WARNING));
         return QString();
     }
     return name;
@@ -259,7 +257,7 @@ void CatalogDialog::save_and_close()
         if (name_count[k.toLower().toStdU16String()] > 1 && !exempt_from_suffix(formato))
             k += QStringLiteral(" (") + formato + QLatin1Char(')');
         if (is_reserved_key(k)) {
-            m_prompts->warning(this, QStringLiteral("Atención"), QString::fromUtf8(kNameReserved));
+            m_prompts->warning(this, QStringLiteral("Atención"), QString::fromUtf8(RESERVED_NAME_WARNING));
             return;
         }
         Row row{k.toStdString(), name->data(Qt::UserRole).toString(), price_of_row(r),

@@ -3,6 +3,7 @@
 #include "base/paths/paths.h"
 #include "base/proposal/pdf_quote.h"
 #include "base/proposal/proposal_model.h"
+#include "base/proposal/proposal_values.h"
 #include "base/region/app_country.h"
 #include "base/settings/logger.h"
 #include "base/theme/theme.h"
@@ -187,7 +188,27 @@ void CommercialProposalTab::load_data(const Json &client_data)
     }
 }
 
+void CommercialProposalTab::hold_restored_amount()
+{
+    m_restored_amount_held = false;
+    const Json &areas = model->area_model()->rows();
+    if (areas.empty() || !areas[0].is_object())
+        return;
+    const auto investment = areas[0].find("investment");
+    if (investment == areas[0].end())
+        return;
+    const std::optional<double> amount = proposal::read_amount(*investment);
+    m_restored_amount_held = amount && *amount != 0.0;
+}
+
 void CommercialProposalTab::update_internal_cost(double cost)
 {
+    m_restored_amount_held = false;
     model->sync_internal_cost(cost);
+}
+
+void CommercialProposalTab::update_loaded_internal_cost(double cost)
+{
+    if (!m_restored_amount_held)
+        model->sync_internal_cost(cost);
 }

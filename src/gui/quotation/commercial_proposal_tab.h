@@ -55,8 +55,21 @@ public:
     QQuickWidget *quick_widget = nullptr;
     AppContextQML *app_context = nullptr;   // owned by the tab
 
+    // An amount of the first area restored from a project outlives the totals
+    // that the estimate works out while it merely loads: the project file
+    // keeps no services, labour or contingencies, so that estimate is not the
+    // saved one. Held when the first area's investment reads as an amount
+    // other than 0; a total of the user's change, or the release (the pieces
+    // changed), ends it.
+    void hold_restored_amount();
+    void release_restored_amount() { m_restored_amount_held = false; }
+    bool holds_restored_amount() const { return m_restored_amount_held; }
+
 public slots:
+    // The estimate's total after a change: the first area takes it.
     void update_internal_cost(double cost);
+    // A total worked out while the estimate loads: taken unless an amount is held.
+    void update_loaded_internal_cost(double cost);
 
 signals:
     void sig_generate_pdf(const Json &propuesta);
@@ -69,4 +82,5 @@ private:
 
     std::unique_ptr<ProposalModel> m_model;
     std::unique_ptr<AppContextQML> m_app_context;
+    bool m_restored_amount_held = false;
 };

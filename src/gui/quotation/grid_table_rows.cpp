@@ -50,6 +50,12 @@ NoScrollComboBox *new_picker(QWidget *parent)
     return picker;
 }
 
+// True when every box the line's subtotal reads still exists.
+bool subtotal_readable(const RowWidgets &row, bool labor)
+{
+    return row.cant && row.p_unit && row.sub && (!labor || row.days());
+}
+
 } // namespace
 
 std::shared_ptr<const CatalogListing> GridTableSection::listing_for(const QuotationEngine &engine,
@@ -158,43 +164,48 @@ void GridTableSection::connect_row(const RowPtr &row)
     connect(row->p_unit, &QAbstractSpinBox::editingFinished, this, [this, row] { save_price_catalog(*row); });
 }
 
+void GridTableSection::show_row_subtotal(RowWidgets &row)
+{
+    if (!subtotal_readable(row, is_labor()))
+        return;
+    const double days = is_labor() ? row.days()->value() : 1.0;
+    row.sub->setText(amount_text(line_subtotal(row.cant->value(), days, row.p_unit->value(), is_labor())));
+}
+
 void GridTableSection::update_row_subtotal(RowWidgets &row)
 {
-    const NoScrollDoubleSpinBox *days = is_labor() ? row.days() : nullptr;
-    if (!row.cant || !row.p_unit || !row.sub || (is_labor() && !days))
+    if (!subtotal_readable(row, is_labor()))
         return;
-    row.sub->setText(amount_text(
-        line_subtotal(row.cant->value(), days ? days->value() : 1.0, row.p_unit->value(), is_labor())));
+    show_row_subtotal(row);
     if (main_tab)
         main_tab->_recalculate_totals();
 }
 
 void GridTableSection::set_row_price(RowWidgets &row, double price)
 {
-    const NoScrollDoubleSpinBox *days = is_labor() ? row.days() : nullptr;
-    if (!row.cant || !row.p_unit || !row.sub || (is_labor() && !days))
+    if (!subtotal_readable(row, is_labor()))
         return;
     {
         const QSignalBlocker blocker(row.p_unit);
         row.p_unit->setValue(price);
     }
-    row.sub->setText(amount_text(
-        line_subtotal(row.cant->value(), days ? days->value() : 1.0, row.p_unit->value(), is_labor())));
+    show_row_subtotal(row);
 }
 
-void GridTableSection::apply_board_rule(RowWidgets &row, const QString &key)
+bool GridTableSection::apply_board_rule(RowWidgets &row, const QString &key)
 {
     const auto m2 = row.board_m2();
     if (!m2 || !row.q_engine || !row.cant)
-        return;
+        return false;
     const SheetFormat format = board_sheet_format(row.q_engine->price_manager, key.toStdString());
     if (row.sheet_basis && row.sheet_basis->key == key && row.sheet_basis->format == format)
-        return;
+        return false;
     {
         const QSignalBlocker blocker(row.cant);
         row.cant->setValue(board_sheet_quantity(*m2, format));
     }
     row.sheet_basis = RowWidgets::SheetBasis{key, format};
+    return true;
 }
 
 void GridTableSection::on_combo_changed(RowWidgets &row, int idx)
@@ -204,7 +215,7 @@ void GridTableSection::on_combo_changed(RowWidgets &row, int idx)
         return;
     {
         const QSignalBlocker blocker(row.p_unit);
-        row.p_unit->setValue(row.q_engine->price_manager.get_price(real_key.toStdString(), 0.0));
+        row.p_unit->setValue(item_price(row.q_engine->price_manager, real_key.toStdString()));
     }
     apply_board_rule(row, real_key);
     update_row_subtotal(row);
@@ -225,7 +236,8 @@ void GridTableSection::save_price_catalog(RowWidgets &row)
             return;
     }
     const double p_val = row.p_unit->value();
-    if (p_name.isEmpty() || !(p_val > 0.0))
+    // A reserved name would write over another item's category or format.
+    if (p_name.isEmpty() || is_reserved_key(p_name) || !(p_val > 0.0))
         return;
     const VoidResult saved = store.save_prices(Json{{p_name.toStdString(), p_val}});
     if (main_tab)

@@ -128,10 +128,13 @@ public:
     bool select_item(RowWidgets &row, const QString &key);
     // Sets a line's price box and subtotal label without running its handlers.
     void set_row_price(RowWidgets &row, double price);
+    // Shows the line's subtotal of its boxes' values; recalculates nothing.
+    void show_row_subtotal(RowWidgets &row);
     // Recomputes an engine board line's sheets for `key` when the line moved
     // to another item or the item's sheet format changed since its quantity
-    // was last set; a typed quantity stays otherwise.
-    void apply_board_rule(RowWidgets &row, const QString &key);
+    // was last set; a typed quantity stays otherwise. True when it set the
+    // quantity (the subtotal label is left to the caller).
+    bool apply_board_rule(RowWidgets &row, const QString &key);
 
     QPushButton *add_button() const { return m_btn_add; }
 

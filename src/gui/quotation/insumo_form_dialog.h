@@ -79,6 +79,11 @@ private:
     QStringList valid_categories() const;
 };
 
+// What the callers of the form say, in an "Atención" box, when the name
+// begins like a reserved store key: such a name would write over another
+// supply's category or format.
+inline constexpr char RESERVED_NAME_WARNING[] = "El nombre no puede empezar con _type_, _format_ ni _global_.";
+
 // How a caller runs a form: QDialog::Accepted or Rejected. The callers hold
 // one, so tests can fill the form and answer in place of the user.
 using InsumoFormRunner = std::function<int(InsumoFormDialog &form)>;

@@ -7,6 +7,7 @@
 #include "base/pricing/quotation_engine.h"
 #include "base/pricing/supply_registration.h"
 #include "base/settings/settings_store.h"
+#include "gui/mainwindow/prompts.h"
 #include "gui/quotation/catalog_picker.h"
 #include "gui/quotation/grid_table_section.h"
 #include "gui/quotation/no_scroll_inputs.h"
@@ -128,6 +129,7 @@ void InternalCostsTab::refresh_line(GridTableSection &section, RowWidgets &row, 
     const PriceManager &store = q_engine->price_manager;
     QString current_name;
     const double price_before = row.p_unit ? row.p_unit->value() : 0.0;
+    bool resheeted = false;
     if (QLineEdit *edit = row.name_edit()) {
         current_name = edit->text().trimmed();
         const auto it = rename_map.find(current_name.toStdString());
@@ -147,13 +149,18 @@ void InternalCostsTab::refresh_line(GridTableSection &section, RowWidgets &row, 
                                                                  : QString();
         section.list_catalogue(row, filter);
         section.select_item(row, current_name);
-        section.apply_board_rule(row, current_name);
+        resheeted = section.apply_board_rule(row, current_name);
     } else {
         return;
     }
-    const Json *stored = store.find(current_name.toStdString());
-    if (!stored)
+    // A reserved entry is no item's price.
+    const Json *stored = is_reserved_key(current_name) ? nullptr : store.find(current_name.toStdString());
+    if (!stored) {
+        // The price stays, but a board line of a deleted item has new sheets.
+        if (resheeted)
+            section.show_row_subtotal(row);
         return;
+    }
     // A price that does not read leaves the line's price as it was.
     section.set_row_price(row, stored_number(*stored).value_or(price_before));
 }
@@ -168,8 +175,13 @@ std::optional<Json> InternalCostsTab::ask_supply(const QStringList &allowed_cate
     if (run_form(form) != QDialog::Accepted)
         return std::nullopt;
     Json data = form.get_data();
-    if (text_value(data, "nombre").isEmpty())
+    const QString name = text_value(data, "nombre");
+    if (name.isEmpty())
         return std::nullopt;
+    if (is_reserved_key(name)) {
+        m_prompts->warning(this, QStringLiteral("Atención"), QString::fromUtf8(RESERVED_NAME_WARNING));
+        return std::nullopt;
+    }
     return data;
 }
 

@@ -107,8 +107,13 @@ void QuotationPhase::init_ui()
     tab_interna = new InternalCostsTab;
     tab_externa = new CommercialProposalTab;
     connect(tab_externa, &CommercialProposalTab::sig_generate_pdf, this, &QuotationPhase::sig_generate_pdf);
-    connect(tab_interna, &InternalCostsTab::sig_budget_updated, tab_externa, &CommercialProposalTab::update_internal_cost,
-            Qt::DirectConnection);
+    // A total of the estimate's loading may leave an amount restored from the project as it is.
+    connect(tab_interna, &InternalCostsTab::sig_budget_updated, tab_externa, [this](double cost) {
+        if (tab_interna->_is_loading)
+            tab_externa->update_loaded_internal_cost(cost);
+        else
+            tab_externa->update_internal_cost(cost);
+    }, Qt::DirectConnection);
     connect(tab_interna, &InternalCostsTab::sig_data_changed, this, &QuotationPhase::sig_data_changed);
     connect(tab_externa, &CommercialProposalTab::sig_data_changed, this, &QuotationPhase::sig_data_changed);
     tabs->addTab(tab_interna, QStringLiteral("Costos Internos (Producción)"));

@@ -316,6 +316,28 @@ void TestCostEstimate::fillPlan()
     QCOMPARE(store_lines(pm), before);
 }
 
+// A material named like a reserved key is no item: priced 0 and not
+// registered, so the entries of the item it names stay as they are.
+void TestCostEstimate::reservedNamesPricedZero()
+{
+    PriceManager pm;
+    fill(pm, R"({"Roble": 200, "_type_Roble": "Tablero", "_format_l_Roble": 2.75, "_global_iva": 18})");
+    const BoardMap tableros = {{S("_type_Roble"), {1, 0, 5.0}}, {S("_format_l_Roble"), {1, 0, 5.0}},
+                               {S("_global_iva"), {1, 0, 5.0}}, {S("Roble"), {1, 0, 5.0}}};
+    const FillPlan plan = plan_fill(pm, tableros, {}, {});
+    QStringList lines;
+    for (size_t i = 0; i < 4; ++i)
+        lines << describe(plan.lines[i]);
+    QCOMPARE(lines, (QStringList{S("A|_type_Roble|1|Plancha|0|Tablero|5"), S("A|_format_l_Roble|1|Plancha|0|Tablero|5"),
+                                 S("A|_global_iva|1|Plancha|0|Tablero|5"), S("A|Roble|1|Plancha|200|Tablero|5")}));
+    QCOMPARE(store_lines(pm).mid(0, 5), (QStringList{S("Roble=200"), S("_type_Roble=\"Tablero\""),
+                                                     S("_format_l_Roble=2.75"), S("_global_iva=18"),
+                                                     S("Movilidad o Transporte=0.0")}));
+    for (const char *key : {"_type_Roble", "_format_l_Roble", "_global_iva"})
+        QCOMPARE(item_price(pm, key), 0.0);
+    QCOMPARE(item_price(pm, "Roble"), 200.0);
+}
+
 void TestCostEstimate::normalisedNumbers_data()
 {
     QTest::addColumn<Json>("value");

@@ -69,6 +69,7 @@ private slots:
     void bandAndHardwareNames_data();
     void bandAndHardwareNames();
     void fillPlan();
+    void reservedNamesPricedZero();
     void normalisedNumbers_data();
     void normalisedNumbers();
     void finalNames_data();

@@ -66,6 +66,19 @@ void store(PriceManager &pm, const char *json)
         pm.set(k, v);
 }
 
+// The section whose add button runs a flow: "material", "servicio" or "mano".
+GridTableSection *flow_section(InternalCostsTab &tab, const QString &flow)
+{
+    return flow == QLatin1String("material") ? tab.section_a
+         : flow == QLatin1String("servicio") ? tab.section_b
+                                              : tab.section_c;
+}
+
+QString box_text(const MessageSpec &box)
+{
+    return box.title + QLatin1Char('|') + box.text;
+}
+
 // The scripted answer of the supply form.
 InsumoFormRunner answer(std::function<void(InsumoFormDialog &)> fill, int result = QDialog::Accepted)
 {
@@ -273,6 +286,137 @@ void TestCostTab::failedStoreSaveShowsOneBox()
     QCOMPARE(g_fx->prompts.messages.size(), 2);
 }
 
+void TestCostTab::failedSupplySaveShowsBox_data()
+{
+    QTest::addColumn<QString>("flow");
+    QTest::addColumn<QString>("category");
+    QTest::newRow("material") << S("material") << S("Tablero");
+    QTest::newRow("service") << S("servicio") << S("Servicio/Otro");
+    QTest::newRow("labour") << S("mano") << S("Servicio/Otro");
+}
+
+void TestCostTab::failedSupplySaveShowsBox()
+{
+    QFETCH(QString, flow);
+    QFETCH(QString, category);
+    PriceManager &pm = g_fx->engine.price_manager;
+    int writes = 0;
+    bool fail = false;
+    failing_writes(pm, writes, fail);
+    Tab t;
+    t.tab.load_data(&g_fx->engine, small_job());
+    QCOMPARE(writes, 1);
+    fail = true;
+    t.tab.run_form = answer([&category](InsumoFormDialog &f) {
+        f.combo_categoria->setCurrentText(category);
+        f.txt_desc->setText(S("Nuevo"));
+        f.spin_precio->setValue(12);
+    });
+    GridTableSection *s = flow_section(t.tab, flow);
+    const size_t before = s->rows_data.size();
+    QTest::mouseClick(s->add_button(), Qt::LeftButton);
+    QCOMPARE(writes, 2);
+    QVERIFY(g_fx->prompts.messages.isEmpty()); // queued, not inside the flow
+    QTest::qWait(10);
+    QCOMPARE(g_fx->prompts.messages.size(), 1);
+    QCOMPARE(g_fx->prompts.messages[0].icon, QMessageBox::Critical);
+    QCOMPARE(box_text(g_fx->prompts.messages[0]), S("Error al Guardar|No se pudo guardar el catálogo de precios:\ndisco lleno"));
+    // The supply stays in memory and its line is added.
+    QCOMPARE(pm.get_price("Nuevo"), 12.0);
+    QCOMPARE(s->rows_data.size(), before + 1);
+}
+
+void TestCostTab::reservedNamesNeverWritten_data()
+{
+    QTest::addColumn<bool>("from_report");   // a board of the report, else a free services line
+    QTest::addColumn<QString>("name");
+    QTest::newRow("report board _type_") << true << S("_type_Canto");
+    QTest::newRow("report board _format_") << true << S("_format_l_Roble");
+    QTest::newRow("report board _global_") << true << S("_global_iva");
+    QTest::newRow("free line _type_, blanks around") << false << S(" _type_Canto ");
+    QTest::newRow("free line _format_") << false << S("_format_l_Roble");
+}
+
+void TestCostTab::reservedNamesNeverWritten()
+{
+    QFETCH(bool, from_report);
+    QFETCH(QString, name);
+    PriceManager &pm = g_fx->engine.price_manager;
+    const Json seed = Json::parse(R"({"Canto": 1.35, "_type_Canto": "Enchape", "Roble": 200, "_type_Roble": "Tablero",
+        "_format_l_Roble": 2.75, "_format_a_Roble": 1.83, "_global_iva": 18})");
+    store(pm, seed.dump().c_str());
+    const std::string key = name.trimmed().toStdString();
+    auto seed_kept = [&] {
+        for (const auto &[k, v] : seed.items())
+            if (const Json *now = pm.find(k); !now || *now != v)
+                return false;
+        return !pm.contains("_type_" + key);
+    };
+    Tab t;
+    RowPtr row;
+    if (from_report) {
+        t.tab.load_data(&g_fx->engine, {piece(name, 1000, 500, 2)});
+        row = t.tab.section_a->rows_data[0];
+        QCOMPARE(row_text(*row), name + S("|0.5|Plancha|0.00|0.00")); // priced 0, its own entry
+    } else {
+        t.tab.load_data(&g_fx->engine, {});
+        t.tab.section_b->add_row(name, 1, S("Und"), 0, &g_fx->engine, true);
+        row = t.tab.section_b->rows_data.back();
+    }
+    QVERIFY(seed_kept());
+    type_number(row->p_unit, S("9")); // leaving the box writes nothing back
+    QVERIFY(seed_kept());
+    t.tab.refresh_prices_from_catalog();
+    QCOMPARE(row->p_unit->value(), 9.0); // no reserved entry prices a line
+    if (from_report) {
+        // Picked again after another item: priced 0, not by the entry.
+        row->picker()->setCurrentIndex(0);
+        row->picker()->setCurrentIndex(row->picker()->count() - 1);
+        QCOMPARE(picked(*row), name);
+        QCOMPARE(row->p_unit->value(), 0.0);
+    }
+    QVERIFY(seed_kept());
+    PriceManager reread;
+    QCOMPARE_JSON(*reread.find("_type_Canto"), Json("Enchape"));
+}
+
+void TestCostTab::reservedSupplyNameRefused_data()
+{
+    QTest::addColumn<QString>("flow");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("material _type_") << S("material") << S("_type_Canto");
+    QTest::newRow("service _format_, blanks before") << S("servicio") << S("  _format_l_Roble");
+    QTest::newRow("labour _global_") << S("mano") << S("_global_iva");
+}
+
+void TestCostTab::reservedSupplyNameRefused()
+{
+    QFETCH(QString, flow);
+    QFETCH(QString, name);
+    PriceManager &pm = g_fx->engine.price_manager;
+    store(pm, R"({"Canto": 1.35, "_type_Canto": "Enchape", "Roble": 200, "_type_Roble": "Tablero",
+        "_format_l_Roble": 2.75, "_global_iva": 18})");
+    Tab t;
+    t.tab.load_data(&g_fx->engine, {});
+    const Json before = pm.prices();
+    int writes = 0;
+    const bool fail = false;
+    failing_writes(pm, writes, fail);
+    t.tab.run_form = answer([&name](InsumoFormDialog &f) {
+        f.txt_desc->setText(name);
+        f.spin_precio->setValue(5);
+    });
+    GridTableSection *s = flow_section(t.tab, flow);
+    const size_t rows = s->rows_data.size();
+    QTest::mouseClick(s->add_button(), Qt::LeftButton);
+    QCOMPARE(g_fx->prompts.messages.size(), 1);
+    QCOMPARE(box_text(g_fx->prompts.messages[0]),
+             S("Atención|El nombre no puede empezar con _type_, _format_ ni _global_."));
+    QCOMPARE(s->rows_data.size(), rows);
+    QCOMPARE_JSON(pm.prices(), before);
+    QCOMPARE(writes, 0);
+}
+
 void TestCostTab::refreshWithoutEngine()
 {
     Tab t;
@@ -357,6 +501,9 @@ void TestCostTab::refreshKeepsDeletedItem()
     QCOMPARE(r.picker()->currentIndex(), 4);
     QCOMPARE(r.p_unit->value(), 200.0);
     QCOMPARE(r.cant->value(), 1.5); // the default sheet now
+    // Its label shows the new sheets, as the section adds them.
+    QCOMPARE(r.sub->text(), S("300.00"));
+    QCOMPARE(t.tab.section_a->lbl_subtotal->text(), S("Subtotal Neto: S/. 300.00"));
     // Leaving its price box writes nothing back.
     emit r.p_unit->editingFinished();
     QVERIFY(!pm.contains("Roble"));
@@ -588,4 +735,52 @@ void TestCostTab::pageHostsTheTab()
     page.open_catalog();
     QCOMPARE(page.tab_interna->section_b->rows_data[0]->name_edit()->text(), S("Movilidad"));
     QCOMPARE(page.tab_externa->model->baseInvestment(), 180.0);
+}
+
+void TestCostTab::restoredAmountHeld_data()
+{
+    QTest::addColumn<Json>("areas");    // the project's areas
+    QTest::addColumn<QString>("shown"); // the first area's investment after entering, as stored
+    auto area = [](Json investment) {
+        return Json::array({Json{{"id", 1.0}, {"name", "Cocina"}, {"investment", std::move(investment)},
+                                 {"specs", Json::array()}}});
+    };
+    QTest::newRow("amount") << area(2696.77) << S("2696.77");
+    QTest::newRow("amount as text") << area("2696.77") << S("\"2696.77\"");
+    QTest::newRow("zero: the estimate's") << area(0) << S("80.5");
+    QTest::newRow("unreadable: the estimate's") << area("abc") << S("80.5");
+    QTest::newRow("no areas: one with the estimate's") << Json::array() << S("80.5");
+}
+
+// An amount restored from a project outlives the totals of the estimate's
+// loading, on the first entry and on a return; a change of the estimate ends it.
+void TestCostTab::restoredAmountHeld()
+{
+    QFETCH(Json, areas);
+    QFETCH(QString, shown);
+    QuotationPhase page;
+    page.set_prompts(&g_fx->prompts);
+    store(g_fx->engine.price_manager, R"({"Movilidad o Transporte": 80.5})");
+    ProposalModel *proposal = page.tab_externa->model;
+    proposal->import_data(Json{{"areas", areas}});
+    page.tab_externa->hold_restored_amount();
+    auto first = [proposal] { return QString::fromStdString(proposal->area_model()->rows()[0]["investment"].dump()); };
+    QSignalSpy page_changed(&page, &QuotationPhase::sig_data_changed);
+
+    const Json client = Json{{"cliente", "Ana"}};
+    page.load_data(&g_fx->engine, small_job(), &client);
+    QCOMPARE(first(), shown);
+    page.load_data(&g_fx->engine, small_job(), &client); // back in the phase
+    QCOMPARE(first(), shown);
+    QCOMPARE(proposal->area_model()->rowCount(), 1);
+    QCOMPARE(page_changed.size(), 0);
+
+    // The user changes the estimate: the proposal takes it, and every load's total from then on.
+    page.tab_interna->section_b->rows_data[0]->cant->setValue(2);
+    QCOMPARE(first(), S("161.0"));
+    QVERIFY(page_changed.size() >= 1);
+    proposal->area_model()->updateArea(proposal->area_model()->rows()[0]["id"].get<double>(),
+                                       QStringLiteral("investment"), 5.0);
+    page.load_data(&g_fx->engine, small_job(), &client);
+    QCOMPARE(first(), S("161.0"));
 }

@@ -94,6 +94,12 @@ private slots:
     void reEntryKeepsLines();
     void emptyJobRegistersFixedLines();
     void failedStoreSaveShowsOneBox();
+    void failedSupplySaveShowsBox_data();
+    void failedSupplySaveShowsBox();
+    void reservedNamesNeverWritten_data();
+    void reservedNamesNeverWritten();
+    void reservedSupplyNameRefused_data();
+    void reservedSupplyNameRefused();
     void refreshWithoutEngine();
     void refreshCurrency_data();
     void refreshCurrency();
@@ -107,4 +113,6 @@ private slots:
     void manualSupplyRefusals();
     void saveModule();
     void pageHostsTheTab();
+    void restoredAmountHeld_data();
+    void restoredAmountHeld();
 };
