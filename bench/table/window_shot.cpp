@@ -1,6 +1,7 @@
 // Grabs the main window filled with sample rows into a PNG, for looking at the
 // layout per density tier: window_shot <screen height> <collapsed 0|1> <out.png>
-// [page 0|1|2] [drawer section or 'editor']. Uses a throw-away settings folder.
+// [page 0|1|2] [drawer section or 'editor'] [rows, 30 by default; 0 shows a fresh
+// window, the grid never updated]. Uses a throw-away settings folder.
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/theme_access.h"
 #include "gui/mainwindow/zq_table.h"
@@ -14,12 +15,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: window_shot <height> <collapsed> <out.png> [page] [section]\n");
+        std::fprintf(stderr, "usage: window_shot <height> <collapsed> <out.png> [page] [section] [rows]\n");
         return 2;
     }
     QTemporaryDir home;
@@ -30,6 +32,7 @@ int main(int argc, char **argv)
     const QString out = QString::fromLocal8Bit(argv[3]);
     const int page = argc > 4 ? QString::fromLocal8Bit(argv[4]).toInt() : 0;
     const QString section = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString();
+    const int rows = argc > 6 ? QString::fromLocal8Bit(argv[6]).toInt() : 30;
 
     QResource::registerResource(QStringLiteral(VD_BUILD_DIR "/resources.rcc"));
     for (const char *f : {":/assets/fonts/Inter-Regular.ttf", ":/assets/fonts/Inter-Bold.ttf",
@@ -50,11 +53,13 @@ int main(int argc, char **argv)
         // Rebuilding reads the stored state: toggle instead, and let it settle.
         window._toggle_sidebar_animation();
     }
-    window.update_table(sample_rows(30));
-    window._update_summary(Json{{"total_piezas", 30}, {"enriquecidas", 6}});
-    window.set_modified_state(true);
-    window.set_project_title(QStringLiteral("Cocina Integral"));
-    window.table->selectRow(3);
+    if (rows > 0) {
+        window.update_table(sample_rows(rows));
+        window._update_summary(Json{{"total_piezas", rows}, {"enriquecidas", rows / 5}});
+        window.set_modified_state(true);
+        window.set_project_title(QStringLiteral("Cocina Integral"));
+        window.table->selectRow(std::min(3, rows - 1));
+    }
     window.switch_to_phase(page);
     if (section == QStringLiteral("editor"))
         window._open_edit_drawer(3);

@@ -2,11 +2,13 @@
 #include "tests.h"
 
 #include "base/cutlist/despiece_engine.h"
+#include "base/paths/paths.h"
 #include "base/settings/logger.h"
 #include "base/settings/settings_store.h"
 #include "gui/mainwindow/main_window.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QTest>
@@ -146,13 +148,19 @@ void TestImport::notAReportKeepsTheList()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
     file.close();
+    // Reached through "/home/<account>/" (the account here is ".."), so the
+    // log lines must mask that part of the path.
+    const QString given = QStringLiteral("/home/..") + QFileInfo(junk).absoluteFilePath();
+    QVERIFY2(QFileInfo::exists(given), qPrintable(given));
+    const QString logged = sanitize_path_log(given);
+    QCOMPARE(logged.left(10), QStringLiteral("/home/***/"));
     vdlog::Capture log;
     if (watched) {
         QSignalSpy finished(&f.ctl(), &AppController::import_finished);
-        emit f.ctl().orchestrator_signals().watchdog_triggered(junk);
+        emit f.ctl().orchestrator_signals().watchdog_triggered(given);
         QVERIFY(f.wait_for(finished));
     } else {
-        QVERIFY(f.import_files({junk}));
+        QVERIFY(f.import_files({given}));
     }
 
     QCOMPARE(f.piece_count(), 2);
@@ -163,6 +171,12 @@ void TestImport::notAReportKeepsTheList()
     QVERIFY(f.ui().project_config["enchapes_config"] == catalogue);
     QCOMPARE(f.prompts.last_box(), QStringLiteral("Aviso|No se pudo cargar ningún reporte:\nreporte general zq.txt"));
     QVERIFY(log.contains(QStringLiteral("no contiene ninguna pieza")));
+    // The reader's line names the file that is no report, by its masked path
+    // (a read that returns false adds no controller line of its own).
+    QVERIFY(log.contains(QStringLiteral("ERROR - Error procesando el Reporte ZQ: '") + logged
+                         + QStringLiteral("' no contiene ninguna pieza")));
+    for (const QString &line : log.lines())
+        QVERIFY2(!line.contains(given), qPrintable(line));
 }
 
 void TestImport::secondImportRefused()

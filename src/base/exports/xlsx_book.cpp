@@ -1,9 +1,12 @@
 #include "base/exports/xlsx_book.h"
 
+#include "base/cutlist/cix_scan.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <ctime>
+#include <string_view>
 
 // libxlsxwriter stamps each workbook's properties through gmtime(), whose
 // result lives in one buffer for the whole process, so workbooks closed on two
@@ -86,6 +89,25 @@ void XlsxBook::text(lxw_worksheet *ws, int row, int col, const QString &value, l
     check(worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col), value.toUtf8().constData(), format));
 }
 
+void XlsxBook::utf8_text(lxw_worksheet *ws, int row, int col, const std::string &value, lxw_format *format)
+{
+    // The writer copies bytes as they are, and one stray byte makes the sheet
+    // unreadable: those texts take the QString road, where it becomes U+FFFD.
+    if (!cix::is_valid_utf8(value)) {
+        text(ws, row, col, QString::fromStdString(value), format);
+        return;
+    }
+    // As on that road, a leading byte-order mark is dropped.
+    const std::string_view bom = "\xEF\xBB\xBF";
+    const size_t skip = std::string_view(value).starts_with(bom) ? bom.size() : 0;
+    if (value.size() == skip) {
+        if (format)
+            check(worksheet_write_blank(ws, lxw_row_t(row), lxw_col_t(col), format));
+        return;
+    }
+    check(worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col), value.c_str() + skip, format));
+}
+
 void XlsxBook::value(lxw_worksheet *ws, int row, int col, const Json &value, lxw_format *format)
 {
     switch (value.type()) {
@@ -95,7 +117,7 @@ void XlsxBook::value(lxw_worksheet *ws, int row, int col, const Json &value, lxw
         check(worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(col), value.get<double>(), format));
         return;
     case Json::value_t::string:
-        text(ws, row, col, QString::fromStdString(value.get_ref<const std::string &>()), format);
+        utf8_text(ws, row, col, value.get_ref<const std::string &>(), format);
         return;
     case Json::value_t::boolean:
         text(ws, row, col, value.get<bool>() ? QStringLiteral("True") : QStringLiteral("False"), format);

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include <xlsxwriter.h>
 
@@ -44,6 +45,9 @@ public:
     // Cells: a text is always a string cell (never a formula or a link), an
     // empty text a formatted cell without a value, a number a number cell.
     static void text(lxw_worksheet *ws, int row, int col, const QString &value, lxw_format *format = nullptr);
+    // A text held as UTF-8 bytes: written as they are when well-formed, else
+    // each malformed byte becomes U+FFFD.
+    static void utf8_text(lxw_worksheet *ws, int row, int col, const std::string &value, lxw_format *format);
     static void value(lxw_worksheet *ws, int row, int col, const Json &value, lxw_format *format);
     static void merge(lxw_worksheet *ws, int first_row, int first_col, int last_row, int last_col,
                       const QString &value, lxw_format *format);

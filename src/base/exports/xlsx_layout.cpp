@@ -27,10 +27,14 @@ bool is_empty(const Json &v)
     return v.empty();
 }
 
-Json get(const Json &piece, const char *key)
+const Json kEmptyText = "";
+const Json kDash = "-";
+
+// The piece's own value, read in place; a missing key reads as an empty text.
+const Json &get(const Json &piece, const char *key)
 {
     const auto it = piece.find(key);
-    return it == piece.end() ? Json("") : *it;
+    return it == piece.end() ? kEmptyText : *it;
 }
 
 bool is_band(const Json &v)
@@ -196,10 +200,9 @@ BuiltFile build_workbook(const QString &path, const PieceGroup &group, bool neta
         const auto &columns = header.columns();
         for (size_t c = 0; c < columns.size(); ++c) {
             const Column &column = columns[c];
-            Json v = get(*piece, column.key);
-            if (column.dash_when_empty && is_empty(v))
-                v = "-";
-            XlsxBook::value(ws, row, int(c), v, column.left ? f.cell_left : f.cell);
+            const Json &v = get(*piece, column.key);
+            XlsxBook::value(ws, row, int(c), column.dash_when_empty && is_empty(v) ? kDash : v,
+                            column.left ? f.cell_left : f.cell);
         }
         ++row;
     }

@@ -69,6 +69,9 @@ void ZQTable::setup_table()
         setColumnWidth(c, kDefaultWidths[c]);
         horizontalHeader()->setSectionResizeMode(c, c == 0 ? QHeaderView::Fixed : QHeaderView::Interactive);
     }
+    // Several default widths are narrower than their header ("L Total" in 50 px):
+    // an empty grid is sized as an update without rows would size it.
+    fit_widths(header_lengths());
 
     setStyleSheet(QStringLiteral("QTableWidget { outline: 0; font-family: %1; font-size: %2; }"
                                  "QTableWidget::item:selected { background-color: %3; color: %4; }")
@@ -83,9 +86,7 @@ void ZQTable::update_table(const std::vector<PieceRow> &rows)
     setRowCount(0);
     setRowCount(int(rows.size()));
 
-    std::array<qsizetype, 20> max_lens{};
-    for (int c = 0; c < 20; ++c)
-        max_lens[c] = headers.value(c).size();
+    std::array<qsizetype, 20> max_lens = header_lengths();
 
     // The rows are new and none is shown yet: one repaint after the fill stands
     // in for a change notice per cell (100,000 of them for 5,000 pieces).
@@ -106,14 +107,27 @@ void ZQTable::update_table(const std::vector<PieceRow> &rows)
     model()->blockSignals(model_was_blocked);
     viewport()->update();
 
+    fit_widths(max_lens);
+    blockSignals(was_blocked);
+}
+
+void ZQTable::fit_widths(const std::array<qsizetype, 20> &max_lens)
+{
     setColumnWidth(0, 40);
     for (int c = 1; c < columnCount(); ++c) {
-        const int computed = int(std::floor(double(max_lens[c]) * 7.5)) + 30;
+        const int computed = int(std::floor(double(max_lens[size_t(c)]) * 7.5)) + 30;
         const int target = std::max(kDefaultWidths[c], computed);
         if (target > columnWidth(c))
             setColumnWidth(c, target);
     }
-    blockSignals(was_blocked);
+}
+
+std::array<qsizetype, 20> ZQTable::header_lengths() const
+{
+    std::array<qsizetype, 20> lens{};
+    for (int c = 0; c < 20; ++c)
+        lens[size_t(c)] = headers.value(c).size();
+    return lens;
 }
 
 void ZQTable::_sync_checkbox_with_selection()

@@ -3,6 +3,8 @@
 // It keeps no piece data; the controller rebuilds it whole after every change.
 #include "gui/mainwindow/piece_row.h"
 
+#include <array>
+
 #include <QList>
 #include <QStringList>
 #include <QTableWidget>
@@ -33,6 +35,9 @@ public slots:
 
 private:
     void setup_table();
+    // Widens each column to its rule width for `max_lens` characters; never narrows.
+    void fit_widths(const std::array<qsizetype, 20> &max_lens);
+    std::array<qsizetype, 20> header_lengths() const;
 
     int _last_checked_row = -1;
 };

@@ -126,6 +126,11 @@ void CatalogDialog::init_ui()
                                 .arg(METRICS.FONT_SIZE_BODY));
     connect(btn_save, &QPushButton::clicked, this, &CatalogDialog::save_and_close);
     main_layout->addWidget(btn_save);
+
+    // A dialog makes its first auto-default button the default, so Enter in the
+    // search field would press the "Todo" pill and drop the chosen category.
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
 }
 
 QWidget *CatalogDialog::build_top()

@@ -68,6 +68,8 @@ private slots:
     void optionalGroupsOnlyWhenUsed();
     void groupsAndFileNames();
     void totalsModeAndWidthLimit();
+    void textCellsKeepTheirCharacters_data();
+    void textCellsKeepTheirCharacters();
     void deniedAndFailedWrites();
 };
 

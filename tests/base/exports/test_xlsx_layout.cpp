@@ -2,6 +2,7 @@
 
 #include "base/exports/cutlist_exports.h"
 #include "base/exports/output_file.h"
+#include "base/exports/xlsx_layout.h"
 #include "base/settings/logger.h"
 #include "export_test_support.h"
 #include "support/test_env.h"
@@ -214,6 +215,45 @@ void TestXlsxLayout::totalsModeAndWidthLimit()
     JCOMPARE(cell(book, "B3")["v"], Json(0));   // a quantity 0 stays the number 0
     QVERIFY(width_is(book, "C", 9));            // the cut length is measured in both modes
     QVERIFY(width_is(book, "E", 255));          // Excel's limit, not 302
+}
+
+void TestXlsxLayout::textCellsKeepTheirCharacters_data()
+{
+    QTest::addColumn<QByteArray>("bytes");   // the piece's label as held in memory
+    QTest::addColumn<QString>("shown");      // the cell's text read back; empty: no value
+    QTest::newRow("accents") << QByteArray("Diseño é Ç") << QStringLiteral("Diseño é Ç");
+    QTest::newRow("four-byte character") << QByteArray("Tablero \xF0\x9F\xAA\xB5")
+                                         << QString::fromUtf8("Tablero \xF0\x9F\xAA\xB5");
+    QTest::newRow("markup characters") << QByteArray("<a & \"b\">") << QStringLiteral("<a & \"b\">");
+    QTest::newRow("stray Latin-1 byte") << QByteArray("Caf\xE9 con leche") << QStringLiteral("Caf\uFFFD con leche");
+    QTest::newRow("lone continuation byte") << QByteArray("a\x80" "b") << QStringLiteral("a\uFFFD" "b");
+    QTest::newRow("cut at the end") << QByteArray("fin\xE2\x82") << QStringLiteral("fin\uFFFD\uFFFD");
+    QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << QStringLiteral("\uFFFD\uFFFD\uFFFD");
+    QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << QStringLiteral("\uFFFD\uFFFD");
+    QTest::newRow("leading byte-order mark") << QByteArray("\xEF\xBB\xBFPuerta") << QStringLiteral("Puerta");
+    QTest::newRow("inner byte-order mark kept") << QByteArray("a\xEF\xBB\xBF" "b") << QStringLiteral("a\uFEFF" "b");
+    QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF") << QString();
+}
+
+void TestXlsxLayout::textCellsKeepTheirCharacters()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    TestEnv env;
+    // Straight to the writer: a piece record would already have cleaned the text.
+    const PieceDicts dicts = {piece("M", {{"etiq", bytes.toStdString()}}), piece("M")};
+    QVERIFY(export_layout_xlsx(dicts, env.root(), QStringLiteral("totales")).success);
+    const Json book = read_xlsx(env.file(QStringLiteral("M.xlsx")));   // fails the test when unreadable
+    JCOMPARE(book["max_column"], Json(5));
+    const Json label = cell(book, "E3");
+    if (shown.isEmpty()) {
+        QVERIFY(label["v"].is_null());
+        JCOMPARE(label["border"], Json(true));   // still the formatted cell
+    } else {
+        JCOMPARE(label["v"], Json(shown.toStdString()));
+        JCOMPARE(label["t"], Json("s"));
+    }
+    QCOMPARE(row_values(book, 4, 4), texts({"Melamina 18mm", "1", "600", "400"}));
 }
 
 void TestXlsxLayout::deniedAndFailedWrites()

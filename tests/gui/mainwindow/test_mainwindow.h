@@ -23,6 +23,7 @@ private slots:
     void summaryLine_data();
     void summaryLine();
     void construction();
+    void freshWindowHeadersFit();
     void exportToggle();
 };
 

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QMenu>
 #include <QAction>
 #include <QLabel>
@@ -295,6 +296,26 @@ void TestWindowState::construction()
     QCOMPARE(f.window.btn_import->iconSize(), QSize(icon, icon));
     const int secondary = int(METRICS.ICON_SIZE_BASE * 0.85);
     QCOMPARE(f.window.btn_delete->iconSize(), QSize(secondary, secondary));
+}
+
+void TestWindowState::freshWindowHeadersFit()
+{
+    Fixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    ZQTable &table = *f.window.table;
+    QHeaderView *header = table.horizontalHeader();
+    QList<int> fresh;
+    for (int c = 0; c < table.columnCount(); ++c) {
+        fresh << table.columnWidth(c);
+        if (c > 0)   // the tick column holds a one-character header in 40 px
+            QVERIFY2(header->sectionSizeHint(c) <= table.columnWidth(c), qPrintable(table.headers.at(c)));
+    }
+    // As a list with no pieces sizes it: "L Total", "A Total" and "Lado" whole.
+    QCOMPARE(fresh, (QList<int>{40, 150, 60, 82, 82, 67, 67, 60, 45, 45, 45, 45, 60, 67, 60, 60, 60, 52, 135, 220}));
+    f.window.update_table({});
+    for (int c = 0; c < table.columnCount(); ++c)
+        QCOMPARE(table.columnWidth(c), fresh.at(c));
 }
 
 void TestWindowState::exportToggle()

@@ -36,7 +36,12 @@ void TestZQTable::headersAndDefaults()
     QCOMPARE(t.headers.at(2), QStringLiteral("Cant"));
     QCOMPARE(t.headers.at(13), QStringLiteral("Cant."));
     QCOMPARE(t.model()->headerData(19, Qt::Horizontal).toString(), QStringLiteral("Etiqueta / Referencia"));
-    QCOMPARE(widths(t), (QList<int>{40, 140, 40, 50, 50, 50, 50, 45, 30, 30, 30, 30, 50, 40, 40, 40, 40, 40, 130, 220}));
+    // The default widths are the floor of every width pass, the fresh grid's included.
+    const QList<int> defaults = {40, 140, 40, 50, 50, 50, 50, 45, 30, 30, 30, 30, 50, 40, 40, 40, 40, 40, 130, 220};
+    for (int c = 0; c < 20; ++c) {
+        QCOMPARE(ZQTable::kDefaultWidths[c], defaults.at(c));
+        QVERIFY(t.columnWidth(c) >= defaults.at(c));
+    }
     QCOMPARE(t.horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     QCOMPARE(t.horizontalHeader()->sectionResizeMode(7), QHeaderView::Interactive);
     QVERIFY(qobject_cast<ColorGroupHeader *>(t.horizontalHeader()));

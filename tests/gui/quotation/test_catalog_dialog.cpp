@@ -535,6 +535,42 @@ void TestCatalogDialog::escapeWritesNothing()
     QCOMPARE(read_file(store_path()), QByteArray(R"({"A": 1, "_type_A": "Tablero"})"));
 }
 
+void TestCatalogDialog::enterInSearchKeepsDialogAndFilter()
+{
+    write_store(R"({"Melamina Blanca": 1, "_type_Melamina Blanca": "Tablero",)"
+                R"( "Canto Blanco": 2, "_type_Canto Blanco": "Enchape"})");
+    PriceManager pm;
+    ScriptedPrompts prompts;
+    CatalogDialog d(&pm, nullptr, &prompts);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    const QList<QPushButton *> buttons = d.findChildren<QPushButton *>();
+    QVERIFY(buttons.size() >= 8);   // five pills, three row buttons and the save
+    int presses = 0;
+    for (QPushButton *b : buttons)
+        connect(b, &QPushButton::pressed, &d, [&presses] { ++presses; });
+    d.btn_grp_filters->button(2)->click();   // "Enchape"
+    d.activateWindow();
+    d.search_bar->setFocus();
+    QTest::keyClicks(d.search_bar, QStringLiteral("blanco"));
+    presses = 0;
+
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(d.search_bar, key);
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.result(), 0);
+        QCOMPARE(presses, 0);
+        QCOMPARE(d.btn_grp_filters->checkedId(), 2);
+        QCOMPARE(column(d, 1, true), L({"Canto Blanco"}));
+        QCOMPARE(d.search_bar->text(), QStringLiteral("blanco"));
+    }
+    for (QPushButton *b : buttons)
+        QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->text()));
+    QVERIFY(prompts.messages.isEmpty());
+    QVERIFY(!d.rename_map.has_value());
+    d.reject();
+}
+
 void TestCatalogDialog::regionCurrency()
 {
     PriceManager pm;

@@ -43,6 +43,7 @@ private slots:
     void unreadableStoredValues();
     void failedSaveShowsBoxAndCloses();
     void escapeWritesNothing();
+    void enterInSearchKeepsDialogAndFilter();
     void regionCurrency();
     void openerKeepsRenameMap();
 };
