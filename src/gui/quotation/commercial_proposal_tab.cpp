@@ -209,6 +209,9 @@ void CommercialProposalTab::update_internal_cost(double cost)
 
 void CommercialProposalTab::update_loaded_internal_cost(double cost)
 {
+    // The held amount goes with its area: with none left, the estimate makes one.
+    if (m_restored_amount_held && model->area_model()->rowCount() == 0)
+        m_restored_amount_held = false;
     if (!m_restored_amount_held)
         model->sync_internal_cost(cost);
 }

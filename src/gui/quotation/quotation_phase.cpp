@@ -109,7 +109,7 @@ void QuotationPhase::init_ui()
     connect(tab_externa, &CommercialProposalTab::sig_generate_pdf, this, &QuotationPhase::sig_generate_pdf);
     // A total of the estimate's loading may leave an amount restored from the project as it is.
     connect(tab_interna, &InternalCostsTab::sig_budget_updated, tab_externa, [this](double cost) {
-        if (tab_interna->_is_loading)
+        if (tab_interna->_is_loading || m_refreshing_unchanged_catalog)
             tab_externa->update_loaded_internal_cost(cost);
         else
             tab_externa->update_internal_cost(cost);
@@ -148,9 +148,13 @@ void QuotationPhase::_open_catalog()
     if (!q_engine)
         return;
     auto *dialog = new CatalogDialog(&q_engine->price_manager, this, m_prompts);
-    run_catalog(*dialog);
+    const int result = run_catalog(*dialog);
     m_last_rename_map = dialog->rename_map.value_or(Json::object());
+    // A dialog closed without saving left the store as it was: its refresh is no
+    // change of the estimate by the user.
+    m_refreshing_unchanged_catalog = result != QDialog::Accepted;
     tab_interna->refresh_prices_from_catalog(m_last_rename_map);
+    m_refreshing_unchanged_catalog = false;
     dialog->deleteLater();
 }
 

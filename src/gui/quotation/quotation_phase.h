@@ -75,5 +75,6 @@ private:
     Prompts *m_prompts = nullptr;
     size_t m_piece_count = 0;
     Json m_last_rename_map = Json::object();
+    bool m_refreshing_unchanged_catalog = false;
     QMetaObject::Connection m_import_connection;
 };

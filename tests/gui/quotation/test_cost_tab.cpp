@@ -377,6 +377,7 @@ void TestCostTab::reservedNamesNeverWritten()
     }
     QVERIFY(seed_kept());
     PriceManager reread;
+    QVERIFY(reread.find("_type_Canto"));
     QCOMPARE_JSON(*reread.find("_type_Canto"), Json("Enchape"));
 }
 
@@ -752,6 +753,26 @@ void TestCostTab::restoredAmountHeld_data()
     QTest::newRow("no areas: one with the estimate's") << Json::array() << S("80.5");
 }
 
+// The user removes the area the held amount stood in: the next load gives the
+// estimate an area again.
+void TestCostTab::heldAmountEndsWithItsArea()
+{
+    QuotationPhase page;
+    page.set_prompts(&g_fx->prompts);
+    store(g_fx->engine.price_manager, R"({"Movilidad o Transporte": 80.5})");
+    ProposalModel *proposal = page.tab_externa->model;
+    proposal->import_data(Json{{"areas", Json::array({Json{{"id", 1.0}, {"name", "Cocina"}, {"investment", 2696.77},
+                                                           {"specs", Json::array()}}})}});
+    page.tab_externa->hold_restored_amount();
+    const Json client = Json{{"cliente", "Ana"}};
+    page.load_data(&g_fx->engine, small_job(), &client);
+    proposal->area_model()->removeArea(1.0);
+    QCOMPARE(proposal->area_model()->rowCount(), 0);
+    page.load_data(&g_fx->engine, small_job(), &client);
+    QCOMPARE(proposal->area_model()->rowCount(), 1);
+    QCOMPARE(QString::fromStdString(proposal->area_model()->rows()[0]["investment"].dump()), S("80.5"));
+}
+
 // An amount restored from a project outlives the totals of the estimate's
 // loading, on the first entry and on a return; a change of the estimate ends it.
 void TestCostTab::restoredAmountHeld()
@@ -774,6 +795,13 @@ void TestCostTab::restoredAmountHeld()
     QCOMPARE(first(), shown);
     QCOMPARE(proposal->area_model()->rowCount(), 1);
     QCOMPARE(page_changed.size(), 0);
+    // A catalogue closed without saving changed nothing.
+    page.run_catalog = [](CatalogDialog &d) {
+        d.reject();
+        return int(QDialog::Rejected);
+    };
+    page.open_catalog();
+    QCOMPARE(first(), shown);
 
     // The user changes the estimate: the proposal takes it, and every load's total from then on.
     page.tab_interna->section_b->rows_data[0]->cant->setValue(2);

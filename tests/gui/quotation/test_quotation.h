@@ -116,4 +116,5 @@ private slots:
     void pageHostsTheTab();
     void restoredAmountHeld_data();
     void restoredAmountHeld();
+    void heldAmountEndsWithItsArea();
 };
