@@ -335,6 +335,75 @@ private slots:
         QVERIFY(sent[0] == phase.tab_externa->model->propuesta());
     }
 
+    // A project opened (or saved, then opened) while the proposal tab has
+    // never been shown replaces the area cards under the hidden view; showing
+    // the tab then lays out the new cards.
+    // A project opened while the proposal tab has never been shown replaces
+    // the area and account cards under the hidden view; the old cards are
+    // deleted before the tab shows, and showing it lays out the new ones.
+    void importWhileHiddenThenShown_data()
+    {
+        QTest::addColumn<bool>("pageShown");   // the quotation page on screen, the cost tab current
+        QTest::addColumn<int>("opens");
+        QTest::newRow("page never shown") << false << 1;
+        QTest::newRow("cost tab current") << true << 1;
+        QTest::newRow("saved and opened again") << true << 2;
+    }
+
+    void importWhileHiddenThenShown()
+    {
+        QFETCH(bool, pageShown);
+        QFETCH(int, opens);
+        TestEnv env;
+        QuotationPhase phase;
+        phase.resize(1200, 690);
+        if (pageShown) {
+            phase.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&phase));
+        }
+        CommercialProposalTab &tab = *phase.tab_externa;
+        Json areas = Json::array();
+        for (int i = 0; i < 3; ++i) {
+            Json specs = Json::array();
+            for (int k = 0; k <= i; ++k)
+                specs.push_back(Json{{"id", 10.0 * i + k}, {"category", "Tablero"}, {"details", "Melamina"}});
+            areas.push_back(Json{{"id", double(i + 1)}, {"name", "Área " + std::to_string(i)}, {"description", ""},
+                                 {"investment", 100.0 * (i + 1)}, {"specs", specs}});
+        }
+        const Json banks = Json::array({Json{{"id", 7.0}, {"bankName", "Banco Andino"}, {"accountType", "Ahorros"}},
+                                        Json{{"id", 8.0}, {"bankName", "Caja Sur"}, {"accountType", "Corriente"}}});
+        Json record{{"clientName", "Ana"}, {"areas", areas}, {"banks", banks}};
+        for (int i = 0; i < opens; ++i) {
+            QVERIFY(!tab.isVisible());
+            tab.model->import_data(record);
+            record = tab.model->export_data();
+            QTest::qWait(20);   // the replaced cards are deleted meanwhile
+        }
+
+        phase.show();
+        phase.tabs->setCurrentIndex(1);
+        QVERIFY(QTest::qWaitForWindowExposed(&phase));
+        QTRY_VERIFY(tab.quick_widget->isVisible());
+        QTest::qWait(20);
+        double below = -1;
+        for (int i = 0; i < 3; ++i) {
+            QQuickItem *name = view_item(tab, QStringLiteral("name_%1").arg(i));
+            QVERIFY(name);
+            QCOMPARE(name->property("text").toString(), QStringLiteral("Área %1").arg(i));
+            QVERIFY(view_item(tab, QStringLiteral("category_%1_%2").arg(i).arg(i)));
+            // Each card laid out below the one before, as wide as the others.
+            const QPointF top = name->mapToScene(QPointF(0, 0));
+            QVERIFY2(top.y() > below, qPrintable(QStringLiteral("%1 %2").arg(top.y()).arg(below)));
+            QCOMPARE(top.x(), view_item(tab, QStringLiteral("name_0"))->mapToScene(QPointF(0, 0)).x());
+            QVERIFY(name->width() > 100);
+            below = view_item(tab, QStringLiteral("addSpec_%1").arg(i))->mapToScene(QPointF(0, 0)).y();
+        }
+        QVERIFY(!view_item(tab, QStringLiteral("name_3")));
+        QCOMPARE(view_item(tab, QStringLiteral("bankName_1"))->property("text").toString(), QStringLiteral("Caja Sur"));
+        QVERIFY(view_item(tab, QStringLiteral("bankName_1"))->mapToScene(QPointF(0, 0)).y()
+                > view_item(tab, QStringLiteral("bankName_0"))->mapToScene(QPointF(0, 0)).y());
+    }
+
     // Entering the phase reports nothing, though the first area takes the cost.
     void phaseEntryEmitsNothing()
     {
