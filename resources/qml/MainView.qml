@@ -417,13 +417,25 @@ Rectangle {
                 Layout.preferredHeight: totals.implicitHeight + 2 * root.pad
                 color: cSurfaceBg
                 border.color: cBorder
-                RowLayout {
+                // In a narrow view the box first gives up width down to what
+                // its texts need; when the commands still do not fit beside
+                // it, they move below it.
+                GridLayout {
                     id: totals
                     anchors.fill: parent
                     anchors.margins: root.pad
-                    spacing: root.gap
+                    columnSpacing: root.gap
+                    rowSpacing: root.gap / 2
+                    readonly property real boxMinimum: sums.implicitWidth + root.pad
+                    readonly property real commandsWidth: saveCommand.implicitWidth + commands.spacing + pdfCommand.implicitWidth
+                    readonly property bool oneRow: width >= boxMinimum + 2 * columnSpacing + commandsWidth
+                    columns: oneRow ? 3 : 1
                     Rectangle {
+                        objectName: "totalsBox"
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: totals.boxMinimum
                         Layout.preferredWidth: 320
+                        Layout.maximumWidth: Math.max(320, totals.boxMinimum)
                         Layout.preferredHeight: sums.implicitHeight + root.pad
                         radius: 6
                         color: cTextPrimary
@@ -460,9 +472,27 @@ Rectangle {
                             }
                         }
                     }
-                    Item { Layout.fillWidth: true }
-                    Action { objectName: "saveConfiguration"; text: "Guardar Datos de Empresa"; onClicked: proposalModel.saveConfiguration() }
-                    Action { objectName: "requestPdfGeneration"; text: "Generar PDF"; primary: true; onClicked: proposalModel.requestPdfGeneration() }
+                    Item { Layout.fillWidth: true; visible: totals.oneRow }
+                    RowLayout {
+                        id: commands
+                        Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                        spacing: root.gap
+                        Action {
+                            id: saveCommand
+                            objectName: "saveConfiguration"
+                            Layout.minimumWidth: implicitWidth
+                            text: "Guardar Datos de Empresa"
+                            onClicked: proposalModel.saveConfiguration()
+                        }
+                        Action {
+                            id: pdfCommand
+                            objectName: "requestPdfGeneration"
+                            Layout.minimumWidth: implicitWidth
+                            text: "Generar PDF"
+                            primary: true
+                            onClicked: proposalModel.requestPdfGeneration()
+                        }
+                    }
                 }
             }
         }

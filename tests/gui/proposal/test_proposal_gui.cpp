@@ -128,6 +128,75 @@ private slots:
         QVERIFY(name->mapToScene(QPointF(name->width(), 0)).x() <= values[0]);
     }
 
+    // The totals box and the two commands stay whole inside the view on every
+    // screen class: the box narrows first, then the commands move below it.
+    // The page gets the window less the sidebar of the tier.
+    void commandsFitANarrowView_data()
+    {
+        QTest::addColumn<int>("screenHeight");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<double>("investment");
+        QTest::addColumn<bool>("oneRow");      // the commands beside the box
+        QTest::addColumn<bool>("fullBox");     // the box at its 320 px, else narrower than its row
+        QTest::newRow("1920 × 1080, maximised") << 1080 << QSize(1920, 1020) << 1500.0 << true << true;
+        QTest::newRow("1366 × 768, maximised") << 768 << QSize(1366, 708) << 1500.0 << true << true;
+        QTest::newRow("1366 × 768, a 1200 × 690 window, nothing priced")
+            << 768 << QSize(1200, 690) << 0.0 << true << false;
+        QTest::newRow("1366 × 768, a 1200 × 690 window, millions")
+            << 768 << QSize(1200, 690) << 1234567.89 << false << true;
+        QTest::newRow("1280 × 720, maximised") << 720 << QSize(1280, 660) << 1500.0 << true << true;
+        QTest::newRow("1280 × 720, the smallest window") << 720 << QSize(800, 550) << 1500.0 << false << false;
+    }
+
+    void commandsFitANarrowView()
+    {
+        QFETCH(int, screenHeight);
+        QFETCH(QSize, window);
+        QFETCH(double, investment);
+        QFETCH(bool, oneRow);
+        QFETCH(bool, fullBox);
+        TestEnv env;
+        const ThemeMetrics saved = METRICS;
+        METRICS = ThemeMetrics();
+        METRICS.calibrate_to_screen(screenHeight);
+        const int sidebar = METRICS.SIDEBAR_WIDTH;
+        QuotationPhase phase;
+        METRICS = saved;
+        ProposalModel *m = phase.tab_externa->model;
+        m->setIncludeTax(true);
+        m->area_model()->updateArea(m->area_model()->rows()[0]["id"].get<double>(), QStringLiteral("investment"),
+                                    investment);
+        phase.resize(window.width() - sidebar, window.height());
+        phase.tabs->setCurrentIndex(1);
+        phase.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&phase));
+        QQuickItem *root = phase.tab_externa->quick_widget->rootObject();
+        QTRY_COMPARE(root->width(), qreal(phase.tab_externa->quick_widget->width()));
+        QTest::qWait(50);
+        auto rect_of = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        const QRectF view(0, 0, root->width(), root->height());
+        QQuickItem *box = view_item(*phase.tab_externa, QStringLiteral("totalsBox"));
+        QVERIFY(box);
+        const QRectF boxRect = rect_of(box);
+        QVERIFY2(view.contains(boxRect), qPrintable(QStringLiteral("%1 %2").arg(boxRect.right()).arg(view.right())));
+        for (const char *name : {"baseInvestment", "taxAmount", "total"}) {   // the amounts not cut
+            QQuickItem *amount = view_item(*phase.tab_externa, QString::fromLatin1(name));
+            QVERIFY2(boxRect.contains(rect_of(amount)) && amount->width() >= amount->implicitWidth() - 0.5, name);
+        }
+        QList<bool> rows;   // beside the box, per command
+        for (const char *name : {"saveConfiguration", "requestPdfGeneration"}) {
+            QQuickItem *button = view_item(*phase.tab_externa, QString::fromLatin1(name));
+            QVERIFY(button);
+            const QRectF r = rect_of(button);
+            QVERIFY2(view.contains(r), qPrintable(QStringLiteral("%1: %2..%3 in %4").arg(QString::fromLatin1(name))
+                                                     .arg(r.left()).arg(r.right()).arg(view.right())));
+            QVERIFY2(button->width() >= button->implicitWidth() - 0.5, name);   // its text not cut
+            rows << (r.top() < boxRect.bottom());
+        }
+        QCOMPARE(rows, QList<bool>({oneRow, oneRow}));
+        QCOMPARE(box->width() == 320.0, fullBox);
+    }
+
     // Building reports nothing; each kind of edit reports as often as the
     // model signals it; filling from the page reports nothing.
     void dataChangedCounts()
