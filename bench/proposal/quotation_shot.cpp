@@ -1,6 +1,7 @@
-// quotation_shot OUT_DIR [--height H] [--modules FILE.json] [--logo IMAGE] [--pdf OUT.pdf]
+// quotation_shot OUT_DIR [--height H] [--window WxH] [--modules FILE.json] [--logo IMAGE] [--pdf OUT.pdf]
 // Shows the quotation page as on a screen H pixels high (its density tier),
-// with saved modules from FILE.json imported into the proposal, edits a few
+// the whole screen wide or, with --window, as in a main window of W × H (the
+// page gets what the tier's sidebar leaves), with saved modules from FILE.json imported into the proposal, edits a few
 // fields through the view as a user would, and writes OUT_DIR/internal.png
 // and OUT_DIR/proposal.png; --logo picks IMAGE as the company logo, as the
 // logo dialog does; with --pdf also the proposal PDF.
@@ -74,8 +75,10 @@ int main(int argc, char *argv[])
     const QString modules = arg_after(args, QStringLiteral("--modules"));
     const QString pdf = arg_after(args, QStringLiteral("--pdf"));
     const QString logo = arg_after(args, QStringLiteral("--logo"));
+    const QStringList window = arg_after(args, QStringLiteral("--window")).split(u'x');
     if (args.size() != 1) {
-        std::fprintf(stderr, "uso: quotation_shot OUT_DIR [--height H] [--modules FILE.json] [--logo IMAGE] [--pdf OUT.pdf]\n");
+        std::fprintf(stderr, "uso: quotation_shot OUT_DIR [--height H] [--window WxH] [--modules FILE.json] [--logo IMAGE] "
+                             "[--pdf OUT.pdf]\n");
         return 1;
     }
     const QString out = args[0];
@@ -83,7 +86,10 @@ int main(int argc, char *argv[])
     METRICS.calibrate_to_screen(height);
 
     QuotationPhase phase;
-    phase.resize(height * 16 / 9, height - 60);
+    if (window.size() == 2)
+        phase.resize(window[0].toInt() - METRICS.SIDEBAR_WIDTH, window[1].toInt());
+    else
+        phase.resize(height * 16 / 9, height - 60);
     phase.show();
     QuotationEngine engine;
     PiezaList pieces;

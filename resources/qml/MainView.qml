@@ -73,9 +73,13 @@ Rectangle {
             border.color: act.primary ? "transparent" : (act.danger ? "#EF4444" : cBorderDark)
         }
     }
+    // The cards and lines that a Repeater replaces stand in Columns, not in
+    // layouts: a view that is hidden never lays out, and its layouts kept
+    // pointing at the replaced cards once those were deleted (a project
+    // opened before the tab was first shown crashed the showing).
     component Card: Rectangle {
         default property alias content: inner.data
-        Layout.fillWidth: true
+        width: parent ? parent.width : 0
         implicitHeight: inner.implicitHeight + 2 * root.pad
         radius: 8
         color: cSurfaceBg
@@ -241,26 +245,32 @@ Rectangle {
                         }
 
                         SectionTitle { text: "Cuentas Bancarias" }
-                        Repeater {
-                            model: root.banks
-                            delegate: Card {
-                                id: bankCard
-                                property int row: index
-                                property var bankId: model.id
-                                RowLayout {
-                                    FieldLabel { text: "CUENTA " + (bankCard.row + 1); Layout.fillWidth: true }
-                                    Action {
-                                        objectName: "removeBank_" + bankCard.row
-                                        text: "Quitar"
-                                        danger: true
-                                        Layout.preferredHeight: root.inputH
-                                        onClicked: root.banks.removeBank(bankCard.bankId)
+                        Column {
+                            Layout.fillWidth: true
+                            spacing: root.gap / 2
+                            visible: bankCards.count > 0
+                            Repeater {
+                                id: bankCards
+                                model: root.banks
+                                delegate: Card {
+                                    id: bankCard
+                                    property int row: index
+                                    property var bankId: model.id
+                                    RowLayout {
+                                        FieldLabel { text: "CUENTA " + (bankCard.row + 1); Layout.fillWidth: true }
+                                        Action {
+                                            objectName: "removeBank_" + bankCard.row
+                                            text: "Quitar"
+                                            danger: true
+                                            Layout.preferredHeight: root.inputH
+                                            onClicked: root.banks.removeBank(bankCard.bankId)
+                                        }
                                     }
+                                    Field { objectName: "bankName_" + bankCard.row; placeholderText: "Banco"; text: model.bankName || ""; onTextEdited: root.banks.updateBank(bankCard.bankId, "bankName", text) }
+                                    Field { objectName: "accountType_" + bankCard.row; placeholderText: "Tipo de cuenta"; text: model.accountType || ""; onTextEdited: root.banks.updateBank(bankCard.bankId, "accountType", text) }
+                                    Field { objectName: "accountNumber_" + bankCard.row; placeholderText: "Número de cuenta"; text: model.accountNumber || ""; onTextEdited: root.banks.updateBank(bankCard.bankId, "accountNumber", text) }
+                                    Field { objectName: "cci_" + bankCard.row; placeholderText: "CCI"; text: model.cci || ""; onTextEdited: root.banks.updateBank(bankCard.bankId, "cci", text) }
                                 }
-                                Field { objectName: "bankName_" + bankCard.row; placeholderText: "Banco"; text: model.bankName || ""; onTextEdited: root.banks.updateBank(bankCard.bankId, "bankName", text) }
-                                Field { objectName: "accountType_" + bankCard.row; placeholderText: "Tipo de cuenta"; text: model.accountType || ""; onTextEdited: root.banks.updateBank(bankCard.bankId, "accountType", text) }
-                                Field { objectName: "accountNumber_" + bankCard.row; placeholderText: "Número de cuenta"; text: model.accountNumber || ""; onTextEdited: root.banks.updateBank(bankCard.bankId, "accountNumber", text) }
-                                Field { objectName: "cci_" + bankCard.row; placeholderText: "CCI"; text: model.cci || ""; onTextEdited: root.banks.updateBank(bankCard.bankId, "cci", text) }
                             }
                         }
                         Action { objectName: "addBank"; text: "+ Agregar Cuenta"; Layout.fillWidth: true; onClicked: root.banks.addBank() }
@@ -295,92 +305,105 @@ Rectangle {
                         Action { objectName: "addArea"; text: "+ Agregar Área"; onClicked: root.areas.addArea() }
                     }
 
-                    Repeater {
-                        model: root.areas
-                        delegate: Card {
-                            id: areaCard
-                            property int index: model.index
-                            property var id_: model.id
-                            property var name: model.name
-                            property var description: model.description
-                            property var investment: model.investment
-                            property var specs: model.specs
-                            RowLayout {
-                                spacing: root.gap
-                                Field {
-                                    objectName: "name_" + areaCard.index
-                                    placeholderText: "Nombre del área"
-                                    font.bold: true
-                                    text: areaCard.name || ""
-                                    onTextEdited: root.areas.updateArea(areaCard.id_, "name", text)
+                    Column {
+                        Layout.fillWidth: true
+                        spacing: root.gap
+                        visible: areaCards.count > 0
+                        Repeater {
+                            id: areaCards
+                            model: root.areas
+                            delegate: Card {
+                                id: areaCard
+                                property int index: model.index
+                                property var id_: model.id
+                                property var name: model.name
+                                property var description: model.description
+                                property var investment: model.investment
+                                property var specs: model.specs
+                                RowLayout {
+                                    spacing: root.gap
+                                    Field {
+                                        objectName: "name_" + areaCard.index
+                                        placeholderText: "Nombre del área"
+                                        font.bold: true
+                                        text: areaCard.name || ""
+                                        onTextEdited: root.areas.updateArea(areaCard.id_, "name", text)
+                                    }
+                                    FieldLabel { text: proposalModel.currencySymbol }
+                                    Field {
+                                        objectName: "investment_" + areaCard.index
+                                        Layout.fillWidth: false
+                                        Layout.preferredWidth: root.inputH * 4
+                                        horizontalAlignment: TextInput.AlignRight
+                                        text: root.moneyText(areaCard.investment)
+                                        onEditingFinished: {
+                                            if (text === root.moneyText(areaCard.investment))
+                                                return   // left without an edit
+                                            root.areas.updateArea(areaCard.id_, "investment", text)
+                                            // Show what was stored, also when an unreadable text stored 0.00 again.
+                                            text = Qt.binding(function () { return root.moneyText(areaCard.investment) })
+                                        }
+                                    }
+                                    Action {
+                                        objectName: "removeArea_" + areaCard.index
+                                        text: "Quitar"
+                                        danger: true
+                                        Layout.preferredHeight: root.inputH
+                                        onClicked: root.areas.removeArea(areaCard.id_)
+                                    }
                                 }
-                                FieldLabel { text: proposalModel.currencySymbol }
-                                Field {
-                                    objectName: "investment_" + areaCard.index
-                                    Layout.fillWidth: false
-                                    Layout.preferredWidth: root.inputH * 4
-                                    horizontalAlignment: TextInput.AlignRight
-                                    text: root.moneyText(areaCard.investment)
-                                    onEditingFinished: {
-                                        if (text === root.moneyText(areaCard.investment))
-                                            return   // left without an edit
-                                        root.areas.updateArea(areaCard.id_, "investment", text)
-                                        // Show what was stored, also when an unreadable text stored 0.00 again.
-                                        text = Qt.binding(function () { return root.moneyText(areaCard.investment) })
+                                Area {
+                                    objectName: "description_" + areaCard.index
+                                    placeholderText: "Descripción del área"
+                                    text: areaCard.description || ""
+                                    onEditingFinished: if (text !== (areaCard.description || "")) root.areas.updateArea(areaCard.id_, "description", text)
+                                }
+                                // Counted, not given the list itself: every edit of a line
+                                // hands the row a new list, and a new model would rebuild the
+                                // lines under the user's cursor.
+                                Column {
+                                    Layout.fillWidth: true
+                                    spacing: root.gap / 2
+                                    visible: specLines.count > 0
+                                    Repeater {
+                                        id: specLines
+                                        model: areaCard.specs ? areaCard.specs.length : 0
+                                        delegate: RowLayout {
+                                            id: specRow
+                                            width: parent ? parent.width : 0
+                                            property var line: (areaCard.specs && areaCard.specs[index]) || ({})
+                                            spacing: root.gap / 2
+                                            Field {
+                                                objectName: "category_" + areaCard.index + "_" + index
+                                                Layout.fillWidth: false
+                                                Layout.preferredWidth: root.inputH * 4
+                                                placeholderText: "Categoría"
+                                                text: specRow.line.category || ""
+                                                onTextEdited: root.areas.updateSpec(areaCard.id_, specRow.line.id, "category", text)
+                                            }
+                                            Field {
+                                                objectName: "details_" + areaCard.index + "_" + index
+                                                placeholderText: "Detalle"
+                                                text: specRow.line.details || ""
+                                                onTextEdited: root.areas.updateSpec(areaCard.id_, specRow.line.id, "details", text)
+                                            }
+                                            Action {
+                                                objectName: "removeSpec_" + areaCard.index + "_" + index
+                                                text: "✕"
+                                                danger: true
+                                                Layout.preferredHeight: root.inputH
+                                                Layout.preferredWidth: root.inputH
+                                                onClicked: root.areas.removeSpec(areaCard.id_, specRow.line.id)
+                                            }
+                                        }
                                     }
                                 }
                                 Action {
-                                    objectName: "removeArea_" + areaCard.index
-                                    text: "Quitar"
-                                    danger: true
+                                    objectName: "addSpec_" + areaCard.index
+                                    text: "+ Agregar Especificación"
                                     Layout.preferredHeight: root.inputH
-                                    onClicked: root.areas.removeArea(areaCard.id_)
+                                    onClicked: root.areas.addSpec(areaCard.id_)
                                 }
-                            }
-                            Area {
-                                objectName: "description_" + areaCard.index
-                                placeholderText: "Descripción del área"
-                                text: areaCard.description || ""
-                                onEditingFinished: if (text !== (areaCard.description || "")) root.areas.updateArea(areaCard.id_, "description", text)
-                            }
-                            // Counted, not given the list itself: every edit of a line
-                            // hands the row a new list, and a new model would rebuild the
-                            // lines under the user's cursor.
-                            Repeater {
-                                model: areaCard.specs ? areaCard.specs.length : 0
-                                delegate: RowLayout {
-                                    id: specRow
-                                    property var line: (areaCard.specs && areaCard.specs[index]) || ({})
-                                    spacing: root.gap / 2
-                                    Field {
-                                        objectName: "category_" + areaCard.index + "_" + index
-                                        Layout.fillWidth: false
-                                        Layout.preferredWidth: root.inputH * 4
-                                        placeholderText: "Categoría"
-                                        text: specRow.line.category || ""
-                                        onTextEdited: root.areas.updateSpec(areaCard.id_, specRow.line.id, "category", text)
-                                    }
-                                    Field {
-                                        objectName: "details_" + areaCard.index + "_" + index
-                                        placeholderText: "Detalle"
-                                        text: specRow.line.details || ""
-                                        onTextEdited: root.areas.updateSpec(areaCard.id_, specRow.line.id, "details", text)
-                                    }
-                                    Action {
-                                        objectName: "removeSpec_" + areaCard.index + "_" + index
-                                        text: "✕"
-                                        danger: true
-                                        Layout.preferredHeight: root.inputH
-                                        Layout.preferredWidth: root.inputH
-                                        onClicked: root.areas.removeSpec(areaCard.id_, specRow.line.id)
-                                    }
-                                }
-                            }
-                            Action {
-                                objectName: "addSpec_" + areaCard.index
-                                text: "+ Agregar Especificación"
-                                Layout.preferredHeight: root.inputH
-                                onClicked: root.areas.addSpec(areaCard.id_)
                             }
                         }
                     }
@@ -394,13 +417,25 @@ Rectangle {
                 Layout.preferredHeight: totals.implicitHeight + 2 * root.pad
                 color: cSurfaceBg
                 border.color: cBorder
-                RowLayout {
+                // In a narrow view the box first gives up width down to what
+                // its texts need; when the commands still do not fit beside
+                // it, they move below it.
+                GridLayout {
                     id: totals
                     anchors.fill: parent
                     anchors.margins: root.pad
-                    spacing: root.gap
+                    columnSpacing: root.gap
+                    rowSpacing: root.gap / 2
+                    readonly property real boxMinimum: sums.implicitWidth + root.pad
+                    readonly property real commandsWidth: saveCommand.implicitWidth + commands.spacing + pdfCommand.implicitWidth
+                    readonly property bool oneRow: width >= boxMinimum + 2 * columnSpacing + commandsWidth
+                    columns: oneRow ? 3 : 1
                     Rectangle {
+                        objectName: "totalsBox"
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: totals.boxMinimum
                         Layout.preferredWidth: 320
+                        Layout.maximumWidth: Math.max(320, totals.boxMinimum)
                         Layout.preferredHeight: sums.implicitHeight + root.pad
                         radius: 6
                         color: cTextPrimary
@@ -437,9 +472,27 @@ Rectangle {
                             }
                         }
                     }
-                    Item { Layout.fillWidth: true }
-                    Action { objectName: "saveConfiguration"; text: "Guardar Datos de Empresa"; onClicked: proposalModel.saveConfiguration() }
-                    Action { objectName: "requestPdfGeneration"; text: "Generar PDF"; primary: true; onClicked: proposalModel.requestPdfGeneration() }
+                    Item { Layout.fillWidth: true; visible: totals.oneRow }
+                    RowLayout {
+                        id: commands
+                        Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                        spacing: root.gap
+                        Action {
+                            id: saveCommand
+                            objectName: "saveConfiguration"
+                            Layout.minimumWidth: implicitWidth
+                            text: "Guardar Datos de Empresa"
+                            onClicked: proposalModel.saveConfiguration()
+                        }
+                        Action {
+                            id: pdfCommand
+                            objectName: "requestPdfGeneration"
+                            Layout.minimumWidth: implicitWidth
+                            text: "Generar PDF"
+                            primary: true
+                            onClicked: proposalModel.requestPdfGeneration()
+                        }
+                    }
                 }
             }
         }

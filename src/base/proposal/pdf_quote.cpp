@@ -21,6 +21,7 @@
 #include <QPdfWriter>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
@@ -162,9 +163,6 @@ void draw_header_footer(QPainter &canvas, double scale, const Json &data)
     const Json empty = Json::object();
     const Json &company = data.is_object() && data.contains("company") && data["company"].is_object() ? data["company"]
                                                                                                     : empty;
-    const QString text = (quote::text_field(company, "name") + QStringLiteral(" • ") + quote::text_field(company, "id")
-                          + QStringLiteral(" • DOCUMENTO GENERADO ELECTRÓNICAMENTE"))
-                             .toUpper();
     const double page_w = mm_to_pt(210), page_h = mm_to_pt(297);
     canvas.setPen(Qt::NoPen);
     canvas.fillRect(QRectF(0, (page_h - mm_to_pt(12)) * scale, page_w * scale, mm_to_pt(12) * scale),
@@ -173,6 +171,14 @@ void draw_header_footer(QPainter &canvas, double scale, const Json &data)
     canvas.setFont(font);
     canvas.setPen(exports::_hex(C_TEXT_MUTED));
     const QFontMetricsF fm(font, canvas.device());
+    // The line stays within the text area's width: a name too long for it is
+    // shortened, never the id and the closing words after it.
+    const QString tail = (QStringLiteral(" • ") + quote::text_field(company, "id")
+                          + QStringLiteral(" • DOCUMENTO GENERADO ELECTRÓNICAMENTE"))
+                             .toUpper();
+    const QString name = quote::text_field(company, "name").toUpper();
+    const double room = mm_to_pt(180) * scale - fm.horizontalAdvance(tail);
+    const QString text = fm.elidedText(name, Qt::ElideRight, std::max(room, 0.0)) + tail;
     const double width = fm.horizontalAdvance(text);
     canvas.drawText(QPointF(mm_to_pt(105) * scale - width / 2, (page_h - mm_to_pt(5)) * scale), text);
     canvas.restore();

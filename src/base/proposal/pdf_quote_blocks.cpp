@@ -253,7 +253,8 @@ Blocks heading_blocks(const Json &propuesta, const Faces &faces, const std::opti
 {
     const Json &company = map_field(propuesta, "company");
     const Json &client = map_field(propuesta, "client");
-    const Style comp_name{faces.bold(18), hex(C_TEXT_PRIMARY), Qt::AlignLeft, 6};
+    // A wrapped name needs the title's spacing: at 12 pt its 18 pt lines overprint each other and the id line.
+    const Style comp_name{faces.bold(18), hex(C_TEXT_PRIMARY), Qt::AlignLeft, 6, 22};
     const Style comp_sub{faces.regular(9), hex(C_TEXT_MUTED), Qt::AlignLeft, 4};
     const Style prop_id{exports::pdf_mono_font(10), hex(C_TEXT_MUTED), Qt::AlignRight, 0};
     const Style cli_lbl{faces.bold(8), hex(C_TEXT_MUTED), Qt::AlignLeft, 4};

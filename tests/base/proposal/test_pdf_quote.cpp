@@ -14,6 +14,7 @@
 #include <QResource>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 
 using namespace exports_test;
@@ -256,6 +257,79 @@ void TestPdfQuote::footerOnEveryPage()
     }
     // Every area once, its bar never split from itself.
     QCOMPARE(pdf_text(pdf).count(QStringLiteral("ÁREA ")), 40);
+}
+
+// A name that wraps keeps its lines apart and clear of the id line; in the
+// footer only the name gives way, on every page.
+void TestPdfQuote::longCompanyNameStaysReadable_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("lines");   // lines of the name in the header
+    QTest::newRow("two lines") << "Carpintería y Ebanistería Artesanal Hermanos Velázquez del Sur" << 2;
+    QTest::newRow("three lines")
+        << "Carpintería y Ebanistería Artesanal Hermanos Velázquez de la Sierra Sociedad Anónima Cerrada" << 3;
+}
+
+void TestPdfQuote::longCompanyNameStaysReadable()
+{
+    QFETCH(QString, name);
+    QFETCH(int, lines);
+    TestEnv env;
+    Json record = small_record();
+    record["company"]["name"] = name.toStdString();
+    Json areas = Json::array();
+    for (int i = 0; i < 30; ++i)
+        areas.push_back(Json{{"id", double(i)}, {"name", "Área " + std::to_string(i)}, {"investment", 10.0}});
+    record["areas"] = areas;
+    const QString pdf = env.file(QStringLiteral("largo.pdf"));
+    QVERIFY(generate_pdf_quote(record, pdf).written);
+
+    // Header: one line per distinct top among the name's words, above the rule.
+    const auto words = pdf_words(pdf, 1);
+    const QStringList name_words = name.toUpper().split(u' ');
+    const PdfWord *ruc = nullptr;   // the header's id line, not the footer's
+    for (const PdfWord &w : words) {
+        if (w.text == QLatin1String("RUC:") && (!ruc || w.y_min < ruc->y_min))
+            ruc = &w;
+    }
+    QVERIFY(ruc);
+    QList<double> tops, bottoms;
+    for (const PdfWord &w : words) {
+        if (w.y_min < ruc->y_min && name_words.contains(w.text) && !tops.contains(w.y_min)) {
+            tops << w.y_min;
+            bottoms << w.y_max;
+        }
+    }
+    std::sort(tops.begin(), tops.end());
+    std::sort(bottoms.begin(), bottoms.end());
+    QCOMPARE(tops.size(), lines);
+    for (qsizetype i = 1; i < tops.size(); ++i) {
+        QVERIFY2(near(tops[i] - tops[i - 1], 22, 0.5), qPrintable(QString::number(tops[i] - tops[i - 1])));
+        QVERIFY2(tops[i] >= bottoms[i - 1], "a line of the name overprints the one above");
+    }
+    QVERIFY2(ruc->y_min >= bottoms.last(), "the id line overprints the name");
+
+    // Footer: the shortened name, then the id and the closing words whole, inside the text area.
+    const int pages = pdf_pages(pdf);
+    QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
+    const QString tail = QStringLiteral("• RUC: 20123456789 • DOCUMENTO GENERADO ELECTRÓNICAMENTE");
+    for (int page = 1; page <= pages; ++page) {
+        QStringList footer;
+        for (const PdfWord &w : pdf_words(pdf, page)) {
+            if (w.y_min > 285 * kPtPerMm) {
+                QVERIFY2(w.x_min >= 15 * kPtPerMm - 0.5 && w.x_max <= 195 * kPtPerMm + 0.5,
+                         qPrintable(w.text + QStringLiteral(" ") + QString::number(w.x_min) + QStringLiteral("–")
+                                    + QString::number(w.x_max)));
+                footer << w.text;
+            }
+        }
+        const QString line = footer.join(u' ');
+        QVERIFY2(line.startsWith(QStringLiteral("CARPINTERÍA Y EBANISTERÍA")), qPrintable(line));
+        QVERIFY2(line.endsWith(tail), qPrintable(line));
+        QVERIFY2(line.section(QStringLiteral(" • "), 0, 0).endsWith(QStringLiteral("…")), qPrintable(line));
+        QVERIFY2(name.toUpper().startsWith(line.section(QStringLiteral(" • "), 0, 0).chopped(1).trimmed()),
+                 qPrintable(line));
+    }
 }
 
 void TestPdfQuote::logos_data()

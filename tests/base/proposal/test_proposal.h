@@ -40,6 +40,8 @@ private slots:
     void taxRow_data();
     void taxRow();
     void footerOnEveryPage();
+    void longCompanyNameStaysReadable_data();
+    void longCompanyNameStaysReadable();
     void logos_data();
     void logos();
     void fonts_data();

@@ -128,6 +128,75 @@ private slots:
         QVERIFY(name->mapToScene(QPointF(name->width(), 0)).x() <= values[0]);
     }
 
+    // The totals box and the two commands stay whole inside the view on every
+    // screen class: the box narrows first, then the commands move below it.
+    // The page gets the window less the sidebar of the tier.
+    void commandsFitANarrowView_data()
+    {
+        QTest::addColumn<int>("screenHeight");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<double>("investment");
+        QTest::addColumn<bool>("oneRow");      // the commands beside the box
+        QTest::addColumn<bool>("fullBox");     // the box at its 320 px, else narrower than its row
+        QTest::newRow("1920 × 1080, maximised") << 1080 << QSize(1920, 1020) << 1500.0 << true << true;
+        QTest::newRow("1366 × 768, maximised") << 768 << QSize(1366, 708) << 1500.0 << true << true;
+        QTest::newRow("1366 × 768, a 1200 × 690 window, nothing priced")
+            << 768 << QSize(1200, 690) << 0.0 << true << false;
+        QTest::newRow("1366 × 768, a 1200 × 690 window, millions")
+            << 768 << QSize(1200, 690) << 1234567.89 << false << true;
+        QTest::newRow("1280 × 720, maximised") << 720 << QSize(1280, 660) << 1500.0 << true << true;
+        QTest::newRow("1280 × 720, the smallest window") << 720 << QSize(800, 550) << 1500.0 << false << false;
+    }
+
+    void commandsFitANarrowView()
+    {
+        QFETCH(int, screenHeight);
+        QFETCH(QSize, window);
+        QFETCH(double, investment);
+        QFETCH(bool, oneRow);
+        QFETCH(bool, fullBox);
+        TestEnv env;
+        const ThemeMetrics saved = METRICS;
+        METRICS = ThemeMetrics();
+        METRICS.calibrate_to_screen(screenHeight);
+        const int sidebar = METRICS.SIDEBAR_WIDTH;
+        QuotationPhase phase;
+        METRICS = saved;
+        ProposalModel *m = phase.tab_externa->model;
+        m->setIncludeTax(true);
+        m->area_model()->updateArea(m->area_model()->rows()[0]["id"].get<double>(), QStringLiteral("investment"),
+                                    investment);
+        phase.resize(window.width() - sidebar, window.height());
+        phase.tabs->setCurrentIndex(1);
+        phase.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&phase));
+        QQuickItem *root = phase.tab_externa->quick_widget->rootObject();
+        QTRY_COMPARE(root->width(), qreal(phase.tab_externa->quick_widget->width()));
+        QTest::qWait(50);
+        auto rect_of = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        const QRectF view(0, 0, root->width(), root->height());
+        QQuickItem *box = view_item(*phase.tab_externa, QStringLiteral("totalsBox"));
+        QVERIFY(box);
+        const QRectF boxRect = rect_of(box);
+        QVERIFY2(view.contains(boxRect), qPrintable(QStringLiteral("%1 %2").arg(boxRect.right()).arg(view.right())));
+        for (const char *name : {"baseInvestment", "taxAmount", "total"}) {   // the amounts not cut
+            QQuickItem *amount = view_item(*phase.tab_externa, QString::fromLatin1(name));
+            QVERIFY2(boxRect.contains(rect_of(amount)) && amount->width() >= amount->implicitWidth() - 0.5, name);
+        }
+        QList<bool> rows;   // beside the box, per command
+        for (const char *name : {"saveConfiguration", "requestPdfGeneration"}) {
+            QQuickItem *button = view_item(*phase.tab_externa, QString::fromLatin1(name));
+            QVERIFY(button);
+            const QRectF r = rect_of(button);
+            QVERIFY2(view.contains(r), qPrintable(QStringLiteral("%1: %2..%3 in %4").arg(QString::fromLatin1(name))
+                                                     .arg(r.left()).arg(r.right()).arg(view.right())));
+            QVERIFY2(button->width() >= button->implicitWidth() - 0.5, name);   // its text not cut
+            rows << (r.top() < boxRect.bottom());
+        }
+        QCOMPARE(rows, QList<bool>({oneRow, oneRow}));
+        QCOMPARE(box->width() == 320.0, fullBox);
+    }
+
     // Building reports nothing; each kind of edit reports as often as the
     // model signals it; filling from the page reports nothing.
     void dataChangedCounts()
@@ -333,6 +402,75 @@ private slots:
         click(view_item(*phase.tab_externa, QStringLiteral("requestPdfGeneration")));
         QCOMPARE(sent.size(), 1);
         QVERIFY(sent[0] == phase.tab_externa->model->propuesta());
+    }
+
+    // A project opened (or saved, then opened) while the proposal tab has
+    // never been shown replaces the area cards under the hidden view; showing
+    // the tab then lays out the new cards.
+    // A project opened while the proposal tab has never been shown replaces
+    // the area and account cards under the hidden view; the old cards are
+    // deleted before the tab shows, and showing it lays out the new ones.
+    void importWhileHiddenThenShown_data()
+    {
+        QTest::addColumn<bool>("pageShown");   // the quotation page on screen, the cost tab current
+        QTest::addColumn<int>("opens");
+        QTest::newRow("page never shown") << false << 1;
+        QTest::newRow("cost tab current") << true << 1;
+        QTest::newRow("saved and opened again") << true << 2;
+    }
+
+    void importWhileHiddenThenShown()
+    {
+        QFETCH(bool, pageShown);
+        QFETCH(int, opens);
+        TestEnv env;
+        QuotationPhase phase;
+        phase.resize(1200, 690);
+        if (pageShown) {
+            phase.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&phase));
+        }
+        CommercialProposalTab &tab = *phase.tab_externa;
+        Json areas = Json::array();
+        for (int i = 0; i < 3; ++i) {
+            Json specs = Json::array();
+            for (int k = 0; k <= i; ++k)
+                specs.push_back(Json{{"id", 10.0 * i + k}, {"category", "Tablero"}, {"details", "Melamina"}});
+            areas.push_back(Json{{"id", double(i + 1)}, {"name", "Área " + std::to_string(i)}, {"description", ""},
+                                 {"investment", 100.0 * (i + 1)}, {"specs", specs}});
+        }
+        const Json banks = Json::array({Json{{"id", 7.0}, {"bankName", "Banco Andino"}, {"accountType", "Ahorros"}},
+                                        Json{{"id", 8.0}, {"bankName", "Caja Sur"}, {"accountType", "Corriente"}}});
+        Json record{{"clientName", "Ana"}, {"areas", areas}, {"banks", banks}};
+        for (int i = 0; i < opens; ++i) {
+            QVERIFY(!tab.isVisible());
+            tab.model->import_data(record);
+            record = tab.model->export_data();
+            QTest::qWait(20);   // the replaced cards are deleted meanwhile
+        }
+
+        phase.show();
+        phase.tabs->setCurrentIndex(1);
+        QVERIFY(QTest::qWaitForWindowExposed(&phase));
+        QTRY_VERIFY(tab.quick_widget->isVisible());
+        QTest::qWait(20);
+        double below = -1;
+        for (int i = 0; i < 3; ++i) {
+            QQuickItem *name = view_item(tab, QStringLiteral("name_%1").arg(i));
+            QVERIFY(name);
+            QCOMPARE(name->property("text").toString(), QStringLiteral("Área %1").arg(i));
+            QVERIFY(view_item(tab, QStringLiteral("category_%1_%2").arg(i).arg(i)));
+            // Each card laid out below the one before, as wide as the others.
+            const QPointF top = name->mapToScene(QPointF(0, 0));
+            QVERIFY2(top.y() > below, qPrintable(QStringLiteral("%1 %2").arg(top.y()).arg(below)));
+            QCOMPARE(top.x(), view_item(tab, QStringLiteral("name_0"))->mapToScene(QPointF(0, 0)).x());
+            QVERIFY(name->width() > 100);
+            below = view_item(tab, QStringLiteral("addSpec_%1").arg(i))->mapToScene(QPointF(0, 0)).y();
+        }
+        QVERIFY(!view_item(tab, QStringLiteral("name_3")));
+        QCOMPARE(view_item(tab, QStringLiteral("bankName_1"))->property("text").toString(), QStringLiteral("Caja Sur"));
+        QVERIFY(view_item(tab, QStringLiteral("bankName_1"))->mapToScene(QPointF(0, 0)).y()
+                > view_item(tab, QStringLiteral("bankName_0"))->mapToScene(QPointF(0, 0)).y());
     }
 
     // Entering the phase reports nothing, though the first area takes the cost.
