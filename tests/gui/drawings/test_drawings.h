@@ -28,6 +28,9 @@ private slots:
     void selectionKeepsObjectsAndOrder();
     void emptyIdShowsPlaceholder();
     void eachTickChangeEmitsOnce();
+    void rowsFollowTheView_data();
+    void rowsFollowTheView();
+    void focusedRowStays();
 };
 
 class TestPlanosJobs : public QObject
