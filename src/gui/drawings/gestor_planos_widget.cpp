@@ -229,7 +229,6 @@ void GestorPlanosWidget::load_piezas(const PiezaList &piezas_totales, const QStr
     }
     list_widget->show();
     list_widget->setUpdatesEnabled(true);
-    list_widget->place_rows();   // the rows in view are there for the first paint
     _update_summary();
 }
 

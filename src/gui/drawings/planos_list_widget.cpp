@@ -17,14 +17,9 @@ void PlanosListWidget::add_row(QWidget *row, QSize size_hint)
     row->hide();
 }
 
-void PlanosListWidget::place_rows()
-{
-    place_rows(false);
-}
-
-// Qt's own version shows and places every item widget; this one is run by
-// every layout of the list (a load, a resize), so it also hides any row
-// shown outside view, whoever showed it.
+// Qt's own version shows and places every item widget. Layouts are rare (a
+// load, a resize), so this pass also hides any row shown outside view,
+// whoever showed it (setItemWidget shows every row it is given).
 void PlanosListWidget::updateEditorGeometries()
 {
     place_rows(true);

@@ -23,11 +23,8 @@ public:
     explicit PlanosListWidget(QWidget *parent = nullptr);
 
     // Appends an item of `size_hint` with `row` as its widget; the row shows
-    // once its item is in view.
+    // once the list has been laid out with its item in view.
     void add_row(QWidget *row, QSize size_hint);
-    // Shows and places the rows in view and hides those that left it (also
-    // run by every layout and scroll of the list; a resize lays it out).
-    void place_rows();
 
 protected:
     void updateEditorGeometries() override;
@@ -39,6 +36,10 @@ private:
     std::pair<int, int> rows_in_view() const;
     // The row that holds the keyboard focus, or -1.
     int focused_row() const;
+    // Shows and places the rows in view (and the focused one) and hides the
+    // others this list has shown, or with `all` every other row. Run by every
+    // layout of the list (Qt lays it out again when it is resized or shown
+    // at a new size) and every scroll.
     void place_rows(bool all);
 
     std::vector<std::pair<int, QPointer<QWidget>>> m_shown;   // the rows this list shows, by row number

@@ -30,6 +30,7 @@ private slots:
     void eachTickChangeEmitsOnce();
     void rowsFollowTheView_data();
     void rowsFollowTheView();
+    void rowsPlacedWhenFirstShown();
     void focusedRowStays();
 };
 

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -56,9 +57,11 @@ void check_rows_follow_view(const GestorPlanosWidget &panel)
         if (!in_view)
             continue;
         ++shown;
-        QVERIFY2(place.contains(row->geometry()), qPrintable(QStringLiteral("row %1 off its place").arg(i)));
-        QCOMPARE(row->geometry().top(), place.top());
-        QVERIFY(row->height() >= place.height() - 1);
+        const QRect at = row->geometry();
+        QVERIFY2(place.contains(at), qPrintable(QStringLiteral("row %1 off its place").arg(i)));
+        QCOMPARE(at.top(), place.top());
+        QVERIFY(at.height() >= place.height() - 1);
+        QCOMPARE(at.left() - place.left(), place.right() - at.right());   // as wide as its item, centred
     }
     QVERIFY(shown > 0);
     QVERIFY(shown < list.count());   // the list is longer than its view
@@ -284,6 +287,24 @@ void TestGestorPlanos::rowsFollowTheView()
     QCOMPARE(f.desktop.opened().size(), 1);
     QVERIFY(f.desktop.opened().first().toLocalFile().endsWith(QStringLiteral("/Preview_") + row->pieza->id_mecanizado
                                                               + QStringLiteral(".pdf")));
+}
+
+// The controller loads the page before it first shows it: the rows take
+// the places of the size the list shows at, not of the size it had hidden.
+void TestGestorPlanos::rowsPlacedWhenFirstShown()
+{
+    TestEnv env;
+    QStackedWidget stack;
+    stack.addWidget(new QWidget);
+    auto *panel = new GestorPlanosWidget;
+    stack.addWidget(panel);
+    stack.resize(1200, 700);
+    stack.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&stack));
+    panel->load_piezas(piezas(120), QString());
+    stack.setCurrentWidget(panel);
+    QTest::qWait(20);
+    check_rows_follow_view(*panel);
 }
 
 // A tick that has the keyboard focus keeps it when its row scrolls out of
