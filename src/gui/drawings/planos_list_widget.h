@@ -38,8 +38,7 @@ private:
     int focused_row() const;
     // Shows and places the rows in view (and the focused one) and hides the
     // others this list has shown, or with `all` every other row. Run by every
-    // layout of the list (Qt lays it out again when it is resized or shown
-    // at a new size) and every scroll.
+    // layout of the list (after a load, a resize) and every scroll.
     void place_rows(bool all);
 
     std::vector<std::pair<int, QPointer<QWidget>>> m_shown;   // the rows this list shows, by row number
