@@ -8,14 +8,17 @@
 //            and again (cached)
 //   export   "Exportar Planos" (n + 1 files) until the window is usable again,
 //            cold and after a preview of the same pieces
+//   scroll   the list a page at a time to its end, then to its middle, its
+//            end and its top, each step until the list has painted
 // For each: wall time, CPU time of the process and of the GUI thread, and the
-// longest gap of a 10 ms timer on the GUI thread meanwhile. The stage "paint"
+// longest gap of a 10 ms timer on the GUI thread meanwhile (the longest of
+// the rounds, and their median). The stage "paint"
 // (not run by default) times the GUI-thread parts on their own: repaints of
 // the window, the panel and the list, disabling and enabling the window, and
 // the copy of the pieces taken at a click.
-// bench_drawings_phase [pieces] [rounds] [stages, e.g. load,one,preview,export,paint]
+// bench_drawings_phase [pieces] [rounds] [stages, e.g. load,one,preview,export,scroll,paint]
 // QT_QPA_PLATFORM=offscreen or under Xvfb; BENCH_SLOW_EVENTS=1 names every
-// event that holds the GUI thread over 20 ms.
+// event that holds the GUI thread over 20 ms (BENCH_SLOW_EVENTS=N: over N ms).
 #include "app/app_appearance.h"
 #include "app/app_controller.h"
 #include "base/cutlist/despiece_engine.h"
@@ -38,6 +41,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QResource>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -173,11 +177,13 @@ void report(const char *name, const std::vector<Sample> &samples)
     std::vector<Sample> sorted = samples;
     std::sort(sorted.begin(), sorted.end(), [](const Sample &a, const Sample &b) { return a.wall < b.wall; });
     const Sample &median = sorted[sorted.size() / 2];
-    double worst_gap = 0;
+    std::vector<double> gaps;
     for (const Sample &s : samples)
-        worst_gap = std::max(worst_gap, s.gap);
-    std::printf("%-28s wall %8.1f ms (min %8.1f)  cpu %8.1f ms  gui-thread cpu %7.1f ms  longest 10 ms-timer gap %6.1f ms\n",
-                name, median.wall, sorted.front().wall, median.cpu, median.gui_cpu, worst_gap);
+        gaps.push_back(s.gap);
+    std::sort(gaps.begin(), gaps.end());
+    std::printf("%-28s wall %8.1f ms (min %8.1f)  cpu %8.1f ms  gui-thread cpu %7.1f ms  longest 10 ms-timer gap %6.1f ms"
+                " (median %6.1f)\n",
+                name, median.wall, sorted.front().wall, median.cpu, median.gui_cpu, gaps.back(), gaps[gaps.size() / 2]);
 }
 
 // With BENCH_SLOW_EVENTS set, names every event that holds the GUI thread
@@ -193,15 +199,18 @@ public:
         QElapsedTimer clock;
         clock.start();
         const int type = event->type();
+        // Taken first: the event may delete its receiver (a deferred delete).
+        const char *class_name = receiver->metaObject()->className();
+        const QString name = receiver->objectName();
         const bool done = QApplication::notify(receiver, event);
         const double ms = clock.nsecsElapsed() / 1e6;
-        if (ms > 20 && ++m_depth_guard)
-            std::fprintf(stderr, "slow event %d to %s (%s): %.1f ms\n", type, receiver->metaObject()->className(),
-                         qPrintable(receiver->objectName()), ms);
+        if (ms > m_threshold_ms)
+            std::fprintf(stderr, "slow event %d to %s (%s): %.1f ms\n", type, class_name, qPrintable(name), ms);
         return done;
     }
     bool m_report = qEnvironmentVariableIsSet("BENCH_SLOW_EVENTS");
-    int m_depth_guard = 0;
+    int m_threshold_ms = std::max(20 * (qEnvironmentVariableIntValue("BENCH_SLOW_EVENTS") <= 1),
+                                  qEnvironmentVariableIntValue("BENCH_SLOW_EVENTS"));
 };
 
 class PaintWatch : public QObject
@@ -288,6 +297,10 @@ int main(int argc, char **argv)
         report("load_data to painted page", load);
 
     if (stages.contains(QLatin1String("paint"))) {
+        int shown = 0;
+        for (PiezaItemWidget *row : gestor.widgets_visuales)
+            shown += row->isVisible() ? 1 : 0;
+        std::printf("rows shown: %d of %zu\n", shown, gestor.widgets_visuales.size());
         for (QWidget *w : {static_cast<QWidget *>(&window), static_cast<QWidget *>(&gestor),
                            static_cast<QWidget *>(gestor.list_widget->viewport())}) {
             QElapsedTimer c;
@@ -368,6 +381,24 @@ int main(int argc, char **argv)
         report("export (n + 1 files)", export_cold);
         report("export after a preview", export_after_preview);
     }
+
+    std::vector<Sample> scroll;
+    QScrollBar &bar = *gestor.list_widget->verticalScrollBar();
+    const auto scroll_to = [&](int value) {
+        paint.painted = false;
+        scroll.push_back(measure(gaps, [&] { bar.setValue(value); }, [&] { return paint.painted; }));
+    };
+    for (int r = 0; r < rounds && stages.contains(QLatin1String("scroll")); ++r) {
+        bar.setValue(0);
+        run_until([] { return false; }, 50);
+        while (bar.value() < bar.maximum())
+            scroll_to(std::min(bar.maximum(), bar.value() + bar.pageStep()));
+        for (int value : {bar.maximum() / 2, bar.maximum(), 0})
+            scroll_to(value);
+    }
+    if (!scroll.empty())
+        report("scroll step (page or jump)", scroll);
+
     const drawing::PlanoCache::Stats stats = gestor.cache()->stats();
     std::printf("cache: %d documents, %.1f MB\n", stats.entries, stats.bytes / 1048576.0);
     controller.shutdown();

@@ -9,13 +9,13 @@
 #include "gui/drawings/drawings_style.h"
 #include "gui/drawings/pieza_item_widget.h"
 #include "gui/drawings/planos_job_relay.h"
+#include "gui/drawings/planos_list_widget.h"
 #include "gui/mainwindow/prompts.h"
 #include "platform/desktop.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QPainter>
 #include <QProgressBar>
 #include <QThreadPool>
@@ -120,7 +120,7 @@ QWidget *GestorPlanosWidget::build_list_card()
     header_layout->addWidget(lbl_badge);
     layout->addWidget(header);
 
-    list_widget = new QListWidget(card);
+    list_widget = new PlanosListWidget(card);
     list_widget->setObjectName(QStringLiteral("PlanosList"));
     list_widget->setFocusPolicy(Qt::NoFocus);
     list_widget->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -217,9 +217,6 @@ void GestorPlanosWidget::load_piezas(const PiezaList &piezas_totales, const QStr
     list_widget->hide();
     widgets_visuales.reserve(size_t(n));
     for (const std::shared_ptr<Pieza> &p : piezas_complejas) {
-        auto *item = new QListWidgetItem;
-        item->setSizeHint(row_size_hint(p));
-        list_widget->addItem(item);
         const QString id = p->id_mecanizado.isEmpty() ? QStringLiteral("M-XX") : p->id_mecanizado;
         auto *row = new PiezaItemWidget(p, id, p->mat,
                                         exports::value_text(p->l) + QStringLiteral(" x ") + exports::value_text(p->a)
@@ -227,7 +224,7 @@ void GestorPlanosWidget::load_piezas(const PiezaList &piezas_totales, const QStr
                                         p->etiq);
         connect(row, &PiezaItemWidget::sig_preview_requested, this, &GestorPlanosWidget::_on_preview_individual);
         connect(row, &PiezaItemWidget::sig_toggled, this, &GestorPlanosWidget::_update_summary);
-        list_widget->setItemWidget(item, row);
+        list_widget->add_row(row, row_size_hint(p));
         widgets_visuales.push_back(row);
     }
     list_widget->show();

@@ -12,6 +12,7 @@
 #include "base/core/result.h"
 #include "base/cutlist/pieza.h"
 #include "gui/drawings/card_shadow.h"
+#include "gui/drawings/planos_list_widget.h"
 
 #include <QPointer>
 #include <QString>
@@ -25,7 +26,6 @@ class PiezaItemWidget;
 class PlanosJobRelay;
 class Prompts;
 class QLabel;
-class QListWidget;
 class QProgressBar;
 class QThreadPool;
 namespace drawing { class PlanoCache; struct PlanoResult; struct PlanosExportReport; }
@@ -71,7 +71,7 @@ public:
     PiezaList piezas_complejas;
     std::vector<PiezaItemWidget *> widgets_visuales;
     QString base_path;
-    QListWidget *list_widget = nullptr;
+    PlanosListWidget *list_widget = nullptr;
     QLabel *lbl_badge = nullptr;
     QLabel *lbl_count_num = nullptr;
     QProgressBar *progress_bar = nullptr;

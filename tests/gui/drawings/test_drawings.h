@@ -28,6 +28,10 @@ private slots:
     void selectionKeepsObjectsAndOrder();
     void emptyIdShowsPlaceholder();
     void eachTickChangeEmitsOnce();
+    void rowsFollowTheView_data();
+    void rowsFollowTheView();
+    void rowsPlacedWhenFirstShown();
+    void focusedRowStays();
 };
 
 class TestPlanosJobs : public QObject

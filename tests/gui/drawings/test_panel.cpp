@@ -1,5 +1,5 @@
 // The drawings manager panel: which pieces become rows, the counts, the
-// selection and its one signal per change.
+// selection and its one signal per change, and the rows following the view.
 #include "test_drawings.h"
 
 #include "base/theme/theme.h"
@@ -12,7 +12,11 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace drawings_test;
 
@@ -34,7 +38,55 @@ PiezaList ten_with_three()
     return list;
 }
 
+// Every row is its item's widget and is shown exactly while its item reaches
+// into the view, where it sits on the item's place (inside the item's
+// padding and bottom border, the full item height but that border).
+void check_rows_follow_view(const GestorPlanosWidget &panel)
+{
+    const QListWidget &list = *panel.list_widget;
+    const QRect view = list.viewport()->rect();
+    int shown = 0;
+    for (int i = 0; i < list.count(); ++i) {
+        const PiezaItemWidget *row = panel.widgets_visuales[size_t(i)];
+        QCOMPARE(list.itemWidget(list.item(i)), static_cast<const QWidget *>(row));
+        const QRect place = list.visualItemRect(list.item(i));
+        const bool in_view = place.intersects(view);
+        if (row->isVisible() != in_view)
+            QFAIL(qPrintable(QStringLiteral("row %1 at %2..%3 of a view of %4: shown %5")
+                                 .arg(i).arg(place.top()).arg(place.bottom()).arg(view.height()).arg(row->isVisible())));
+        if (!in_view)
+            continue;
+        ++shown;
+        const QRect at = row->geometry();
+        QVERIFY2(place.contains(at), qPrintable(QStringLiteral("row %1 off its place").arg(i)));
+        QCOMPARE(at.top(), place.top());
+        QVERIFY(at.height() >= place.height() - 1);
+        QCOMPARE(at.left() - place.left(), place.right() - at.right());   // as wide as its item, centred
+    }
+    QVERIFY(shown > 0);
+    QVERIFY(shown < list.count());   // the list is longer than its view
+}
+
+// The row whose item holds the middle of the view.
+PiezaItemWidget *row_in_middle(const GestorPlanosWidget &panel)
+{
+    const QListWidget &list = *panel.list_widget;
+    const int row = list.row(list.itemAt(list.viewport()->rect().center()));
+    return row >= 0 ? panel.widgets_visuales[size_t(row)] : nullptr;
+}
+
+// A click where the user sees `target`, delivered to whatever widget of the
+// window is under that point.
+void click_on_screen(QWidget &window, const QWidget &target)
+{
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, target.mapTo(&window, target.rect().center()));
+}
+
+enum class ViewMove { BarToEnd, BarToMiddle, Wheel, EndKey, PageDownKey, TallerWindow, ReloadAfterScrolling };
+
 } // namespace
+
+Q_DECLARE_METATYPE(ViewMove)
 
 void TestGestorPlanos::tenPiecesThreeDrawable()
 {
@@ -145,4 +197,140 @@ void TestGestorPlanos::eachTickChangeEmitsOnce()
     QCOMPARE(f.panel->lbl_count_num->text(), QStringLiteral("1"));
     QCOMPARE(count_colour(*f.panel), QColor(QString(C_VERDE_OSCURO)));
     QCOMPARE(f.panel->progress_bar->value(), 1);
+}
+
+void TestGestorPlanos::rowsFollowTheView_data()
+{
+    QTest::addColumn<ViewMove>("move");
+    QTest::newRow("scroll bar to the end") << ViewMove::BarToEnd;
+    QTest::newRow("scroll bar to the middle") << ViewMove::BarToMiddle;
+    QTest::newRow("mouse wheel") << ViewMove::Wheel;
+    QTest::newRow("End key") << ViewMove::EndKey;
+    QTest::newRow("Page Down key") << ViewMove::PageDownKey;
+    QTest::newRow("taller window") << ViewMove::TallerWindow;
+    QTest::newRow("reload after scrolling") << ViewMove::ReloadAfterScrolling;
+}
+
+void TestGestorPlanos::rowsFollowTheView()
+{
+    QFETCH(ViewMove, move);
+    PanelFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.load(piezas(120));
+    QTest::qWait(20);
+    check_rows_follow_view(*f.panel);
+    if (QTest::currentTestFailed())
+        return;
+
+    QListWidget &list = *f.panel->list_widget;
+    QScrollBar &bar = *list.verticalScrollBar();
+    switch (move) {
+    case ViewMove::BarToEnd:
+        bar.setValue(bar.maximum());
+        break;
+    case ViewMove::BarToMiddle:
+        bar.setValue(bar.maximum() / 2);
+        break;
+    case ViewMove::Wheel:
+        for (int i = 0; i < 5; ++i) {
+            const QPointF at = list.viewport()->rect().center();
+            QWheelEvent wheel(at, list.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(list.viewport(), &wheel);
+        }
+        break;
+    case ViewMove::EndKey:
+        list.setCurrentRow(0);   // as a click on the first row leaves it
+        QTest::keyClick(&list, Qt::Key_End);
+        break;
+    case ViewMove::PageDownKey:
+        list.setCurrentRow(0);
+        QTest::keyClick(&list, Qt::Key_PageDown);
+        QTest::keyClick(&list, Qt::Key_PageDown);
+        break;
+    case ViewMove::TallerWindow:
+        bar.setValue(bar.maximum() / 3);
+        QTest::qWait(20);
+        f.window.resize(f.window.width(), f.window.height() + 300);
+        break;
+    case ViewMove::ReloadAfterScrolling:
+        bar.setValue(bar.maximum() / 2);
+        QTest::qWait(20);
+        f.load(piezas(90));
+        QCOMPARE(list.count(), 90);
+        break;
+    }
+    QTest::qWait(20);
+    if (move != ViewMove::ReloadAfterScrolling && move != ViewMove::TallerWindow)
+        QVERIFY(bar.value() > 0);
+    check_rows_follow_view(*f.panel);
+    if (QTest::currentTestFailed())
+        return;
+
+    // What the user sees there takes the clicks: the tick and the eye.
+    PiezaItemWidget *row = row_in_middle(*f.panel);
+    QVERIFY(row);
+    QSignalSpy preview_requests(row, &PiezaItemWidget::sig_preview_requested);
+    f.state_spy->clear();
+    click_on_screen(f.window, *row->chk_export);
+    QVERIFY(!row->is_selected());
+    QCOMPARE(f.state_spy->count(), 1);
+    QVERIFY(!row->btn_preview_ind->isEnabled());
+    click_on_screen(f.window, *row->chk_export);
+    QVERIFY(row->is_selected());
+    QVERIFY(row->btn_preview_ind->isEnabled());
+    click_on_screen(f.window, *row->btn_preview_ind);
+    QCOMPARE(preview_requests.count(), 1);
+    QCOMPARE(preview_requests.first().first().value<std::shared_ptr<Pieza>>(), row->pieza);
+    QVERIFY(row->is_selected());
+    QVERIFY(f.wait_preview());
+    QCOMPARE(f.desktop.opened().size(), 1);
+    QVERIFY(f.desktop.opened().first().toLocalFile().endsWith(QStringLiteral("/Preview_") + row->pieza->id_mecanizado
+                                                              + QStringLiteral(".pdf")));
+}
+
+// The controller loads the page before it first shows it: the rows take
+// the places of the size the list shows at, not of the size it had hidden.
+void TestGestorPlanos::rowsPlacedWhenFirstShown()
+{
+    TestEnv env;
+    QStackedWidget stack;
+    stack.addWidget(new QWidget);
+    auto *panel = new GestorPlanosWidget;
+    stack.addWidget(panel);
+    stack.resize(1200, 700);
+    stack.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&stack));
+    panel->load_piezas(piezas(120), QString());
+    stack.setCurrentWidget(panel);
+    QTest::qWait(20);
+    check_rows_follow_view(*panel);
+}
+
+// A tick that has the keyboard focus keeps it when its row scrolls out of
+// view: the next Space toggles that row, not one that happens to be shown.
+void TestGestorPlanos::focusedRowStays()
+{
+    PanelFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.load(piezas(120));
+    QTest::qWait(20);
+    PiezaItemWidget *first = f.panel->widgets_visuales[0];
+    first->chk_export->setFocus(Qt::MouseFocusReason);
+    QVERIFY(first->chk_export->hasFocus());
+
+    QScrollBar &bar = *f.panel->list_widget->verticalScrollBar();
+    bar.setValue(bar.maximum());
+    QTest::qWait(20);
+    QVERIFY(first->chk_export->hasFocus());
+    QCOMPARE(first->geometry().top(), f.panel->list_widget->visualItemRect(f.panel->list_widget->item(0)).top());
+    QTest::keyClick(f.window.windowHandle(), Qt::Key_Space);   // to the focus, wherever it is
+    QVERIFY(!first->is_selected());
+    QCOMPARE(f.panel->_get_selected_piezas().size(), size_t(119));
+
+    // Once the focus has gone elsewhere, the row leaves with the view.
+    f.panel->list_widget->setFocus();
+    bar.setValue(bar.maximum() - 1);
+    QTest::qWait(20);
+    QVERIFY(!first->isVisible());
 }
