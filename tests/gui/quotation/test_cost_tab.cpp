@@ -51,14 +51,6 @@ QStringList store_keys(const PriceManager &pm)
     return keys;
 }
 
-RowPtr row_of(const GridTableSection &s, const QString &key)
-{
-    for (const RowPtr &r : s.rows_data)
-        if (picked(*r) == key || (r->name_edit() && r->name_edit()->text() == key))
-            return r;
-    return nullptr;
-}
-
 void store(PriceManager &pm, const char *json)
 {
     const Json parsed = Json::parse(json);
