@@ -104,4 +104,21 @@ Json worst_case_item()
             {"etiq", "Peor caso"}};
 }
 
+std::vector<std::shared_ptr<Pieza>> pieces(int count, const QString &material)
+{
+    std::vector<std::shared_ptr<Pieza>> out;
+    for (const Json &item : generate(count)) {
+        auto p = std::make_shared<Pieza>();
+        p->mat = material;
+        p->l = std::to_string(item["datos_plano"]["lpx"].get<int>());
+        p->a = std::to_string(item["datos_plano"]["lpy"].get<int>());
+        p->datos_plano = item["datos_plano"];
+        p->id_mecanizado = QString::fromStdString(item["id_mecanizado"].get<std::string>());
+        p->etiq = QString::fromStdString(item["etiq"].get<std::string>());
+        p->requiere_plano = true;
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
 } // namespace drawing_job

@@ -2,6 +2,12 @@
 // Generated workshop-drawing jobs for the benchmarks: items as the drawing
 // documents take them, {"datos_plano", "id_mecanizado", "etiq"}.
 #include "base/core/json.h"
+#include "base/cutlist/pieza.h"
+
+#include <memory>
+#include <vector>
+
+#include <QString>
 
 namespace drawing_job {
 
@@ -11,6 +17,10 @@ namespace drawing_job {
 // back with a through and a blind groove, one worktop with a routed sink
 // cut-out of 40 arcs.
 Json generate(int pieces);
+
+// The same job as pieces of `material` that need a drawing, for the drawings
+// page.
+std::vector<std::shared_ptr<Pieza>> pieces(int count, const QString &material);
 
 // One heavy page: 2,000 drills, a route of 5,000 lines and 50 full circles.
 Json worst_case_item();

@@ -260,18 +260,8 @@ int main(int argc, char **argv)
     controller.wire();
     MainWindow &window = *controller.ui();
 
-    const Json job = drawing_job::generate(pieces);
-    for (const Json &item : job) {
-        auto p = std::make_shared<Pieza>();
-        p->mat = QStringLiteral("MDF Blanco 18mm");
-        p->l = std::to_string(item["datos_plano"]["lpx"].get<int>());
-        p->a = std::to_string(item["datos_plano"]["lpy"].get<int>());
-        p->datos_plano = item["datos_plano"];
-        p->id_mecanizado = QString::fromStdString(item["id_mecanizado"].get<std::string>());
-        p->etiq = QString::fromStdString(item["etiq"].get<std::string>());
-        p->requiere_plano = true;
-        controller.engine().processed_data.push_back(p);
-    }
+    for (auto &p : drawing_job::pieces(pieces, QStringLiteral("MDF Blanco 18mm")))
+        controller.engine().processed_data.push_back(std::move(p));
     window.resize(1920, 1080);
     window.showMaximized();
     run_until([&] { return window.isVisible(); });

@@ -102,17 +102,8 @@ int main(int argc, char **argv)
     AppController controller(options);
     controller.wire();
     MainWindow &window = *controller.ui();
-    for (const Json &item : drawing_job::generate(pieces)) {
-        auto p = std::make_shared<Pieza>();
-        p->mat = QStringLiteral("Melamina Blanca 18mm");
-        p->l = std::to_string(item["datos_plano"]["lpx"].get<int>());
-        p->a = std::to_string(item["datos_plano"]["lpy"].get<int>());
-        p->datos_plano = item["datos_plano"];
-        p->id_mecanizado = QString::fromStdString(item["id_mecanizado"].get<std::string>());
-        p->etiq = QString::fromStdString(item["etiq"].get<std::string>());
-        p->requiere_plano = true;
-        controller.engine().processed_data.push_back(p);
-    }
+    for (auto &p : drawing_job::pieces(pieces, QStringLiteral("Melamina Blanca 18mm")))
+        controller.engine().processed_data.push_back(std::move(p));
     window.move(0, 0);
     window.resize(1920 * height / 1080, height);
     window.show();
