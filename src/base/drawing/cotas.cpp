@@ -88,13 +88,16 @@ Result<QString> limpiar_cota_str(double valor_numerico)
         return QStringLiteral("nan");
     if (std::isinf(valor_numerico))
         return Result<QString>::failure(QStringLiteral("una cota infinita no se puede escribir"));
-    const double whole = numbers::round_half_even(valor_numerico);
-    if (whole == 0)
-        return QStringLiteral("0");
-    // Printed from the double itself: large values keep every digit.
+    // A workshop drills to the half millimetre: a value that is not whole at
+    // one decimal keeps that decimal. Printed from the double itself, so
+    // large values keep every digit and ties go to even (22.25 -> "22.2").
     char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, whole, std::chars_format::fixed, 0);
-    return QString::fromLatin1(buf, int(res.ptr - buf));
+    const auto res = std::to_chars(buf, buf + sizeof buf, valor_numerico, std::chars_format::fixed, 1);
+    QString text = QString::fromLatin1(buf, int(res.ptr - buf));
+    if (!text.endsWith(QLatin1String(".0")))
+        return text;
+    text.chop(2);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
 QString one_decimal(double value)

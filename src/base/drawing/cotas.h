@@ -1,7 +1,7 @@
 #pragma once
 // Number readings and dimension texts of the workshop drawing, and its
 // dimensioning primitives. Geometry is in page points (drawing::mm = 72/25.4
-// points); dimension values are real millimetres, printed as whole numbers.
+// points); dimension values are real millimetres, printed to the tenth.
 // Each primitive saves the canvas state on entry and restores it on exit,
 // and draws its lines in the dash pattern in force (only the short-form
 // leader is solid). The primitives throw DrawingError (a canvas failure, or
@@ -35,9 +35,10 @@ double _safe_float(const Json &val, double default_value = 0.0);
 // decimal comma, booleans, lists, maps).
 std::optional<double> plain_float(const Json &val);
 
-// The whole-number text printed on a dimension: the value read with
-// _safe_float, rounded half to even, printed in full ("-0" prints as "0");
-// a NaN prints the input's own text; an infinite value fails.
+// The text printed on a dimension: the value read with _safe_float and
+// rounded to one decimal, halves to even; a whole result prints without
+// decimals ("22", "-0" as "0"), any other with one ("22.5"). A NaN prints
+// the input's own text; an infinite value fails.
 Result<QString> limpiar_cota_str(const Json &valor_numerico);
 Result<QString> limpiar_cota_str(double valor_numerico);
 

@@ -1,6 +1,7 @@
 // The plan view's panel outline with its cut-outs, and its drills with the
 // panel's overall dimensions.
 #include "base/drawing/cotas.h"
+#include "base/drawing/etiquetas_taladro.h"
 #include "base/drawing/plano_secciones.h"
 #include "base/theme/theme.h"
 
@@ -107,6 +108,7 @@ void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p)
     PlanoPagina &pg = p.pg;
     const Json zero = 0, nada = "";
     c.set_dash({});
+    EtiquetasTaladro etiquetas;   // drawn after the last drill, once each knows its place and count
     const Json &taladros = as_list(p.taladros, "taladros");
     for (size_t i = 0; i < taladros.size(); ++i) {
         const Json &t = as_map(taladros[i], "taladros", i);
@@ -123,13 +125,15 @@ void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p)
         c.set_line_width(1);
         c.circle(tx, ty, tr, true, true);
         dibujar_ejes_simetria(c, tx, ty, tr);
-        c.set_font(QStringLiteral("Helvetica-Bold"), 6.5);
-        c.set_fill_color(C_TEXT_PRIMARY);
-        c.draw_string(tx + tr + 0.8 * mm, ty + 1 * mm, QStringLiteral("Ø") + limpiar_cota_str(dia).value());
+        etiquetas.colocar(tx + tr + 0.8 * mm, ty + 1 * mm, QStringLiteral("Ø") + limpiar_cota_str(dia).value());
         if (dia >= 30.0 && !contiene_bisagra(field(p.cid_data, "corte", nada)))
             continue;   // a hinge cup is dimensioned only on a piece marked for hinges
         pg.acotar_punto_dinamico(c, real_x, real_y, tx, ty);
     }
+    c.set_font(QStringLiteral("Helvetica-Bold"), EtiquetasTaladro::kFontSize);
+    c.set_fill_color(C_TEXT_PRIMARY);
+    for (const EtiquetasTaladro::Etiqueta &e : etiquetas.etiquetas())
+        c.draw_string(e.x, e.y, e.texto_final());
 
     const int nivel_primario_x = nivel_max(pg.cotas_x_dibujadas) + 1;
     const int nivel_primario_y = nivel_max(pg.cotas_y_dibujadas) + 1;

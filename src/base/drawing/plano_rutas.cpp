@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace drawing::detail {
 namespace {
@@ -253,6 +254,7 @@ void dibujar_ruta(PlanoEnCurso &p, const Ruta &r)
     if (r.caja)
         dibujar_caja(p, *r.caja);
 
+    std::vector<const Arco *> arcos;
     for (const Comando &k : r.comandos) {
         if (k.tipo != Tipo::Arc && !es_compleja)
             pg.acotar_punto_dinamico(c, k.real_x, k.real_y, k.rx, k.ry);
@@ -270,7 +272,7 @@ void dibujar_ruta(PlanoEnCurso &p, const Ruta &r)
                 path.line_to(a.rxc + a.r_canvas * std::cos(angle), a.ryc + a.r_canvas * std::sin(angle));
             }
             path.line_to(k.rx, k.ry);
-            marcar_radio(p, a);
+            arcos.push_back(&a);
             break;
         }
         case Tipo::Other:
@@ -278,6 +280,9 @@ void dibujar_ruta(PlanoEnCurso &p, const Ruta &r)
         }
     }
     c.draw_path(path, true, es_pasante);
+    // After the outline: a through route's white fill would hide its own radii.
+    for (const Arco *a : arcos)
+        marcar_radio(p, *a);
 }
 
 } // namespace

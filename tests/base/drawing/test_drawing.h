@@ -161,6 +161,18 @@ private slots:
     void nonFiniteThickness();
 };
 
+class TestDrawingWorkshopMarks : public QObject
+{
+    Q_OBJECT
+private slots:
+    void halfMillimetres_data();
+    void halfMillimetres();
+    void radiusOverFill_data();
+    void radiusOverFill();
+    void closeBores_data();
+    void closeBores();
+};
+
 class TestDrawingGolden : public QObject
 {
     Q_OBJECT

@@ -52,7 +52,7 @@ void TestDrawingDrills::hingeRule()
         plano["corte"] = corte;
     const Drawn d = draw(plano);
     QVERIFY(d.result.ok());
-    QVERIFY(text_record(d.records(), QStringLiteral("Ø") + (dia == 29.9 ? QStringLiteral("30") : QString::number(dia))));
+    QVERIFY(text_record(d.records(), QStringLiteral("Ø") + QString::number(dia)));
     QCOMPARE(bool(text_record(d.records(), QStringLiteral("100"))), dimensioned);
     QCOMPARE(bool(text_record(d.records(), QStringLiteral("150"))), dimensioned);
 }
@@ -64,8 +64,9 @@ void TestDrawingDrills::drillDrawing_data()
     QTest::addColumn<double>("y");
     QTest::addColumn<double>("r");    // panel mm
     QTest::addColumn<QString>("label");
-    QTest::newRow("8.5 is labelled 8") << drill(100, 150, 8.5) << 100.0 << 150.0 << 4.25 << QStringLiteral("Ø8");
-    QTest::newRow("9.5 is labelled 10") << drill(100, 150, 9.5) << 100.0 << 150.0 << 4.75 << QStringLiteral("Ø10");
+    QTest::newRow("8.5 keeps its half") << drill(100, 150, 8.5) << 100.0 << 150.0 << 4.25 << QStringLiteral("Ø8.5");
+    QTest::newRow("9.5 keeps its half") << drill(100, 150, 9.5) << 100.0 << 150.0 << 4.75 << QStringLiteral("Ø9.5");
+    QTest::newRow("8.04 is labelled 8") << drill(100, 150, 8.04) << 100.0 << 150.0 << 4.02 << QStringLiteral("Ø8");
     QTest::newRow("decimal comma x") << drill("12,5", 150, 5) << 12.5 << 150.0 << 2.5 << QStringLiteral("Ø5");
     QTest::newRow("unreadable x is 0") << drill("abc", 150, 5) << 0.0 << 150.0 << 2.5 << QStringLiteral("Ø5");
     QTest::newRow("no diameter") << drill(100, 0, Json()) << 100.0 << 0.0 << 0.0 << QStringLiteral("Ø0");
@@ -123,10 +124,10 @@ void TestDrawingDrills::overallOffsets()
     QFETCH(double, below);
     QFETCH(double, left);
     Json plano = panel(600, 400, taladros);
-    plano["lpx"] = 600.4;   // written "600"
+    plano["lpx"] = 600.4;   // written "600.4"
     const Drawn d = draw(plano);
     QVERIFY(d.result.ok());
-    const CanvasRecord *length = text_record(d.records(), QStringLiteral("600"));
+    const CanvasRecord *length = text_record(d.records(), QStringLiteral("600.4"));
     const CanvasRecord *width = text_record(d.records(), QStringLiteral("400"));
     QVERIFY(length && width);
     QCOMPARE(length->font_size, 9.0);

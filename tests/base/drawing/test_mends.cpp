@@ -32,7 +32,7 @@ void TestDrawingMends::unreadableDepthsDraw_data()
     QTest::newRow("route depth of letters reads 0") << panel(600, 400, {}, Json::array({saw("abc")})) << true
                                                     << QStringLiteral("P=0mm");
     QTest::newRow("route depth with a comma") << panel(600, 400, {}, Json::array({saw("10,5")})) << true
-                                              << QStringLiteral("P=10mm");
+                                              << QStringLiteral("P=10.5mm");
     QTest::newRow("route angle of letters reads 0")
         << panel(600, 400, {}, Json::array({{{"dp", 18}, {"az", "x"}, {"paths", saw(18)["paths"]}}})) << false
         << QString();

@@ -91,13 +91,21 @@ void TestDrawingNumbers::dimensionText_data()
 {
     QTest::addColumn<Json>("val");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("half to even down") << Json(12.5) << QStringLiteral("12");
-    QTest::newRow("half to even up") << Json(3.5) << QStringLiteral("4");
-    QTest::newRow("2.5") << Json(2.5) << QStringLiteral("2");
-    QTest::newRow("-2.5") << Json(-2.5) << QStringLiteral("-2");
-    QTest::newRow("comma text") << Json("12,51") << QStringLiteral("13");
-    QTest::newRow("-0.4 has no minus") << Json(-0.4) << QStringLiteral("0");
-    QTest::newRow("-0.6") << Json(-0.6) << QStringLiteral("-1");
+    QTest::newRow("whole") << Json(22) << QStringLiteral("22");
+    QTest::newRow("whole double") << Json(600.0) << QStringLiteral("600");
+    QTest::newRow("hinge cup half") << Json(22.5) << QStringLiteral("22.5");
+    QTest::newRow("bore half") << Json(8.5) << QStringLiteral("8.5");
+    QTest::newRow("3.5") << Json(3.5) << QStringLiteral("3.5");
+    QTest::newRow("-2.5") << Json(-2.5) << QStringLiteral("-2.5");
+    QTest::newRow("comma text") << Json("12,51") << QStringLiteral("12.5");
+    QTest::newRow("comma half text") << Json("22,5") << QStringLiteral("22.5");
+    QTest::newRow("tenth tie to even down") << Json(22.25) << QStringLiteral("22.2");
+    QTest::newRow("tenth tie to even up") << Json(22.75) << QStringLiteral("22.8");
+    QTest::newRow("whole at one decimal") << Json(600.04) << QStringLiteral("600");
+    QTest::newRow("rounds up to whole") << Json(12.96) << QStringLiteral("13");
+    QTest::newRow("-0.4") << Json(-0.4) << QStringLiteral("-0.4");
+    QTest::newRow("-0.04 has no minus") << Json(-0.04) << QStringLiteral("0");
+    QTest::newRow("-0.96") << Json(-0.96) << QStringLiteral("-1");
     QTest::newRow("null") << Json() << QStringLiteral("0");
     QTest::newRow("letters") << Json("abc") << QStringLiteral("0");
     QTest::newRow("nan keeps its text") << Json(" NaN") << QStringLiteral(" NaN");

@@ -91,7 +91,7 @@ void TestDrawingPointDimensions::edgeMargins()
     QCOMPARE(int(pg.cotas_x_dibujadas.size()), 3);
     QCOMPARE(int(pg.cotas_y_dibujadas.size()), 3);
     QCOMPARE(texts(c.records()), (QStringList{QStringLiteral("100"), QStringLiteral("150"), QStringLiteral("100"),
-                                              QStringLiteral("150"), QStringLiteral("1"), QStringLiteral("1")}));
+                                              QStringLiteral("150"), QStringLiteral("0.6"), QStringLiteral("0.6")}));
 }
 
 void TestDrawingPointDimensions::edgesAndValues_data()

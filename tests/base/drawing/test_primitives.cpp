@@ -83,7 +83,7 @@ void TestDrawingPrimitives::dimensionForms()
     }
     const auto text = of_op(c.records(), Op::Text);
     QCOMPARE(int(text.size()), 1);
-    QCOMPARE(text[0]->text, QStringLiteral("12"));
+    QCOMPARE(text[0]->text, QStringLiteral("12.5"));
     QCOMPARE(text[0]->align, centred ? TextAlign::Centre : TextAlign::Left);
     QCOMPARE(text[0]->angle, vertical ? 90.0 : 0.0);
     QCOMPARE(text[0]->font, QStringLiteral("Helvetica"));

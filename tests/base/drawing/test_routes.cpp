@@ -190,7 +190,7 @@ void TestDrawingRoutes::box_data()
         << QStringList{QStringLiteral("590"), QStringLiteral("390"), QStringLiteral("300"), QStringLiteral("200")};
     QTest::newRow("as wide as the panel within 1 mm: no width")
         << 0.5 << 600.0 << 100.0 << 250.0 << Json::array()
-        << QStringList{QStringLiteral("150"), QStringLiteral("300"), QStringLiteral("175")};
+        << QStringList{QStringLiteral("150"), QStringLiteral("299.8"), QStringLiteral("175")};
 }
 
 void TestDrawingRoutes::box()
@@ -265,7 +265,7 @@ void TestDrawingRoutes::chords()
 
 void TestDrawingRoutes::radiusMarks()
 {
-    // Two arcs about one centre, radii 10.04 and 10.06: two keys, both labelled R10;
+    // Two arcs about one centre, radii 10.04 and 10.06: two keys, labelled R10 and R10.1;
     // the same key in a later route is not marked again; the mark sits at the arc's middle.
     const Json first = Json::array({start(310.04, 200), arc(310.04, 200, 300, 200), start(310.06, 200),
                                     arc(310.06, 200, 300, 200)});
@@ -274,7 +274,7 @@ void TestDrawingRoutes::radiusMarks()
     const auto marks = radius_labels(d);
     QCOMPARE(int(marks.size()), 2);
     QCOMPARE(marks[0]->text, QStringLiteral("R10"));
-    QCOMPARE(marks[1]->text, QStringLiteral("R10"));
+    QCOMPARE(marks[1]->text, QStringLiteral("R10.1"));
     QCOMPARE(marks[0]->font, QStringLiteral("Helvetica"));
     QCOMPARE(marks[0]->font_size, 6.0);
     const auto radius_lines = select(d.records(), [](const CanvasRecord &r) {
@@ -301,7 +301,7 @@ void TestDrawingRoutes::arcEdgeCases()
     const double r_real = std::hypot(c.x(), c.y()) / k;
     const auto marks = radius_labels(d1);
     QCOMPARE(int(marks.size()), 1);
-    QCOMPARE(marks[0]->text, QStringLiteral("R%1").arg(std::round(r_real)));
+    QCOMPARE(marks[0]->text, QStringLiteral("R") + QString::number(r_real, 'f', 1));
 
     const Json zero = Json::array({start(300, 200), arc(350, 200, 300, 200)});
     const Drawn d2 = draw_routes(Json::array({route(zero, 8)}));

@@ -73,7 +73,7 @@ void TestDrawingSideView::bevel()
     const Drawn outward = draw_side(Json::array({saw(100, 200, 10, -30)}));
     QVERIFY(pockets(outward)[0]->subpaths[0].points[2].x() > ox + 200 * k);
     const Drawn slight = draw_side(Json::array({saw(100, 200, 10, 0.3)}));
-    QVERIFY(text_record(slight.records(), QStringLiteral("0º")));
+    QVERIFY(text_record(slight.records(), QStringLiteral("0.3º")));
 }
 
 void TestDrawingSideView::depthLabels_data()
@@ -81,8 +81,9 @@ void TestDrawingSideView::depthLabels_data()
     QTest::addColumn<Json>("dp");
     QTest::addColumn<QString>("label");   // empty: none
     QTest::addColumn<double>("height");   // pocket height, panel mm (plus 0.1 pt)
-    QTest::newRow("8.5 gives P=8mm") << Json(8.5) << QStringLiteral("P=8mm") << 8.5;
-    QTest::newRow("9.5 gives P=10mm") << Json(9.5) << QStringLiteral("P=10mm") << 9.5;
+    QTest::newRow("8.5 gives P=8.5mm") << Json(8.5) << QStringLiteral("P=8.5mm") << 8.5;
+    QTest::newRow("10.5 gives P=10.5mm") << Json(10.5) << QStringLiteral("P=10.5mm") << 10.5;
+    QTest::newRow("9.96 gives P=10mm") << Json(9.96) << QStringLiteral("P=10mm") << 9.96;
     QTest::newRow("no depth: a 0.1 pocket, P=0mm") << Json() << QStringLiteral("P=0mm") << 0.0;
     QTest::newRow("through: no label") << Json(18) << QString() << 18.0;
     QTest::newRow("deeper than the board is drawn as it") << Json(25) << QString() << 18.0;

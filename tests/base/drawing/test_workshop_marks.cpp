@@ -1,0 +1,217 @@
+// What a workshop reads off the drawing: half millimetres kept, radius
+// labels above a through route's white fill, bore labels that never cover
+// one another.
+#include "test_drawing.h"
+
+#include "base/exports/pdf_fonts.h"
+#include "drawing_test_support.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPolygonF>
+#include <QTest>
+
+using namespace drawing;
+using namespace drawing_test;
+
+namespace {
+
+Json drill(double x, double y, double dia)
+{
+    return {{"x", x}, {"y", y}, {"dia", dia}};
+}
+
+// A closed contour from (x0, y0) to (x1, y1), panel mm, corners rounded by r,
+// turning clockwise on the page.
+Json rounded_contour(double x0, double y0, double x1, double y1, double r, double dp)
+{
+    const auto cmd = [](const char *type, double x, double y) { return Json{{"type", type}, {"x", x}, {"y", y}}; };
+    const auto arc = [](double x, double y, double xc, double yc) {
+        return Json{{"type", "arc"}, {"x", x}, {"y", y}, {"xc", xc}, {"yc", yc}, {"dir", "dirCW"}};
+    };
+    return {{"dp", dp},
+            {"paths", Json::array({cmd("start", x0 + r, y0), cmd("line", x1 - r, y0), arc(x1, y0 + r, x1 - r, y0 + r),
+                                   cmd("line", x1, y1 - r), arc(x1 - r, y1, x1 - r, y1 - r), cmd("line", x0 + r, y1),
+                                   arc(x0, y1 - r, x0 + r, y1 - r), cmd("line", x0, y0 + r),
+                                   arc(x0 + r, y0, x0 + r, y0 + r)})}};
+}
+
+int index_of(const std::vector<CanvasRecord> &records, const CanvasRecord *record)
+{
+    return int(record - records.data());
+}
+
+std::vector<const CanvasRecord *> bore_labels(const Drawn &d)
+{
+    return select(d.records(), [](const CanvasRecord &r) {
+        return r.op == Op::Text && r.font == QLatin1String("Helvetica-Bold") && r.font_size == 6.5
+               && r.text.startsWith(QChar(0x00D8));
+    });
+}
+
+// The ink of a label on the page, measured with the font the PDF embeds.
+QRectF ink(const CanvasRecord &label)
+{
+    // Measured at ten times the size, where hinting no longer rounds the outline to whole points.
+    QImage device(8, 8, QImage::Format_RGB32);
+    device.setDotsPerMeterX(qRound(72 / 0.0254));
+    device.setDotsPerMeterY(qRound(72 / 0.0254));
+    const QFontMetricsF fm(exports::pdf_font(label.font_size * 10, true), &device);
+    const QRectF big = fm.tightBoundingRect(label.text);   // y down, from the baseline
+    const QRectF glyphs(big.x() / 10, big.y() / 10, big.width() / 10, big.height() / 10);
+    return QRectF(label.points[0].x() + glyphs.left(), label.points[0].y() - glyphs.bottom(), glyphs.width(),
+                  glyphs.height());
+}
+
+// The count a label stands for: 1, or n of its " ×n".
+int count_of(const QString &label)
+{
+    const qsizetype at = label.indexOf(QStringLiteral(" ×"));
+    return at < 0 ? 1 : label.mid(at + 2).toInt();
+}
+
+} // namespace
+
+void TestDrawingWorkshopMarks::halfMillimetres_data()
+{
+    QTest::addColumn<Json>("plano");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("dimension");   // a dimension's text (Helvetica 6), not a bore label
+    Json cup = panel(600, 400, Json::array({drill(22.5, 100, 35)}));
+    cup["corte"] = "Bisagrado";
+    QTest::newRow("hinge cup at x 22.5") << cup << QStringLiteral("22.5") << true;
+    QTest::newRow("whole cup position") << [] {
+        Json p = panel(600, 400, Json::array({drill(22, 100, 35)}));
+        p["corte"] = "Bisagrado";
+        return p;
+    }() << QStringLiteral("22") << true;
+    QTest::newRow("bore 8.5") << panel(600, 400, Json::array({drill(100, 100, 8.5)})) << QStringLiteral("Ø8.5")
+                              << false;
+    QTest::newRow("bore 8") << panel(600, 400, Json::array({drill(100, 100, 8)})) << QStringLiteral("Ø8") << false;
+    QTest::newRow("route depth 10.5")
+        << panel(600, 400, {},
+                 Json::array({{{"dp", 10.5},
+                               {"paths", Json::array({{{"type", "start"}, {"x", 100}, {"y", 50}},
+                                                      {{"type", "line"}, {"x", 300}, {"y", 50}}})}}}))
+        << QStringLiteral("P=10.5mm") << true;
+}
+
+void TestDrawingWorkshopMarks::halfMillimetres()
+{
+    QFETCH(Json, plano);
+    QFETCH(QString, text);
+    QFETCH(bool, dimension);
+    const Drawn d = draw(plano);
+    QVERIFY2(d.result.ok(), qPrintable(d.result.error()));
+    const CanvasRecord *t = text_record(d.records(), text);
+    QVERIFY2(t, qPrintable(texts(d.records()).join(QLatin1Char('|'))));
+    QCOMPARE(t->font, dimension ? QStringLiteral("Helvetica") : QStringLiteral("Helvetica-Bold"));
+    if (text == QLatin1String("22.5") || text == QLatin1String("22")) {
+        // The cup's horizontal dimension from the left edge: short form, its text 4 mm right of the cup centre.
+        const double k = (136.0 / 600) * MM;
+        const double cup_x = panel_outline(d.records())->points[0].x() + (text == QLatin1String("22") ? 22 : 22.5) * k;
+        QVERIFY2(near(t->points[0].x(), cup_x + 4 * MM, 0.05), qPrintable(QString::number(t->points[0].x())));
+    }
+    if (!dimension) {
+        const CanvasRecord &c = *of_op(d.records(), Op::Circle)[0];
+        QVERIFY(near(t->points[0].x(), c.points[0].x() + c.r + 0.8 * MM, 0.02));
+        QVERIFY(near(t->points[0].y(), c.points[0].y() + 1 * MM, 0.02));
+    }
+}
+
+void TestDrawingWorkshopMarks::radiusOverFill_data()
+{
+    QTest::addColumn<Json>("plano");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("rounded shelf R60") << panel(800, 300, {}, Json::array({rounded_contour(0, 0, 800, 300, 60, 18)}))
+                                       << QStringLiteral("R60");
+    QTest::newRow("sink R40") << panel(1000, 600, {}, Json::array({rounded_contour(300, 100, 700, 400, 40, 18)}))
+                              << QStringLiteral("R40");
+    QTest::newRow("blind pocket R40") << panel(1000, 600, {}, Json::array({rounded_contour(300, 100, 700, 400, 40, 8)}))
+                                      << QStringLiteral("R40");
+}
+
+void TestDrawingWorkshopMarks::radiusOverFill()
+{
+    QFETCH(Json, plano);
+    QFETCH(QString, label);
+    const Drawn d = draw(plano);
+    QVERIFY2(d.result.ok(), qPrintable(d.result.error()));
+    const auto paths = of_op(d.records(), Op::Path);
+    QCOMPARE(int(paths.size()), 1);
+    const CanvasRecord &route = *paths[0];
+    const auto marks = select(d.records(), [&](const CanvasRecord &r) { return r.op == Op::Text && r.text == label; });
+    QCOMPARE(int(marks.size()), 4);   // four corners, four centres
+    QPolygonF contour;
+    for (const QPointF &pt : route.subpaths[0].points)
+        contour << pt;
+    const auto radius_lines = select(d.records(), [](const CanvasRecord &r) {
+        return r.op == Op::Line && r.dash == std::vector<double>{2, 2} && hex_color(r.stroke_color) == QLatin1String("#EF4444");
+    });
+    QCOMPARE(int(radius_lines.size()), 4);
+    for (const CanvasRecord *m : marks) {
+        // Inside the contour, where a through route's white fill lies, yet painted after it.
+        QVERIFY(contour.containsPoint(m->points[0], Qt::OddEvenFill));
+        QVERIFY(index_of(d.records(), m) > index_of(d.records(), &route));
+    }
+    for (const CanvasRecord *l : radius_lines)
+        QVERIFY(index_of(d.records(), l) > index_of(d.records(), &route));
+}
+
+void TestDrawingWorkshopMarks::closeBores_data()
+{
+    QTest::addColumn<Json>("plano");
+    QTest::addColumn<int>("bores");
+    QTest::addColumn<int>("labels");   // labels drawn
+    QTest::addColumn<QString>("first");   // the first label's text
+    const auto row = [](double lpx, double lpy, int n, double step, double dia) {
+        Json list = Json::array();
+        for (int i = 0; i < n; ++i)
+            list.push_back(drill(100 + step * i, 200, dia));
+        return panel(lpx, lpy, list);
+    };
+    QTest::newRow("six 6 mm apart, 600 panel") << row(600, 400, 6, 6, 5) << 6 << 6 << QStringLiteral("Ø5");
+    QTest::newRow("six 6 mm apart, 2400 panel") << row(2400, 800, 6, 6, 5) << 6 << 4 << QStringLiteral("Ø5 ×3");
+    QTest::newRow("six on one spot") << row(600, 400, 6, 0, 5) << 6 << 4 << QStringLiteral("Ø5 ×3");
+    Json mixed = row(2400, 800, 6, 6, 5);
+    mixed["taladros"].push_back(drill(118, 200, 8));
+    QTest::newRow("a bore of another size among them") << mixed << 7 << 5 << QStringLiteral("Ø5 ×3");
+    QTest::newRow("far apart stay where they are") << row(600, 400, 3, 100, 5) << 3 << 3 << QStringLiteral("Ø5");
+}
+
+void TestDrawingWorkshopMarks::closeBores()
+{
+    QFETCH(Json, plano);
+    QFETCH(int, bores);
+    QFETCH(int, labels);
+    const Drawn d = draw(plano);
+    QVERIFY2(d.result.ok(), qPrintable(d.result.error()));
+    const auto circles = of_op(d.records(), Op::Circle);
+    const auto placed = bore_labels(d);
+    QCOMPARE(int(circles.size()), bores);
+    QCOMPARE(int(placed.size()), labels);
+    int counted = 0;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        for (size_t j = i + 1; j < placed.size(); ++j)
+            QVERIFY2(!ink(*placed[i]).intersects(ink(*placed[j])),
+                     qPrintable(placed[i]->text + QStringLiteral(" / ") + placed[j]->text));
+        counted += count_of(placed[i]->text);
+        // Each label stands beside one of the bores, at its place or moved up by whole label heights: at most
+        // three, but for a size of which no label stands nearby to count it (it is never left out).
+        const bool beside = std::any_of(circles.begin(), circles.end(), [&](const CanvasRecord *c) {
+            const double dy = placed[i]->points[0].y() - (c->points[0].y() + 1 * MM);
+            const double moves = dy / 6.5;
+            return near(placed[i]->points[0].x(), c->points[0].x() + c->r + 0.8 * MM, 0.02) && dy > -0.01
+                   && near(moves, std::round(moves), 0.001)
+                   && (moves < 3.5 || !placed[i]->text.startsWith(QStringLiteral("Ø5")));
+        });
+        QVERIFY2(beside, qPrintable(placed[i]->text));
+    }
+    QCOMPARE(counted, bores);   // every bore is told, on its own label or in a count
+    // Labels of other sizes are never counted into one of another size.
+    QVERIFY(std::none_of(placed.begin(), placed.end(), [](const CanvasRecord *r) {
+        return r->text.startsWith(QStringLiteral("Ø8 ×"));
+    }));
+    QFETCH(QString, first);
+    QCOMPARE(placed[0]->text, first);
+}
