@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -31,28 +34,88 @@ bool usable(const QByteArray &native)
 }
 
 std::mutex g_mutex;
-QString g_fallback;   // the process's own folder once one was needed
+QString g_fallback;        // the process's own folder once one was needed
+QStringList g_bases_seam;  // guarded by g_mutex
 
-} // namespace
-
-PrivateTempFolder private_temp_folder()
+bool is_root_or_relative(const QString &path)
 {
-    const QString base = QDir::tempPath();
+    return path.isEmpty() || !QDir::isAbsolutePath(path) || QDir::cleanPath(path) == QLatin1String("/");
+}
+
+void add_base(QStringList &bases, const QString &candidate, bool must_exist)
+{
+    if (is_root_or_relative(candidate))
+        return;
+    const QString clean = QDir::cleanPath(candidate);
+    if (bases.contains(clean) || (must_exist && !QFileInfo(clean).isDir()))
+        return;
+    bases << clean;
+}
+
+// The private folder below one base, or why there is none.
+PrivateTempFolder folder_below(const QString &base)
+{
+    if (!QFileInfo(base).isDir())
+        QDir().mkpath(base);   // the user's cache folder may not be there yet
     const QString stem = base + QStringLiteral("/vadovada-") + QString::number(::geteuid());
     const QByteArray native = QFile::encodeName(stem);
     if (::mkdir(native.constData(), 0700) == 0 || errno == EEXIST) {
         if (usable(native))
             return {stem, {}};
+    } else {
+        return {{}, stem + QStringLiteral(": ") + reason(errno)};
     }
 
     std::lock_guard lock(g_mutex);
-    if (!g_fallback.isEmpty() && usable(QFile::encodeName(g_fallback)))
+    if (!g_fallback.isEmpty() && g_fallback.startsWith(stem + QLatin1Char('-'))
+        && usable(QFile::encodeName(g_fallback)))
         return {g_fallback, {}};
     QByteArray pattern = native + "-XXXXXX";
     if (!::mkdtemp(pattern.data()))
         return {{}, stem + QStringLiteral(": ") + reason(errno)};
     g_fallback = QFile::decodeName(pattern);
     return {g_fallback, {}};
+}
+
+} // namespace
+
+QStringList private_temp_bases()
+{
+    QStringList bases;
+    // QDir::tempPath() is empty when TMPDIR names a folder that is missing.
+    add_base(bases, QDir::tempPath(), true);
+    add_base(bases, QFile::decodeName(P_tmpdir), true);
+    add_base(bases, QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation), false);
+    return bases;
+}
+
+PrivateTempFolder private_temp_folder()
+{
+    QStringList bases;
+    {
+        std::lock_guard lock(g_mutex);
+        bases = g_bases_seam;
+    }
+    return private_temp_folder(bases.isEmpty() ? private_temp_bases() : bases);
+}
+
+void set_private_temp_bases(const QStringList &bases)
+{
+    std::lock_guard lock(g_mutex);
+    g_bases_seam = bases;
+}
+
+PrivateTempFolder private_temp_folder(const QStringList &bases)
+{
+    PrivateTempFolder last{{}, QStringLiteral("No hay una carpeta temporal disponible")};
+    for (const QString &base : bases) {
+        if (is_root_or_relative(base))
+            continue;
+        last = folder_below(QDir::cleanPath(base));
+        if (!last.path.isEmpty())
+            return last;
+    }
+    return last;
 }
 
 } // namespace platform

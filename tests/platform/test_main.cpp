@@ -12,5 +12,6 @@ int main(int argc, char *argv[])
     { TestFolderObserver t; status |= QTest::qExec(&t, argc, argv); }
     { TestInstanceLock t; status |= QTest::qExec(&t, argc, argv); }
     { TestRegistry t; status |= QTest::qExec(&t, argc, argv); }
+    { TestPrivateTemp t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }

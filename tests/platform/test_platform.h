@@ -65,3 +65,14 @@ private slots:
     void bad_reg_file_changes_nothing();
     void running_processes_are_listed();
 };
+
+class TestPrivateTemp : public QObject
+{
+    Q_OBJECT
+private slots:
+    void bases_in_order_data();
+    void bases_in_order();
+    void missing_tmpdir_uses_the_system_folder();
+    void cache_folder_when_no_temporary_folder_serves();
+    void never_the_root();
+};

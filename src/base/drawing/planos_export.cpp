@@ -1,5 +1,6 @@
 #include "base/drawing/planos_export.h"
 
+#include "base/drawing/cotas.h"
 #include "base/drawing/plano_cache.h"
 #include "base/exports/export_common.h"
 #include "base/settings/logger.h"
@@ -127,7 +128,15 @@ QString planos_unificados_name()
 
 QString plano_file_stem(const QString &id_mecanizado)
 {
-    const QString safe = exports::safe_file_name_part(id_mecanizado);
+    QString safe = exports::safe_file_name_part(id_mecanizado);
+    if (safe.size() > kPlanoStemMax || safe.toUtf8().size() > kPlanoStemMaxBytes) {
+        // A file name holds 255 bytes: 120 characters of three bytes each would not fit.
+        int n = kPlanoStemMax;
+        safe = left_code_points(safe, n);
+        while (safe.toUtf8().size() > kPlanoStemMaxBytes)
+            safe = left_code_points(safe, --n);
+        safe = safe.trimmed();
+    }
     return safe.isEmpty() ? QStringLiteral("M-XX") : safe;
 }
 

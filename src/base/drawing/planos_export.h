@@ -25,7 +25,11 @@ QString planos_unificados_name();   // "00_PLANOS_UNIFICADOS.pdf"
 
 // The file stem of a piece's drawing: its id through
 // exports::safe_file_name_part (no separator, nothing that leaves the
-// folder), "M-XX" when nothing is left.
+// folder), cut to its first kPlanoStemMax characters (fewer when their
+// UTF-8 form passes kPlanoStemMaxBytes) and trimmed, "M-XX" when nothing
+// is left. The unique suffix and the extension come after the cut.
+inline constexpr int kPlanoStemMax = 120;
+inline constexpr int kPlanoStemMaxBytes = 200;
 QString plano_file_stem(const QString &id_mecanizado);
 
 // The file names of one export: the consolidated name, then one per piece in

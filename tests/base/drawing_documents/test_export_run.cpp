@@ -65,6 +65,21 @@ void TestPlanosExportRun::fileNames_data()
     QTest::newRow("equal ignoring case") << texts({"mec-01", "MEC-01", "Mec-01"})
                                          << texts({"00_PLANOS_UNIFICADOS.pdf", "mec-01.pdf", "MEC-01 (2).pdf",
                                                    "Mec-01 (3).pdf"});
+    const QString long_id = QStringLiteral("MEC-") + QString(296, QLatin1Char('x'));
+    QTest::newRow("an id of 300 characters is cut to 120, then made unique")
+        << QStringList{long_id, long_id + QStringLiteral("-2")}
+        << QStringList{QStringLiteral("00_PLANOS_UNIFICADOS.pdf"), long_id.left(120) + QStringLiteral(".pdf"),
+                       long_id.left(120) + QStringLiteral(" (2).pdf")};
+    QTest::newRow("a cut never ends in a blank")
+        << QStringList{QString(119, QLatin1Char('a')) + QStringLiteral(" b")}
+        << QStringList{QStringLiteral("00_PLANOS_UNIFICADOS.pdf"), QString(119, QLatin1Char('a')) + QStringLiteral(".pdf")};
+    QTest::newRow("120 characters stay whole")
+        << QStringList{QString(120, QLatin1Char('a'))}
+        << QStringList{QStringLiteral("00_PLANOS_UNIFICADOS.pdf"), QString(120, QLatin1Char('a')) + QStringLiteral(".pdf")};
+    // Three UTF-8 bytes each: 66 of them stay within the 200 bytes a name part may take.
+    QTest::newRow("wide characters cut to fit a file name")
+        << QStringList{QString(300, QChar(0x6728))}
+        << QStringList{QStringLiteral("00_PLANOS_UNIFICADOS.pdf"), QString(66, QChar(0x6728)) + QStringLiteral(".pdf")};
     QTest::newRow("the consolidated name is claimed first")
         << texts({"00_planos_unificados"}) << texts({"00_PLANOS_UNIFICADOS.pdf", "00planosunificados.pdf"});
 }

@@ -7,11 +7,13 @@
 #include "gui/drawings/gestor_planos_widget.h"
 #include "gui/drawings/pieza_item_widget.h"
 #include "gui/drawings/technical_drawings_phase.h"
+#include "platform/private_temp.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -99,6 +101,9 @@ void TestDrawingsPhase::errorsBeforeWriting()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     env.set("TMPDIR", blocker.fileName());
+    // The system's folder and the cache folder, tried next, are blocked the same way.
+    platform::set_private_temp_bases({blocker.fileName(), blocker.fileName() + QStringLiteral("/cache")});
+    const auto restore = qScopeGuard([] { platform::set_private_temp_bases({}); });
 
     vdlog::Capture log;
     if (action == QLatin1String("export"))
