@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 const QString kPreviewOneBox = QStringLiteral("Fallo al generar vista previa individual.\nDetalle: ");
@@ -39,6 +41,8 @@ void set_bar(QProgressBar &bar, int maximum, int value)
     bar.setValue(value);
     bar.setUpdatesEnabled(true);
 }
+
+constexpr int kBarStepMs = 34;   // the bar's steps during an export: at most 30 a second
 
 drawing::PlanoPieza snapshot(const Pieza &pieza)
 {
@@ -123,6 +127,11 @@ VoidResult GestorPlanosWidget::_on_preview()
 
 void GestorPlanosWidget::connect_relay()
 {
+    m_bar_timer = new QTimer(this);
+    m_bar_timer->setSingleShot(true);
+    m_bar_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_bar_timer, &QTimer::timeout, this, &GestorPlanosWidget::show_export_progress);
+
     m_relay = PlanosJobRelay::make();
     connect(m_relay.get(), &PlanosJobRelay::preview_written, this, &GestorPlanosWidget::_on_preview_written);
     connect(m_relay.get(), &PlanosJobRelay::export_progress, this, &GestorPlanosWidget::_on_export_progress);
@@ -207,6 +216,8 @@ VoidResult GestorPlanosWidget::_on_export()
         m_disabled_window->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     set_bar(*progress_bar, n, 0);
+    m_bar_shown.start();
+    m_bar_pending = -1;
 
     std::vector<drawing::PlanoPieza> items;
     items.reserve(selected.size());
@@ -225,12 +236,29 @@ VoidResult GestorPlanosWidget::_on_export()
 
 void GestorPlanosWidget::_on_export_progress(int done)
 {
-    set_bar(*progress_bar, -1, done);
+    if (!m_exporting)
+        return;
+    m_bar_pending = done;
+    if (m_bar_timer->isActive())
+        return;
+    const qint64 since = m_bar_shown.isValid() ? m_bar_shown.elapsed() : kBarStepMs;
+    m_bar_timer->start(int(std::max<qint64>(0, kBarStepMs - since)));
+}
+
+void GestorPlanosWidget::show_export_progress()
+{
+    if (!m_exporting || m_bar_pending < 0)
+        return;
+    set_bar(*progress_bar, -1, m_bar_pending);
+    m_bar_pending = -1;
+    m_bar_shown.start();
 }
 
 void GestorPlanosWidget::_on_export_done(const drawing::PlanosExportReport &report)
 {
     m_exporting = false;
+    m_bar_timer->stop();   // the summary below sets the bar
+    m_bar_pending = -1;
     if (m_disabled_window)
         m_disabled_window->setEnabled(true);
     m_disabled_window = nullptr;

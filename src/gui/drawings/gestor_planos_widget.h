@@ -14,6 +14,7 @@
 #include "gui/drawings/card_shadow.h"
 #include "gui/drawings/planos_list_widget.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -28,6 +29,7 @@ class Prompts;
 class QLabel;
 class QProgressBar;
 class QThreadPool;
+class QTimer;
 namespace drawing { class PlanoCache; struct PlanoResult; struct PlanosExportReport; }
 namespace platform { class Desktop; }
 
@@ -102,6 +104,7 @@ private:
     void release_running_jobs();
     void _on_preview_written(quint64 job, const QString &path, const drawing::PlanoResult &result);
     void _on_export_progress(int done);
+    void show_export_progress();
     void _on_export_done(const drawing::PlanosExportReport &report);
 
     // A preview on its way: what to give back and what to say when it ends.
@@ -126,5 +129,10 @@ private:
     std::map<quint64, PreviewJob> m_previews;
     quint64 m_last_job = 0;
     bool m_exporting = false;
+    // The bar follows an export at most 30 times a second: each step would
+    // repaint it, and its card, for every file.
+    QTimer *m_bar_timer = nullptr;
+    QElapsedTimer m_bar_shown;
+    int m_bar_pending = -1;
     std::vector<std::pair<QString, QSize>> m_probe_sizes;   // by machining summary, for one load
 };

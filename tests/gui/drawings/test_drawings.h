@@ -40,12 +40,14 @@ class TestPlanosJobs : public QObject
 private slots:
     void cleanup();
     void exportThreeTicked();
+    void exportProgressAtMost30ASecond();
     void exportCancelled();
     void nothingTickedAsksNothing();
     void exportDenied_data();
     void exportDenied();
     void exportFailedDrawingCounted();
     void exportFileNamesSafeAndUnique();
+    void longIdPreviewedAndExported();
     void pickerStartFolder_data();
     void pickerStartFolder();
     void secondRequestIgnored();

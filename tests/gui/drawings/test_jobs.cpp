@@ -13,12 +13,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -85,7 +87,10 @@ void TestPlanosJobs::exportThreeTicked()
     QCOMPARE(f.prompts.last_box(), QStringLiteral("Planos Exportados|Se generaron 4 archivos PDF en:\n") + f.export_folder());
     QCOMPARE(f.prompts.boxes[0].icon, QMessageBox::Information);
 
-    QCOMPARE(bar_values, (QList<int>{0, 1, 2, 3}));
+    // From 0 up to 3; steps that come within a thirtieth of a second of the last are shown together.
+    QVERIFY2(bar_values.size() >= 2 && bar_values.first() == 0 && bar_values.last() == 3, qPrintable(QString::number(bar_values.size())));
+    QVERIFY(std::is_sorted(bar_values.begin(), bar_values.end())
+            && std::adjacent_find(bar_values.begin(), bar_values.end()) == bar_values.end());
     QCOMPARE(f.panel->progress_bar->maximum(), 3);
     QCOMPARE(files_in(f.export_folder()),
              texts({"00_PLANOS_UNIFICADOS.pdf", "MEC-01.pdf", "MEC-02.pdf", "MEC-03.pdf"}));
@@ -93,6 +98,28 @@ void TestPlanosJobs::exportThreeTicked()
     QCOMPARE(pdf_pages(all), 3);
     QVERIFY(pdf_text(all, 2).contains(QStringLiteral("MEC-02")));
     QVERIFY(pdf_text(f.export_folder() + QStringLiteral("/MEC-03.pdf")).contains(QStringLiteral("P3")));
+}
+
+void TestPlanosJobs::exportProgressAtMost30ASecond()
+{
+    PanelFixture f;
+    f.load(piezas(60));
+    QElapsedTimer clock;
+    QList<qint64> at;
+    QList<int> values;
+    connect(f.panel->progress_bar, &QProgressBar::valueChanged, f.panel, [&](int v) {
+        at << clock.elapsed();
+        values << v;
+    });
+    clock.start();
+    QVERIFY(f.panel->_on_export().ok());
+    QVERIFY(f.wait_export());
+    QVERIFY(values.size() >= 2);
+    QCOMPARE(values.first(), 0);
+    QCOMPARE(values.last(), 60);   // the summary: all 60 ticked
+    // The steps in between, and the first after the 0, keep a thirtieth of a second apart.
+    for (qsizetype i = 1; i + 1 < at.size(); ++i)
+        QVERIFY2(at[i] - at[i - 1] >= 33, qPrintable(QStringLiteral("step %1 after %2 ms").arg(i).arg(at[i] - at[i - 1])));
 }
 
 void TestPlanosJobs::exportCancelled()
@@ -191,6 +218,30 @@ void TestPlanosJobs::exportFileNamesSafeAndUnique()
     QVERIFY(f.prompts.last_box().contains(QStringLiteral("Se generaron 6 archivos PDF")));
     // The title block shows the id as it is.
     QVERIFY(pdf_text(f.export_folder() + QStringLiteral("/....fuera.pdf")).contains(QStringLiteral("../../fuera")));
+}
+
+void TestPlanosJobs::longIdPreviewedAndExported()
+{
+    // An id of 300 characters, as a project file may hold: its files take its first 120.
+    const QString id = QStringLiteral("MEC-") + QString(296, QLatin1Char('x'));
+    const QString stem = id.left(120);
+    PanelFixture f;
+    f.load({pieza(id), pieza(id + QStringLiteral("-B"))});
+    PiezaItemWidget *row = f.panel->widgets_visuales[0];
+    row->btn_preview_ind->click();
+    QVERIFY(f.wait_preview());
+    QVERIFY2(f.prompts.boxes.isEmpty(), qPrintable(f.prompts.last_box()));
+    QCOMPARE(opened_path(f.desktop, 0), f.preview_folder() + QStringLiteral("/Preview_") + stem + QStringLiteral(".pdf"));
+    QVERIFY(QFileInfo::exists(opened_path(f.desktop, 0)));
+
+    QVERIFY(f.panel->_on_export().ok());
+    QVERIFY(f.wait_export());
+    QCOMPARE(files_in(f.export_folder()),
+             (QStringList{QStringLiteral("00_PLANOS_UNIFICADOS.pdf"), stem + QStringLiteral(" (2).pdf"),
+                          stem + QStringLiteral(".pdf")}));
+    QTRY_COMPARE_WITH_TIMEOUT(f.prompts.boxes.size(), 1, 5000);
+    QVERIFY(f.prompts.last_box().contains(QStringLiteral("Se generaron 3 archivos PDF")));
+    QVERIFY(pdf_text(f.export_folder() + QLatin1Char('/') + stem + QStringLiteral(".pdf")).contains(id.left(25)));
 }
 
 void TestPlanosJobs::pickerStartFolder_data()
