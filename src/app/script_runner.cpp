@@ -370,64 +370,49 @@ QString ScriptRunner::wait_pieces(const ScriptStep &step)
     return why;
 }
 
+QString ScriptRunner::run_job(const ScriptStep &step, const QString &answer, const std::function<void()> &command,
+                              const JobEnd &end, const QString &failed)
+{
+    m_prompts.begin_step(answer);
+    command();
+    const QString why = wait_until([&] { return end.finished; }, step.timeout_ms);
+    if (why.isEmpty() && !end.success)
+        return failed;
+    return why;
+}
+
 QString ScriptRunner::import_report(const ScriptStep &step)
 {
     QObject context;
-    bool finished = false;
-    bool success = false;
-    connect(&m_controller, &AppController::import_finished, &context, [&](bool any) {
-        finished = true;
-        success = any;
-    });
-    m_prompts.begin_step(step.path);
-    m_controller.ui()->_open_files_dialog();
-    const QString why = wait_until([&] { return finished; }, step.timeout_ms);
-    if (why.isEmpty() && !success)
-        return QStringLiteral("no se cargó ningún reporte");
-    return why;
+    JobEnd end;
+    connect(&m_controller, &AppController::import_finished, &context, [&](bool any) { end = {true, any}; });
+    return run_job(step, step.path, [this] { m_controller.ui()->_open_files_dialog(); }, end,
+                   QStringLiteral("no se cargó ningún reporte"));
 }
 
 QString ScriptRunner::save_project(const ScriptStep &step)
 {
     QObject context;
-    bool finished = false;
-    bool success = false;
-    connect(&m_controller, &AppController::save_finished, &context, [&](bool ok) {
-        finished = true;
-        success = ok;
-    });
-    m_prompts.begin_step(step.path);
-    m_controller.ui()->_save_as_project_dialog();
-    const QString why = wait_until([&] { return finished; }, step.timeout_ms);
-    if (why.isEmpty() && !success)
-        return QStringLiteral("no se guardó el proyecto");
-    return why;
+    JobEnd end;
+    connect(&m_controller, &AppController::save_finished, &context, [&](bool ok) { end = {true, ok}; });
+    return run_job(step, step.path, [this] { m_controller.ui()->_save_as_project_dialog(); }, end,
+                   QStringLiteral("no se guardó el proyecto"));
 }
 
 QString ScriptRunner::export_cutlist(const ScriptStep &step)
 {
     QObject context;
-    bool finished = false;
-    bool success = false;
-    connect(&m_controller, &AppController::export_finished, &context, [&](const QString &, bool ok) {
-        finished = true;
-        success = ok;
-    });
-    MainWindow &window = *m_controller.ui();
-    if (step.op == QLatin1String("export_excel")) {
-        m_prompts.begin_step(QDir(step.path).filePath(QStringLiteral("Reporte_Corte.xlsx")));
-        window._export_excel_dialog();
-    } else if (step.op == QLatin1String("export_layout")) {
-        m_prompts.begin_step(step.path);
-        window._export_layout_dialog();
-    } else {
-        m_prompts.begin_step(step.path);
-        window._export_pdf_dialog();
-    }
-    const QString why = wait_until([&] { return finished; }, step.timeout_ms);
-    if (why.isEmpty() && !success)
-        return QStringLiteral("la exportación falló");
-    return why;
+    JobEnd end;
+    connect(&m_controller, &AppController::export_finished, &context,
+            [&](const QString &, bool ok) { end = {true, ok}; });
+    MainWindow *window = m_controller.ui();
+    const QString failed = QStringLiteral("la exportación falló");
+    if (step.op == QLatin1String("export_excel"))
+        return run_job(step, QDir(step.path).filePath(QStringLiteral("Reporte_Corte.xlsx")),
+                       [window] { window->_export_excel_dialog(); }, end, failed);
+    if (step.op == QLatin1String("export_layout"))
+        return run_job(step, step.path, [window] { window->_export_layout_dialog(); }, end, failed);
+    return run_job(step, step.path, [window] { window->_export_pdf_dialog(); }, end, failed);
 }
 
 QString ScriptRunner::export_drawings(const ScriptStep &step)
@@ -471,17 +456,11 @@ QString ScriptRunner::proposal_pdf(const ScriptStep &step)
     if (!phase || !phase->tab_externa || !phase->tab_externa->model)
         return QStringLiteral("la fase de cotización no existe");
     QObject context;
-    bool finished = false;
-    bool success = false;
-    connect(&m_controller, &AppController::quote_pdf_finished, &context, [&](bool ok) {
-        finished = true;
-        success = ok;
-    });
-    m_prompts.begin_step(step.path);
-    phase->tab_externa->model->requestPdfGeneration();
-    const QString why = wait_until([&] { return finished; }, step.timeout_ms);
+    JobEnd end;
+    connect(&m_controller, &AppController::quote_pdf_finished, &context, [&](bool ok) { end = {true, ok}; });
+    ProposalModel *model = phase->tab_externa->model;
+    const QString why = run_job(step, step.path, [model] { model->requestPdfGeneration(); }, end,
+                                QStringLiteral("no se generó el PDF"));
     window.switch_to_phase(0);
-    if (why.isEmpty() && !success)
-        return QStringLiteral("no se generó el PDF");
     return why;
 }

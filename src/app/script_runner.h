@@ -101,6 +101,16 @@ private:
     QString export_cutlist(const ScriptStep &step);
     QString export_drawings(const ScriptStep &step);
     QString proposal_pdf(const ScriptStep &step);
+    // How a job on the controller's pool ended, from its finished signal.
+    struct JobEnd
+    {
+        bool finished = false;
+        bool success = false;
+    };
+    // Answers the next picker with `answer`, runs the window's `command` and
+    // waits for `end`; `failed` is the reason when the job ended unsuccessfully.
+    QString run_job(const ScriptStep &step, const QString &answer, const std::function<void()> &command,
+                    const JobEnd &end, const QString &failed);
     // Runs the event loop until `done`, a failing box or the time-out; the reason when not done.
     QString wait_until(const std::function<bool()> &done, int timeout_ms);
 
