@@ -71,10 +71,14 @@ def main():
     # QML modules, as the QML import scanner of the build machine finds them.
     qml_root = os.path.join(a.prefix, "qml")
     scanner = "/usr/lib/qt6/libexec/qmlimportscanner"
-    out = subprocess.run([scanner, "-rootPath", a.qml, "-importPath", qml_root],
-                         capture_output=True, text=True, check=True).stdout
+    if not os.path.isdir(qml_root):
+        print("deploy: the prefix has no QML modules: none copied", file=sys.stderr)
+        entries = []
+    else:
+        entries = json.loads(subprocess.run([scanner, "-rootPath", a.qml, "-importPath", qml_root],
+                         capture_output=True, text=True, check=True).stdout)
     modules = set()
-    for entry in json.loads(out):
+    for entry in entries:
         path = entry.get("path")
         if entry.get("type") == "module" and path and path.startswith(qml_root):
             modules.add(os.path.relpath(path, qml_root))
@@ -103,6 +107,11 @@ def main():
                     copied.add(key)
                     binaries.append(os.path.join(a.dist, dll))
                     break
+    # Debugging symbols stay in the build folder.
+    for base, _, files in os.walk(a.dist):
+        for f in files:
+            if f.lower().endswith((".dll", ".exe")):
+                subprocess.run([f"{MINGW}-strip", "--strip-unneeded", os.path.join(base, f)], check=True)
     print("deploy: " + ", ".join(sorted(copied)))
     print("deploy: qml " + ", ".join(sorted(modules)))
 
