@@ -3,6 +3,7 @@
 #include "app/app_appearance.h"
 #include "app/app_controller.h"
 #include "app/crash_handler.h"
+#include "app/script_runner.h"
 #include "app/single_instance.h"
 #include "base/settings/logger.h"
 #include "gui/mainwindow/main_window.h"
@@ -12,11 +13,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <stdexcept>
 
 struct AppOrchestrator::Private
 {
+    // The scripted run (--script): its desktop outlives the application
+    // object that reports escaped errors to it, its prompts the controller.
+    std::unique_ptr<ScriptDesktop> script_desktop;
+    std::unique_ptr<ScriptPrompts> script_prompts;
+    std::optional<Result<std::vector<ScriptStep>>> script;
+    int script_exit_code = 0;
+
     std::unique_ptr<GuardedApplication> app;
     std::unique_ptr<SingleInstance> single;
     std::unique_ptr<AppController> controller;
@@ -52,7 +61,12 @@ AppOrchestrator::AppOrchestrator(int &argc, char **argv)
     vdlog::info(QStringLiteral("Inicializando AppOrchestrator..."));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    d->app = std::make_unique<GuardedApplication>(argc, argv);
+    if (has_script_flag(argc, argv)) {
+        d->script_desktop = std::make_unique<ScriptDesktop>();
+        d->app = std::make_unique<GuardedApplication>(argc, argv, *d->script_desktop);
+    } else {
+        d->app = std::make_unique<GuardedApplication>(argc, argv);
+    }
 
     d->single = std::make_unique<SingleInstance>(d->app.get());
     if (d->single->check() != SingleInstance::Outcome::Primary) {
@@ -66,7 +80,19 @@ AppOrchestrator::AppOrchestrator(int &argc, char **argv)
     apply_application_appearance(*d->app);
     ensure_user_folder();
 
-    d->controller = std::make_unique<AppController>();
+    AppController::Options options;
+    if (d->script_desktop) {
+        // Only the first instance runs a script; a second one has handed over above.
+        const std::optional<QString> file = script_argument(QCoreApplication::arguments());
+        d->script = file && !file->isEmpty()
+                        ? read_script(*file)
+                        : Result<std::vector<ScriptStep>>::failure(QStringLiteral("falta el archivo tras --script"));
+        d->script_prompts = std::make_unique<ScriptPrompts>();
+        d->script_desktop->prompts = d->script_prompts.get();
+        options.prompts = d->script_prompts.get();
+        options.desktop = d->script_desktop.get();
+    }
+    d->controller = std::make_unique<AppController>(options);
     d->controller->ui()->setWindowIcon(QApplication::windowIcon());
     QObject::connect(d->single.get(), &SingleInstance::wake_up_received, d->controller->ui(),
                      [w = d->controller->ui()] { bring_to_front(w); });
@@ -92,11 +118,25 @@ int AppOrchestrator::run()
         ~CleanupOnExit() { self->cleanup(); }
     } guard{this};
 
+    if (d->script && !d->script->ok()) {
+        vdlog::error(QStringLiteral("SCRIPT: ERROR ") + d->script->error());
+        return 2;
+    }
     d->controller->wire();
-    d->controller->arm_periodic_tasks();
+    // A scripted run leaves out the start-up checks with the maker's service:
+    // their boxes would answer themselves and their links open nothing.
+    if (!d->script)
+        d->controller->arm_periodic_tasks();
     d->controller->ui()->showMaximized();
+    if (d->script) {
+        QTimer::singleShot(0, d->controller.get(), [this] {
+            ScriptRunner runner(*d->controller, *d->script_prompts, std::move(*d->script).value());
+            d->script_exit_code = runner.run_all();
+            QCoreApplication::exit(d->script_exit_code);
+        });
+    }
     d->app->exec();
-    return 0;
+    return d->script ? d->script_exit_code : 0;
 }
 
 void AppOrchestrator::cleanup()

@@ -6,6 +6,10 @@
 //     AppOrchestrator app(argc, argv);   // may throw: log "CRASH FATAL: ", exit 1
 //     return app.run();                  // 0 after a normal end or a hand-over
 //
+// With "--script FILE" the first instance runs the script's steps once the
+// window shows and quits; run() then returns the script's exit code
+// (script_runner.h).
+//
 // Errors that make the start impossible (the per-user folder cannot be created,
 // the watch cannot be set up on a created folder) leave the constructor or run()
 // as std::exception; everything else is handled and logged inside.
@@ -27,7 +31,8 @@ public:
     bool handed_over() const { return m_handed_over; }
 
     // Wires the window, starts the folder watch, shows the window maximised and
-    // runs the event loop; then cleanup(). Returns the process exit code (0).
+    // runs the event loop; then cleanup(). Returns the process exit code (0;
+    // a scripted run's own code).
     int run();
 
     // Stops the folder watch (2 s), waits for running worker tasks (30 s),

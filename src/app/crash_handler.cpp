@@ -13,22 +13,31 @@
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
-#include <execinfo.h>
 #include <fcntl.h>
-#include <sys/syscall.h>
 #include <typeinfo>
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <execinfo.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
 int g_crash_fd = -1;
+#ifndef _WIN32
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGILL, SIGFPE};
+#endif
 
 // Signal-safe output: write(2) only, numbers by hand.
 void put(const char *text)
 {
     if (g_crash_fd >= 0)
-        [[maybe_unused]] const ssize_t n = ::write(g_crash_fd, text, std::strlen(text));
+        [[maybe_unused]] const auto n = ::write(g_crash_fd, text, unsigned(std::strlen(text)));
 }
 
 void put_number(long value)
@@ -47,6 +56,7 @@ void put_number(long value)
     put(digits + i);
 }
 
+#ifndef _WIN32
 const char *signal_name(int sig)
 {
     switch (sig) {
@@ -82,6 +92,24 @@ void fatal_signal_handler(int sig, siginfo_t *info, void *)
     // SA_RESETHAND restored the default action: die of the same signal.
     ::raise(sig);
 }
+#else
+// Windows: the structured exception that ends the process, by its code.
+LONG WINAPI fatal_exception_filter(EXCEPTION_POINTERS *info)
+{
+    put("Fatal fault: exception ");
+    put_number(long(info && info->ExceptionRecord ? info->ExceptionRecord->ExceptionCode : 0));
+    put("\n\nCurrent thread ");
+    put_number(long(GetCurrentThreadId()));
+    if (info && info->ExceptionRecord) {
+        put(", fault address ");
+        put_number(long(reinterpret_cast<intptr_t>(info->ExceptionRecord->ExceptionAddress)));
+    }
+    put("\n");
+    if (g_crash_fd >= 0)
+        ::_commit(g_crash_fd);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+#endif
 
 void terminate_handler()
 {
@@ -118,7 +146,12 @@ bool open_application_log()
         std::fprintf(stderr, "No se pudo abrir el registro: %s\n", qPrintable(log_file));
         return false;
     }
+#ifdef _WIN32
+    // A program of the windows subsystem started from Explorer has no standard output.
+    vdlog::set_stdout_enabled(::_get_osfhandle(1) >= 0);
+#else
     vdlog::set_stdout_enabled(::fcntl(STDOUT_FILENO, F_GETFD) != -1);
+#endif
     vdlog::install_qt_message_handler();
     return true;
 }
@@ -149,6 +182,16 @@ QString crash_log_path()
 bool install_crash_handler(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
+#ifdef _WIN32
+    const int fd = ::_wopen(reinterpret_cast<const wchar_t *>(path.utf16()), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_NOINHERIT | _O_BINARY, 0600);
+    if (fd < 0)
+        return false;
+    g_crash_fd = fd;
+    (void)native;
+    SetUnhandledExceptionFilter(fatal_exception_filter);
+    std::set_terminate(terminate_handler);
+    return true;
+#else
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
@@ -176,6 +219,7 @@ bool install_crash_handler(const QString &path)
         ok = ::sigaction(sig, &action, nullptr) == 0 && ok;
     std::set_terminate(terminate_handler);
     return ok;
+#endif
 }
 
 QString exception_text(const std::exception_ptr &error)

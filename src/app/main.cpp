@@ -14,6 +14,12 @@ int main(int argc, char *argv[])
     // Before any Qt code: the QML view uses the basic style and the software renderer.
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     qputenv("QT_QUICK_BACKEND", "software");
+#ifdef _WIN32
+    // With this mingw build, the regular-expression JIT's per-thread stack is
+    // freed wrongly when a worker thread of the exports ends, which crashes the
+    // program; the interpreter matches the same.
+    qputenv("QT_ENABLE_REGEXP_JIT", "0");
+#endif
 
     if (!open_application_log())
         return 1;

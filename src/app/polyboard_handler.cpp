@@ -23,7 +23,12 @@ std::optional<double> PolyboardHandler::file_mtime(const QString &path)
     const QByteArray native = QFile::encodeName(path);
     if (::stat(native.constData(), &st) != 0)
         return std::nullopt;
+#ifdef _WIN32
+    // QFileInfo reads the full precision there (FILETIME, 100 ns).
+    return double(QFileInfo(path).lastModified().toMSecsSinceEpoch()) / 1e3;
+#else
     return double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
+#endif
 }
 
 PolyboardHandler::PolyboardHandler(ReportCallback on_report, const QString &folder, Clock clock, MtimeReader mtime)

@@ -39,12 +39,6 @@ int existing_code(const QByteArray &native)
 
 } // namespace
 
-bool folder_creation_succeeded(int code)
-{
-    return code == folder_code::kCreated || code == folder_code::kAlreadyExists
-           || code == folder_code::kNotSubstituted;
-}
-
 int create_directory_with_parents(const QString &path)
 {
     if (path.isEmpty() || !QDir::isAbsolutePath(path))
@@ -96,44 +90,5 @@ void Desktop::show_error_box(const QString &title, const QString &text)
     const QByteArray line = (title + QStringLiteral(": ") + text).toUtf8() + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
 }
-
-Desktop &system_desktop()
-{
-    static Desktop desktop;
-    return desktop;
-}
-
-int RecordingDesktop::create_directory(const QString &path)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_created.append(path);
-    }
-    return next_create_code >= 0 ? next_create_code : create_directory_with_parents(path);
-}
-
-bool RecordingDesktop::open_url(const QUrl &url)
-{
-    std::lock_guard lock(m_mutex);
-    m_opened.append(url);
-    return open_result;
-}
-
-void RecordingDesktop::beep()
-{
-    std::lock_guard lock(m_mutex);
-    ++m_beeps;
-}
-
-void RecordingDesktop::show_error_box(const QString &title, const QString &text)
-{
-    std::lock_guard lock(m_mutex);
-    m_boxes.append({title, text});
-}
-
-QStringList RecordingDesktop::created() const { std::lock_guard lock(m_mutex); return m_created; }
-QList<QUrl> RecordingDesktop::opened() const { std::lock_guard lock(m_mutex); return m_opened; }
-int RecordingDesktop::beeps() const { std::lock_guard lock(m_mutex); return m_beeps; }
-QList<QStringList> RecordingDesktop::error_boxes() const { std::lock_guard lock(m_mutex); return m_boxes; }
 
 } // namespace platform

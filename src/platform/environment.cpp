@@ -26,24 +26,9 @@ QString home_folder()
     return QDir::homePath();
 }
 
-QString temp_folder()
-{
-    return QDir::tempPath();
-}
-
 std::optional<QString> computer_name()
 {
     return env_if_set("COMPUTERNAME");
-}
-
-std::optional<QString> local_app_data_folder()
-{
-    // An empty value would place the per-user folder relative to the working
-    // directory: treat it like an unset one.
-    const QString value = qEnvironmentVariable("LOCALAPPDATA");
-    if (value.isEmpty())
-        return std::nullopt;
-    return value;
 }
 
 } // namespace platform

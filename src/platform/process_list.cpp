@@ -7,11 +7,6 @@
 namespace platform {
 namespace {
 
-QString without_exe(const QString &name)
-{
-    return name.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive) ? name.chopped(4) : name;
-}
-
 QString read_text(const QString &path, qint64 max)
 {
     QFile f(path);
@@ -43,16 +38,6 @@ QStringList ProcessList::names() const
             out.append(name);
     }
     return out;
-}
-
-bool ProcessList::is_running(const QString &image_name) const
-{
-    const QString wanted = without_exe(image_name);
-    const QStringList all = names();
-    for (const QString &name : all)
-        if (without_exe(name).compare(wanted, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
 }
 
 } // namespace platform

@@ -6,10 +6,15 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#ifdef _WIN32
+#include "base/core/posix_file_win.h"
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+constexpr int kSyncOpenFlags = O_RDONLY;
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -42,7 +47,11 @@ constexpr time_t kFreshSeconds = 10;
 // anything is written to it. -1 on failure, errno set.
 int create_locked(const QString &temp)
 {
+#ifdef _WIN32
+    const int fd = win_create_held(temp);
+#else
     const int fd = ::open(native(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
     if (fd < 0)
         return -1;
     // Blocking: a cleaner of another save may be looking at the new file for a moment.
@@ -96,7 +105,7 @@ void sync_folder(const QString &file)
 // written it through another one).
 bool sync_file(const QString &path)
 {
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(native(path).constData(), kSyncOpenFlags | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
@@ -108,7 +117,11 @@ bool sync_file(const QString &path)
 
 bool rename_over(const QString &from, const QString &to)
 {
+#ifdef _WIN32
+    return win_rename_over(from, to);
+#else
     return std::rename(native(from).constData(), native(to).constData()) == 0;
+#endif
 }
 
 } // namespace
@@ -160,11 +173,21 @@ VoidResult write_file_atomic(const QString &path, const QByteArray &data)
     if (::stat(native(path).constData(), &st) == 0)
         ::fchmod(fd, st.st_mode & 07777);
 
+#ifdef _WIN32
+    // An open file cannot be renamed there: it is let go once synced.
+    bool ok = write_all(fd, data) && ::fsync(fd) == 0;
+    ::close(fd);
+    ok = ok && rename_over(temp, path);
+    const int err = errno;
+    if (!ok)
+        ::unlink(native(temp).constData());
+#else
     const bool ok = write_all(fd, data) && ::fsync(fd) == 0 && rename_over(temp, path);
     const int err = errno;
     if (!ok)
         ::unlink(native(temp).constData());
     ::close(fd);
+#endif
     if (!ok)
         return failure(path, err);
     sync_folder(path);
@@ -193,6 +216,13 @@ TempPathCommit::~TempPathCommit()
 
 VoidResult TempPathCommit::commit()
 {
+#ifdef _WIN32
+    // An open file cannot be renamed there: the hold ends before the rename.
+    if (m_lock_fd >= 0) {
+        ::close(m_lock_fd);
+        m_lock_fd = -1;
+    }
+#endif
     if (!sync_file(m_temp) || !rename_over(m_temp, m_target)) {
         const int err = errno;
         VoidResult failed = failure(m_target, err);

@@ -4,5 +4,10 @@
 #include "base/core/json.h"
 
 #include <QMetaType>
+#ifdef Q_OS_WIN
+// Qt streams MSG to QDebug there; the meta type's check of Json against that
+// operator needs MSG whole.
+#include <qt_windows.h>
+#endif
 
 Q_DECLARE_METATYPE(Json)

@@ -460,8 +460,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+fs::path to_fs(const QString &path) { return fs::path(path.toStdWString()); }
+QString from_fs(const fs::path &path) { return QString::fromStdWString(path.native()); }
+#else
 fs::path to_fs(const QString &path) { return fs::path(QFile::encodeName(path).toStdString()); }
 QString from_fs(const fs::path &path) { return QFile::decodeName(QByteArray::fromStdString(path.native())); }
+#endif
 
 } // namespace
 

@@ -4,8 +4,13 @@
 
 #include <QFile>
 
+#ifdef _WIN32
+#include "base/core/posix_file_win.h"
+#else
 #include <fcntl.h>
 #include <unistd.h>
+constexpr int kSyncOpenFlags = O_RDONLY;
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -90,7 +95,7 @@ WriteOutcome OutputFile::write_all(const QByteArray &data)
 WriteOutcome OutputFile::sync()
 {
     errno = 0;
-    const int fd = ::open(QFile::encodeName(temp_path()).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(temp_path()).constData(), kSyncOpenFlags | O_CLOEXEC);
     if (fd < 0)
         return WriteOutcome::from_errno(target(), errno ? errno : EIO);
     const bool synced = ::fsync(fd) == 0;

@@ -13,12 +13,14 @@
 // threads at once would write and read that buffer together. This definition
 // takes the place of the C library's for the program (the linker exports it to
 // the shared libraries that call gmtime) and keeps one buffer per thread,
-// which the standard allows.
+// which the standard allows. Windows' C library keeps that buffer per thread.
+#ifndef _WIN32
 extern "C" struct tm *gmtime(const time_t *timer) noexcept
 {
     thread_local struct tm result;
     return gmtime_r(timer, &result);
 }
+#endif
 
 namespace exports {
 

@@ -8,9 +8,13 @@
 #include "base/settings/logger.h"
 #include "base/theme/theme.h"
 
+#ifndef VD_WITHOUT_QML
 #include <QQmlContext>
 #include <QQmlError>
 #include <QQuickWidget>
+#else
+#include <QLabel>
+#endif
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -84,9 +88,11 @@ CommercialProposalTab::CommercialProposalTab(QWidget *parent)
 
 CommercialProposalTab::~CommercialProposalTab()
 {
+#ifndef VD_WITHOUT_QML
     // The view goes first: it still reads the model and the context object.
     delete quick_widget;
     quick_widget = nullptr;
+#endif
 }
 
 void CommercialProposalTab::_connect_model_signals()
@@ -120,6 +126,13 @@ void CommercialProposalTab::_build_ui()
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+#ifdef VD_WITHOUT_QML
+    m_app_context = std::make_unique<AppContextQML>();
+    app_context = m_app_context.get();
+    auto *label = new QLabel(QStringLiteral("La vista de la propuesta comercial no está disponible en esta compilación."), this);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+#else
     quick_widget = new QQuickWidget(this);
     quick_widget->setResizeMode(QQuickWidget::SizeRootObjectToView);
     quick_widget->setAttribute(Qt::WA_AlwaysStackOnTop, true);
@@ -146,6 +159,7 @@ void CommercialProposalTab::_build_ui()
             vdlog::error(QStringLiteral("[QML] Error de carga: ") + error.toString());
     }
     layout->addWidget(quick_widget);
+#endif
 }
 
 void CommercialProposalTab::load_data(const Json &client_data)

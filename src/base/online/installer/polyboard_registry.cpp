@@ -1,5 +1,9 @@
 #include "base/online/installer/polyboard_registry.h"
 
+#ifdef Q_OS_WIN
+#include "platform/win32/registry.h"
+#endif
+
 namespace {
 
 class StandInRegistry : public PolyboardRegistry
@@ -7,7 +11,18 @@ class StandInRegistry : public PolyboardRegistry
 public:
     Result<bool> open_for_read(const QString &key) const override
     {
+#ifdef Q_OS_WIN
+        // The real registry tells a missing key from one it refuses to open.
+        const QString normalized = platform::Registry::normalize_key(key);
+        if (normalized.isEmpty())
+            return false;
+        const auto opened = platform::win32::key_exists(normalized.section(u'\\', 1).toStdWString());
+        if (!opened.ok())
+            return Result<bool>::failure(QString::fromStdWString(opened.error().message));
+        return opened.value();
+#else
         return platform::Registry().key_exists(key);
+#endif
     }
 
     std::optional<platform::RegValue> read_value(const QString &key, const QString &name) const override

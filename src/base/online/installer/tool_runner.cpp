@@ -5,23 +5,47 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
 #include "platform/environment.h"
+#ifdef Q_OS_WIN
+#include "platform/win32/process.h"
+#endif
 
 namespace installer {
 
+#ifdef Q_OS_WIN
+// The Win32 core's runner: no console window, the tool and whatever it
+// started ended together on a time-out, output read as the console wrote it.
+ToolRun run_tool(const QString &program, const QStringList &arguments, int timeout_ms)
+{
+    namespace w = platform::win32;
+    std::vector<std::wstring> args;
+    for (const QString &a : arguments)
+        args.push_back(a.toStdWString());
+    const w::ProcessRun r = w::run_process(QDir::toNativeSeparators(program).toStdWString(), args,
+                                           static_cast<unsigned long>(qMax(timeout_ms, 0)));
+    ToolRun run;
+    run.out = QString::fromStdWString(w::from_console_bytes(r.out));
+    run.err = QString::fromStdWString(w::from_console_bytes(r.err));
+    switch (r.outcome) {
+    case w::ProcessRun::Outcome::Finished:
+        run.outcome = ToolRun::Outcome::Finished;
+        run.exit_code = static_cast<int>(r.exit_code);
+        break;
+    case w::ProcessRun::Outcome::NotStarted:
+        run.error_text = QString::fromStdWString(r.error.message);
+        break;
+    case w::ProcessRun::Outcome::TimedOut:
+        run.outcome = ToolRun::Outcome::TimedOut;
+        run.error_text = QStringLiteral("sin respuesta tras %1 s").arg(timeout_ms / 1000.0);
+        break;
+    }
+    return run;
+}
+#else
 ToolRun run_tool(const QString &program, const QStringList &arguments, int timeout_ms)
 {
     ToolRun run;
     QProcess process;
-#ifdef Q_OS_WIN
-    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
-        args->flags |= CREATE_NO_WINDOW;
-    });
-#endif
     process.setProgram(program);
     process.setArguments(arguments);
     process.start(QIODevice::ReadOnly);
@@ -51,6 +75,7 @@ ToolRun run_tool(const QString &program, const QStringList &arguments, int timeo
     run.exit_code = process.exitCode();
     return run;
 }
+#endif
 
 QString find_reg_exe()
 {

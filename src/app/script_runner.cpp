@@ -1,0 +1,466 @@
+// The scripted run: vadovada --script FILE
+//
+// FILE is UTF-8 JSON (a byte-order mark is allowed), at most 1 MiB and 64
+// levels deep: a list of steps, each an object with "op" and the fields of
+// its operation. Paths are used exactly as written (absolute paths are the
+// safe choice; a relative one is taken from the working folder); nothing is
+// run through a shell. Every step may give "timeout_ms" (default 120000),
+// the bound on its work.
+//
+//   {"op": "wait_pieces",     "min": 4, "timeout_ms": 60000}
+//        until at least "min" pieces are in the table and no import runs
+//        (a report dropped into the watched folder arrives this way)
+//   {"op": "import",          "path": "C:/obra/reporte general zq.txt"}
+//   {"op": "save",            "path": "C:/salida/Obra.dpro"}   (".dpro" added when missing)
+//   {"op": "export_excel",    "folder": "C:/salida/excel"}     (xlsx cut lists, "Reporte_Corte.xlsx")
+//   {"op": "export_layout",   "folder": "C:/salida/layout"}    (xlsx layout sheets)
+//   {"op": "export_pdf",      "folder": "C:/salida/pdf"}       (PDF cut-list tables)
+//   {"op": "export_drawings", "folder": "C:/salida/planos"}    (drawings of every ticked piece)
+//   {"op": "proposal_pdf",    "path": "C:/salida/Cotizacion.pdf"}
+//   {"op": "quit"}                                            (optional; only as the last step)
+//
+// Each step goes the user's way: the window's command, its picker answered
+// with the step's path or folder (a missing folder, or a file's missing
+// parent folder, is created first), its boxes with their default button; it
+// waits for the controller's signal that the work on the pool has ended. One line per step goes to the log
+// (and standard output): "SCRIPT paso N <op>: OK" or "SCRIPT paso N <op>:
+// ERROR <motivo>". A box with an error title fails its step. The run stops at
+// the first failing step (the later ones are logged as not run), closes the
+// window without saving and ends with exit code 0 when every step passed, 1
+// otherwise; a script that cannot be read ends with 2 before any step.
+#include "app/script_runner.h"
+
+#include "app/app_controller.h"
+#include "base/core/json_depth.h"
+#include "base/cutlist/despiece_engine.h"
+#include "base/proposal/proposal_model.h"
+#include "base/settings/logger.h"
+#include "gui/drawings/gestor_planos_widget.h"
+#include "gui/drawings/technical_drawings_phase.h"
+#include "gui/mainwindow/main_window.h"
+#include "gui/quotation/commercial_proposal_tab.h"
+#include "gui/quotation/quotation_phase.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <map>
+#include <set>
+
+namespace {
+
+const QString kPrefix = QStringLiteral("SCRIPT ");
+constexpr int kMaxTimeoutMs = 3600000;
+
+// The operations and the path field each one needs ("" for none).
+const std::map<QString, const char *> &operations()
+{
+    static const std::map<QString, const char *> ops = {
+        {QStringLiteral("wait_pieces"), ""},       {QStringLiteral("import"), "path"},
+        {QStringLiteral("save"), "path"},          {QStringLiteral("export_excel"), "folder"},
+        {QStringLiteral("export_layout"), "folder"}, {QStringLiteral("export_pdf"), "folder"},
+        {QStringLiteral("export_drawings"), "folder"}, {QStringLiteral("proposal_pdf"), "path"},
+        {QStringLiteral("quit"), ""}};
+    return ops;
+}
+
+// A user picks an existing folder; the script's may not exist yet.
+QString make_folder(const QString &folder)
+{
+    return QDir().mkpath(folder) ? QString() : QStringLiteral("no se pudo crear la carpeta ") + folder;
+}
+
+QString one_line(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QStringLiteral(" / "));
+}
+
+Result<ScriptStep> parse_step(const Json &item, int number)
+{
+    using R = Result<ScriptStep>;
+    const QString where = QStringLiteral("paso %1: ").arg(number);
+    if (!item.is_object())
+        return R::failure(where + QStringLiteral("no es un objeto"));
+    const auto op_it = item.find("op");
+    if (op_it == item.end() || !op_it->is_string())
+        return R::failure(where + QStringLiteral("falta \"op\""));
+    ScriptStep step;
+    step.op = QString::fromStdString(op_it->get<std::string>());
+    const auto known = operations().find(step.op);
+    if (known == operations().end())
+        return R::failure(where + QStringLiteral("operación desconocida \"") + step.op + QLatin1Char('"'));
+    const std::string path_key = known->second;
+    std::set<std::string> allowed = {"op", "timeout_ms"};
+    if (!path_key.empty())
+        allowed.insert(path_key);
+    if (step.op == QLatin1String("wait_pieces"))
+        allowed.insert("min");
+    for (const auto &[key, value] : item.items()) {
+        if (!allowed.count(key))
+            return R::failure(where + QStringLiteral("campo desconocido \"") + QString::fromStdString(key)
+                              + QLatin1Char('"'));
+    }
+    if (!path_key.empty()) {
+        const auto it = item.find(path_key);
+        if (it == item.end() || !it->is_string() || it->get<std::string>().empty())
+            return R::failure(where + QStringLiteral("falta \"") + QString::fromStdString(path_key) + QLatin1Char('"'));
+        step.path = QString::fromStdString(it->get<std::string>());
+    }
+    if (step.op == QLatin1String("wait_pieces")) {
+        const auto it = item.find("min");
+        if (it == item.end() || !it->is_number_integer() || it->get<long long>() < 1
+            || it->get<long long>() > 1000000)
+            return R::failure(where + QStringLiteral("\"min\" debe ser un entero positivo"));
+        step.min = int(it->get<long long>());
+    }
+    step.timeout_ms = kScriptDefaultTimeoutMs;
+    if (const auto it = item.find("timeout_ms"); it != item.end()) {
+        if (!it->is_number_integer() || it->get<long long>() < 1 || it->get<long long>() > kMaxTimeoutMs)
+            return R::failure(where + QStringLiteral("\"timeout_ms\" debe ser un entero entre 1 y 3600000"));
+        step.timeout_ms = int(it->get<long long>());
+    }
+    return step;
+}
+
+} // namespace
+
+// ---- the script file ------------------------------------------------------
+
+Result<std::vector<ScriptStep>> parse_script(const QByteArray &text)
+{
+    using R = Result<std::vector<ScriptStep>>;
+    QByteArray body = text;
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body.remove(0, 3);
+    const Result<Json> parsed = parse_json_text(std::string_view(body.constData(), size_t(body.size())));
+    if (!parsed)
+        return R::failure(QStringLiteral("el guion no es JSON válido: ") + parsed.error());
+    const Json &list = parsed.value();
+    if (!list.is_array() || list.empty())
+        return R::failure(QStringLiteral("el guion debe ser una lista de pasos no vacía"));
+    std::vector<ScriptStep> steps;
+    for (size_t i = 0; i < list.size(); ++i) {
+        Result<ScriptStep> step = parse_step(list[i], int(i) + 1);
+        if (!step)
+            return R::failure(step.error());
+        if (step->op == QLatin1String("quit") && i + 1 != list.size())
+            return R::failure(QStringLiteral("paso %1: \"quit\" solo puede ser el último paso").arg(i + 1));
+        steps.push_back(std::move(step).value());
+    }
+    return steps;
+}
+
+Result<std::vector<ScriptStep>> read_script(const QString &path)
+{
+    using R = Result<std::vector<ScriptStep>>;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return R::failure(QStringLiteral("no se pudo leer el guion ") + path + QStringLiteral(": ") + file.errorString());
+    if (file.size() > kMaxScriptBytes)
+        return R::failure(QStringLiteral("el guion ") + path + QStringLiteral(" pasa de 1 MiB"));
+    const QByteArray text = file.read(kMaxScriptBytes + 1);
+    if (text.size() > kMaxScriptBytes)
+        return R::failure(QStringLiteral("el guion ") + path + QStringLiteral(" pasa de 1 MiB"));
+    R steps = parse_script(text);
+    if (!steps)
+        return R::failure(path + QStringLiteral(": ") + steps.error());
+    return steps;
+}
+
+std::optional<QString> script_argument(const QStringList &arguments)
+{
+    const int at = arguments.indexOf(QStringLiteral("--script"));
+    if (at < 0)
+        return std::nullopt;
+    return at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+}
+
+bool has_script_flag(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] && qstrcmp(argv[i], "--script") == 0)
+            return true;
+    }
+    return false;
+}
+
+// ---- prompts and desktop --------------------------------------------------
+
+void ScriptPrompts::begin_step(const QString &answer)
+{
+    m_answer = answer;
+    failure.clear();
+    boxes = 0;
+}
+
+void ScriptPrompts::note_failure(const QString &reason)
+{
+    if (failure.isEmpty())
+        failure = reason;
+}
+
+bool ScriptPrompts::reports_error(const MessageSpec &spec)
+{
+    if (spec.title.contains(QLatin1String("error"), Qt::CaseInsensitive) || spec.icon == QMessageBox::Critical)
+        return true;
+    // "Aviso" boxes with only OK tell that nothing was done (no data, busy, nothing read).
+    return spec.icon == QMessageBox::Warning && spec.buttons.isEmpty()
+           && (spec.standard_buttons == QMessageBox::Ok || spec.standard_buttons == QMessageBox::NoButton);
+}
+
+int ScriptPrompts::message(QWidget *, const MessageSpec &spec)
+{
+    ++boxes;
+    vdlog::info(kPrefix + QStringLiteral("caja «") + spec.title + QStringLiteral("»: ") + one_line(spec.text));
+    if (!closing && reports_error(spec))
+        note_failure(QStringLiteral("caja «") + spec.title + QStringLiteral("»: ") + one_line(spec.text));
+    if (!spec.buttons.isEmpty()) {
+        if (closing) {
+            for (int i = 0; i < spec.buttons.size(); ++i) {
+                if (spec.buttons.at(i).role == QMessageBox::DestructiveRole)
+                    return i;
+            }
+        }
+        if (spec.default_button >= 0 && spec.default_button < spec.buttons.size())
+            return spec.default_button;
+        for (int i = 0; i < spec.buttons.size(); ++i) {
+            if (spec.buttons.at(i).role == QMessageBox::AcceptRole || spec.buttons.at(i).role == QMessageBox::YesRole)
+                return i;
+        }
+        return -1;
+    }
+    if (spec.default_standard != QMessageBox::NoButton)
+        return int(spec.default_standard);
+    for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Save})
+        if (spec.standard_buttons.testFlag(b))
+            return int(b);
+    return spec.standard_buttons == QMessageBox::NoButton ? int(QMessageBox::Ok) : -1;
+}
+
+QStringList ScriptPrompts::pick(QWidget *, const PickerSpec &spec)
+{
+    QStringList chosen;
+    if (!m_answer.isEmpty())
+        chosen << m_answer;
+    m_answer.clear();
+    vdlog::info(kPrefix + QStringLiteral("selector «") + spec.title + QStringLiteral("»: ")
+                + (chosen.isEmpty() ? QStringLiteral("cancelado") : chosen.first()));
+    return chosen;
+}
+
+std::optional<QString> ScriptPrompts::pick_item(QWidget *, const ItemPickerSpec &spec)
+{
+    vdlog::info(kPrefix + QStringLiteral("lista «") + spec.title + QStringLiteral("»: cancelada"));
+    return std::nullopt;
+}
+
+std::optional<QString> ScriptPrompts::text_line(QWidget *, const QString &title, const QString &, const QString &)
+{
+    vdlog::info(kPrefix + QStringLiteral("pregunta «") + title + QStringLiteral("»: cancelada"));
+    return std::nullopt;
+}
+
+bool ScriptDesktop::open_url(const QUrl &url)
+{
+    vdlog::info(kPrefix + QStringLiteral("no se abre: ") + url.toDisplayString(QUrl::PreferLocalFile));
+    return true;
+}
+
+void ScriptDesktop::show_error_box(const QString &title, const QString &text)
+{
+    vdlog::error(kPrefix + QStringLiteral("caja de error «") + title + QStringLiteral("»: ") + one_line(text));
+    if (prompts)
+        prompts->note_failure(QStringLiteral("caja de error «") + title + QStringLiteral("»: ") + one_line(text));
+}
+
+// ---- the run ----------------------------------------------------------------
+
+ScriptRunner::ScriptRunner(AppController &controller, ScriptPrompts &prompts, std::vector<ScriptStep> steps)
+    : m_controller(controller), m_prompts(prompts), m_steps(std::move(steps))
+{
+}
+
+int ScriptRunner::run_all()
+{
+    int failed_at = 0;
+    for (size_t i = 0; i < m_steps.size(); ++i) {
+        const ScriptStep &step = m_steps[i];
+        const QString head = kPrefix + QStringLiteral("paso %1 ").arg(i + 1) + step.op + QStringLiteral(": ");
+        if (failed_at) {
+            vdlog::error(head + QStringLiteral("ERROR no se ejecutó (falló el paso %1)").arg(failed_at));
+            continue;
+        }
+        const QString reason = run_step(step);
+        if (reason.isEmpty()) {
+            vdlog::info(head + QStringLiteral("OK"));
+        } else {
+            vdlog::error(head + QStringLiteral("ERROR ") + reason);
+            failed_at = int(i) + 1;
+        }
+    }
+    // Leaving as the user would, answering "No" to saving what no step saved.
+    m_prompts.begin_step(QString());
+    m_prompts.closing = true;
+    if (MainWindow *window = m_controller.ui())
+        window->close();
+    return failed_at ? 1 : 0;
+}
+
+QString ScriptRunner::run_step(const ScriptStep &step)
+{
+    m_prompts.begin_step(QString());
+    if (step.op == QLatin1String("wait_pieces"))
+        return wait_pieces(step);
+    if (step.op == QLatin1String("import"))
+        return import_report(step);
+    const QString folder = step.op == QLatin1String("save") || step.op == QLatin1String("proposal_pdf")
+                               ? QFileInfo(step.path).absolutePath()
+                               : step.path;
+    if (step.op != QLatin1String("import") && !step.path.isEmpty()) {
+        if (const QString why = make_folder(folder); !why.isEmpty())
+            return why;
+    }
+    if (step.op == QLatin1String("save"))
+        return save_project(step);
+    if (step.op.startsWith(QLatin1String("export_")) && step.op != QLatin1String("export_drawings"))
+        return export_cutlist(step);
+    if (step.op == QLatin1String("export_drawings"))
+        return export_drawings(step);
+    if (step.op == QLatin1String("proposal_pdf"))
+        return proposal_pdf(step);
+    return QString();   // quit: the window closes after the loop
+}
+
+QString ScriptRunner::wait_until(const std::function<bool()> &done, int timeout_ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const auto settled = [&] { return done() || !m_prompts.failure.isEmpty() || clock.elapsed() >= timeout_ms; };
+    if (!settled()) {
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (settled())
+                loop.exit(1);
+        });
+        poll.start();
+        if (loop.exec() != 1)
+            return QStringLiteral("interrumpido: el programa se cierra");
+    }
+    if (!m_prompts.failure.isEmpty())
+        return m_prompts.failure;
+    if (!done())
+        return QStringLiteral("tiempo agotado (%1 ms)").arg(timeout_ms);
+    return QString();
+}
+
+QString ScriptRunner::wait_pieces(const ScriptStep &step)
+{
+    const DespieceEngine &engine = m_controller.engine();
+    const QString why = wait_until(
+        [&] { return int(engine.processed_data.size()) >= step.min && !m_controller.is_busy_with_pieces(); },
+        step.timeout_ms);
+    if (why.startsWith(QLatin1String("tiempo agotado")))
+        return why + QStringLiteral(": %1 piezas de %2").arg(engine.processed_data.size()).arg(step.min);
+    return why;
+}
+
+QString ScriptRunner::run_job(const ScriptStep &step, const QString &answer, const std::function<void()> &command,
+                              const JobEnd &end, const QString &failed)
+{
+    m_prompts.begin_step(answer);
+    command();
+    const QString why = wait_until([&] { return end.finished; }, step.timeout_ms);
+    if (why.isEmpty() && !end.success)
+        return failed;
+    return why;
+}
+
+QString ScriptRunner::import_report(const ScriptStep &step)
+{
+    QObject context;
+    JobEnd end;
+    connect(&m_controller, &AppController::import_finished, &context, [&](bool any) { end = {true, any}; });
+    return run_job(step, step.path, [this] { m_controller.ui()->_open_files_dialog(); }, end,
+                   QStringLiteral("no se cargó ningún reporte"));
+}
+
+QString ScriptRunner::save_project(const ScriptStep &step)
+{
+    QObject context;
+    JobEnd end;
+    connect(&m_controller, &AppController::save_finished, &context, [&](bool ok) { end = {true, ok}; });
+    return run_job(step, step.path, [this] { m_controller.ui()->_save_as_project_dialog(); }, end,
+                   QStringLiteral("no se guardó el proyecto"));
+}
+
+QString ScriptRunner::export_cutlist(const ScriptStep &step)
+{
+    QObject context;
+    JobEnd end;
+    connect(&m_controller, &AppController::export_finished, &context,
+            [&](const QString &, bool ok) { end = {true, ok}; });
+    MainWindow *window = m_controller.ui();
+    const QString failed = QStringLiteral("la exportación falló");
+    if (step.op == QLatin1String("export_excel"))
+        return run_job(step, QDir(step.path).filePath(QStringLiteral("Reporte_Corte.xlsx")),
+                       [window] { window->_export_excel_dialog(); }, end, failed);
+    if (step.op == QLatin1String("export_layout"))
+        return run_job(step, step.path, [window] { window->_export_layout_dialog(); }, end, failed);
+    return run_job(step, step.path, [window] { window->_export_pdf_dialog(); }, end, failed);
+}
+
+QString ScriptRunner::export_drawings(const ScriptStep &step)
+{
+    MainWindow &window = *m_controller.ui();
+    emit window.sig_planos();
+    TechnicalDrawingsPhase *phase = window.page_phase2;
+    GestorPlanosWidget *gestor = phase ? phase->gestor_planos : nullptr;
+    if (!gestor)
+        return QStringLiteral("la fase de planos no existe");
+    if (gestor->_get_selected_piezas().empty()) {
+        window.switch_to_phase(0);
+        return QStringLiteral("ninguna pieza con plano marcada");
+    }
+    QObject context;
+    bool finished = false;
+    int written = 0;
+    int total = 0;
+    int boxes_before = 0;
+    connect(gestor, &GestorPlanosWidget::sig_export_finished, &context, [&](int w, int t) {
+        finished = true;
+        written = w;
+        total = t;
+        boxes_before = m_prompts.boxes;
+    });
+    m_prompts.begin_step(step.path);
+    phase->action_generar_pdf();
+    // The export's own box follows its end by 100 ms; the step waits for it.
+    QString why = wait_until([&] { return finished && m_prompts.boxes > boxes_before; }, step.timeout_ms);
+    window.switch_to_phase(0);
+    if (why.isEmpty() && written < total)
+        why = QStringLiteral("se escribieron %1 de %2 planos").arg(written).arg(total);
+    return why;
+}
+
+QString ScriptRunner::proposal_pdf(const ScriptStep &step)
+{
+    MainWindow &window = *m_controller.ui();
+    emit window.sig_quote();
+    QuotationPhase *phase = window.page_phase3;
+    if (!phase || !phase->tab_externa || !phase->tab_externa->model)
+        return QStringLiteral("la fase de cotización no existe");
+    QObject context;
+    JobEnd end;
+    connect(&m_controller, &AppController::quote_pdf_finished, &context, [&](bool ok) { end = {true, ok}; });
+    ProposalModel *model = phase->tab_externa->model;
+    const QString why = run_job(step, step.path, [model] { model->requestPdfGeneration(); }, end,
+                                QStringLiteral("no se generó el PDF"));
+    window.switch_to_phase(0);
+    return why;
+}

@@ -1,0 +1,273 @@
+// The scripted run (--script FILE): the script reader's checks, and the built
+// program started on an isolated user folder, fed a report with CIX programs
+// through its watched folder, writing every output, handing a second start
+// over, and failing on a bad step.
+#include "app/script_runner.h"
+#include "base/core/json_depth.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+#include <initializer_list>
+
+namespace {
+
+void write_text(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// Copies a fixture folder into `target`, the report last (the watch's cue).
+void drop_job(const QString &fixture_folder, const QString &target)
+{
+    const QString report = QStringLiteral("reporte general zq.txt");
+    QDirIterator it(fixture_folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString relative = QDir(fixture_folder).relativeFilePath(from);
+        if (relative == report)
+            continue;
+        QDir().mkpath(QFileInfo(QDir(target).filePath(relative)).absolutePath());
+        QVERIFY(QFile::copy(from, QDir(target).filePath(relative)));
+    }
+    QVERIFY(QFile::copy(QDir(fixture_folder).filePath(report), QDir(target).filePath(report)));
+}
+
+// Files below `folder` whose names end with `suffix`.
+QStringList files_below(const QString &folder, const QString &suffix)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(suffix, Qt::CaseInsensitive))
+            out << path;
+    }
+    return out;
+}
+
+QByteArray head_of(const QString &path, int n)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(n) : QByteArray();
+}
+
+QStringList texts(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *item : items)
+        out << QString::fromUtf8(item);
+    return out;
+}
+
+QString json_path(const QString &path)
+{
+    return QString(path).replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+}
+
+} // namespace
+
+class TestScript : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsEveryOperation();
+    void refusesBadScripts_data();
+    void refusesBadScripts();
+    void scriptArgument();
+    void fullRunWritesEveryOutput();
+    void badStepFails();
+    void unreadableScriptFails();
+};
+
+void TestScript::readsEveryOperation()
+{
+    const QByteArray text = "\xEF\xBB\xBF["
+                            R"({"op":"wait_pieces","min":3,"timeout_ms":5000},)"
+                            R"({"op":"import","path":"C:\\obra\\reporte general zq.txt"},)"
+                            R"({"op":"save","path":"/tmp/o.dpro"},)"
+                            R"({"op":"export_excel","folder":"x"},{"op":"export_layout","folder":"y"},)"
+                            R"({"op":"export_pdf","folder":"z"},{"op":"export_drawings","folder":"Ñandú/planos"},)"
+                            R"({"op":"proposal_pdf","path":"p.pdf"},{"op":"quit"}])";
+    const Result<std::vector<ScriptStep>> steps = parse_script(text);
+    QVERIFY2(steps.ok(), qPrintable(steps.error()));
+    QStringList ops;
+    for (const ScriptStep &s : steps.value())
+        ops << s.op;
+    QCOMPARE(ops, texts({"wait_pieces", "import", "save", "export_excel", "export_layout", "export_pdf",
+                         "export_drawings", "proposal_pdf", "quit"}));
+    QCOMPARE(steps->at(0).min, 3);
+    QCOMPARE(steps->at(0).timeout_ms, 5000);
+    QCOMPARE(steps->at(1).path, QStringLiteral("C:\\obra\\reporte general zq.txt"));   // as given
+    QCOMPARE(steps->at(1).timeout_ms, kScriptDefaultTimeoutMs);
+    QCOMPARE(steps->at(6).path, QStringLiteral("Ñandú/planos"));
+}
+
+void TestScript::refusesBadScripts_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("not JSON") << QByteArray(R"([{"op":"quit")") << QStringLiteral("el guion no es JSON válido");
+    QTest::newRow("not a list") << QByteArray(R"({"op":"quit"})") << QStringLiteral("lista de pasos");
+    QTest::newRow("empty list") << QByteArray("[]") << QStringLiteral("lista de pasos no vacía");
+    QTest::newRow("step not an object") << QByteArray(R"(["quit"])") << QStringLiteral("paso 1: no es un objeto");
+    QTest::newRow("no op") << QByteArray(R"([{"path":"x"}])") << QStringLiteral("paso 1: falta \"op\"");
+    QTest::newRow("unknown op") << QByteArray(R"([{"op":"run","path":"cmd.exe"}])")
+                                << QStringLiteral("paso 1: operación desconocida \"run\"");
+    QTest::newRow("quit before the end") << QByteArray(R"([{"op":"quit"},{"op":"import","path":"a"}])")
+                                         << QStringLiteral("paso 1: \"quit\" solo puede ser el último paso");
+    QTest::newRow("import without path") << QByteArray(R"([{"op":"import"}])") << QStringLiteral("paso 1: falta \"path\"");
+    QTest::newRow("missing path") << QByteArray(R"([{"op":"save","path":""}])") << QStringLiteral("paso 1: falta \"path\"");
+    QTest::newRow("folder op given a path") << QByteArray(R"([{"op":"export_pdf","path":"x"}])")
+                                            << QStringLiteral("paso 1: campo desconocido \"path\"");
+    QTest::newRow("min zero") << QByteArray(R"([{"op":"wait_pieces","min":0}])") << QStringLiteral("\"min\" debe ser");
+    QTest::newRow("min text") << QByteArray(R"([{"op":"wait_pieces","min":"3"}])") << QStringLiteral("\"min\" debe ser");
+    QTest::newRow("time-out negative") << QByteArray(R"([{"op":"import","path":"a","timeout_ms":-1}])")
+                                       << QStringLiteral("paso 1: \"timeout_ms\" debe ser");
+    QTest::newRow("time-out fractional") << QByteArray(R"([{"op":"quit","timeout_ms":1.5}])")
+                                         << QStringLiteral("\"timeout_ms\" debe ser");
+    QTest::newRow("second step bad") << QByteArray(R"([{"op":"quit_"},{"op":"quit"}])")
+                                     << QStringLiteral("paso 1: operación desconocida");
+    QTest::newRow("nested past the limit")
+        << QByteArray(R"([{"op":"quit","x":)") + QByteArray(kMaxJsonDepth, '[') + QByteArray(kMaxJsonDepth, ']')
+               + "}]"
+        << json_depth_error();
+}
+
+void TestScript::refusesBadScripts()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, error);
+    const Result<std::vector<ScriptStep>> steps = parse_script(text);
+    QVERIFY(!steps.ok());
+    QVERIFY2(steps.error().contains(error), qPrintable(steps.error()));
+}
+
+void TestScript::scriptArgument()
+{
+    QCOMPARE(script_argument(texts({"vadovada"})), std::nullopt);
+    QCOMPARE(script_argument(texts({"vadovada", "--script", "C:/a b/s.json"})),
+             std::optional<QString>(QStringLiteral("C:/a b/s.json")));
+    QCOMPARE(script_argument(texts({"vadovada", "--script"})), std::optional<QString>(QString()));
+    const char *raw[] = {"vadovada", "--force-compact", "--script", "s.json"};
+    QVERIFY(has_script_flag(4, const_cast<char **>(raw)));
+    QVERIFY(!has_script_flag(2, const_cast<char **>(raw)));
+}
+
+void TestScript::fullRunWritesEveryOutput()
+{
+    TestEnv env;
+    const QString out = env.file(QStringLiteral("salida"));
+    const QString project = out + QStringLiteral("/Obra Ñ");   // ".dpro" is added
+    const QString proposal = out + QStringLiteral("/Cotizacion.pdf");
+    const QString script = env.file(QStringLiteral("guion.json"));
+    write_text(script, QStringLiteral(R"([
+        {"op": "wait_pieces", "min": 4, "timeout_ms": 60000},
+        {"op": "save", "path": "%1"},
+        {"op": "export_excel", "folder": "%2/excel"},
+        {"op": "export_layout", "folder": "%2/layout"},
+        {"op": "export_pdf", "folder": "%2/pdf"},
+        {"op": "export_drawings", "folder": "%2/planos"},
+        {"op": "proposal_pdf", "path": "%3"},
+        {"op": "quit"}
+    ])").arg(json_path(project), json_path(out), json_path(proposal)).toUtf8());
+
+    QProcess first;
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(QStringLiteral(VD_APP_EXE), {QStringLiteral("--script"), script});
+    QVERIFY(first.waitForStarted());
+    const QString watched = env.file(QStringLiteral("home/Documents/TornalyStudio"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(watched).isDir(), 30000);
+
+    // A second start while the script runs hands over and ends; its own script is not run.
+    const QString other = env.file(QStringLiteral("otro.json"));
+    write_text(other, R"([{"op":"import","path":"/no/existe.txt"}])");
+    QProcess second;
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QStringLiteral(VD_APP_EXE), {QStringLiteral("--script"), other});
+    QVERIFY(second.waitForFinished(20000));
+    const QString second_log = QString::fromUtf8(second.readAll());
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY2(second_log.contains(QStringLiteral("Enviando señal WAKE_UP")), qPrintable(second_log));
+    QVERIFY(!second_log.contains(QStringLiteral("SCRIPT")));
+
+    drop_job(fixture_path(QStringLiteral("cutlist/job_cix")), watched);
+    QVERIFY(first.waitForFinished(180000));
+    const QString log = QString::fromUtf8(first.readAll());
+    if (first.exitStatus() != QProcess::NormalExit || first.exitCode() != 0)
+        qWarning().noquote() << log;   // the whole run's log: the failure message cuts it short
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
+    QVERIFY(log.contains(QStringLiteral("Señal WAKE_UP recibida")));
+    const QStringList ops = texts({"wait_pieces", "save", "export_excel", "export_layout", "export_pdf",
+                                   "export_drawings", "proposal_pdf", "quit"});
+    for (int i = 0; i < ops.size(); ++i) {
+        const QString line = QStringLiteral("SCRIPT paso %1 %2: OK").arg(i + 1).arg(ops.at(i));
+        QVERIFY2(log.contains(line), qPrintable(line + QStringLiteral("\n") + log));
+    }
+    QVERIFY(!log.contains(QStringLiteral(": ERROR")));
+
+    // Every output is there and is what it claims to be.
+    QVERIFY(QFileInfo(project + QStringLiteral(".dpro")).size() > 0);
+    QCOMPARE(head_of(project + QStringLiteral(".dpro"), 2), QByteArray("PK"));
+    for (const char *folder : {"excel", "layout"}) {
+        const QStringList books = files_below(out + QLatin1Char('/') + QLatin1String(folder), QStringLiteral(".xlsx"));
+        QVERIFY2(!books.isEmpty(), folder);
+        for (const QString &book : books)
+            QCOMPARE(head_of(book, 2), QByteArray("PK"));
+    }
+    for (const char *folder : {"pdf", "planos"}) {
+        const QStringList pdfs = files_below(out + QLatin1Char('/') + QLatin1String(folder), QStringLiteral(".pdf"));
+        QVERIFY2(!pdfs.isEmpty(), folder);
+        for (const QString &pdf : pdfs)
+            QCOMPARE(head_of(pdf, 5), QByteArray("%PDF-"));
+    }
+    QCOMPARE(head_of(proposal, 5), QByteArray("%PDF-"));
+    // The written PDF was not handed to a viewer.
+    QVERIFY(log.contains(QStringLiteral("SCRIPT no se abre: ") + proposal));
+}
+
+void TestScript::badStepFails()
+{
+    TestEnv env;
+    const QString project = env.file(QStringLiteral("o.dpro"));
+    const QString script = env.file(QStringLiteral("guion.json"));
+    write_text(script, QStringLiteral(R"([{"op":"import","path":"%1","timeout_ms":30000},{"op":"save","path":"%2"}])")
+                           .arg(json_path(env.file(QStringLiteral("no existe/reporte general zq.txt"))), json_path(project))
+                           .toUtf8());
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral(VD_APP_EXE), {QStringLiteral("--script"), script});
+    QVERIFY(run.waitForFinished(90000));
+    const QString log = QString::fromUtf8(run.readAll());
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 1, qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("SCRIPT paso 1 import: ERROR caja «Aviso»: No se pudo cargar ningún reporte")),
+             qPrintable(log));
+    QVERIFY(log.contains(QStringLiteral("SCRIPT paso 2 save: ERROR no se ejecutó (falló el paso 1)")));
+    QVERIFY(!QFileInfo::exists(project));
+}
+
+void TestScript::unreadableScriptFails()
+{
+    TestEnv env;
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral(VD_APP_EXE), {QStringLiteral("--script"), env.file(QStringLiteral("falta.json"))});
+    QVERIFY(run.waitForFinished(60000));
+    const QString log = QString::fromUtf8(run.readAll());
+    QCOMPARE(run.exitCode(), 2);
+    QVERIFY2(log.contains(QStringLiteral("SCRIPT: ERROR no se pudo leer el guion")), qPrintable(log));
+    QVERIFY(!log.contains(QStringLiteral("SCRIPT paso")));
+}
+
+QTEST_MAIN(TestScript)
+#include "test_script.moc"
