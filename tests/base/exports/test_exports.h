@@ -33,8 +33,9 @@ private slots:
     void headerRepeatsTitleOnce();
     void bandingByAbsoluteRow();
     void longLabelWraps();
-    void singleLineCellsFitTheirColumn_data();
-    void singleLineCellsFitTheirColumn();
+    void plainCellsKeepWholeNames_data();
+    void plainCellsKeepWholeNames();
+    void wrappedRowsBreakBetweenPages();
     void longWordBreaksInsideColumn_data();
     void longWordBreaksInsideColumn();
     void tooTallRowIsClipped();
