@@ -1,9 +1,11 @@
 // Workshop drawings on the generated 500-piece job: one saved PDF, the
 // recording canvas, one worst-case page, a one-page document, one page as a
-// 150-dpi image.
+// 150-dpi image, and the drawings export (501 files) drawn and from the cache.
 // Run with QT_QPA_PLATFORM=offscreen.
 #include "base/drawing/drawing_document.h"
 #include "base/drawing/painter_canvas.h"
+#include "base/drawing/plano_cache.h"
+#include "base/drawing/planos_export.h"
 #include "base/drawing/plano_taller.h"
 #include "base/drawing/recording_canvas.h"
 #include "drawing_job.h"
@@ -14,6 +16,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace drawing;
 
@@ -109,6 +115,46 @@ void BM_PageImage150(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PageImage150)->Unit(benchmark::kMillisecond);
+
+// The drawings export of the 500 pieces (501 files) on a pool as the program
+// has it; range(0) 1: every document from a cache filled beforehand, so what
+// is left is writing the files (each flushed, renamed in order, the folder
+// flushed once).
+void BM_Export500(benchmark::State &state)
+{
+    const Json job = drawing_job::generate(500);
+    std::vector<PlanoPieza> piezas;
+    for (const Json &item : job)
+        piezas.push_back({item["datos_plano"], text(item, "id_mecanizado"), text(item, "etiq")});
+    auto cache = state.range(0) ? std::make_shared<PlanoCache>(PlanoCache::kDefaultMaxBytes * 4) : nullptr;
+    QTemporaryDir dir;
+    QThreadPool pool;
+    auto run = [&] {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        PlanosExportReport report;
+        PlanosExportCallbacks callbacks;
+        callbacks.finished = [&](const PlanosExportReport &r) {
+            std::lock_guard lock(mutex);
+            report = r;
+            finished = true;
+            done.notify_all();
+        };
+        start_planos_export(pool, piezas, dir.path(), cache, callbacks);
+        std::unique_lock lock(mutex);
+        done.wait(lock, [&] { return finished; });
+        return report.written == report.total;
+    };
+    if (cache && !run())
+        state.SkipWithError("export failed");
+    for (auto _ : state) {
+        if (!run())
+            state.SkipWithError("export failed");
+    }
+    pool.waitForDone();
+}
+BENCHMARK(BM_Export500)->Arg(0)->Arg(1)->ArgName("cached")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

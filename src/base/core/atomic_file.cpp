@@ -16,12 +16,18 @@
 constexpr int kSyncOpenFlags = O_RDONLY;
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 namespace {
+
+std::mutex g_observer_mutex;
+FileStepObserver g_observer;
+std::atomic<bool> g_observed{false};
 
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
 
@@ -91,32 +97,15 @@ bool write_all(int fd, const QByteArray &data)
     return true;
 }
 
-// Flushes the folder entry of a rename; a folder that cannot be opened is no error.
-void sync_folder(const QString &file)
+bool sync_descriptor(int fd, const QString &path)
 {
-    const int fd = ::open(native(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Flushes `path` to disk through a descriptor of its own (a library may have
-// written it through another one).
-bool sync_file(const QString &path)
-{
-    const int fd = ::open(native(path).constData(), kSyncOpenFlags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return synced;
+    report_file_step(FileStep::SyncFile, path);
+    return ::fsync(fd) == 0;
 }
 
 bool rename_over(const QString &from, const QString &to)
 {
+    report_file_step(FileStep::Rename, to);
 #ifdef _WIN32
     return win_rename_over(from, to);
 #else
@@ -125,6 +114,46 @@ bool rename_over(const QString &from, const QString &to)
 }
 
 } // namespace
+
+void set_file_step_observer(FileStepObserver observer)
+{
+    std::lock_guard lock(g_observer_mutex);
+    g_observed = bool(observer);
+    g_observer = std::move(observer);
+}
+
+void report_file_step(FileStep step, const QString &path)
+{
+    if (!g_observed)
+        return;
+    std::lock_guard lock(g_observer_mutex);
+    if (g_observer)
+        g_observer(step, path);
+}
+
+void sync_folder_of(const QString &file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    report_file_step(FileStep::SyncFolder, folder);
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Through a descriptor of its own: a library may have written the file through another one.
+bool sync_file_at(const QString &path)
+{
+    const int fd = ::open(native(path).constData(), kSyncOpenFlags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = sync_descriptor(fd, path);
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return synced;
+}
 
 bool is_temp_file_of(const QString &file_name, const QString &target_name)
 {
@@ -175,14 +204,14 @@ VoidResult write_file_atomic(const QString &path, const QByteArray &data)
 
 #ifdef _WIN32
     // An open file cannot be renamed there: it is let go once synced.
-    bool ok = write_all(fd, data) && ::fsync(fd) == 0;
+    bool ok = write_all(fd, data) && sync_descriptor(fd, temp);
     ::close(fd);
     ok = ok && rename_over(temp, path);
     const int err = errno;
     if (!ok)
         ::unlink(native(temp).constData());
 #else
-    const bool ok = write_all(fd, data) && ::fsync(fd) == 0 && rename_over(temp, path);
+    const bool ok = write_all(fd, data) && sync_descriptor(fd, temp) && rename_over(temp, path);
     const int err = errno;
     if (!ok)
         ::unlink(native(temp).constData());
@@ -190,7 +219,7 @@ VoidResult write_file_atomic(const QString &path, const QByteArray &data)
 #endif
     if (!ok)
         return failure(path, err);
-    sync_folder(path);
+    sync_folder_of(path);
     return success();
 }
 
@@ -216,6 +245,22 @@ TempPathCommit::~TempPathCommit()
 
 VoidResult TempPathCommit::commit()
 {
+    if (!sync_file_at(m_temp)) {
+        const int err = errno;
+        VoidResult failed = failure(m_target, err);
+        errno = err;
+        return failed;
+    }
+    if (VoidResult renamed = rename_into_place(); !renamed)
+        return renamed;
+    const int saved = errno;
+    sync_folder_of(m_target);
+    errno = saved;
+    return success();
+}
+
+VoidResult TempPathCommit::rename_into_place()
+{
 #ifdef _WIN32
     // An open file cannot be renamed there: the hold ends before the rename.
     if (m_lock_fd >= 0) {
@@ -223,15 +268,12 @@ VoidResult TempPathCommit::commit()
         m_lock_fd = -1;
     }
 #endif
-    if (!sync_file(m_temp) || !rename_over(m_temp, m_target)) {
+    if (!rename_over(m_temp, m_target)) {
         const int err = errno;
         VoidResult failed = failure(m_target, err);
         errno = err;
         return failed;
     }
     m_committed = true;
-    const int saved = errno;
-    sync_folder(m_target);
-    errno = saved;
     return success();
 }

@@ -13,6 +13,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Writes `data` to `path` atomically (every step checked, flushed before the rename).
 VoidResult write_file_atomic(const QString &path, const QByteArray &data);
 
@@ -32,6 +34,10 @@ public:
     const QString &temp_path() const { return m_temp; }
     const QString &target() const { return m_target; }
     VoidResult commit();
+    // The rename alone, for a writer of many files that has flushed this one
+    // itself and flushes the folder once, after its last rename
+    // (sync_folder_of). Fails as commit() does.
+    VoidResult rename_into_place();
 
 private:
     QString m_target;
@@ -39,6 +45,21 @@ private:
     int m_lock_fd = -1;   // holds the temporary file locked while it is written
     bool m_committed = false;
 };
+
+// Flushes the folder entry of `file` (its renames) to disk; a folder that
+// cannot be opened is no error.
+void sync_folder_of(const QString &file);
+
+// Flushes the file at `path` to disk through a descriptor of its own. False
+// with errno set when it cannot.
+bool sync_file_at(const QString &path);
+
+// Test seam: told of every flush and rename that the writes above and the
+// exports' output files make, from whatever thread makes it. Empty: nobody.
+enum class FileStep { SyncFile, Rename, SyncFolder };
+using FileStepObserver = std::function<void(FileStep step, const QString &path)>;
+void set_file_step_observer(FileStepObserver observer);
+void report_file_step(FileStep step, const QString &path);
 
 // Whether `file_name` is a temporary file of the target named `target_name`
 // (also the ".XXXXXX" files that libzip wrote beside them in older versions).

@@ -74,8 +74,4 @@ void scan(std::string_view text, ScanResult &out);
 // the run does not read, also when it is too large for a double.
 bool read_run(std::string_view run, double &out);
 
-// Whether the whole of `text` is well-formed UTF-8 (no overlong forms, no
-// surrogates, nothing past U+10FFFF).
-bool is_valid_utf8(std::string_view text);
-
 } // namespace cix

@@ -1,9 +1,9 @@
 #include "base/cutlist/report_reader.h"
 
 #include "base/core/numbers.h"
+#include "base/core/utf8.h"
 #include "base/cutlist/edge_palette.h"
 #include "base/cutlist/cix_reader.h"
-#include "base/cutlist/cix_scan.h"
 #include "base/cutlist/cutlist_text.h"
 #include "base/paths/paths.h"
 #include "base/settings/logger.h"
@@ -392,7 +392,7 @@ namespace {
 
 bool valid_utf8(QByteArrayView bytes)
 {
-    return cix::is_valid_utf8(std::string_view(bytes.data(), size_t(bytes.size())));
+    return core::is_valid_utf8(std::string_view(bytes.data(), size_t(bytes.size())));
 }
 
 // How many bytes at the end of `bytes` are the start of a character that was

@@ -167,6 +167,15 @@ PlanoResult PlanoFile::commit()
     return result;
 }
 
+PlanoResult PlanoFile::rename_into_place()
+{
+    if (!m_file)
+        return PlanoResult::failure(exports::failure_text(m_resolved, QStringLiteral("el documento no se preparó")));
+    const PlanoResult result = from_outcome(m_file->rename_into_place());
+    m_file.reset();
+    return result;
+}
+
 PlanoResult generar_plano_mecanizado(const Json &cid_data, const QString &id_mecanizado, const QString &output_path,
                                      const QString &etiq, PlanoCache *cache)
 {

@@ -81,8 +81,10 @@ struct PlanoResult
 // One drawing file in two steps, so that several can be drawn side by side
 // and still be put in place in order: prepare() resolves the path, makes the
 // folder and writes the complete document into a temporary file beside the
-// target; commit() renames it over the target. Neither logs. Destroying it
-// uncommitted removes the temporary file.
+// target (flushed to disk); commit() renames it over the target and flushes
+// the folder; rename_into_place() only renames, for a run of many files that
+// flushes its folder once at the end. None logs. Destroying it uncommitted
+// removes the temporary file.
 class PlanoFile
 {
 public:
@@ -93,6 +95,7 @@ public:
 
     PlanoResult prepare(const std::vector<PaginaPlano> &pages, const QString &output_path, PlanoCache *cache);
     PlanoResult commit();
+    PlanoResult rename_into_place();
     QString resolved_path() const { return m_resolved; }
 
 private:

@@ -1,10 +1,12 @@
 #include "base/drawing/planos_export.h"
 
+#include "base/core/atomic_file.h"
 #include "base/drawing/cotas.h"
 #include "base/drawing/plano_cache.h"
 #include "base/exports/export_common.h"
 #include "base/settings/logger.h"
 
+#include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
 
@@ -48,8 +50,19 @@ public:
     {
         for (size_t i = m_next++; i < m_count && !m_stop; i = m_next++)
             deliver(i, prepare(i));
-        if (--m_lanes_left == 0 && m_callbacks.finished)
-            m_callbacks.finished(m_report);
+        if (--m_lanes_left == 0) {
+            // Each file was flushed by the lane that drew it; the renames are
+            // flushed here, once for the whole run.
+            QStringList renamed;
+            {
+                std::lock_guard lock(m_mutex);
+                renamed = m_renamed_folders;
+            }
+            for (const QString &file : renamed)
+                sync_folder_of(file);
+            if (m_callbacks.finished)
+                m_callbacks.finished(m_report);
+        }
     }
 
 private:
@@ -78,7 +91,10 @@ private:
         m_slots[index] = std::move(prepared);
         while (m_cursor < m_count && m_slots[m_cursor]) {
             Prepared &slot = *m_slots[m_cursor];
-            const PlanoResult result = slot.result.ok() ? slot.file.commit() : slot.result;
+            const QString target = slot.file.resolved_path();
+            const PlanoResult result = slot.result.ok() ? slot.file.rename_into_place() : slot.result;
+            if (result.ok())
+                note_renamed(target);
             m_slots[m_cursor].reset();
             if (result.denied()) {
                 m_report.denied = true;
@@ -103,6 +119,17 @@ private:
         }
     }
 
+    // One file per folder that received a renamed file.
+    void note_renamed(const QString &target)
+    {
+        const QString folder = QFileInfo(target).absolutePath();
+        for (const QString &file : m_renamed_folders) {
+            if (QFileInfo(file).absolutePath() == folder)
+                return;
+        }
+        m_renamed_folders << target;
+    }
+
     const std::vector<PlanoPieza> m_piezas;
     const QStringList m_names;
     const QString m_folder;
@@ -117,6 +144,7 @@ private:
     std::vector<std::optional<Prepared>> m_slots;
     size_t m_cursor = 0;
     PlanosExportReport m_report;
+    QStringList m_renamed_folders;   // a renamed file per folder that received one
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "base/exports/ordered_files.h"
 
+#include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
 
@@ -30,15 +31,42 @@ BuiltFile build_guarded(const std::function<BuiltFile(size_t)> &build, size_t in
     }
 }
 
+// The folders that received renamed files, each flushed once when the export
+// ends: the files themselves were flushed by their builders, side by side, so
+// a crash leaves every target either as it was or complete.
+class RenamedFolders
+{
+public:
+    void add(const QString &target)
+    {
+        const QString folder = QFileInfo(target).absolutePath();
+        if (std::find(m_folders.begin(), m_folders.end(), folder) == m_folders.end()) {
+            m_folders.push_back(folder);
+            m_files.push_back(target);
+        }
+    }
+    ~RenamedFolders()
+    {
+        for (const QString &file : m_files)
+            sync_folder_of(file);
+    }
+
+private:
+    std::vector<QString> m_folders;
+    std::vector<QString> m_files;
+};
+
 // Writes the file's log lines, then renames it into place.
-WriteOutcome put_in_place(BuiltFile &built)
+WriteOutcome put_in_place(BuiltFile &built, RenamedFolders &renamed)
 {
     for (const LogLine &line : built.log)
         vdlog::write(line.level, line.text);
     WriteOutcome out = built.outcome;
     if (out.ok())
-        out = built.file ? built.file->commit()
+        out = built.file ? built.file->rename_into_place()
                          : WriteOutcome{WriteOutcome::Kind::Failed, QStringLiteral("archivo no construido")};
+    if (out.ok())
+        renamed.add(built.file->target());
     if (out.denied() && !built.denied_text.isEmpty())
         out.error = built.denied_text;
     else if (!out.ok() && !out.denied() && !built.failure_log_prefix.isEmpty())
@@ -48,9 +76,10 @@ WriteOutcome put_in_place(BuiltFile &built)
 
 OrderedResult write_one_by_one(size_t count, const std::function<BuiltFile(size_t)> &build)
 {
+    RenamedFolders renamed;
     for (size_t i = 0; i < count; ++i) {
         BuiltFile built = build_guarded(build, i);
-        const WriteOutcome out = put_in_place(built);
+        const WriteOutcome out = put_in_place(built, renamed);
         if (!out.ok())
             return {i, out};
     }
@@ -105,6 +134,7 @@ OrderedResult write_files_in_order(size_t count, const std::function<BuiltFile(s
     std::atomic<size_t> next{0};
     std::atomic<bool> stop{false};
     OrderedResult result{count, WriteOutcome::written()};
+    RenamedFolders renamed;
     {
         QThreadPool pool;
         pool.setMaxThreadCount(int(threads));
@@ -117,7 +147,7 @@ OrderedResult write_files_in_order(size_t count, const std::function<BuiltFile(s
             });
         }
         for (size_t i = 0; i < count; ++i) {
-            const WriteOutcome out = put_in_place(queue.wait_for(i));
+            const WriteOutcome out = put_in_place(queue.wait_for(i), renamed);
             if (!out.ok()) {
                 result = {i, out};
                 stop = true;

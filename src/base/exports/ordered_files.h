@@ -1,9 +1,11 @@
 #pragma once
 // Writes the independent files of one export on a bounded pool of threads
 // while everything the user sees stays as in a one-thread run. Each file is
-// built whole into its temporary file on the pool; then, on the calling
-// thread and in the export's order, the log lines its build gathered are
-// written and it is renamed into place. The first file that does not make it
+// built whole into its temporary file and flushed to disk on the pool; then,
+// on the calling thread and in the export's order, the log lines its build
+// gathered are written and it is renamed into place; the folder is flushed
+// once, after the last rename, so an export pays one flush per file in
+// parallel and one in all for the renames. The first file that does not make it
 // stops the export: the files after it are never put in place and their
 // temporary files are removed, so the folder ends as a one-thread run leaves
 // it and only that file's failure is reported.

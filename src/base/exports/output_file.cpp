@@ -9,7 +9,6 @@
 #else
 #include <fcntl.h>
 #include <unistd.h>
-constexpr int kSyncOpenFlags = O_RDONLY;
 #endif
 
 #include <cerrno>
@@ -57,6 +56,7 @@ void set_write_fault_injector(WriteFaultInjector injector)
 
 WriteOutcome OutputFile::prepare()
 {
+    m_synced = false;
     errno = 0;
     std::FILE *f = std::fopen(QFile::encodeName(temp_path()).constData(), "wb");
     if (!f)
@@ -65,43 +65,63 @@ WriteOutcome OutputFile::prepare()
     return WriteOutcome::written();
 }
 
-WriteOutcome OutputFile::commit()
+WriteOutcome OutputFile::flushed_outcome()
+{
+    if (m_synced)
+        return WriteOutcome::written();
+    return sync();
+}
+
+WriteOutcome OutputFile::rename_into_place()
 {
     if (const int err = injected_fault(target()))
         return WriteOutcome::from_errno(target(), err);
+    if (const WriteOutcome flushed = flushed_outcome(); !flushed.ok())
+        return flushed;
     errno = 0;
-    const VoidResult done = m_commit.commit();
+    const VoidResult done = m_commit.rename_into_place();
     const int err = errno;
     if (!done)
         return WriteOutcome::from_errno(target(), err ? err : EIO);
     return WriteOutcome::written();
 }
 
+WriteOutcome OutputFile::commit()
+{
+    const WriteOutcome renamed = rename_into_place();
+    if (renamed.ok())
+        sync_folder_of(target());
+    return renamed;
+}
+
 WriteOutcome OutputFile::write_all(const QByteArray &data)
 {
+    m_synced = false;
     errno = 0;
     std::FILE *f = std::fopen(QFile::encodeName(temp_path()).constData(), "wb");
     if (!f)
         return WriteOutcome::from_errno(target(), errno ? errno : EIO);
     const size_t n = std::fwrite(data.constData(), 1, size_t(data.size()), f);
-    const bool flushed = n == size_t(data.size()) && std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
+    bool flushed = n == size_t(data.size()) && std::fflush(f) == 0;
+    if (flushed) {
+        report_file_step(FileStep::SyncFile, temp_path());
+        flushed = ::fsync(fileno(f)) == 0;
+    }
     const int write_err = errno;
     const bool closed = std::fclose(f) == 0;
     if (!flushed || !closed)
         return WriteOutcome::from_errno(target(), write_err ? write_err : (errno ? errno : EIO));
+    m_synced = true;
     return WriteOutcome::written();
 }
 
 WriteOutcome OutputFile::sync()
 {
     errno = 0;
-    const int fd = ::open(QFile::encodeName(temp_path()).constData(), kSyncOpenFlags | O_CLOEXEC);
-    if (fd < 0)
+    if (!sync_file_at(temp_path()))
         return WriteOutcome::from_errno(target(), errno ? errno : EIO);
-    const bool synced = ::fsync(fd) == 0;
-    const int err = errno;
-    ::close(fd);
-    return synced ? WriteOutcome::written() : WriteOutcome::from_errno(target(), err ? err : EIO);
+    m_synced = true;
+    return WriteOutcome::written();
 }
 
 WriteOutcome write_output_bytes(const QString &target, const QByteArray &data)

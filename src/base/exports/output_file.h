@@ -52,11 +52,18 @@ public:
     // Flushes the finished temporary file to disk, so that putting it in
     // place is only a rename (and a power cut after it loses nothing).
     WriteOutcome sync();
-    // Renames the finished temporary file over the target.
+    // Renames the finished temporary file over the target and flushes the
+    // folder (and first the file, unless write_all or sync did).
     WriteOutcome commit();
+    // The rename alone, for an export of many files: the file is flushed
+    // first unless write_all or sync did; the caller flushes the folder once
+    // after its last rename (sync_folder_of).
+    WriteOutcome rename_into_place();
 
 private:
+    WriteOutcome flushed_outcome();
     TempPathCommit m_commit;   // removes the temporary file unless committed
+    bool m_synced = false;     // the temporary file's content is on disk
 };
 
 // Writes `data` as the whole content of `target`, through a temporary file.

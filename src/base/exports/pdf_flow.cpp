@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QLineF>
 #include <QRectF>
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -44,12 +45,13 @@ struct FlowWriter::CellLayout
 {
     std::vector<QString> lines;
     std::optional<QFont> font;    // set when the text had to be drawn smaller
+    double leading = 0;           // 0: the style's
 };
 
 namespace {
 
-// A single-line text that must shrink to fit keeps this much room (points)
-// from each side of its cell, clear of the grid line.
+// A text fitted to its cell (CellStyle::min_font_size) keeps at most this
+// much room (points) from each side of its cell, clear of the grid line.
 constexpr double kFitGap = 1.5;
 
 } // namespace
@@ -357,47 +359,54 @@ FlowWriter::RowLayout FlowWriter::layout_row(const Table &table, const Row &row,
             for (const QString &l : cell.text.split(QLatin1Char('\n')))
                 lines.push_back(l);
             if (style.min_font_size > 0)
-                fit_to_cell(layout.cells[c], style, w);
+                fit_to_cell(layout.cells[c], style, cell.text, w);
         }
         if (cell.row_span > 1 && header)
             continue;   // spread over the rows it spans
-        const double h = style.leading * double(lines.size()) + style.pad_top + style.pad_bottom;
+        const double leading = layout.cells[c].leading > 0 ? layout.cells[c].leading : style.leading;
+        const double h = leading * double(lines.size()) + style.pad_top + style.pad_bottom;
         layout.height = std::max(layout.height, h);
     }
     return layout;
 }
 
-// A single-line text wider than its cell is drawn smaller, down to the
-// style's smallest size, and cut with "…" when even that is too wide, so it
-// never runs across the neighbouring cells. The row keeps its height.
-void FlowWriter::fit_to_cell(CellLayout &cell, const CellStyle &style, double cell_width)
+// A text that fits its cell on one line stays as it is. Any other wraps at
+// blanks; when a word is wider than the room the cell's face shrinks in
+// 0.1 pt steps until the widest word fits or the smallest size is reached,
+// and there a word still too wide breaks between characters (wrap_text).
+// Lines stand 1.2 times the size apart; the row grows to hold them.
+void FlowWriter::fit_to_cell(CellLayout &cell, const CellStyle &style, const QString &text, double cell_width)
 {
-    const double room = cell_width - 2 * kFitGap;
-    auto widest = [&cell](Metrics &m) {
+    const double room = cell_width - std::min(style.pad_left, kFitGap) - std::min(style.pad_right, kFitGap);
+    Metrics &natural = metrics(style.font);
+    auto widest = [](Metrics &m, const QStringList &items) {
         double w = 0;
-        for (const QString &line : cell.lines)
-            w = std::max(w, m.width(line));
+        for (const QString &item : items)
+            w = std::max(w, m.width(item));
         return w;
     };
-    const double natural = widest(metrics(style.font));
-    if (natural <= room)
+    if (widest(natural, text.split(QLatin1Char('\n'))) <= room)
         return;
-    // Sizes in tenths of a point; the width scales with the size, and the
-    // measure at the chosen size decides.
-    const int smallest = int(std::ceil(style.min_font_size * 10));
-    int tenths = std::max(smallest, int(std::floor(style.font.pointSizeF() * 10 * room / natural)));
+    static const QRegularExpression blanks(QStringLiteral("[ \n]+"));
+    const QStringList words = text.split(blanks, Qt::SkipEmptyParts);
+    // Sizes in tenths of a point. The width scales about with the size: start
+    // a step above that estimate, then the measure at each size decides.
+    const int largest = int(std::lround(style.font.pointSizeF() * 10));
+    const int smallest = std::min(largest, int(std::ceil(style.min_font_size * 10)));
+    const double word = widest(natural, words);
+    int tenths = largest;
+    if (word > room)
+        tenths = std::clamp(int(std::floor(largest * room / word)) + 1, smallest, largest);
     QFont font = style.font;
     for (;; --tenths) {
         font.setPointSizeF(tenths / 10.0);
-        if (tenths <= smallest || widest(metrics(font)) <= room)
+        if (tenths <= smallest || widest(metrics(font), words) <= room)
             break;
     }
-    Metrics &m = metrics(font);
-    for (QString &line : cell.lines) {
-        if (m.width(line) > room)
-            line = clip_with_ellipsis(line, m, room);
-    }
-    cell.font = font;
+    cell.lines = wrap_text(text, font, room);
+    if (tenths != largest)
+        cell.font = font;
+    cell.leading = 1.2 * tenths / 10.0;
 }
 
 // A row taller than a whole page body: each cell keeps the lines that fit
@@ -410,11 +419,12 @@ void FlowWriter::clip_row(const Table &table, const Row &row, RowLayout &layout,
             continue;
         const CellStyle &style = table.styles()[size_t(row.cells[c].style)];
         const double room = max_height - style.pad_top - style.pad_bottom;
-        const size_t fit = size_t(std::max(1.0, std::floor(room / style.leading)));
+        const double leading = layout.cells[c].leading > 0 ? layout.cells[c].leading : style.leading;
+        const size_t fit = size_t(std::max(1.0, std::floor(room / leading)));
         if (lines.size() <= fit)
             continue;
         lines.resize(fit);
-        Metrics &m = metrics(style.font);
+        Metrics &m = metrics(layout.cells[c].font.value_or(style.font));
         const double width = table.col_widths()[c] - style.pad_left - style.pad_right;
         lines.back() = clip_with_ellipsis(lines.back(), m, width);
     }
@@ -464,14 +474,15 @@ void FlowWriter::draw_rows(const Table &table, const std::vector<const Row *> &r
             if (cell.covered || lines.empty())
                 continue;
             const CellStyle &style = table.styles()[size_t(cell.style)];
-            const QFont &font = layouts[r].cells[c].font.value_or(style.font);
+            const QFont font = layouts[r].cells[c].font.value_or(style.font);
+            const double leading = layouts[r].cells[c].leading > 0 ? layouts[r].cells[c].leading : style.leading;
             Metrics &m = metrics(font);
             const QRectF q = rect(r, c, cell);
-            const double content = style.leading * double(lines.size());
+            const double content = leading * double(lines.size());
             const double inner = q.height() - style.pad_top - style.pad_bottom;
             double y = q.y() + style.pad_top + (inner - content) / 2;
             for (const QString &line : lines) {
-                const double baseline = y + (style.leading + m.cap_height) / 2;
+                const double baseline = y + (leading + m.cap_height) / 2;
                 const double w = m.width(line);
                 double x = q.x() + style.pad_left;
                 if (style.align == Qt::AlignHCenter)
@@ -482,7 +493,7 @@ void FlowWriter::draw_rows(const Table &table, const std::vector<const Row *> &r
                 if (style.min_font_size > 0 && w > q.width() - style.pad_left - style.pad_right)
                     x = q.x() + (q.width() - w) / 2;
                 draw_text(x, baseline, line, font, style.text_color);
-                y += style.leading;
+                y += leading;
             }
         }
     }

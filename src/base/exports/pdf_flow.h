@@ -62,8 +62,12 @@ struct CellStyle
     enum class VAlign { Top, Middle, Bottom };
     VAlign valign = VAlign::Middle;
     bool wrap = false;            // a paragraph wrapping inside its column
-    // A single-line text wider than its cell is drawn smaller, down to this
-    // size, then cut with "…". 0: drawn at the style's size whatever its width.
+    // A text that does not fit its cell on one line (the cell's width less
+    // at most 1.5 pt on each side) wraps at blanks over as many lines as it
+    // needs, 1.2 times the size apart, and the row grows; a word wider than
+    // that room draws the whole cell smaller, in 0.1 pt steps down to this
+    // size, and a word still too wide there breaks between characters.
+    // Nothing is cut. 0: one line at the style's size whatever its width.
     double min_font_size = 0;
 };
 
@@ -240,7 +244,7 @@ private:
                         double width, const QString &suffix = QString());
     std::vector<QString> break_word(const QString &word, Metrics &m, double width);
     QString clip_with_ellipsis(const QString &text, Metrics &m, double width);
-    void fit_to_cell(CellLayout &cell, const CellStyle &style, double cell_width);
+    void fit_to_cell(CellLayout &cell, const CellStyle &style, const QString &text, double cell_width);
     std::vector<std::vector<TextRun>> wrap_runs(const std::vector<TextRun> &runs, double width);
     double run_width(const std::vector<TextRun> &runs);
     RowLayout layout_row(const Table &table, const Row &row, bool header);

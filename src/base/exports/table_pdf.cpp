@@ -24,7 +24,9 @@ constexpr double kColumnsMm[17] = {8, 9, 12, 12, 14, 10, 10, 10, 10, 9, 9, 9, 9,
 const char *const kRowKeys[13] = {"largo", "ancho", "veta", "l1", "l2", "a1", "a2",
                                   "bl", "bc", "rl", "rd", "rp", "re"};
 
-enum Style { Header = 0, DataCentre = 1, DataParagraph = 2 };
+enum Style { Header = 0, DataCentre = 1, DataParagraph = 2, DataBand = 3 };
+// The four 10 mm edge-band columns (L1, L2, A1, A2).
+constexpr int kFirstBandColumn = 5, kLastBandColumn = 8;
 
 std::vector<pdf::CellStyle> table_styles()
 {
@@ -35,7 +37,7 @@ std::vector<pdf::CellStyle> table_styles()
     header.align = Qt::AlignHCenter;
     header.pad_top = header.pad_bottom = 3;
     header.leading = 7 * 1.2;
-    header.min_font_size = 5;   // a single-line text wider than its column shrinks, then is cut
+    header.min_font_size = 5;   // a text wider than its column wraps, then shrinks; never cut
 
     pdf::CellStyle centre;
     centre.font = pdf_font(7, false);
@@ -49,7 +51,10 @@ std::vector<pdf::CellStyle> table_styles()
     paragraph.leading = 8;
     paragraph.wrap = true;
     paragraph.min_font_size = 0;
-    return {header, centre, paragraph};
+
+    pdf::CellStyle band = centre;        // band codes are long: a narrow side padding
+    band.pad_left = band.pad_right = 1.5;
+    return {header, centre, paragraph, band};
 }
 
 pdf::Row header_row(const std::vector<std::pair<int, QString>> &texts)
@@ -127,8 +132,11 @@ pdf::Row data_row(const Json &fila, long long number, long long quantity, size_t
     row.cells.resize(17);
     row.cells[0] = {QString::number(number), DataCentre};
     row.cells[1] = {QString::number(quantity), DataCentre};
-    for (int i = 0; i < 13; ++i)
-        row.cells[size_t(i + 2)] = {field_text(fila, kRowKeys[i]), DataCentre};
+    for (int i = 0; i < 13; ++i) {
+        const int col = i + 2;
+        const bool band = col >= kFirstBandColumn && col <= kLastBandColumn;
+        row.cells[size_t(col)] = {field_text(fila, kRowKeys[i]), band ? DataBand : DataCentre};
+    }
     row.cells[15] = {field_text(fila, "corte"), DataParagraph};
     const QString etiq = field_text(fila, "etiq");
     row.cells[16] = {etiq.isEmpty() ? QStringLiteral("-") : etiq, DataParagraph};

@@ -1,6 +1,6 @@
 #include "base/exports/xlsx_book.h"
 
-#include "base/cutlist/cix_scan.h"
+#include "base/core/utf8.h"
 
 #include <QFile>
 
@@ -95,7 +95,7 @@ void XlsxBook::utf8_text(lxw_worksheet *ws, int row, int col, const std::string 
 {
     // The writer copies bytes as they are, and one stray byte makes the sheet
     // unreadable: those texts take the QString road, where it becomes U+FFFD.
-    if (!cix::is_valid_utf8(value)) {
+    if (!core::is_valid_utf8(value)) {
         text(ws, row, col, QString::fromStdString(value), format);
         return;
     }

@@ -2,7 +2,7 @@
 
 #include "base/core/atomic_file.h"
 #include "base/core/numbers.h"
-#include "base/cutlist/cix_scan.h"
+#include "base/core/utf8.h"
 #include "base/settings/logger.h"
 #include "base/settings/python_json.h"
 #include "base/settings/settings_store.h"
@@ -159,7 +159,7 @@ Json PriceManager::load_prices() const
         return Json::object();
     }
     const std::string_view text(bytes.constData(), size_t(bytes.size()));
-    if (!cix::is_valid_utf8(text)) {
+    if (!core::is_valid_utf8(text)) {
         vdlog::error(QLatin1String(kUnexpected) + QStringLiteral("el archivo no es texto UTF-8 válido"));
         keep_rejected_copy(path, bytes);
         return Json::object();

@@ -30,6 +30,14 @@ private slots:
     void replacedFileKeepsItsPermissions();
 };
 
+class TestUtf8 : public QObject
+{
+    Q_OBJECT
+private slots:
+    void validity_data();
+    void validity();
+};
+
 class TestJsonDepth : public QObject
 {
     Q_OBJECT

@@ -9,6 +9,7 @@ int main(int argc, char *argv[])
     int status = 0;
     { TestNumbers t; status |= QTest::qExec(&t, argc, argv); }
     { TestAtomicFile t; status |= QTest::qExec(&t, argc, argv); }
+    { TestUtf8 t; status |= QTest::qExec(&t, argc, argv); }
     { TestJsonDepth t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }

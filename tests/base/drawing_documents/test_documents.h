@@ -44,6 +44,7 @@ private slots:
     void fileNames_data();
     void fileNames();
     void allFilesInOrder();
+    void filesFlushedThenOneFolderFlush();
     void deniedWriteStops_data();
     void deniedWriteStops();
     void failedDrawingGoesOn();

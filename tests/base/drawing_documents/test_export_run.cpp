@@ -121,6 +121,23 @@ void TestPlanosExportRun::allFilesInOrder()
     QVERIFY(exports_test::pdf_text(dir.filePath(QStringLiteral("MEC-04.pdf"))).contains(QStringLiteral("P4")));
 }
 
+// Each drawing is flushed to disk by the lane that drew it, before its rename;
+// the renames come in list order and the folder is flushed once at the end.
+void TestPlanosExportRun::filesFlushedThenOneFolderFlush()
+{
+    QTemporaryDir dir;
+    const std::vector<PlanoPieza> items = pieces(8);
+    QStringList targets;
+    for (const QString &name : planos_export_names(items))
+        targets << dir.filePath(name);
+    exports_test::FileStepLog steps;
+    ExportWatch watch;
+    const PlanosExportReport report = run(watch, items, dir.path());
+    QCOMPARE(report.written, 9);
+    const QString wrong = steps.one_folder_flush(targets);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong + QStringLiteral("\n") + steps.steps().join(QLatin1Char('\n'))));
+}
+
 void TestPlanosExportRun::deniedWriteStops_data()
 {
     QTest::addColumn<QString>("locked");

@@ -3,6 +3,7 @@
 #include "support/test_env.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QRegularExpression>
@@ -155,6 +156,75 @@ Json read_xlsx(const QString &path)
                     {"widths", Json::object()}, {"max_row", 0}, {"max_column", 0}};
     }
     return Json::parse(out.toStdString(), nullptr, false);
+}
+
+FileStepLog::FileStepLog()
+{
+    set_file_step_observer([this](FileStep step, const QString &path) {
+        std::lock_guard lock(m_mutex);
+        m_steps.emplace_back(step, path);
+    });
+}
+
+FileStepLog::~FileStepLog()
+{
+    set_file_step_observer({});
+}
+
+QStringList FileStepLog::steps() const
+{
+    std::lock_guard lock(m_mutex);
+    QStringList out;
+    for (const auto &[step, path] : m_steps) {
+        const char *name = step == FileStep::SyncFile ? "flush " : step == FileStep::Rename ? "rename " : "flush folder ";
+        out << QLatin1String(name) + QFileInfo(path).fileName();
+    }
+    return out;
+}
+
+QString FileStepLog::one_folder_flush(const QStringList &targets) const
+{
+    std::lock_guard lock(m_mutex);
+    if (targets.isEmpty())
+        return QStringLiteral("no targets");
+    const QString folder = QFileInfo(targets.front()).absolutePath();
+    std::vector<int> flushes(size_t(targets.size()), 0);
+    qsizetype renamed = 0;
+    int folder_flushes = 0;
+    for (const auto &[step, path] : m_steps) {
+        const QFileInfo info(path);
+        if (step == FileStep::SyncFolder) {
+            if (QFileInfo(path).absoluteFilePath() != folder)
+                return QStringLiteral("flush of another folder: ") + path;
+            if (renamed < targets.size())
+                return QStringLiteral("folder flushed after %1 of %2 renames").arg(renamed).arg(targets.size());
+            ++folder_flushes;
+            continue;
+        }
+        if (step == FileStep::Rename) {
+            if (renamed >= targets.size() || path != targets[renamed])
+                return QStringLiteral("rename out of order: ") + info.fileName();
+            if (flushes[size_t(renamed)] != 1)
+                return QStringLiteral("renamed after %1 flushes: ").arg(flushes[size_t(renamed)]) + info.fileName();
+            ++renamed;
+            continue;
+        }
+        qsizetype owner = -1;
+        for (qsizetype i = 0; i < targets.size(); ++i) {
+            if (info.absolutePath() == folder && is_temp_file_of(info.fileName(), QFileInfo(targets[i]).fileName()))
+                owner = i;
+        }
+        if (owner < 0)
+            return QStringLiteral("flush of another file: ") + info.fileName();
+        if (owner < renamed)
+            return QStringLiteral("flushed after its rename: ") + info.fileName();
+        ++flushes[size_t(owner)];
+    }
+    if (renamed != targets.size())
+        return QStringLiteral("%1 of %2 renamed").arg(renamed).arg(targets.size());
+    if (folder_flushes != 1)
+        return QStringLiteral("the folder flushed %1 times").arg(folder_flushes);
+    return QString();
 }
 
 } // namespace exports_test

@@ -1,12 +1,14 @@
 #pragma once
 // Reading written exports back: PDF through poppler's tools, xlsx through
 // openpyxl (/usr/bin/python3), both run with QProcess.
+#include "base/core/atomic_file.h"
 #include "base/core/json.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <initializer_list>
+#include <mutex>
 #include <vector>
 
 // Compares two JSON values by their text (QCOMPARE cannot take Json itself).
@@ -42,5 +44,26 @@ QString sheet_xml(const QString &path);
 // The workbook as JSON (see dump_xlsx.py): sheets, cells with value and type,
 // merges, column widths, formats of the cells.
 Json read_xlsx(const QString &path);
+
+// Records the flushes and renames of the atomic writes while it lives.
+class FileStepLog
+{
+public:
+    FileStepLog();
+    ~FileStepLog();
+    FileStepLog(const FileStepLog &) = delete;
+    FileStepLog &operator=(const FileStepLog &) = delete;
+
+    // Empty when the steps were, for the files named `targets` in one folder
+    // and nothing else: each file flushed once from its temporary file before
+    // its rename, the renames in this order, then one flush of the folder
+    // after the last rename. Else what went otherwise.
+    QString one_folder_flush(const QStringList &targets) const;
+    QStringList steps() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<FileStep, QString>> m_steps;
+};
 
 } // namespace exports_test

@@ -33,8 +33,9 @@ private slots:
     void headerRepeatsTitleOnce();
     void bandingByAbsoluteRow();
     void longLabelWraps();
-    void singleLineCellsFitTheirColumn_data();
-    void singleLineCellsFitTheirColumn();
+    void plainCellsKeepWholeNames_data();
+    void plainCellsKeepWholeNames();
+    void wrappedRowsBreakBetweenPages();
     void longWordBreaksInsideColumn_data();
     void longWordBreaksInsideColumn();
     void tooTallRowIsClipped();
@@ -92,4 +93,6 @@ private slots:
     void parallelMatchesOneThread();
     void stopsAtFirstFailedFile_data();
     void stopsAtFirstFailedFile();
+    void filesFlushedThenOneFolderFlush_data();
+    void filesFlushedThenOneFolderFlush();
 };

@@ -264,3 +264,43 @@ void TestParallelExports::stopsAtFirstFailedFile()
         QCOMPARE(QString(many.result.permission_error->message).replace(many.folder, QStringLiteral("<dir>")),
                  QString(one.result.permission_error->message).replace(one.folder, QStringLiteral("<dir>")));
 }
+
+void TestParallelExports::filesFlushedThenOneFolderFlush_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("threads");
+    for (const char *kind : {"excel", "layout", "pdf"}) {
+        for (int threads : {1, 4})
+            QTest::addRow("%s, %d thread(s)", kind, threads) << QString::fromLatin1(kind) << threads;
+    }
+}
+
+// Crash safety paid once: every file is flushed to disk (on the pool) before
+// it is renamed into place, the renames come in group order, and the folder
+// is flushed once, after the last rename.
+void TestParallelExports::filesFlushedThenOneFolderFlush()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, threads);
+    PiezaList job;
+    for (int i = 0; i < 24; ++i)
+        job.push_back(std::make_shared<Pieza>(Json{{"mueble", "Modulo " + std::to_string(i % 5 + 1)},
+                                                   {"mat", "Melamina " + std::to_string(i % 6 + 1) + " 18mm"},
+                                                   {"cant", "1"}, {"l", "600"}, {"a", "400"}}));
+    TestEnv env;
+    FileStepLog steps;
+    const Run run = run_export(env, QStringLiteral("salida"), threads, kind, job);
+    QVERIFY(run.result.success);
+    QStringList targets;
+    for (const QString &group : run.result.groups) {
+        QString name = group + QStringLiteral(".xlsx");
+        if (kind == QStringLiteral("excel"))
+            name = QStringLiteral("Obra - ") + name;
+        else if (kind == QStringLiteral("pdf"))
+            name = QStringLiteral("Despiece - ") + group + QStringLiteral(".pdf");
+        targets << run.folder + QLatin1Char('/') + name;
+    }
+    QCOMPARE(targets.size(), kind == QStringLiteral("layout") ? 5 : 6);
+    const QString wrong = steps.one_folder_flush(targets);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong + QStringLiteral("\n") + steps.steps().join(QLatin1Char('\n'))));
+}

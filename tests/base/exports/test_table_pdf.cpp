@@ -62,6 +62,69 @@ QStringList bands(const QStringList &column, const std::map<QString, QString> &n
 
 } // namespace
 
+namespace {
+
+// The plain columns that a name test fills: key, left and right edge in mm
+// from the page's left edge (the table starts at the 14 mm margin).
+struct PlainColumn { const char *key; double left_mm, right_mm; };
+const PlainColumn kNameColumns[] = {{"veta", 55, 69}, {"l1", 69, 79}, {"l2", 79, 89},
+                                    {"a1", 89, 99},   {"a2", 99, 109}, {"rd", 136, 145}};
+constexpr double kEtiquetaLeftMm = 203;
+
+double mm_pt(double mm) { return mm * 72 / 25.4; }
+
+// Where rows begin, in points from the page top: the end of the header
+// (green) and the start of the second data row (beige), read down a pixel
+// column of ETIQUETA right of any label.
+std::pair<double, double> first_row_bounds(const QString &path)
+{
+    const int dpi = 288;
+    const QStringList column = pdf_pixel_column(path, 1, 280, dpi);
+    qsizetype header_end = -1, beige = -1;
+    for (qsizetype i = 0; i < column.size(); ++i) {
+        if (column[i] == QStringLiteral("#40684D"))
+            header_end = i + 1;
+        else if (header_end > 0 && column[i] == QStringLiteral("#F4F5F0")) {
+            beige = i;
+            break;
+        }
+    }
+    return {double(header_end) * 72 / dpi, double(beige) * 72 / dpi};
+}
+
+// The words of a column between two heights, in reading order.
+std::vector<PdfWord> words_in(const std::vector<PdfWord> &words, double left, double right, double top, double bottom)
+{
+    std::vector<PdfWord> in;
+    for (const PdfWord &w : words) {
+        const double cx = (w.x_min + w.x_max) / 2, cy = (w.y_min + w.y_max) / 2;
+        if (cx > left && cx < right && cy > top && cy < bottom)
+            in.push_back(w);
+    }
+    std::sort(in.begin(), in.end(), [](const PdfWord &a, const PdfWord &b) {
+        return std::abs(a.y_min - b.y_min) > 0.5 ? a.y_min < b.y_min : a.x_min < b.x_min;
+    });
+    return in;
+}
+
+QString joined(const std::vector<PdfWord> &words, const QString &separator)
+{
+    QStringList texts;
+    for (const PdfWord &w : words)
+        texts << w.text;
+    return texts.join(separator);
+}
+
+size_t line_count(const std::vector<PdfWord> &words)
+{
+    std::set<long> lines;
+    for (const PdfWord &w : words)
+        lines.insert(std::lround(w.y_min * 2));
+    return lines.size();
+}
+
+} // namespace
+
 void TestTablePdf::hexColours()
 {
     QCOMPARE(_hex(QStringLiteral("#40684D")), QColor(0x40, 0x68, 0x4D));
@@ -229,7 +292,7 @@ void TestTablePdf::longLabelWraps()
     const QString path = write_pdf(env, rows);
     const auto words = pdf_words(path, 1);
     std::set<double> label_lines;
-    double label_bottom = 0, next_top = 0, band_top = 0, band_bottom = 0;
+    double label_bottom = 0, next_top = 0;
     const double right_margin = (297 - 14) * 72 / 25.4;
     for (const PdfWord &w : words) {
         if (w.text.startsWith(QStringLiteral("palabra"))) {
@@ -240,83 +303,149 @@ void TestTablePdf::longLabelWraps()
         }
         if (w.text == QStringLiteral("siguiente"))
             next_top = w.y_min;
-        if (w.text.startsWith(QStringLiteral("CANTO-")) && w.text.endsWith(QStringLiteral("…"))) {
-            band_top = w.y_min;
-            band_bottom = w.y_max;
-        }
     }
     QVERIFY2(label_lines.size() >= 3, "the long label wraps onto several lines");
     QVERIFY(next_top > label_bottom);   // the row grew: the next row starts below it
-    QVERIFY(band_top > 0 && band_bottom - band_top < 10);   // a band code stays on one line, cut
+    // The long band code of the first row: whole, over several lines of its column.
+    const auto [row_top, row_bottom] = first_row_bounds(path);
+    const auto band = words_in(words, mm_pt(69), mm_pt(79), row_top, row_bottom);
+    QCOMPARE(joined(band, QString()), QStringLiteral("CANTO-MUY-LARGO-SIN-ESPACIOS"));
+    QVERIFY(line_count(band) > 1);
 }
 
-void TestTablePdf::singleLineCellsFitTheirColumn_data()
+void TestTablePdf::plainCellsKeepWholeNames_data()
 {
-    QTest::addColumn<QString>("code");
-    QTest::addColumn<QString>("fit");
-    QTest::newRow("fits inside the padding") << QStringLiteral("P1") << QStringLiteral("same size");
-    QTest::newRow("fits the column, not the padding") << QStringLiteral("PVC2") << QStringLiteral("same size");
-    QTest::newRow("drawn smaller") << QStringLiteral("TC-ALU-1") << QStringLiteral("smaller");
-    QTest::newRow("drawn smaller, with a blank") << QStringLiteral("ABS 2mm") << QStringLiteral("smaller");
-    QTest::newRow("cut at the smallest size") << QStringLiteral("PVC Blanco") << QStringLiteral("cut");
-    QTest::newRow("10,000 characters") << QString(10000, QLatin1Char('X')) << QStringLiteral("cut");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("size");    // the face in a band column; -1: between 5 and 7 pt
+    QTest::addColumn<int>("lines");      // lines in a band column; 0: more than one
+    QTest::newRow("short") << QStringLiteral("P1") << 7.0 << 1;
+    QTest::newRow("fits the column, not the padding") << QStringLiteral("PVC2") << 7.0 << 1;
+    QTest::newRow("one word, drawn smaller") << QStringLiteral("TC-ALU-1") << -1.0 << 1;
+    QTest::newRow("two words") << QStringLiteral("PVC Blanco") << 7.0 << 2;
+    QTest::newRow("two short words") << QStringLiteral("ABS 2mm") << 7.0 << 2;
+    QTest::newRow("three words") << QStringLiteral("PVC Blanco 2mm") << 7.0 << 3;
+    QTest::newRow("three words, a number") << QStringLiteral("PVC Blanco 0.45") << 7.0 << 3;
+    QTest::newRow("a word a little too wide") << QStringLiteral("PVC Roble Santana") << 6.8 << 3;
+    QTest::newRow("a long word, broken at 5 pt") << QStringLiteral("Termolaminado") << 5.0 << 2;
+    QTest::newRow("40 characters without a blank")
+        << QStringLiteral("CANTOABSROBLESANTANAVETEADO2MMX045LAMINA") << 5.0 << 0;
+    QTest::newRow("accents") << QStringLiteral("Haya Ñandú Álamo") << 7.0 << 3;
 }
 
-// An edge-band code in its 10 mm column (L1: 69 to 79 mm from the left edge)
-// never reaches the neighbouring cells: drawn smaller down to 5 pt, then cut
-// with "…"; the row keeps its height.
-void TestTablePdf::singleLineCellsFitTheirColumn()
+// A name in the plain columns (VETA, the four bands, DIST) stands whole in
+// each: every character inside its cell and its row, the words joined again
+// across lines; a name that fits on one line keeps the row's height.
+void TestTablePdf::plainCellsKeepWholeNames()
 {
-    QFETCH(QString, code);
-    QFETCH(QString, fit);
+    QFETCH(QString, name);
+    QFETCH(double, size);
+    QFETCH(int, lines);
     TestEnv env;
-    std::vector<Json> rows = {fila(1, "primera"), fila(1, "segunda")};
-    rows[0]["l1"] = code.toStdString();
+    std::vector<Json> rows = {fila(1, name.toStdString()), fila(1, "segunda")};
+    for (const PlainColumn &column : kNameColumns)
+        rows[0][column.key] = name.toStdString();
     const QString path = write_pdf(env, rows);
     QVERIFY(!path.isEmpty());
+    const auto [row_top, row_bottom] = first_row_bounds(path);
+    QVERIFY2(row_top > 0 && row_bottom > row_top, qPrintable(QStringLiteral("%1 %2").arg(row_top).arg(row_bottom)));
 
-    const double left = 69 * 72 / 25.4, right = 79 * 72 / 25.4;
-    double header_bottom = 0, second_row = 0;
-    const auto words = pdf_words(path, 1);
-    for (const PdfWord &w : words) {
-        if (w.text == QStringLiteral("L1"))
-            header_bottom = w.y_max;
-        if (w.text == QStringLiteral("segunda"))
-            second_row = w.y_min;
-    }
-    QString shown;
-    double height = 0;
-    for (const PdfWord &w : words) {
-        if (w.y_min > header_bottom && w.y_max < second_row && w.x_max > left - 3 && w.x_min < right + 3) {
-            QVERIFY2(w.x_min >= left + 0.5 && w.x_max <= right - 0.5,
-                     qPrintable(QStringLiteral("%1 at %2-%3").arg(w.text).arg(w.x_min).arg(w.x_max)));
-            shown += (shown.isEmpty() ? QString() : QStringLiteral(" ")) + w.text;
-            height = std::max(height, w.y_max - w.y_min);
+    const std::vector<PdfWord> words = pdf_words(path, 1);
+    // The row's label is the name at 7 pt: the measure of a whole word.
+    const std::vector<PdfWord> label = words_in(words, mm_pt(kEtiquetaLeftMm), mm_pt(283), row_top, row_bottom);
+    QCOMPARE(joined(label, QStringLiteral(" ")), name);
+    const bool broken = size == 5.0;
+    const QString without_blanks = QString(name).remove(QLatin1Char(' '));
+    for (const PlainColumn &column : kNameColumns) {
+        const double left = mm_pt(column.left_mm), right = mm_pt(column.right_mm);
+        const std::vector<PdfWord> cell = words_in(words, left - 3, right + 3, row_top - 3, row_bottom + 3);
+        const QString where = QStringLiteral("%1: %2").arg(QLatin1String(column.key), joined(cell, QStringLiteral("|")));
+        for (const PdfWord &w : cell) {
+            QVERIFY2(w.x_min >= left + 0.25 && w.x_max <= right - 0.25 && w.y_min >= row_top && w.y_max <= row_bottom,
+                     qPrintable(where + QStringLiteral(" / %1 at %2-%3, %4-%5").arg(w.text).arg(w.x_min).arg(w.x_max)
+                                    .arg(w.y_min).arg(w.y_max)));
         }
-    }
-    // Without accents the text box is 1.12 times the font size (7.84 pt at 7 pt).
-    const double size = height / 1.12;
-    if (fit == QStringLiteral("same size")) {
-        QCOMPARE(shown, code);
-        QVERIFY2(std::abs(size - 7) < 0.2, qPrintable(QString::number(size)));
-    } else if (fit == QStringLiteral("smaller")) {
-        QCOMPARE(shown, code);
-        QVERIFY2(size > 5.2 && size < 6.8, qPrintable(QString::number(size)));
-    } else {
-        QVERIFY2(shown.endsWith(QStringLiteral("…")) && shown.size() > 3, qPrintable(shown));
-        QVERIFY(code.startsWith(shown.chopped(1)));
-        QVERIFY2(std::abs(size - 5) < 0.2, qPrintable(QString::number(size)));
+        QVERIFY2(!joined(cell, QString()).contains(QStringLiteral("…")), qPrintable(where));
+        QCOMPARE(joined(cell, QString()), without_blanks);
+        if (!broken)
+            QCOMPARE(joined(cell, QStringLiteral(" ")), name);   // wrapped at blanks only
+        if (QByteArray(column.key) != "l1")
+            continue;
+        if (lines > 0)
+            QVERIFY2(line_count(cell) == size_t(lines), qPrintable(where));
+        else
+            QVERIFY2(line_count(cell) > 1, qPrintable(where));
+        double face = 0;
+        if (broken) {
+            // Pieces of a word: the text box is 1.117 times the size (Liberation Sans).
+            face = (cell.front().y_max - cell.front().y_min) / 1.117;
+        } else {
+            const PdfWord &longest = *std::max_element(cell.begin(), cell.end(), [](const PdfWord &a, const PdfWord &b) {
+                return a.x_max - a.x_min < b.x_max - b.x_min;
+            });
+            for (const PdfWord &w : label) {
+                if (w.text == longest.text)
+                    face = 7 * (longest.x_max - longest.x_min) / (w.x_max - w.x_min);
+            }
+        }
+        if (size > 0)
+            QVERIFY2(std::abs(face - size) < (broken ? 0.15 : 0.04), qPrintable(where + QStringLiteral(" at %1 pt").arg(face)));
+        else
+            QVERIFY2(face > 5.05 && face < 6.95, qPrintable(where + QStringLiteral(" at %1 pt").arg(face)));
     }
 
-    // Row heights stay those of a table with short codes.
-    rows[0]["l1"] = "PVC2";
+    if (lines != 1)
+        return;
+    // On one line the row keeps the height of a table with short codes.
+    std::vector<Json> plain = {fila(1, "P1"), fila(1, "segunda")};
     TestEnv plain_env;
-    double plain_second_row = 0;
-    for (const PdfWord &w : pdf_words(write_pdf(plain_env, rows), 1)) {
-        if (w.text == QStringLiteral("segunda"))
-            plain_second_row = w.y_min;
+    QCOMPARE(first_row_bounds(write_pdf(plain_env, plain)).second, row_bottom);
+}
+
+// Rows made tall by wrapped band names break between pages whole: every page
+// holds each of its rows' names entirely, and every row stands once.
+void TestTablePdf::wrappedRowsBreakBetweenPages()
+{
+    const QString code = QStringLiteral("CANTOABSROBLESANTANAVETEADO2MMX045LAMINA");
+    std::vector<Json> rows;
+    for (int i = 0; i < 45; ++i) {
+        rows.push_back(fila(1, "Pieza " + std::to_string(i + 1)));
+        rows.back()["l1"] = "PVC Roble Santana";
+        rows.back()["a1"] = code.toStdString();
     }
-    QCOMPARE(second_row, plain_second_row);
+    TestEnv env;
+    const QString path = write_pdf(env, rows);
+    QVERIFY(!path.isEmpty());
+    const int pages = pdf_pages(path);
+    QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+    std::set<int> numbers;
+    for (int page = 1; page <= pages; ++page) {
+        const std::vector<PdfWord> words = pdf_words(path, page);
+        int labels = 0;
+        double header_top = 0;   // below the "ENCHAPE" group title
+        for (const PdfWord &w : words) {
+            if (w.text == QStringLiteral("Pieza"))
+                ++labels;
+            if (w.x_max < mm_pt(22) && w.text.toInt() > 0)
+                numbers.insert(w.text.toInt());
+            if (w.text == QStringLiteral("ENCHAPE"))
+                header_top = w.y_max;
+        }
+        QVERIFY(header_top > 0);
+        const auto l1 = words_in(words, mm_pt(69), mm_pt(79), header_top, 1e6);
+        const auto a1 = words_in(words, mm_pt(89), mm_pt(99), header_top, 1e6);
+        QString names, codes;
+        for (int i = 0; i < labels; ++i) {
+            names += QStringLiteral("PVCRobleSantana");
+            codes += code;
+        }
+        const QString where = QStringLiteral("page %1, %2 rows").arg(page).arg(labels);
+        QVERIFY2(labels > 0, qPrintable(where));
+        // The header's "L1" and "A1" stand in these columns too.
+        QCOMPARE(joined(l1, QString()), QStringLiteral("L1") + names);
+        QCOMPARE(joined(a1, QString()), QStringLiteral("A1") + codes);
+    }
+    QCOMPARE(numbers.size(), size_t(45));
+    QCOMPARE(*numbers.rbegin(), 45);
 }
 
 void TestTablePdf::longWordBreaksInsideColumn_data()
