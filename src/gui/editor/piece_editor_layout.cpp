@@ -3,6 +3,7 @@
 
 #include "gui/editor/interactive_piece_view.h"
 #include "gui/mainwindow/theme_access.h"
+#include "gui/theme/emoji_button.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -192,7 +193,7 @@ QWidget *PieceEditorDrawer::build_toolbar()
     tools_bg = new QButtonGroup(this);
     tools_bg->setExclusive(true);
     auto tool = [&](const QString &text, int id) {
-        auto *button = new QPushButton(text, bar);
+        auto *button = new EmojiButton(text, bar);
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
         tools_bg->addButton(button, id);

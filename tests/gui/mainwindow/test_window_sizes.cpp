@@ -9,6 +9,7 @@
 #include "base/pricing/quotation_engine.h"
 #include "base/theme/theme.h"
 #include "gui/drawings/gestor_planos_widget.h"
+#include "gui/drawings/pieza_item_widget.h"
 #include "gui/drawings/planos_list_widget.h"
 #include "gui/drawings/technical_drawings_phase.h"
 #include "gui/editor/interactive_piece_view.h"
@@ -21,6 +22,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -33,6 +35,7 @@
 #include <QTest>
 
 #include <climits>
+#include <memory>
 
 namespace {
 
@@ -103,18 +106,6 @@ bool squeezed(const QWidget *w)
     const QSize min = w->minimumSize().isEmpty() ? w->minimumSizeHint() : w->minimumSize();
     const QSize needed = min.boundedTo(w->maximumSize());
     return (needed.width() > 0 && w->width() < needed.width()) || (needed.height() > 0 && w->height() < needed.height());
-}
-
-void dump(QWidget *w, int depth = 0)
-{
-    if (!w->isVisible() || depth > 7)
-        return;
-    qInfo().noquote() << QString(depth * 2, QLatin1Char(' ')) + QString::fromLatin1(w->metaObject()->className())
-                      << w->objectName() << w->geometry() << "min" << w->minimumSize() << "minhint"
-                      << w->minimumSizeHint() << "hint" << w->sizeHint();
-    for (QObject *c : w->children())
-        if (auto *cw = qobject_cast<QWidget *>(c))
-            dump(cw, depth + 1);
 }
 
 // Every visible control of the window that is cut or squeezed, one line each.
@@ -221,14 +212,44 @@ void click_side(InteractivePieceView *view, QPointF scene_point)
 
 } // namespace
 
+// The window of one test row, shown at its size, its tier chosen first.
+struct SizedWindow {
+    SizedWindow()
+    {
+        QFETCH(int, screen_height);
+        QFETCH(QSize, window);
+        METRICS = ThemeMetrics();   // a calibration never goes back to a roomier tier
+        METRICS.calibrate_to_screen(screen_height);
+        w = std::make_unique<MainWindow>(&prompts);
+        w->update_table(table_rows());
+        w->resize(window);
+        w->show();
+        exposed = QTest::qWaitForWindowExposed(w.get());
+        settle();
+    }
+    TestEnv env;   // before the window: it reads the settings
+    ScriptedPrompts prompts;
+    std::unique_ptr<MainWindow> w;
+    bool exposed = false;
+};
+
 class TestWindowSizes : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void everyControlWhole_data();
-    void everyControlWhole();
+    void tablePage_data() { sizes(); }
+    void tablePage();
+    void editor_data() { sizes(); }
+    void editor();
+    void drawingsPage_data() { sizes(); }
+    void drawingsPage();
+    void quotationPage_data() { sizes(); }
+    void quotationPage();
+
+private:
+    static void sizes();
 };
 
 void TestWindowSizes::initTestCase()
@@ -237,11 +258,11 @@ void TestWindowSizes::initTestCase()
     apply_application_appearance(*qApp);
 }
 
-void TestWindowSizes::everyControlWhole_data()
+// Each size in each density tier.
+void TestWindowSizes::sizes()
 {
     QTest::addColumn<int>("screen_height");
     QTest::addColumn<QSize>("window");
-    // The metrics only move towards denser tiers, so the tiers run in this order.
     const std::pair<const char *, int> tiers[] = {{"spacious", 1080}, {"compact", 768}, {"ultra-compact", 700}};
     const QSize sizes[] = {{1024, 700}, {1200, 800}, {1280, 720}, {1366, 768}, {1920, 1080}};
     for (const auto &[tier, height] : tiers)
@@ -249,33 +270,30 @@ void TestWindowSizes::everyControlWhole_data()
             QTest::addRow("%s %dx%d", tier, size.width(), size.height()) << height << size;
 }
 
-void TestWindowSizes::everyControlWhole()
+// The piece table with its toolbar.
+void TestWindowSizes::tablePage()
 {
-    QFETCH(int, screen_height);
+    SizedWindow s;
+    QVERIFY(s.exposed);
     QFETCH(QSize, window);
-    METRICS.calibrate_to_screen(screen_height);
-    TestEnv env;
-    ScriptedPrompts prompts;
-    MainWindow w(&prompts);
-    w.update_table(table_rows());
-    w.resize(window);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    settle();
-    QCOMPARE(w.size(), window);
+    QCOMPARE(s.w->size(), window);
+    const QStringList cut = cut_controls(s.w.get());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+}
 
-    QStringList cut = cut_controls(&w);
-    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("table page: ") + cut.join(QStringLiteral("; "))));
-
-    PieceEditorDrawer *drawer = w.editor_drawer;
+// The editor open on a wide board beside the table and its toolbar.
+void TestWindowSizes::editor()
+{
+    SizedWindow s;
+    QVERIFY(s.exposed);
+    PieceEditorDrawer *drawer = s.w->editor_drawer;
     drawer->open_drawer(0, editor_row(), {{QStringLiteral("Melamina Roble Natural 18mm")}},
                         {{QStringLiteral("ABS Roble 2mm"), QStringLiteral("PVC-1"), QStringLiteral("PVC-2")}});
     QTRY_COMPARE(drawer->anim->state(), QAbstractAnimation::Stopped);
     settle();
     QVERIFY(drawer->inp_corte_desc->isVisible());
-    cut = cut_controls(&w);
-    if (qEnvironmentVariableIsSet("VD_DUMP")) dump(w.page_phase1);
-    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("editor: ") + cut.join(QStringLiteral("; "))));
+    const QStringList cut = cut_controls(s.w.get());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
 
     // Applying a band or hinges by clicking the preview: the code being
     // applied and the hinge count stay in view beside the preview.
@@ -299,27 +317,45 @@ void TestWindowSizes::everyControlWhole()
     }
     QCOMPARE(drawer->canto_mats["L1"].get<std::string>(), std::string("ABS Roble 2mm"));
     QCOMPARE(drawer->bisagra["side"].get<std::string>(), std::string("L1"));
+}
 
-    drawer->close_drawer();
-    QTRY_COMPARE(drawer->anim->state(), QAbstractAnimation::Stopped);
-
-    const PiezaList list = pieces();
-    w.page_phase2->load_data(list, env.root() + QStringLiteral("/Cocina.vdp"));
-    w.switch_to_phase(1);
+void TestWindowSizes::drawingsPage()
+{
+    SizedWindow s;
+    QVERIFY(s.exposed);
+    s.w->page_phase2->load_data(pieces(), s.env.root() + QStringLiteral("/Cocina.vdp"));
+    s.w->switch_to_phase(1);
     settle();
-    cut = cut_controls(&w);
-    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("drawings: ") + cut.join(QStringLiteral("; "))));
-    // The rows' summaries give way, never the list: nothing to scroll sideways.
-    QCOMPARE(w.page_phase2->gestor_planos->list_widget->horizontalScrollBar()->maximum(), 0);
+    const QStringList cut = cut_controls(s.w.get());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    // The rows' summaries give way, never the list: nothing to scroll sideways,
+    // and a summary wider than its place ends in "…" with the whole text as tooltip.
+    QCOMPARE(s.w->page_phase2->gestor_planos->list_widget->horizontalScrollBar()->maximum(), 0);
+    for (PiezaItemWidget *row : s.w->page_phase2->gestor_planos->widgets_visuales) {
+        QLabel *summary = row->lbl_subtitulo;
+        if (!summary->isVisible())
+            continue;
+        QVERIFY2(!squeezed(summary), qPrintable(summary->text()));
+        if (summary->fontMetrics().horizontalAdvance(summary->text()) > summary->contentsRect().width())
+            QCOMPARE(summary->toolTip(), summary->text());
+        else
+            QVERIFY(summary->toolTip().isEmpty());
+    }
+}
 
+// Both tabs: the internal costs with the pieces' materials, the proposal.
+void TestWindowSizes::quotationPage()
+{
+    SizedWindow s;
+    QVERIFY(s.exposed);
     QuotationEngine engine;
-    w.page_phase3->load_data(&engine, list, &w.project_config);
-    w.switch_to_phase(2);
-    for (int tab = 0; tab < w.page_phase3->tabs->count(); ++tab) {
-        w.page_phase3->tabs->setCurrentIndex(tab);
+    s.w->page_phase3->load_data(&engine, pieces(), &s.w->project_config);
+    s.w->switch_to_phase(2);
+    for (int tab = 0; tab < s.w->page_phase3->tabs->count(); ++tab) {
+        s.w->page_phase3->tabs->setCurrentIndex(tab);
         settle();
-        cut = cut_controls(&w);
-        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("quotation tab %1: ").arg(tab) + cut.join(QStringLiteral("; "))));
+        const QStringList cut = cut_controls(s.w.get());
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("tab %1: ").arg(tab) + cut.join(QStringLiteral("; "))));
     }
 }
 
