@@ -86,8 +86,10 @@ PieceEditorDrawer::PieceEditorDrawer(QWidget *parent)
     anim = new QPropertyAnimation(this, "maximumWidth", this);
     // The minimum follows the slide, so the drawer gets the width it is given
     // and the table beside it gives way (it would keep its own width otherwise).
+    // Only while it runs: setting up the next run moves the value too.
     connect(anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        setMinimumWidth(value.toInt());
+        if (anim->state() == QAbstractAnimation::Running)
+            setMinimumWidth(value.toInt());
     });
     init_ui();
 }
