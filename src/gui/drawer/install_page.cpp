@@ -12,6 +12,7 @@
 #include "gui/drawer/worker_recursos.h"
 #include "gui/mainwindow/prompts.h"
 #include "gui/mainwindow/theme_access.h"
+#include "gui/theme/emoji_button.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ QFrame *InstallPage::_crear_fila_recurso(const QString &categoria, const QString
     name->setWordWrap(true);
     layout->addWidget(name, 1);
 
-    auto *button = new QPushButton(QStringLiteral("⬇️ Descargar"), row);
+    auto *button = new EmojiButton(QStringLiteral("⬇️ Descargar"), row);
     button->setObjectName(QStringLiteral("FilaRecursoBoton"));
     button->setMinimumHeight(28);
     button->setCursor(Qt::PointingHandCursor);

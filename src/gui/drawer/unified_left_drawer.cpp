@@ -10,6 +10,7 @@
 #include "gui/mainwindow/prompts.h"
 #include "gui/mainwindow/theme_access.h"
 #include "platform/desktop.h"
+#include "gui/theme/emoji_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,7 +61,7 @@ void UnifiedLeftDrawer::init_ui()
     layout->addWidget(stack);
     lbl_watchdog_alert = page_config->lbl_watchdog_alert;
 
-    btn_edge_manager = new QPushButton(QStringLiteral("🎨 Administrar Enchapes"));
+    btn_edge_manager = new EmojiButton(QStringLiteral("🎨 Administrar Enchapes"));
     btn_edge_manager->setObjectName(QStringLiteral("DrawerBtnGold"));
     btn_edge_manager->setMinimumWidth(220);
     btn_edge_manager->setMaximumWidth(280);

@@ -7,8 +7,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -34,6 +38,42 @@ private:
             it = hints.insert(key, {QLabel::sizeHint(), QLabel::minimumSizeHint()});
         }
         return minimum ? it->second : it->first;
+    }
+};
+
+// The subtitle: as wide as the row allows, its end elided with "…" when the
+// row is narrower than the text, the whole text then as its tooltip.
+class ElidedHintLabel : public SharedHintLabel
+{
+public:
+    using SharedHintLabel::SharedHintLabel;
+    QSize minimumSizeHint() const override
+    {
+        QSize hint = SharedHintLabel::minimumSizeHint();
+        const QMargins m = contentsMargins();
+        hint.setWidth(std::min(hint.width(), 4 * fontMetrics().horizontalAdvance(QStringLiteral("…")) + m.left()
+                                                 + m.right()));
+        return hint;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+        if (shown == text()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        drawFrame(&painter);
+        style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        SharedHintLabel::resizeEvent(event);
+        const bool elided = fontMetrics().horizontalAdvance(text()) > contentsRect().width();
+        setToolTip(elided ? text() : QString());
     }
 };
 
@@ -81,7 +121,8 @@ PiezaItemWidget::PiezaItemWidget(std::shared_ptr<Pieza> pieza_, const QString &i
     texts->setSpacing(2);
     lbl_titulo = make_label(titulo, "PlanoTitulo", this);
     const QString summary = pieza ? machining_summary(pieza->datos_plano) : QString();
-    lbl_subtitulo = make_label(subtitulo + QStringLiteral("   ") + summary, "PlanoSubtitulo", this);
+    lbl_subtitulo = new ElidedHintLabel(subtitulo + QStringLiteral("   ") + summary, this);
+    lbl_subtitulo->setObjectName(QStringLiteral("PlanoSubtitulo"));
     texts->addWidget(lbl_titulo);
     texts->addWidget(lbl_subtitulo);
     layout->addLayout(texts);

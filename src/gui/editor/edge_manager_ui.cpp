@@ -5,6 +5,7 @@
 #include "base/cutlist/pieza.h"
 #include "gui/mainwindow/prompts.h"
 #include "gui/mainwindow/theme_access.h"
+#include "gui/theme/emoji_button.h"
 
 #include <QColorDialog>
 #include <QHBoxLayout>
@@ -104,9 +105,9 @@ void EdgeManagerUI::init_ui()
     column->addWidget(intro);
 
     auto *tools = new QHBoxLayout;
-    btn_add = new QPushButton(QStringLiteral("➕ Nuevo Enchape Manual"), this);
+    btn_add = new EmojiButton(QStringLiteral("➕ Nuevo Enchape Manual"), this);
     btn_add->setStyleSheet(tool_button_style(theme_text(C_VERDE_CLARO)));
-    btn_purge = new QPushButton(QStringLiteral("🧹 Limpiar No Usados"), this);
+    btn_purge = new EmojiButton(QStringLiteral("🧹 Limpiar No Usados"), this);
     btn_purge->setStyleSheet(tool_button_style(QStringLiteral("#EF4444")));
     for (QPushButton *button : {btn_add, btn_purge}) {
         button->setMinimumHeight(METRICS.BUTTON_HEIGHT);
@@ -143,7 +144,7 @@ void EdgeManagerUI::init_ui()
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
     btn_cancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    btn_save = new QPushButton(QStringLiteral("💾 Guardar Cambios"), this);
+    btn_save = new EmojiButton(QStringLiteral("💾 Guardar Cambios"), this);
     btn_save->setStyleSheet(tool_button_style(theme_text(C_VERDE_OSCURO)));
     for (QPushButton *button : {btn_cancel, btn_save}) {
         button->setMinimumHeight(METRICS.BUTTON_HEIGHT);

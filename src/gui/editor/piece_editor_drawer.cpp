@@ -10,7 +10,11 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace {
 
@@ -80,6 +84,13 @@ PieceEditorDrawer::PieceEditorDrawer(QWidget *parent)
     ranura = default_ranura();
     bisagra = default_bisagra();
     anim = new QPropertyAnimation(this, "maximumWidth", this);
+    // The minimum follows the slide, so the drawer gets the width it is given
+    // and the table beside it gives way (it would keep its own width otherwise).
+    // Only while it runs: setting up the next run moves the value too.
+    connect(anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        if (anim->state() == QAbstractAnimation::Running)
+            setMinimumWidth(value.toInt());
+    });
     init_ui();
 }
 
@@ -140,7 +151,7 @@ void PieceEditorDrawer::open_drawer(int row_idx, const std::optional<QStringList
     QObject::disconnect(anim, &QPropertyAnimation::finished, nullptr, nullptr);
     anim->setDuration(300);
     anim->setStartValue(width());
-    anim->setEndValue(OPEN_WIDTH);
+    anim->setEndValue(open_width());
     anim->setEasingCurve(QEasingCurve::OutCubic);
     setMinimumWidth(0);
     anim->start();
@@ -260,6 +271,20 @@ void PieceEditorDrawer::save_data()
 }
 
 // ---- slide -------------------------------------------------------------------
+
+int PieceEditorDrawer::open_width()
+{
+    // 420, or more where the controls of this density tier need more: every
+    // control whole, since the scroll area never scrolls sideways.
+    ensurePolished();
+    QWidget *content = m_scroll->widget();
+    const int scrolled = content->minimumSizeHint().width() + m_scroll->verticalScrollBar()->sizeHint().width()
+                         + 2 * m_scroll->frameWidth();
+    int needed = std::max(scrolled, m_header->minimumSizeHint().width());
+    needed = std::max(needed, m_footer->minimumSizeHint().width());
+    const QMargins margins = contentsMargins();
+    return std::max(OPEN_WIDTH, needed + margins.left() + margins.right());
+}
 
 void PieceEditorDrawer::close_drawer()
 {

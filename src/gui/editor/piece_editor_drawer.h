@@ -28,6 +28,7 @@ class QLayout;
 class QLineEdit;
 class QPropertyAnimation;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 
 class PieceEditorDrawer : public QFrame
@@ -59,6 +60,9 @@ public:
     void on_catalogue_changed(const EdgeRenames &renames);
 
     bool is_open() const { return m_is_open; }
+    // The width the drawer opens to: OPEN_WIDTH, or what its controls need
+    // when that is more.
+    int open_width();
     int row_idx() const { return m_row_idx; }
 
     // The 17 keys of PieceEditData, in order.
@@ -155,6 +159,13 @@ private:
     const Json *catalogue() const;
     double side_length(const QString &side) const;
 
+    void keep_tools_in_view();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_tool_bar = nullptr;
+    QWidget *m_header = nullptr;
+    QWidget *m_footer = nullptr;
     std::function<const Json *()> m_catalogue_source;
     bool m_is_open = false;
     int m_row_idx = -1;

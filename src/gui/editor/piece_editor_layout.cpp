@@ -3,16 +3,22 @@
 
 #include "gui/editor/interactive_piece_view.h"
 #include "gui/mainwindow/theme_access.h"
+#include "gui/theme/emoji_button.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -46,9 +52,11 @@ void PieceEditorDrawer::init_ui()
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(build_header());
+    m_header = build_header();
+    column->addWidget(m_header);
 
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -64,14 +72,41 @@ void PieceEditorDrawer::init_ui()
     body->addWidget(build_toolbar());
     viewer = new InteractivePieceView(content);
     connect(viewer, &InteractivePieceView::edge_clicked, this, &PieceEditorDrawer::_handle_edge_click);
+    viewer->viewport()->installEventFilter(this);
     body->addWidget(viewer);
     body->addWidget(build_tool_stack());
     body->addStretch();
     scroll->setWidget(content);
     column->addWidget(scroll);
 
-    column->addWidget(build_footer());
+    m_footer = build_footer();
+    column->addWidget(m_footer);
     _update_toolbar_styles();
+}
+
+// In a short window the cards, the tools, the preview and the tool's panel do
+// not all fit: while the user works on the preview, the tool bar, the preview
+// and the panel under it (the band code being applied, the hinge count) are
+// scrolled into view together, as far as the view's height allows.
+void PieceEditorDrawer::keep_tools_in_view()
+{
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int top = m_tool_bar->geometry().top();
+    const int bottom = stack->geometry().bottom();
+    const int height = m_scroll->viewport()->height();
+    int value = bar->value();
+    if (bottom >= value + height)
+        value = bottom - height + 1;
+    value = std::min(value, top);
+    bar->setValue(value);
+}
+
+bool PieceEditorDrawer::eventFilter(QObject *watched, QEvent *event)
+{
+    // After the press is handled: the click lands where the user aimed.
+    if (watched == viewer->viewport() && event->type() == QEvent::MouseButtonPress)
+        QTimer::singleShot(0, this, &PieceEditorDrawer::keep_tools_in_view);
+    return QFrame::eventFilter(watched, event);
 }
 
 QWidget *PieceEditorDrawer::build_header()
@@ -158,7 +193,7 @@ QWidget *PieceEditorDrawer::build_toolbar()
     tools_bg = new QButtonGroup(this);
     tools_bg->setExclusive(true);
     auto tool = [&](const QString &text, int id) {
-        auto *button = new QPushButton(text, bar);
+        auto *button = new EmojiButton(text, bar);
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
         tools_bg->addButton(button, id);
@@ -170,6 +205,8 @@ QWidget *PieceEditorDrawer::build_toolbar()
     btn_t_bisagra = tool(QStringLiteral("⏺ Bisagras"), 2);
     btn_t_canto->setChecked(true);
     connect(tools_bg, &QButtonGroup::buttonClicked, this, &PieceEditorDrawer::_tool_changed);
+    connect(tools_bg, &QButtonGroup::buttonClicked, this, &PieceEditorDrawer::keep_tools_in_view);
+    m_tool_bar = bar;
     return bar;
 }
 

@@ -3,6 +3,7 @@
 #include "base/paths/paths.h"
 #include "base/settings/settings_store.h"
 #include "gui/drawer/unified_left_drawer.h"
+#include "gui/mainwindow/action_bar_fit.h"
 #include "gui/drawings/technical_drawings_phase.h"
 #include "gui/editor/piece_editor_drawer.h"
 #include "gui/mainwindow/prompts.h"
@@ -17,6 +18,13 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+const QString kExportNetas = QStringLiteral("Exportar: NETAS");
+const QString kExportTotales = QStringLiteral("Exportar: TOTALES");
+
+} // namespace
 
 MainWindow::MainWindow(Prompts *prompts)
     : QMainWindow(nullptr)
@@ -84,11 +92,13 @@ QWidget *MainWindow::build_page_phase1()
     left_layout->setContentsMargins(margin, margin, margin, margin);
     left_layout->setSpacing(METRICS.SPACING_BASE);
     left_layout->addWidget(build_action_bar());
+    left_layout->addWidget(action_bar_second_row);
 
     table = new ZQTable();
     left_layout->addWidget(table);
     lbl_summary = new QLabel(QStringLiteral("Lienzo vacío. Importe CSV(s) o un Proyecto para comenzar."));
     lbl_summary->setObjectName(QStringLiteral("SummaryLabel"));
+    lbl_summary->setWordWrap(true);   // a narrow page (the editor open) wraps it instead of cutting it
     left_layout->addWidget(lbl_summary);
 
     page_layout->addWidget(left_container);
@@ -129,7 +139,7 @@ QWidget *MainWindow::build_action_bar()
     btn_quotation = make_primary(QStringLiteral(" Cotización"), QStringLiteral("icon_cotizacion.svg"), QStringLiteral("BtnOptimize"));
     bar->addStretch();
 
-    btn_export_mode = new QPushButton(QStringLiteral("Exportar: NETAS"), action_bar);
+    btn_export_mode = new QPushButton(kExportNetas, action_bar);
     btn_export_mode->setCheckable(true);
     btn_export_mode->setChecked(true);
     btn_export_mode->setCursor(Qt::PointingHandCursor);
@@ -142,7 +152,7 @@ QWidget *MainWindow::build_action_bar()
                                                    theme_text(C_TEXT_SECONDARY), theme_text(METRICS.FONT_SIZE_BODY),
                                                    theme_text(C_VERDE_CLARO), theme_text(C_VERDE_OSCURO)));
     connect(btn_export_mode, &QPushButton::toggled, this, [this](bool checked) {
-        btn_export_mode->setText(checked ? QStringLiteral("Exportar: NETAS") : QStringLiteral("Exportar: TOTALES"));
+        btn_export_mode->setText(checked ? kExportNetas : kExportTotales);
     });
     bar->addWidget(btn_export_mode);
     bar->addStretch();
@@ -169,6 +179,18 @@ QWidget *MainWindow::build_action_bar()
     btn_export = make_secondary(QStringLiteral("icon_exportar.svg"), QStringLiteral("Exportar a Excel / PDF"));
     btn_send = make_secondary(QStringLiteral("icon_enviar.svg"), QStringLiteral("Enviar a Proveedor (WhatsApp)"));
     bar->addWidget(secondary_box);
+
+    // Where the toggle and the secondary box go when even the icons alone do
+    // not fit beside them.
+    action_bar_second_row = new QWidget;
+    auto *second = new QHBoxLayout(action_bar_second_row);
+    second->setContentsMargins(0, 0, 0, 0);
+    second->setSpacing(METRICS.SPACING_BASE);
+    second->addStretch();
+    second->addStretch();
+    action_bar_fit = new ActionBarFit(action_bar, bar, action_bar_second_row,
+                                      {btn_import, btn_add, btn_planos, btn_quotation}, btn_export_mode,
+                                      {kExportNetas, kExportTotales}, secondary_box);
     return action_bar;
 }
 

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class ActionBarFit;
 class Pieza;
 class PieceEditorDrawer;
 class Prompts;
@@ -136,6 +137,8 @@ public:
     QPushButton *btn_delete = nullptr;
     QPushButton *btn_export = nullptr;
     QPushButton *btn_send = nullptr;
+    QWidget *action_bar_second_row = nullptr;   // used only when the bar is too narrow for one row
+    ActionBarFit *action_bar_fit = nullptr;
     QMenu *menu_export = nullptr;
     QAction *action_export_excel = nullptr;
     QAction *action_export_layout = nullptr;
