@@ -133,10 +133,10 @@ Json from_variant(const QVariant &value)
     }
 }
 
-double read_investment(const QVariant &value)
+std::optional<double> read_investment(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
-        return 0.0;
+        return std::nullopt;
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -145,18 +145,12 @@ double read_investment(const QVariant &value)
     case QMetaType::Double:
     case QMetaType::Float: {
         const double v = value.toDouble();
-        return std::isfinite(v) ? v : 0.0;
+        return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
     }
-    case QMetaType::QString: {
-        QString text = value.toString().trimmed();
-        if (text.isEmpty())
-            return 0.0;
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
-        const double v = numbers::parse_float(text).value_or(0.0);
-        return std::isfinite(v) ? v : 0.0;   // "1e999" overflows to infinity
-    }
+    case QMetaType::QString:
+        return numbers::parse_amount(value.toString());
     default:
-        return 0.0;
+        return std::nullopt;
     }
 }
 

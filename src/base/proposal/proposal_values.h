@@ -29,10 +29,10 @@ bool id_matches(const Json &row, double id);
 QVariant to_variant(const Json &value);
 Json from_variant(const QVariant &value);
 
-// An investment as the user types it: a number as it is (not finite: 0.0);
-// a text trimmed, every "," read as the decimal point, then a plain decimal
-// number (no "nan", "inf" or separators); anything else 0.0.
-double read_investment(const QVariant &value);
+// An investment as the user types it: a finite number as it is, a text as
+// numbers::parse_amount reads it; nothing for anything else (the caller
+// keeps the previous amount and says so).
+std::optional<double> read_investment(const QVariant &value);
 
 // An amount as the PDF, the totals and the saved-module list read it: a
 // finite number as it is, a text holding a decimal number written with a

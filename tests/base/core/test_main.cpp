@@ -10,5 +10,6 @@ int main(int argc, char *argv[])
     { TestNumbers t; status |= QTest::qExec(&t, argc, argv); }
     { TestAtomicFile t; status |= QTest::qExec(&t, argc, argv); }
     { TestJsonDepth t; status |= QTest::qExec(&t, argc, argv); }
+    { TestJsonBigInteger t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }

@@ -235,37 +235,41 @@ void TestProposalModels::proposalSignals()
 void TestProposalModels::investmentReading_data()
 {
     QTest::addColumn<QVariant>("value");
-    QTest::addColumn<double>("stored");
-    QTest::newRow("1500") << QVariant(QStringLiteral("1500")) << 1500.0;
-    QTest::newRow("1500,50") << QVariant(QStringLiteral("1500,50")) << 1500.5;
-    QTest::newRow("1,500 reads a decimal comma") << QVariant(QStringLiteral("1,500")) << 1.5;
-    QTest::newRow("blanks") << QVariant(QStringLiteral("  ")) << 0.0;
-    QTest::newRow("empty") << QVariant(QString()) << 0.0;
-    QTest::newRow("no value") << QVariant() << 0.0;
-    QTest::newRow("abc") << QVariant(QStringLiteral("abc")) << 0.0;
-    QTest::newRow("1.500,50") << QVariant(QStringLiteral("1.500,50")) << 0.0;
-    QTest::newRow("nan") << QVariant(QStringLiteral("nan")) << 0.0;
-    QTest::newRow("inf") << QVariant(QStringLiteral("inf")) << 0.0;
-    QTest::newRow("exponent beyond a double") << QVariant(QStringLiteral("1e999")) << 0.0;
-    QTest::newRow("blanks around") << QVariant(QStringLiteral(" 12.5 ")) << 12.5;
-    QTest::newRow("a number") << QVariant(99.25) << 99.25;
-    QTest::newRow("a whole number") << QVariant(7) << 7.0;
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<double>("stored");   // the first area held 10 before
+    QTest::newRow("1500") << QVariant(QStringLiteral("1500")) << true << 1500.0;
+    QTest::newRow("1500,50") << QVariant(QStringLiteral("1500,50")) << true << 1500.5;
+    QTest::newRow("1,500 reads thousands") << QVariant(QStringLiteral("1,500")) << true << 1500.0;
+    QTest::newRow("3,200.00 as printed") << QVariant(QStringLiteral("3,200.00")) << true << 3200.0;
+    QTest::newRow("1.500,50") << QVariant(QStringLiteral("1.500,50")) << true << 1500.5;
+    QTest::newRow("blanks around") << QVariant(QStringLiteral(" 12.5 ")) << true << 12.5;
+    QTest::newRow("a number") << QVariant(99.25) << true << 99.25;
+    QTest::newRow("a whole number") << QVariant(7) << true << 7.0;
+    QTest::newRow("blanks") << QVariant(QStringLiteral("  ")) << false << 10.0;
+    QTest::newRow("empty") << QVariant(QString()) << false << 10.0;
+    QTest::newRow("no value") << QVariant() << false << 10.0;
+    QTest::newRow("abc") << QVariant(QStringLiteral("abc")) << false << 10.0;
+    QTest::newRow("nan") << QVariant(QStringLiteral("nan")) << false << 10.0;
+    QTest::newRow("inf") << QVariant(QStringLiteral("inf")) << false << 10.0;
+    QTest::newRow("exponent beyond a double") << QVariant(QStringLiteral("1e999")) << false << 10.0;
+    QTest::newRow("above 999,999,999.99") << QVariant(QStringLiteral("1000000000")) << false << 10.0;
 }
 
 void TestProposalModels::investmentReading()
 {
     QFETCH(QVariant, value);
+    QFETCH(bool, taken);
     QFETCH(double, stored);
     AreaModel m;
     m.addArea(QStringLiteral("A"), 10);
     m.addArea(QStringLiteral("B"), 20);
     QStringList events;
     RowLog log(&m, &events);
-    m.updateArea(first_id(m), QStringLiteral("investment"), value);
-    QVERIFY(m.rows()[0]["investment"].is_number_float());
+    QCOMPARE(m.updateArea(first_id(m), QStringLiteral("investment"), value), taken);
+    QVERIFY(m.rows()[0]["investment"].is_number());
     QCOMPARE(m.rows()[0]["investment"].get<double>(), stored);
     QCOMPARE(m.get_total_investment(), stored + 20);
-    QCOMPARE(events, (QStringList{"changed 0-0 []", "investment"}));
+    QCOMPARE(events, taken ? (QStringList{"changed 0-0 []", "investment"}) : QStringList());
 }
 
 // Ids never repeat within a list, also within one tick of the clock; the

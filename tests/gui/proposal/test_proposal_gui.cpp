@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QQmlContext>
@@ -27,6 +28,8 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -297,6 +300,132 @@ private slots:
         }
         QCOMPARE(got, QStringLiteral("Tablero 18"));
         QVERIFY(view_item(tab, field)->hasActiveFocus());
+    }
+
+    // The view loads as the program loads it (its engine's own import paths)
+    // and lays out at every tier with no QML error or warning: a module the
+    // view needs and the build lacks fails here, not in a user's hands.
+    void viewLoadsWithoutQmlMessages_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::newRow("spacious") << 1080;
+        QTest::newRow("compact") << 800;
+        QTest::newRow("ultra-compact") << 700;
+    }
+
+    void viewLoadsWithoutQmlMessages()
+    {
+        QFETCH(int, height);
+        TestEnv env;
+        static QStringList messages;
+        messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+                if (type != QtDebugMsg && type != QtInfoMsg)
+                    messages << text;
+            });
+        {
+            const ThemeMetrics saved = METRICS;
+            METRICS = ThemeMetrics();
+            METRICS.calibrate_to_screen(height);
+            CommercialProposalTab tab;
+            METRICS = saved;
+            tab.resize(1366, 708);
+            tab.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&tab));
+            click(view_item(tab, QStringLiteral("addSpec_0")));
+            QCoreApplication::processEvents();
+            QCOMPARE(tab.quick_widget->status(), QQuickWidget::Ready);
+            QVERIFY(tab.quick_widget->errors().isEmpty());
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(messages, QStringList());
+    }
+
+    // "Elegir logo..." asks the window's own file picker; the image chosen
+    // becomes the company logo, shown in the view and kept as data.
+    void logoChosenThroughThePrompts()
+    {
+        TestEnv env;
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString file = env.file(QStringLiteral("logo taller.png"));
+        QVERIFY(image.save(file));
+        ScriptedPrompts prompts;
+        prompts.pick_answers.enqueue({});   // cancelled first
+        prompts.pick_answers.enqueue({file});
+        CommercialProposalTab tab;
+        tab.set_prompts(&prompts);
+        tab.resize(1400, 900);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        click(view_item(tab, QStringLiteral("logoBase64")));
+        QCOMPARE(prompts.pickers.size(), 1);
+        QCOMPARE(prompts.pickers[0].kind, PickerSpec::OpenFile);
+        QCOMPARE(prompts.pickers[0].title, QStringLiteral("Seleccionar logo"));
+        QCOMPARE(prompts.pickers[0].filter, QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
+        QCOMPARE(tab.model->logoBase64(), QString());
+        click(view_item(tab, QStringLiteral("logoBase64")));
+        QCOMPARE(prompts.pickers.size(), 2);
+        QVERIFY2(tab.model->logoBase64().startsWith(QStringLiteral("data:image/png;base64,")),
+                 qPrintable(tab.model->logoBase64().left(40)));
+        QQuickItem *shown = nullptr;
+        std::function<void(QQuickItem *)> find_image = [&](QQuickItem *item) {
+            if (!shown && QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("QQuickImage"))
+                && item->property("source").toUrl().toString().startsWith(QLatin1String("data:image/png")))
+                shown = item;
+            for (QQuickItem *child : item->childItems())
+                find_image(child);
+        };
+        find_image(tab.quick_widget->rootObject());
+        QVERIFY(shown);
+        QTRY_COMPARE(shown->property("status").toInt(), 1);   // Image.Ready
+    }
+
+    // An amount typed as the program prints it is taken; what reads as no
+    // amount stays in view, marked, and the amount stays as it was.
+    void typedInvestment_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");   // 100 before
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("as printed") << "3,200.00" << 3200.0 << false;
+        QTest::newRow("thousands") << "1,500" << 1500.0 << false;
+        QTest::newRow("decimal comma") << "2,5" << 2.5 << false;
+        QTest::newRow("points group") << "1.234,56" << 1234.56 << false;
+        QTest::newRow("no number") << "mil" << 100.0 << true;
+        QTest::newRow("above the largest") << "1,000,000,000" << 100.0 << true;
+    }
+
+    void typedInvestment()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        QFETCH(bool, marked);
+        TestEnv env;
+        CommercialProposalTab tab;
+        tab.model->area_model()->updateArea(tab.model->area_model()->rows()[0]["id"].get<double>(),
+                                            QStringLiteral("investment"), 100.0);
+        tab.resize(1400, 900);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QQuickItem *field = view_item(tab, QStringLiteral("investment_0"));
+        QVERIFY(field);
+        field->forceActiveFocus();
+        QTRY_VERIFY(field->hasActiveFocus());
+        QVERIFY(QMetaObject::invokeMethod(field, "selectAll"));
+        QTest::keyClicks(tab.quick_widget, typed);
+        QTest::keyClick(tab.quick_widget, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(tab.model->area_model()->rows()[0]["investment"].get<double>(), stored);
+        QCOMPARE(field->property("marked").toBool(), marked);
+        QCOMPARE(field->property("text").toString(), marked ? typed : QString::number(stored, 'f', 2));
+        if (marked) {
+            // A later amount from the estimate clears the mark.
+            tab.update_internal_cost(250.0);
+            QTRY_COMPARE(field->property("text").toString(), QStringLiteral("250.00"));
+            QVERIFY(!field->property("marked").toBool());
+        }
     }
 
     // The line fields show the lines the model holds, also after one is removed.
