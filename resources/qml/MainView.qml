@@ -58,6 +58,13 @@ Rectangle {
         selectByMouse: true
         background: Rectangle { radius: 4; color: cSurfaceBg; border.color: parent.activeFocus ? cTextSecondary : cBorderDark }
     }
+    // A box of fixed height whose text area scrolls, keeping the cursor in view.
+    component BoxedArea: ScrollView {
+        Layout.fillWidth: true
+        contentWidth: availableWidth
+        clip: true
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+    }
     component Action: Button {
         id: act
         property bool primary: false
@@ -181,24 +188,32 @@ Rectangle {
                                 Field { objectName: "date"; text: proposalModel.date; onTextEdited: proposalModel.date = text }
                             }
                             ColumnLayout {
-                                FieldLabel { text: "VÁLIDEZ HASTA" }
+                                FieldLabel { text: "VALIDEZ HASTA" }
                                 Field { objectName: "validUntil"; text: proposalModel.validUntil; onTextEdited: proposalModel.validUntil = text }
+                            }
+                            ColumnLayout {
+                                FieldLabel { text: "NÚMERO" }
+                                Field { objectName: "numero"; text: proposalModel.numero; onTextEdited: proposalModel.numero = text }
                             }
                         }
                         FieldLabel { text: "DESCRIPCIÓN" }
-                        Area {
-                            objectName: "description"
+                        BoxedArea {
                             Layout.preferredHeight: root.inputH * 2
-                            text: proposalModel.description
-                            onEditingFinished: if (text !== proposalModel.description) proposalModel.description = text
+                            Area {
+                                objectName: "description"
+                                text: proposalModel.description
+                                onEditingFinished: if (text !== proposalModel.description) proposalModel.description = text
+                            }
                         }
 
                         SectionTitle { text: "Condiciones" }
-                        Area {
-                            objectName: "notes"
+                        BoxedArea {
                             Layout.preferredHeight: root.inputH * 3
-                            text: proposalModel.notes
-                            onEditingFinished: if (text !== proposalModel.notes) proposalModel.notes = text
+                            Area {
+                                objectName: "notes"
+                                text: proposalModel.notes
+                                onEditingFinished: if (text !== proposalModel.notes) proposalModel.notes = text
+                            }
                         }
 
                         SectionTitle { text: "Impuestos y Región" }

@@ -4,6 +4,7 @@
 #include "base/settings/logger.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -15,8 +16,35 @@ namespace {
 
 std::mutex g_clock_mutex;
 MicrosClock g_clock;
+TodayClock g_today;
 
 } // namespace
+
+void set_today(TodayClock today)
+{
+    std::lock_guard lock(g_clock_mutex);
+    g_today = std::move(today);
+}
+
+QDate today()
+{
+    std::lock_guard lock(g_clock_mutex);
+    return g_today ? g_today() : QDate::currentDate();
+}
+
+QString proposal_number(int year, qint64 sequence)
+{
+    return QStringLiteral("PRJ-%1-%2").arg(year).arg(sequence, 3, 10, QLatin1Char('0'));
+}
+
+std::optional<qint64> proposal_sequence(const QString &number)
+{
+    static const QRegularExpression form(QStringLiteral("^PRJ-\\d{4}-(\\d{1,15})$"));
+    const QRegularExpressionMatch match = form.match(number.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toLongLong();
+}
 
 void set_clock(MicrosClock clock)
 {

@@ -106,7 +106,7 @@ void CommercialProposalTab::_connect_model_signals()
     for (auto signal : {&ProposalModel::companyNameChanged, &ProposalModel::companyIdChanged,
                         &ProposalModel::companyContactChanged, &ProposalModel::logoBase64Changed,
                         &ProposalModel::clientNameChanged, &ProposalModel::clientEmailChanged,
-                        &ProposalModel::projectNameChanged, &ProposalModel::dateChanged,
+                        &ProposalModel::projectNameChanged, &ProposalModel::numeroChanged, &ProposalModel::dateChanged,
                         &ProposalModel::validUntilChanged, &ProposalModel::descriptionChanged,
                         &ProposalModel::notesChanged, &ProposalModel::includeTaxChanged, &ProposalModel::taxRateChanged,
                         &ProposalModel::currencySymbolChanged, &ProposalModel::taxLabelChanged,

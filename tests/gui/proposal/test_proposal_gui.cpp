@@ -85,6 +85,7 @@ private slots:
     {
         QVERIFY(QResource::registerResource(QStringLiteral(VD_REAL_RCC)));
         proposal::set_clock([] { return qint64(1751500000123456); });
+        proposal::set_today([] { return QDate(2026, 7, 3); });
     }
 
     void init() { region_testing::reset_session_country(); }
@@ -340,6 +341,59 @@ private slots:
         }
         qInstallMessageHandler(previous);
         QCOMPARE(messages, QStringList());
+    }
+
+    // The description and conditions boxes keep their height and scroll with
+    // the cursor, at every tier: the last line typed is in view.
+    void longTextsScrollWithTheCursor_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("lines");
+        for (int h : {1080, 800, 768, 700}) {
+            const QByteArray tier = QByteArray::number(h);
+            QTest::newRow(tier + " description, 4 lines") << h << "description" << 4;
+            QTest::newRow(tier + " conditions, 8 lines") << h << "notes" << 8;
+        }
+    }
+
+    void longTextsScrollWithTheCursor()
+    {
+        QFETCH(int, height);
+        QFETCH(QString, field);
+        QFETCH(int, lines);
+        TestEnv env;
+        const ThemeMetrics saved = METRICS;
+        METRICS = ThemeMetrics();
+        METRICS.calibrate_to_screen(height);
+        CommercialProposalTab tab;
+        METRICS = saved;
+        tab.resize(1366, 708);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QQuickItem *area = view_item(tab, field);
+        QVERIFY(area);
+        QQuickItem *flick = area;
+        while (flick && !flick->inherits("QQuickFlickable"))
+            flick = flick->parentItem();
+        QVERIFY(flick);
+        const double box_height = flick->height();
+        area->setProperty("text", QString());
+        area->forceActiveFocus();
+        QTRY_VERIFY(area->hasActiveFocus());
+        for (int i = 1; i <= lines; ++i) {
+            if (i > 1)
+                QTest::keyClick(tab.quick_widget, Qt::Key_Return);
+            QTest::keyClicks(tab.quick_widget, QStringLiteral("Línea %1").arg(i));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(flick->height(), box_height);   // the box does not grow
+        const QRectF cursor = area->property("cursorRectangle").toRectF();
+        const double top = cursor.top() - flick->property("contentY").toDouble();
+        QVERIFY2(top >= -0.5 && top + cursor.height() <= flick->height() + 0.5,
+                 qPrintable(QStringLiteral("cursor at %1..%2 in a box of %3")
+                                .arg(top).arg(top + cursor.height()).arg(flick->height())));
+        QVERIFY(flick->property("contentY").toDouble() > 0);   // it scrolled
     }
 
     // "Elegir logo..." asks the window's own file picker; the image chosen
