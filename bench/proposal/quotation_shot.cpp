@@ -149,7 +149,7 @@ int main(int argc, char *argv[])
             settle();
             dialog->grab().save(out + QStringLiteral("/logo_picker.png"));
             dialog->selectFile(image);
-            dialog->accept();
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         };
         QTimer::singleShot(50, *answer);
         click("logoBase64");

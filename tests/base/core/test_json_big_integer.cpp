@@ -67,12 +67,14 @@ void TestJsonBigInteger::errorsAsParseGivesThem()
     for (const char *bad : {"[1,]", "{\"a\" 1}", "01", ""}) {
         std::size_t expected = 0, got = 1;
         try {
-            (void)Json::parse(bad);
+            const Json parsed = Json::parse(bad);
+            QVERIFY(parsed.is_null());   // not reached
         } catch (const Json::parse_error &e) {
             expected = e.byte;
         }
         try {
-            (void)parse_json_keeping_integers(bad);
+            const Json parsed = parse_json_keeping_integers(bad);
+            QVERIFY(parsed.is_null());   // not reached
         } catch (const Json::parse_error &e) {
             got = e.byte;
         }

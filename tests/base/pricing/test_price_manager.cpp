@@ -166,7 +166,7 @@ void TestPriceManager::bigIntegerKeepsTheCatalogue()
     PriceManager pm;
     QCOMPARE(log.lines(), QStringList());
     QCOMPARE(keys_of(pm.prices()).join(u'|'), QStringLiteral("Tablero|_global_folio"));
-    QCOMPARE(pm.get_price(QStringLiteral("Tablero")), 10.0);
+    QCOMPARE(pm.get_price("Tablero"), 10.0);
     pm.set("Canto", 2.5);
     QVERIFY(pm.save_prices().ok());
     QCOMPARE(read_file(store_path()), QByteArray("{\n    \"Tablero\": 10.0,\n"

@@ -352,8 +352,8 @@ private slots:
         QTest::addColumn<int>("lines");
         for (int h : {1080, 800, 768, 700}) {
             const QByteArray tier = QByteArray::number(h);
-            QTest::newRow(tier + " description, 4 lines") << h << "description" << 4;
-            QTest::newRow(tier + " conditions, 8 lines") << h << "notes" << 8;
+            QTest::newRow(QByteArray(tier + " description, 4 lines").constData()) << h << "description" << 4;
+            QTest::newRow(QByteArray(tier + " conditions, 8 lines").constData()) << h << "notes" << 8;
         }
     }
 
