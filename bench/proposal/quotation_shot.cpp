@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QResource>
@@ -148,8 +149,15 @@ int main(int argc, char *argv[])
             dialog->resize(820, 520);
             settle();
             dialog->grab().save(out + QStringLiteral("/logo_picker.png"));
-            dialog->selectFile(image);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            // Typed into the name field and confirmed with Enter.
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
+                name->setFocus();
+                name->setText(image);
+                QTest::keyClick(name, Qt::Key_Return);
+            } else {
+                std::fprintf(stderr, "quotation_shot: el selector no tiene campo de nombre\n");
+                dialog->reject();
+            }
         };
         QTimer::singleShot(50, *answer);
         click("logoBase64");

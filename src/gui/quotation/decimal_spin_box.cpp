@@ -19,6 +19,16 @@ DecimalSpinBox::DecimalSpinBox(Shown shown, QWidget *parent)
         setLocale(plain);
     }
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { set_marked(false); });
+    connect(this, &QAbstractSpinBox::editingFinished, this, [this] { m_editing = false; });
+}
+
+void DecimalSpinBox::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_editing) {
+        m_editing = true;
+        m_before = value();
+    }
+    QDoubleSpinBox::keyPressEvent(event);
 }
 
 QString DecimalSpinBox::amount_text(const QString &text) const
@@ -52,10 +62,13 @@ double DecimalSpinBox::valueFromText(const QString &text) const
 void DecimalSpinBox::fixup(QString &input) const
 {
     // Called with a text that is no acceptable amount: the box goes back to
-    // its previous value, and says so.
+    // the value it held before the edit, and says so.
     int pos = 0;
-    if (validate(input, pos) != QValidator::Acceptable)
-        const_cast<DecimalSpinBox *>(this)->set_marked(true);
+    if (validate(input, pos) == QValidator::Acceptable)
+        return;
+    const_cast<DecimalSpinBox *>(this)->set_marked(true);
+    if (m_editing)
+        input = prefix() + textFromValue(m_before) + suffix();
 }
 
 void DecimalSpinBox::set_marked(bool marked)

@@ -25,11 +25,17 @@ protected:
     enum class Shown { Point, WidgetLocale };
     DecimalSpinBox(Shown shown, QWidget *parent);
 
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     // The typed text without prefix, suffix and blanks around.
     QString amount_text(const QString &text) const;
     void set_marked(bool marked);
 
     bool m_marked = false;
+    // The value when the current edit began: what an unreadable text goes back
+    // to (while typing, the box already holds each readable step of the text).
+    bool m_editing = false;
+    double m_before = 0;
     QString m_own_sheet;   // the box's own style sheet while the mark's rule is added
 };

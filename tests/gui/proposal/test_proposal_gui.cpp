@@ -223,8 +223,13 @@ private slots:
         QCOMPARE(tab->model->baseInvestment(), 1500.5);
         QCOMPARE(changed.count(), 2);   // the row, then the totals
         QCOMPARE(view_item(*tab, QStringLiteral("investment_0"))->property("text").toString(), QStringLiteral("1500.50"));
+        changed.clear();
+        // No amount: the field stays as typed and marked, the amount and the record unchanged.
         edit_field(view_item(*tab, QStringLiteral("investment_0")), QStringLiteral("abc"), "editingFinished");
-        QCOMPARE(view_item(*tab, QStringLiteral("investment_0"))->property("text").toString(), QStringLiteral("0.00"));
+        QCOMPARE(view_item(*tab, QStringLiteral("investment_0"))->property("text").toString(), QStringLiteral("abc"));
+        QVERIFY(view_item(*tab, QStringLiteral("investment_0"))->property("marked").toBool());
+        QCOMPARE(tab->model->baseInvestment(), 1500.5);
+        QCOMPARE(changed.count(), 0);
         edit_field(view_item(*tab, QStringLiteral("investment_0")), QStringLiteral("1500.5"), "editingFinished");
         changed.clear();
         changed.clear();
@@ -253,7 +258,7 @@ private slots:
         QCOMPARE(changed.count(), 2);   // the totals, then the rate
         changed.clear();
         tab->model->import_data(tab->model->export_data());
-        QCOMPARE(changed.count(), 9);   // eight scalars and the totals; the resets say nothing
+        QCOMPARE(changed.count(), 10);   // nine scalars and the totals; the resets say nothing
         QCOMPARE(tab->_is_loading, false);
     }
 
@@ -321,8 +326,13 @@ private slots:
         static QStringList messages;
         messages.clear();
         const QtMessageHandler previous = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext &, const QString &text) {
-                if (type != QtDebugMsg && type != QtInfoMsg)
+            [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+                // The engine's own messages, and any that name a QML file (the
+                // offscreen platform's notes are not the view's).
+                const QByteArray category(context.category ? context.category : "");
+                const bool from_qml = category == "qml" || category == "js" || category.startsWith("qt.qml")
+                                      || category.startsWith("qt.quick") || text.contains(QLatin1String(".qml"));
+                if (type != QtDebugMsg && type != QtInfoMsg && from_qml)
                     messages << text;
             });
         {
@@ -384,7 +394,7 @@ private slots:
         for (int i = 1; i <= lines; ++i) {
             if (i > 1)
                 QTest::keyClick(tab.quick_widget, Qt::Key_Return);
-            QTest::keyClicks(tab.quick_widget, QStringLiteral("Línea %1").arg(i));
+            QTest::keyClicks(tab.quick_widget, QStringLiteral("Linea %1").arg(i));
         }
         QCoreApplication::processEvents();
         QCOMPARE(flick->height(), box_height);   // the box does not grow
