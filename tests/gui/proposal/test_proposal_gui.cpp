@@ -362,8 +362,8 @@ private slots:
         QTest::addColumn<int>("lines");
         for (int h : {1080, 800, 768, 700}) {
             const QByteArray tier = QByteArray::number(h);
-            QTest::newRow(QByteArray(tier + " description, 4 lines").constData()) << h << "description" << 4;
-            QTest::newRow(QByteArray(tier + " conditions, 8 lines").constData()) << h << "notes" << 8;
+            QTest::newRow(QByteArray(tier + " description, 7 lines").constData()) << h << "description" << 7;
+            QTest::newRow(QByteArray(tier + " conditions, 10 lines").constData()) << h << "notes" << 10;
         }
     }
 
