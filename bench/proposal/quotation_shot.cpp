@@ -3,8 +3,9 @@
 // the whole screen wide or, with --window, as in a main window of W × H (the
 // page gets what the tier's sidebar leaves), with saved modules from FILE.json imported into the proposal, edits a few
 // fields through the view as a user would, and writes OUT_DIR/internal.png
-// and OUT_DIR/proposal.png; --logo picks IMAGE as the company logo, as the
-// logo dialog does; with --pdf also the proposal PDF.
+// and OUT_DIR/proposal.png; --logo clicks "Elegir logo..." and answers the
+// window's file picker that opens with IMAGE (the picker as OUT_DIR/logo_picker.png);
+// with --pdf also the proposal PDF.
 #include "base/core/json.h"
 #include "base/pricing/quotation_engine.h"
 #include "base/proposal/pdf_quote.h"
@@ -12,6 +13,7 @@
 #include "base/settings/logger.h"
 #include "base/settings/saved_modules_store.h"
 #include "base/theme/theme.h"
+#include "gui/mainwindow/prompts.h"
 #include "gui/quotation/commercial_proposal_tab.h"
 #include "gui/quotation/import_module_dialog.h"
 #include "gui/quotation/quotation_phase.h"
@@ -20,13 +22,19 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QResource>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -69,6 +77,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     qputenv("QT_QUICK_BACKEND", "software");
     QApplication app(argc, argv);
+    install_qt_spanish_translations();
     QResource::registerResource(QCoreApplication::applicationDirPath() + QStringLiteral("/../resources.rcc"));
     QStringList args = app.arguments().mid(1);
     const int height = arg_after(args, QStringLiteral("--height"), QStringLiteral("1080")).toInt();
@@ -127,8 +136,32 @@ int main(int argc, char *argv[])
         click("openImportDialog");
     click("addSpec_0");
     ProposalModel *model = phase.tab_externa->model;
-    if (!logo.isEmpty())
-        model->setLogoBase64(QUrl::fromLocalFile(QFileInfo(logo).absoluteFilePath()).toString());
+    if (!logo.isEmpty()) {
+        // The picker is modal: it is answered from a timer, as a user would type the name.
+        const QString image = QFileInfo(logo).absoluteFilePath();
+        auto answer = std::make_shared<std::function<void()>>();
+        *answer = [&out, image, answer] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(50, *answer);
+                return;
+            }
+            dialog->resize(820, 520);
+            settle();
+            dialog->grab().save(out + QStringLiteral("/logo_picker.png"));
+            // Typed into the name field and confirmed with Enter.
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
+                name->setFocus();
+                name->setText(image);
+                QTest::keyClick(name, Qt::Key_Return);
+            } else {
+                std::fprintf(stderr, "quotation_shot: el selector no tiene campo de nombre\n");
+                dialog->reject();
+            }
+        };
+        QTimer::singleShot(50, *answer);
+        click("logoBase64");
+    }
     model->area_model()->updateArea(model->area_model()->rows()[0]["id"].get<double>(), QStringLiteral("name"),
                                     QStringLiteral("Cocina principal"));
     settle();

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Dialogs
 
 // The commercial proposal editor. It writes to the model only on user edits
 // (textEdited, editingFinished, toggled), never from a binding; an
@@ -37,12 +36,19 @@ Rectangle {
         color: cTextMuted
     }
     component Field: TextField {
+        // A typed text the model did not take (no amount): red until it is.
+        property bool marked: false
         Layout.fillWidth: true
         Layout.preferredHeight: root.inputH
         font.pointSize: root.body
         color: cTextPrimary
         selectByMouse: true
-        background: Rectangle { radius: 4; color: cSurfaceBg; border.color: parent.activeFocus ? cTextSecondary : cBorderDark }
+        background: Rectangle {
+            radius: 4
+            color: cSurfaceBg
+            border.width: parent.marked ? 2 : 1
+            border.color: parent.marked ? "#EF4444" : (parent.activeFocus ? cTextSecondary : cBorderDark)
+        }
     }
     component Area: TextArea {
         Layout.fillWidth: true
@@ -51,6 +57,13 @@ Rectangle {
         wrapMode: TextEdit.Wrap
         selectByMouse: true
         background: Rectangle { radius: 4; color: cSurfaceBg; border.color: parent.activeFocus ? cTextSecondary : cBorderDark }
+    }
+    // A box of fixed height whose text area scrolls, keeping the cursor in view.
+    component BoxedArea: ScrollView {
+        Layout.fillWidth: true
+        contentWidth: availableWidth
+        clip: true
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
     }
     component Action: Button {
         id: act
@@ -90,13 +103,6 @@ Rectangle {
             anchors.margins: root.pad
             spacing: root.gap / 2
         }
-    }
-
-    FileDialog {
-        id: logoDialog
-        title: "Seleccionar logo"
-        nameFilters: ["Imágenes (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"]
-        onAccepted: proposalModel.logoBase64 = selectedFile.toString()
     }
 
     RowLayout {
@@ -152,7 +158,7 @@ Rectangle {
                                 }
                             }
                             ColumnLayout {
-                                Action { objectName: "logoBase64"; text: "Elegir logo..."; onClicked: logoDialog.open() }
+                                Action { objectName: "logoBase64"; text: "Elegir logo..."; onClicked: { var url = appContext.chooseLogo(); if (url !== "") proposalModel.logoBase64 = url } }
                                 Action {
                                     objectName: "logoBase64_clear"
                                     text: "Quitar logo"
@@ -182,24 +188,32 @@ Rectangle {
                                 Field { objectName: "date"; text: proposalModel.date; onTextEdited: proposalModel.date = text }
                             }
                             ColumnLayout {
-                                FieldLabel { text: "VÁLIDEZ HASTA" }
+                                FieldLabel { text: "VALIDEZ HASTA" }
                                 Field { objectName: "validUntil"; text: proposalModel.validUntil; onTextEdited: proposalModel.validUntil = text }
+                            }
+                            ColumnLayout {
+                                FieldLabel { text: "NÚMERO" }
+                                Field { objectName: "numero"; text: proposalModel.numero; onTextEdited: proposalModel.numero = text }
                             }
                         }
                         FieldLabel { text: "DESCRIPCIÓN" }
-                        Area {
-                            objectName: "description"
+                        BoxedArea {
                             Layout.preferredHeight: root.inputH * 2
-                            text: proposalModel.description
-                            onEditingFinished: if (text !== proposalModel.description) proposalModel.description = text
+                            Area {
+                                objectName: "description"
+                                text: proposalModel.description
+                                onEditingFinished: if (text !== proposalModel.description) proposalModel.description = text
+                            }
                         }
 
                         SectionTitle { text: "Condiciones" }
-                        Area {
-                            objectName: "notes"
+                        BoxedArea {
                             Layout.preferredHeight: root.inputH * 3
-                            text: proposalModel.notes
-                            onEditingFinished: if (text !== proposalModel.notes) proposalModel.notes = text
+                            Area {
+                                objectName: "notes"
+                                text: proposalModel.notes
+                                onEditingFinished: if (text !== proposalModel.notes) proposalModel.notes = text
+                            }
                         }
 
                         SectionTitle { text: "Impuestos y Región" }
@@ -336,12 +350,14 @@ Rectangle {
                                         Layout.preferredWidth: root.inputH * 4
                                         horizontalAlignment: TextInput.AlignRight
                                         text: root.moneyText(areaCard.investment)
+                                        onTextChanged: if (marked && text === root.moneyText(areaCard.investment)) marked = false
                                         onEditingFinished: {
                                             if (text === root.moneyText(areaCard.investment))
                                                 return   // left without an edit
-                                            root.areas.updateArea(areaCard.id_, "investment", text)
-                                            // Show what was stored, also when an unreadable text stored 0.00 again.
-                                            text = Qt.binding(function () { return root.moneyText(areaCard.investment) })
+                                            // What reads as no amount stays in view, marked; the amount stays as it was.
+                                            marked = !root.areas.updateArea(areaCard.id_, "investment", text)
+                                            if (!marked)
+                                                text = Qt.binding(function () { return root.moneyText(areaCard.investment) })
                                         }
                                     }
                                     Action {

@@ -138,6 +138,9 @@ public slots:
     void handle_quote();
     void handle_send_provider();
     void handle_generate_pdf(const Json &propuesta);
+    // The name the PDF picker proposes: "Cotizacion_" + the client's name as
+    // the exports make file names safe, "Cotizacion_Cliente.pdf" without one.
+    static QString quote_pdf_default_name(const Json &propuesta);
     // Start-up checks with the maker's service (controller_online.cpp).
     // arm_periodic_tasks arms the one single-shot timer of a start.
     void arm_periodic_tasks();

@@ -2,6 +2,7 @@
 #include "app/app_controller.h"
 
 #include "base/cutlist/despiece_engine.h"
+#include "base/exports/export_common.h"
 #include "base/settings/logger.h"
 #include "gui/mainwindow/main_window.h"
 #include "gui/drawings/technical_drawings_phase.h"
@@ -111,12 +112,23 @@ void AppController::_abrir_enlace_seguro(const QString &url)
 
 // ---- proposal PDF -------------------------------------------------------
 
+QString AppController::quote_pdf_default_name(const Json &propuesta)
+{
+    QString client;
+    if (const auto it = propuesta.find("client"); it != propuesta.end() && it->is_object()) {
+        if (const auto name = it->find("name"); name != it->end() && name->is_string())
+            client = exports::safe_file_name_part(QString::fromStdString(name->get<std::string>()));
+    }
+    return QStringLiteral("Cotizacion_") + (client.isEmpty() ? QStringLiteral("Cliente") : client)
+           + QStringLiteral(".pdf");
+}
+
 void AppController::handle_generate_pdf(const Json &propuesta)
 {
     PickerSpec picker;
     picker.kind = PickerSpec::SaveFile;
     picker.title = QStringLiteral("Guardar Cotización PDF");
-    picker.directory = QStringLiteral("Cotizacion_Cliente.pdf");
+    picker.directory = quote_pdf_default_name(propuesta);
     picker.filter = QStringLiteral("PDF Files (*.pdf)");
     const QStringList chosen = m_prompts->pick(m_ui.get(), picker);
     if (chosen.isEmpty() || chosen.first().isEmpty())

@@ -204,6 +204,27 @@ void TestExports::proposalPdfPathGetsExtension()
     QCOMPARE(f.desktop.opened().last(), QUrl::fromLocalFile(expected));
 }
 
+// The picker proposes the client's name, made safe as the exports make file names.
+void TestExports::proposalPdfDefaultName_data()
+{
+    QTest::addColumn<QString>("propuesta");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("a client") << R"({"client": {"name": "Familia Orvanes"}})" << "Cotizacion_Familia Orvanes.pdf";
+    QTest::newRow("slashes and colons go") << R"({"client": {"name": " a/b:c*? Peña "}})" << "Cotizacion_abc Peña.pdf";
+    QTest::newRow("no client") << R"({"client": {"name": ""}})" << "Cotizacion_Cliente.pdf";
+    QTest::newRow("nothing safe left") << R"({"client": {"name": "/?*"}})" << "Cotizacion_Cliente.pdf";
+    QTest::newRow("no client map") << R"({})" << "Cotizacion_Cliente.pdf";
+}
+
+void TestExports::proposalPdfDefaultName()
+{
+    QFETCH(QString, propuesta);
+    QFETCH(QString, proposed);
+    ControllerFixture f;
+    f.ctl().handle_generate_pdf(Json::parse(propuesta.toStdString()));   // cancelled picker
+    QCOMPARE(f.prompts.pickers.last().directory, proposed);
+}
+
 void TestExports::proposalPdfOutcomes_data()
 {
     QTest::addColumn<QString>("target");   // below the test folder

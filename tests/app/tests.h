@@ -62,6 +62,8 @@ private slots:
     void shutdownWaitsForRunningExport();
     void proposalPdfPathGetsExtension_data();
     void proposalPdfPathGetsExtension();
+    void proposalPdfDefaultName_data();
+    void proposalPdfDefaultName();
     void proposalPdfOutcomes_data();
     void proposalPdfOutcomes();
     void exportModeReachesExports_data();

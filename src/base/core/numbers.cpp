@@ -99,7 +99,87 @@ std::optional<double> convert(std::string s)
     return value;
 }
 
+// Digits grouped in threes by `sep` ("1,234,567"; the first group 1-3 digits),
+// appended to `out` without the separators.
+bool grouped_digits(std::string_view s, char sep, std::string &out)
+{
+    size_t group = 0;
+    bool first = true;
+    for (const char c : s) {
+        if (c == sep) {
+            if (group == 0 || group > 3 || (!first && group != 3))
+                return false;
+            first = false;
+            group = 0;
+        } else if (isDigit(c)) {
+            out += c;
+            ++group;
+        } else {
+            return false;
+        }
+    }
+    return group > 0 && (first ? true : group == 3);
+}
+
+bool all_digits(std::string_view s)
+{
+    return !s.empty() && std::all_of(s.begin(), s.end(), isDigit);
+}
+
+// The amount text as a plain decimal with a point, or nothing.
+std::optional<std::string> plain_amount(std::string_view s)
+{
+    std::string out;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        out += s.front();
+        s.remove_prefix(1);
+    }
+    const size_t comma = s.rfind(',');
+    if (comma == std::string_view::npos)
+        return std::string(out) + std::string(s);   // the strict reader decides
+    const size_t point = s.rfind('.');
+    const bool comma_last = point == std::string_view::npos || comma > point;
+    const size_t mark = comma_last ? comma : point;
+    const std::string_view whole = s.substr(0, mark), fraction = s.substr(mark + 1);
+    if (!all_digits(fraction))
+        return std::nullopt;
+    if (point == std::string_view::npos) {
+        // Commas only: one comma before one or two digits is the decimal sign,
+        // else every comma separates thousands.
+        if (whole.find(',') == std::string_view::npos && fraction.size() <= 2) {
+            if (!all_digits(whole))
+                return std::nullopt;
+            return out + std::string(whole) + '.' + std::string(fraction);
+        }
+        if (!grouped_digits(s, ',', out))
+            return std::nullopt;
+        return out;
+    }
+    // Both marks: the last one is the decimal sign and appears once.
+    const char group_sep = comma_last ? '.' : ',';
+    if (whole.find(comma_last ? ',' : '.') != std::string_view::npos || !grouped_digits(whole, group_sep, out))
+        return std::nullopt;
+    return out + '.' + std::string(fraction);
+}
+
 } // namespace
+
+std::optional<double> parse_amount(std::string_view text)
+{
+    const std::optional<std::string> plain = plain_amount(trim(text));
+    if (!plain)
+        return std::nullopt;
+    const std::optional<double> v = parse_float(*plain);
+    if (!v || !std::isfinite(*v) || std::fabs(*v) > kMaxTypedAmount)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<double> parse_amount(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return parse_amount(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
 
 std::optional<double> parse_float(std::string_view text)
 {

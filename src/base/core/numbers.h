@@ -19,6 +19,19 @@ std::optional<double> parse_float(const QString &text);
 std::optional<double> parse_float_comma(std::string_view text);
 std::optional<double> parse_float_comma(const QString &text);
 
+// The largest amount a user may type (magnitude).
+inline constexpr double kMaxTypedAmount = 999'999'999.99;
+
+// An amount as the user types it, read as the program writes amounts
+// ("8450.50", "8,450.50") and in the usual comma forms: a ',' followed by
+// three digits separates thousands, a single ',' followed by one or two
+// digits is the decimal sign, and with both marks the last one is the decimal
+// sign (the other then separates groups of three digits). Optional sign,
+// blanks around. Nothing for a text that reads as no number (empty, "abc",
+// "1,5000", "1.234.567") and for an amount beyond kMaxTypedAmount.
+std::optional<double> parse_amount(std::string_view text);
+std::optional<double> parse_amount(const QString &text);
+
 // Whole-number reader: optional sign and digits only (white space allowed).
 std::optional<long long> parse_int(std::string_view text);
 std::optional<long long> parse_int(const QString &text);

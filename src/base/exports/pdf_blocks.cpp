@@ -131,7 +131,7 @@ double FlowWriter::row_height(const Table &table, const Row &row)
                                    : blocks_height(cell.content, inner);
         h = std::max(h, content + style.pad_top + style.pad_bottom);
     }
-    return h;
+    return std::max(h, row.min_height);
 }
 
 // ---- splitting ----------------------------------------------------------
@@ -221,6 +221,7 @@ std::optional<std::pair<Row, Row>> FlowWriter::split_row(const Table &table, con
     Row head = row;
     Row tail = row;
     tail.line_above = RowLine();
+    tail.min_height = 0;
     bool progressed = false;
     for (size_t c = 0; c < row.cells.size() && c < table.col_widths().size(); ++c) {
         const Cell &cell = row.cells[c];

@@ -95,6 +95,7 @@ struct Row
     std::vector<Cell> cells;      // one per column
     QColor background = QColor(); // invalid: none
     double fixed_height = 0;      // 0: as tall as its content (add_block only)
+    double min_height = 0;        // with no fixed height: at least this tall (add_block only)
     RowLine line_above = {};      // across the whole row, along its top (add_block only)
 };
 

@@ -1,6 +1,7 @@
 #include "base/pricing/price_manager.h"
 
 #include "base/core/atomic_file.h"
+#include "base/core/json_big_integer.h"
 #include "base/core/numbers.h"
 #include "base/core/utf8.h"
 #include "base/settings/logger.h"
@@ -69,6 +70,8 @@ std::optional<double> stored_number(const Json &value)
             if (c == ',')
                 c = '.';
         number = numbers::parse_float(std::string_view(text));
+    } else {
+        number = big_integer_as_double(value);   // read as Python's float() of it
     }
     if (number && !std::isfinite(*number))
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "base/project/project_file.h"
 
 #include "base/core/atomic_file.h"
+#include "base/core/json_big_integer.h"
 #include "base/core/json_depth.h"
 #include "base/paths/paths.h"
 #include "base/settings/logger.h"
@@ -112,7 +113,7 @@ Parsed parse_object(const QByteArray &text, const QString &subject)
         return parsed;
     }
     try {
-        parsed.value = Json::parse(text.constBegin(), text.constEnd());
+        parsed.value = parse_json_keeping_integers(std::string_view(text.constData(), size_t(text.size())));
     } catch (const Json::parse_error &e) {
         parsed.reason = subject + QStringLiteral(" un JSON válido (") + position_text(text, e.byte)
                         + QStringLiteral(").");
@@ -330,7 +331,7 @@ Result<QByteArray> ProjectFile::json_text(const Json &value)
     if (!json_depth_within(value))
         return Result<QByteArray>::failure(json_depth_error());
     try {
-        const std::string text = value.dump(4, ' ', false);
+        const std::string text = dump_json_keeping_integers(value, 4);
         return QByteArray(text.data(), qsizetype(text.size()));
     } catch (const std::exception &e) {
         return Result<QByteArray>::failure(QString::fromUtf8(e.what()));

@@ -91,17 +91,25 @@ void AreaModel::removeArea(double area_id)
     emit investmentChanged();
 }
 
-void AreaModel::updateArea(double area_id, const QString &field, const QVariant &value)
+bool AreaModel::updateArea(double area_id, const QString &field, const QVariant &value)
 {
     const int i = find_row(area_id);
     if (i < 0)
-        return;
+        return false;
     const bool investment = field == QLatin1String("investment");
-    _areas[size_t(i)][field.toStdString()] = investment ? Json(read_investment(value)) : from_variant(value);
+    if (investment) {
+        const std::optional<double> amount = read_investment(value);
+        if (!amount)
+            return false;   // the previous amount stays; the view marks the field
+        _areas[size_t(i)]["investment"] = *amount;
+    } else {
+        _areas[size_t(i)][field.toStdString()] = from_variant(value);
+    }
     const QModelIndex idx = index(i, 0);
     emit dataChanged(idx, idx, {});
     if (investment)
         emit investmentChanged();
+    return true;
 }
 
 Json &AreaModel::specs_of(Json &area)

@@ -35,8 +35,9 @@ public:
     Q_INVOKABLE void addArea(const QString &name, double investment);
     Q_INVOKABLE void removeArea(double area_id);
     // "investment" is read as an amount typed by the user; any other field
-    // is stored as given (a new key is added to the row).
-    Q_INVOKABLE void updateArea(double area_id, const QString &field, const QVariant &value);
+    // is stored as given (a new key is added to the row). False, with the row
+    // unchanged, for an unknown id or an investment that reads as no amount.
+    Q_INVOKABLE bool updateArea(double area_id, const QString &field, const QVariant &value);
     Q_INVOKABLE void addSpec(double area_id);
     Q_INVOKABLE void removeSpec(double area_id, double spec_id);
     Q_INVOKABLE void updateSpec(double area_id, double spec_id, const QString &field, const QString &value);

@@ -3,6 +3,7 @@
 #include "base/exports/pdf_fonts.h"
 #include "base/exports/table_pdf.h"
 #include "base/proposal/pdf_quote.h"
+#include "base/proposal/proposal_values.h"
 #include "base/settings/logger.h"
 #include "base/theme/theme.h"
 
@@ -277,7 +278,8 @@ Blocks heading_blocks(const Json &propuesta, const Faces &faces, const std::opti
         lines.push_back(para(comp_sub, id));
     if (!contact.isEmpty())
         lines.push_back(para(comp_sub, contact));
-    sub.add_row(Row{{cell(std::move(lines)), cell({space_mm(4), para(prop_id, QStringLiteral("PRJ-2026-084"))})}});
+    const QString number = text_field(client, "numero", QString::fromLatin1(kLegacyProposalNumber));
+    sub.add_row(Row{{cell(std::move(lines)), cell({space_mm(4), para(prop_id, number)})}});
     Table header = table({28, 152}, {cell_style(0, 0, 3, 3, VAlign::Top)});
     Blocks logo_cell;
     if (logo)
@@ -293,7 +295,7 @@ Blocks heading_blocks(const Json &propuesta, const Faces &faces, const std::opti
     Table dates = table({35, 30}, {cell_style(6, 6, 3, 3, VAlign::Top)});
     dates.add_row(Row{{cell({para(date_lbl, QStringLiteral("FECHA EMISIÓN:"))}),
                        cell({para(date_val, text_field(client, "date"))})}});
-    dates.add_row(Row{{cell({para(date_lbl, QStringLiteral("VÁLIDEZ HASTA:"))}),
+    dates.add_row(Row{{cell({para(date_lbl, QStringLiteral("VALIDEZ HASTA:"))}),
                        cell({para(date_val, text_field(client, "validUntil"))})}});
     Table client_block = table({110, 70}, {cell_style(0, 0, 3, 3, VAlign::Top)});
     client_block.add_row(Row{{cell({para(cli_lbl, QStringLiteral("PREPARADO PARA")), para(cli_val, text_field(client, "name")),
@@ -334,7 +336,7 @@ Blocks area_blocks(const Json &area, const QString &symbol, const BodyStyles &st
     bar.set_box(TableBox{QColor(), hex(C_BORDER), 1, 0});
     Row row{{cell({para(st.mod_title, QStringLiteral("■ ") + text_field(area, "name", QStringLiteral("Área sin nombre")).toUpper())}),
              cell({para(st.mod_val, money(area.contains("investment") ? area["investment"] : Json(0.0), symbol))})}};
-    row.fixed_height = mm_to_pt(8);
+    row.min_height = mm_to_pt(8);   // a long name wraps and the bar grows with it
     bar.add_row(std::move(row));
     blocks.push_back(KeepTogether{{std::move(bar)}});
 

@@ -45,6 +45,21 @@ bool stored_bool(const Json &settings, const char *key, bool fallback)
     return it->get<bool>();
 }
 
+constexpr const char *kLastNumberKey = "lastProposalNumber";
+
+// The sequence of the last proposal number issued, 0 before the first.
+qint64 last_issued_number(const Json &settings)
+{
+    const auto it = settings.find(kLastNumberKey);
+    if (it == settings.end())
+        return 0;
+    if (!it->is_number_integer() || it->get<qint64>() < 0 || it->get<qint64>() > 999'999'999'999LL) {
+        log_invalid(QString::fromLatin1(kLastNumberKey));
+        return 0;
+    }
+    return it->get<qint64>();
+}
+
 double stored_number(const Json &settings, const char *key, double fallback)
 {
     const auto it = settings.find(key);
@@ -112,8 +127,12 @@ ProposalModel::ProposalModel(QObject *parent)
     _clientName = QStringLiteral("Familia Orvanes");
     _clientEmail = QStringLiteral("familia.orvanes@correo.pe");
     _projectName = QStringLiteral("Diseño e Implementación de Cocina Integral");
-    _date = QStringLiteral("2026-07-03");
-    _validUntil = QStringLiteral("2026-07-18");
+    // A new proposal is dated today, valid for 15 days, and numbered one above
+    // the last number issued (remembered when its PDF is asked for).
+    const QDate day = today();
+    _date = day.toString(QStringLiteral("yyyy-MM-dd"));
+    _validUntil = day.addDays(15).toString(QStringLiteral("yyyy-MM-dd"));
+    _numero = proposal_number(day.year(), last_issued_number(settings) + 1);
     _description = QStringLiteral("Propuesta integral para el diseño, fabricación e instalación de mobiliario...");
     _notes = stored_text(settings, "notes", kDefaultNotes);
     _includeTax = stored_bool(settings, "includeTax", true);
@@ -152,6 +171,7 @@ VD_TEXT_SETTER(setClientEmail, _clientEmail, clientEmailChanged)
 VD_TEXT_SETTER(setProjectName, _projectName, projectNameChanged)
 VD_TEXT_SETTER(setDate, _date, dateChanged)
 VD_TEXT_SETTER(setValidUntil, _validUntil, validUntilChanged)
+VD_TEXT_SETTER(setNumero, _numero, numeroChanged)
 VD_TEXT_SETTER(setDescription, _description, descriptionChanged)
 VD_TEXT_SETTER(setNotes, _notes, notesChanged)
 VD_TEXT_SETTER(setCurrencySymbol, _currencySymbol, currencySymbolChanged)
@@ -299,6 +319,7 @@ Json ProposalModel::export_data() const
     data["projectName"] = _projectName.toStdString();
     data["date"] = _date.toStdString();
     data["validUntil"] = _validUntil.toStdString();
+    data["numero"] = _numero.toStdString();
     data["description"] = _description.toStdString();
     data["notes"] = _notes.toStdString();
     data["includeTax"] = _includeTax;
@@ -331,6 +352,14 @@ void ProposalModel::import_data(const Json &data)
         }
         emit (this->*s.signal)();
     }
+    // A record from before the number was kept prints the number it always printed.
+    if (const auto it = data.find("numero"); it == data.end())
+        _numero = QString::fromLatin1(kLegacyProposalNumber);
+    else if (it->is_string())
+        _numero = QString::fromStdString(it->get<std::string>());
+    else
+        log_invalid(QStringLiteral("numero"));
+    emit numeroChanged();
     if (const auto it = data.find("includeTax"); it != data.end()) {
         if (it->is_boolean())
             _includeTax = it->get<bool>();
@@ -359,6 +388,7 @@ Json ProposalModel::propuesta() const
     client["project"] = _projectName.toStdString();
     client["date"] = _date.toStdString();
     client["validUntil"] = _validUntil.toStdString();
+    client["numero"] = _numero.toStdString();
     client["description"] = _description.toStdString();
     Json financial = Json::object();
     financial["baseInvestment"] = _baseInvestment;
@@ -380,5 +410,11 @@ Json ProposalModel::propuesta() const
 
 void ProposalModel::requestPdfGeneration()
 {
+    if (const std::optional<qint64> sequence = proposal_sequence(_numero)) {
+        modify_local_data([&](Json &data) {
+            if (last_issued_number(data) < *sequence)
+                data[kLastNumberKey] = *sequence;
+        });
+    }
     emit sig_generate_dossier(propuesta());
 }

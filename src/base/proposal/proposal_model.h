@@ -30,6 +30,7 @@ class ProposalModel : public QObject
     Q_PROPERTY(QString clientName READ clientName WRITE setClientName NOTIFY clientNameChanged)
     Q_PROPERTY(QString clientEmail READ clientEmail WRITE setClientEmail NOTIFY clientEmailChanged)
     Q_PROPERTY(QString projectName READ projectName WRITE setProjectName NOTIFY projectNameChanged)
+    Q_PROPERTY(QString numero READ numero WRITE setNumero NOTIFY numeroChanged)
     Q_PROPERTY(QString date READ date WRITE setDate NOTIFY dateChanged)
     Q_PROPERTY(QString validUntil READ validUntil WRITE setValidUntil NOTIFY validUntilChanged)
     Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY descriptionChanged)
@@ -59,6 +60,7 @@ public:
     QString clientName() const { return _clientName; }
     QString clientEmail() const { return _clientEmail; }
     QString projectName() const { return _projectName; }
+    QString numero() const { return _numero; }
     QString date() const { return _date; }
     QString validUntil() const { return _validUntil; }
     QString description() const { return _description; }
@@ -81,6 +83,7 @@ public:
     void setClientName(const QString &value);
     void setClientEmail(const QString &value);
     void setProjectName(const QString &value);
+    void setNumero(const QString &value);
     void setDate(const QString &value);
     void setValidUntil(const QString &value);
     void setDescription(const QString &value);
@@ -123,6 +126,7 @@ signals:
     void clientNameChanged();
     void clientEmailChanged();
     void projectNameChanged();
+    void numeroChanged();
     void dateChanged();
     void validUntilChanged();
     void descriptionChanged();
@@ -147,6 +151,7 @@ private:
     QString _clientName;
     QString _clientEmail;
     QString _projectName;
+    QString _numero;
     QString _date;
     QString _validUntil;
     QString _description;

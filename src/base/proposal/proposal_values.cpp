@@ -4,6 +4,7 @@
 #include "base/settings/logger.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -15,8 +16,35 @@ namespace {
 
 std::mutex g_clock_mutex;
 MicrosClock g_clock;
+TodayClock g_today;
 
 } // namespace
+
+void set_today(TodayClock today)
+{
+    std::lock_guard lock(g_clock_mutex);
+    g_today = std::move(today);
+}
+
+QDate today()
+{
+    std::lock_guard lock(g_clock_mutex);
+    return g_today ? g_today() : QDate::currentDate();
+}
+
+QString proposal_number(int year, qint64 sequence)
+{
+    return QStringLiteral("PRJ-%1-%2").arg(year).arg(sequence, 3, 10, QLatin1Char('0'));
+}
+
+std::optional<qint64> proposal_sequence(const QString &number)
+{
+    static const QRegularExpression form(QStringLiteral("^PRJ-\\d{4}-(\\d{1,15})$"));
+    const QRegularExpressionMatch match = form.match(number.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toLongLong();
+}
 
 void set_clock(MicrosClock clock)
 {
@@ -133,10 +161,10 @@ Json from_variant(const QVariant &value)
     }
 }
 
-double read_investment(const QVariant &value)
+std::optional<double> read_investment(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
-        return 0.0;
+        return std::nullopt;
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -145,18 +173,12 @@ double read_investment(const QVariant &value)
     case QMetaType::Double:
     case QMetaType::Float: {
         const double v = value.toDouble();
-        return std::isfinite(v) ? v : 0.0;
+        return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
     }
-    case QMetaType::QString: {
-        QString text = value.toString().trimmed();
-        if (text.isEmpty())
-            return 0.0;
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
-        const double v = numbers::parse_float(text).value_or(0.0);
-        return std::isfinite(v) ? v : 0.0;   // "1e999" overflows to infinity
-    }
+    case QMetaType::QString:
+        return numbers::parse_amount(value.toString());
     default:
-        return 0.0;
+        return std::nullopt;
     }
 }
 

@@ -4,6 +4,7 @@
 // the readings of amounts typed by the user or found in a stored record.
 #include "base/core/json.h"
 
+#include <QDate>
 #include <QString>
 #include <QVariant>
 
@@ -17,6 +18,19 @@ using MicrosClock = std::function<qint64()>;
 void set_clock(MicrosClock clock);   // empty: the system clock
 double now_seconds();                // the clock, in seconds with its fraction
 
+// Today's date for a new proposal's dates. Injectable so that tests see a fixed day.
+using TodayClock = std::function<QDate()>;
+void set_today(TodayClock today);   // empty: the system's local date
+QDate today();
+
+// The number a stored record without "numero" prints, as the program always did.
+inline constexpr const char *kLegacyProposalNumber = "PRJ-2026-084";
+
+// "PRJ-<year>-<NNN>", at least three digits ("PRJ-2026-001").
+QString proposal_number(int year, qint64 sequence);
+// The sequence of a number in that form (its last digits); nothing for another text.
+std::optional<qint64> proposal_sequence(const QString &number);
+
 // `candidate`, or the first value above it in steps of 1e-6 s that no entry
 // of `rows` carries as its "id".
 double free_id(const Json &rows, double candidate);
@@ -29,10 +43,10 @@ bool id_matches(const Json &row, double id);
 QVariant to_variant(const Json &value);
 Json from_variant(const QVariant &value);
 
-// An investment as the user types it: a number as it is (not finite: 0.0);
-// a text trimmed, every "," read as the decimal point, then a plain decimal
-// number (no "nan", "inf" or separators); anything else 0.0.
-double read_investment(const QVariant &value);
+// An investment as the user types it: a finite number as it is, a text as
+// numbers::parse_amount reads it; nothing for anything else (the caller
+// keeps the previous amount and says so).
+std::optional<double> read_investment(const QVariant &value);
 
 // An amount as the PDF, the totals and the saved-module list read it: a
 // finite number as it is, a text holding a decimal number written with a

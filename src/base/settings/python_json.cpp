@@ -1,5 +1,6 @@
 #include "base/settings/python_json.h"
 
+#include "base/core/json_big_integer.h"
 #include "base/core/json_depth.h"
 #include "base/core/numbers.h"
 
@@ -387,7 +388,7 @@ private:
             if (res.ec == std::errc() && res.ptr == token.data() + token.size())
                 return Json(u);
         }
-        error(QStringLiteral("número entero fuera de rango"));
+        return big_integer(token);   // Python's int has no bound: the digits are kept
     }
 
     // Python's float(): overflow gives an infinity, underflow a zero.
@@ -508,7 +509,12 @@ void write_scalar(std::string &out, const Json &v, bool ensureAscii)
     case Json::value_t::number_unsigned: out += std::to_string(v.get<std::uint64_t>()); return;
     case Json::value_t::number_float: out += numbers::python_json_float(v.get<double>()); return;
     case Json::value_t::string: write_string(out, v.get_ref<const std::string &>(), ensureAscii); return;
-    case Json::value_t::binary: fail(QStringLiteral("un valor binario no se puede escribir como JSON"));
+    case Json::value_t::binary:
+        if (const auto digits = big_integer_digits(v)) {
+            out += *digits;
+            return;
+        }
+        fail(QStringLiteral("un valor binario no se puede escribir como JSON"));
     case Json::value_t::discarded: fail(QStringLiteral("un valor descartado no se puede escribir como JSON"));
     default: fail(QStringLiteral("valor no admitido"));
     }

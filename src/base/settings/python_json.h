@@ -14,17 +14,17 @@ namespace pyjson {
 // Parses like json.loads: NaN, Infinity and -Infinity are numbers, a number
 // with a point or an exponent is a float and any other an integer, a key given
 // twice keeps its last value at its first position, members keep the text's
-// order. A byte-order mark, trailing data, control characters inside strings,
-// lone surrogates, integers beyond 64 bits and nesting deeper than
-// kMaxJsonDepth (json_depth.h) are errors. Error texts give the position only,
+// order; an integer beyond 64 bits keeps its digits (json_big_integer.h). A
+// byte-order mark, trailing data, control characters inside strings, lone
+// surrogates and nesting deeper than kMaxJsonDepth (json_depth.h) are errors. Error texts give the position only,
 // never the content.
 Result<Json> parse(std::string_view text);
 
 // json.dumps(value, sort_keys=True, separators=(",", ":"), ensure_ascii=True):
 // keys ordered by code point at every level, every non-ASCII character as
-// \uXXXX (surrogate pairs beyond U+FFFF). Fails on binary or discarded values,
-// on strings that are not valid UTF-8 and on nesting deeper than kMaxJsonDepth
-// (nothing is written that parse() would refuse). A non-empty `omit_key` leaves
+// \uXXXX (surrogate pairs beyond U+FFFF), big integers as their digits. Fails
+// on other binary values, on discarded ones, on strings that are not valid
+// UTF-8 and on nesting deeper than kMaxJsonDepth (nothing is written that parse() would refuse). A non-empty `omit_key` leaves
 // that member of the top-level object out (no copy of the value needed).
 Result<std::string> dump_canonical(const Json &value, std::string_view omit_key = {});
 

@@ -7,6 +7,7 @@
 #include "base/region/app_country.h"
 #include "base/settings/logger.h"
 #include "base/theme/theme.h"
+#include "gui/mainwindow/prompts.h"
 
 #ifndef VD_WITHOUT_QML
 #include <QQmlContext>
@@ -33,6 +34,17 @@ QString AppContextQML::formatCurrency(double value, const QString &symbol) const
 QString AppContextQML::rateText(double rate) const
 {
     return proposal::rate_text(Json(rate));
+}
+
+QString AppContextQML::chooseLogo() const
+{
+    PickerSpec spec;
+    spec.kind = PickerSpec::OpenFile;
+    spec.title = QStringLiteral("Seleccionar logo");
+    spec.filter = QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.bmp *.gif *.webp)");
+    Prompts &prompts = m_prompts ? *m_prompts : default_prompts();
+    const QStringList chosen = prompts.pick(m_window ? m_window->window() : nullptr, spec);
+    return chosen.isEmpty() ? QString() : QUrl::fromLocalFile(chosen.first()).toString();
 }
 
 namespace {
@@ -100,7 +112,7 @@ void CommercialProposalTab::_connect_model_signals()
     for (auto signal : {&ProposalModel::companyNameChanged, &ProposalModel::companyIdChanged,
                         &ProposalModel::companyContactChanged, &ProposalModel::logoBase64Changed,
                         &ProposalModel::clientNameChanged, &ProposalModel::clientEmailChanged,
-                        &ProposalModel::projectNameChanged, &ProposalModel::dateChanged,
+                        &ProposalModel::projectNameChanged, &ProposalModel::numeroChanged, &ProposalModel::dateChanged,
                         &ProposalModel::validUntilChanged, &ProposalModel::descriptionChanged,
                         &ProposalModel::notesChanged, &ProposalModel::includeTaxChanged, &ProposalModel::taxRateChanged,
                         &ProposalModel::currencySymbolChanged, &ProposalModel::taxLabelChanged,
@@ -141,7 +153,7 @@ void CommercialProposalTab::_build_ui()
 
     QQmlContext *context = quick_widget->rootContext();
     context->setContextProperty(QStringLiteral("proposalModel"), model);
-    m_app_context = std::make_unique<AppContextQML>();
+    m_app_context = std::make_unique<AppContextQML>(this);
     app_context = m_app_context.get();
     context->setContextProperty(QStringLiteral("appContext"), app_context);
     const std::pair<const char *, QLatin1String> colours[] = {
@@ -160,6 +172,11 @@ void CommercialProposalTab::_build_ui()
     }
     layout->addWidget(quick_widget);
 #endif
+}
+
+void CommercialProposalTab::set_prompts(Prompts *prompts)
+{
+    app_context->set_prompts(prompts);
 }
 
 void CommercialProposalTab::load_data(const Json &client_data)

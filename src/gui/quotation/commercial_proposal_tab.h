@@ -16,10 +16,12 @@
 #include <memory>
 
 class ProposalModel;
+class Prompts;
 class QQuickWidget;
 
-// What the view gets besides the model: the shipped assets folder, and the
-// amount and rate texts of the PDF, so the editor words its totals alike.
+// What the view gets besides the model: the shipped assets folder, the
+// amount and rate texts of the PDF, so the editor words its totals alike, and
+// the logo picker, the window's own file picker (Prompts), modal on `window`.
 class AppContextQML : public QObject
 {
     Q_OBJECT
@@ -27,10 +29,19 @@ class AppContextQML : public QObject
     Q_PROPERTY(QString assetsPath READ assetsPath CONSTANT)
 
 public:
-    AppContextQML() = default;
+    explicit AppContextQML(QWidget *window = nullptr) : m_window(window) {}
     QString assetsPath() const;   // get_resource_path("assets"), forward slashes
     Q_INVOKABLE QString formatCurrency(double value, const QString &symbol) const;
     Q_INVOKABLE QString rateText(double rate) const;
+    // "Seleccionar logo" through the prompts: the chosen image as a file URL
+    // ("file:///..."), empty when cancelled.
+    Q_INVOKABLE QString chooseLogo() const;
+
+    void set_prompts(Prompts *prompts) { m_prompts = prompts; }   // null: the process default
+
+private:
+    QWidget *m_window;
+    Prompts *m_prompts = nullptr;
 };
 
 class CommercialProposalTab : public QWidget
@@ -45,6 +56,9 @@ public:
     // Copies "cliente", "correo", "celular" and "fecha" into the model and
     // takes the currency and tax of "country" (else "pais"), reporting nothing.
     void load_data(const Json &client_data);
+
+    // Who answers the logo picker (the process default when null).
+    void set_prompts(Prompts *prompts);
 
     // The view's metrics map for the current tier, and its keys in order.
     static QVariantMap theme_metrics();

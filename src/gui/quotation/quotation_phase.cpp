@@ -126,6 +126,7 @@ void QuotationPhase::set_prompts(Prompts *prompts)
 {
     m_prompts = prompts ? prompts : &default_prompts();
     tab_interna->set_prompts(m_prompts);
+    tab_externa->set_prompts(m_prompts);
 }
 
 void QuotationPhase::_on_tab_changed(int index)

@@ -10,6 +10,8 @@ private slots:
     void parseFloat_data();
     void parseFloat();
     void parseFloatComma();
+    void parseAmount_data();
+    void parseAmount();
     void roundHalfEven_data();
     void roundHalfEven();
     void fixedDecimals_data();
@@ -46,4 +48,15 @@ private slots:
     void textDepth();
     void valueDepth();
     void parseRefusesDeepTextWithoutCrashing();
+};
+
+class TestJsonBigInteger : public QObject
+{
+    Q_OBJECT
+private slots:
+    void keepsDigits_data();
+    void keepsDigits();
+    void integersWithin64BitsStayNumbers();
+    void restWrittenAsDumpWrites();
+    void errorsAsParseGivesThem();
 };

@@ -11,5 +11,6 @@ int main(int argc, char *argv[])
     { TestAtomicFile t; status |= QTest::qExec(&t, argc, argv); }
     { TestUtf8 t; status |= QTest::qExec(&t, argc, argv); }
     { TestJsonDepth t; status |= QTest::qExec(&t, argc, argv); }
+    { TestJsonBigInteger t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }

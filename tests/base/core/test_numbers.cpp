@@ -84,6 +84,49 @@ void TestNumbers::parseFloatComma()
     QVERIFY(!numbers::parse_int(QStringLiteral("1.5")).has_value());
 }
 
+// What a user types into an amount field. `reads` false: no amount (the
+// field keeps its previous value and is marked).
+void TestNumbers::parseAmount_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<double>("amount");
+    QTest::newRow("as the field shows it") << QStringLiteral("3200.00") << true << 3200.0;
+    QTest::newRow("as the totals print it") << QStringLiteral("3,200.00") << true << 3200.0;
+    QTest::newRow("thousands without decimals") << QStringLiteral("1,500") << true << 1500.0;
+    QTest::newRow("millions") << QStringLiteral("8,450,000.5") << true << 8450000.5;
+    QTest::newRow("decimal comma, two digits") << QStringLiteral("1500,50") << true << 1500.5;
+    QTest::newRow("decimal comma, one digit") << QStringLiteral("2,5") << true << 2.5;
+    QTest::newRow("points group, comma last") << QStringLiteral("1.234,56") << true << 1234.56;
+    QTest::newRow("commas group, point last") << QStringLiteral("1,234,567.89") << true << 1234567.89;
+    QTest::newRow("blanks and sign") << QStringLiteral("  -1,500.25 ") << true << -1500.25;
+    QTest::newRow("plain whole") << QStringLiteral("7") << true << 7.0;
+    QTest::newRow("the largest amount") << QStringLiteral("999,999,999.99") << true << 999999999.99;
+    QTest::newRow("above the largest") << QStringLiteral("1,000,000,000.00") << false << 0.0;
+    QTest::newRow("far above, exponent") << QStringLiteral("1e12") << false << 0.0;
+    QTest::newRow("letters") << QStringLiteral("abc") << false << 0.0;
+    QTest::newRow("empty") << QString() << false << 0.0;
+    QTest::newRow("comma and four digits") << QStringLiteral("1,5000") << false << 0.0;
+    QTest::newRow("groups of two") << QStringLiteral("12,34,567") << false << 0.0;
+    QTest::newRow("grouped, two-digit tail") << QStringLiteral("1,234,56") << false << 0.0;
+    QTest::newRow("two decimal commas") << QStringLiteral("1.234,5,6") << false << 0.0;
+    QTest::newRow("points only, grouped") << QStringLiteral("1.234.567") << false << 0.0;
+    QTest::newRow("comma ends the text") << QStringLiteral("15,") << false << 0.0;
+    QTest::newRow("currency sign") << QStringLiteral("S/ 1,500") << false << 0.0;
+    QTest::newRow("nan") << QStringLiteral("nan") << false << 0.0;
+}
+
+void TestNumbers::parseAmount()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, reads);
+    QFETCH(double, amount);
+    const std::optional<double> got = numbers::parse_amount(typed);
+    QCOMPARE(got.has_value(), reads);
+    if (reads)
+        QCOMPARE(*got, amount);
+}
+
 void TestNumbers::roundHalfEven_data()
 {
     QTest::addColumn<double>("value");

@@ -157,6 +157,23 @@ void TestPriceManager::getPrice()
     QCOMPARE(pm.get_price("ausente"), 0.0); // the default default
 }
 
+// Valid JSON that Python reads is no corrupt store: an integer beyond 64 bits
+// keeps its digits and every price stays.
+void TestPriceManager::bigIntegerKeepsTheCatalogue()
+{
+    write_raw(store_path(), R"({"Tablero": 10.0, "_global_folio": 123456789012345678901234567890})");
+    vdlog::Capture log;
+    PriceManager pm;
+    QCOMPARE(log.lines(), QStringList());
+    QCOMPARE(keys_of(pm.prices()).join(u'|'), QStringLiteral("Tablero|_global_folio"));
+    QCOMPARE(pm.get_price("Tablero"), 10.0);
+    pm.set("Canto", 2.5);
+    QVERIFY(pm.save_prices().ok());
+    QCOMPARE(read_file(store_path()), QByteArray("{\n    \"Tablero\": 10.0,\n"
+                                                 "    \"_global_folio\": 123456789012345678901234567890,\n"
+                                                 "    \"Canto\": 2.5\n}"));
+}
+
 void TestPriceManager::rejectedFiles_data()
 {
     QTest::addColumn<QByteArray>("content");

@@ -14,6 +14,7 @@ private slots:
     void reloadKeepsOrderAndMergeReplacesInPlace();
     void getPrice_data();
     void getPrice();
+    void bigIntegerKeepsTheCatalogue();
     void rejectedFiles_data();
     void rejectedFiles();
     void missingFileIsSilent();

@@ -9,6 +9,8 @@ private slots:
     void readRefusesDeepJson();
     void writeRefusesWhatReadWouldRefuse_data();
     void writeRefusesWhatReadWouldRefuse();
+    void bigIntegersKept_data();
+    void bigIntegersKept();
 };
 
 class TestKilledSaves : public QObject

@@ -120,3 +120,34 @@ void TestProjectLimits::writeRefusesWhatReadWouldRefuse()
     // Nothing but the project itself is left in the folder.
     QCOMPARE(QDir(env.root()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Cocina.dpro")});
 }
+
+// Both members keep an integer of any size: read, then written back with the same digits.
+void TestProjectLimits::bigIntegersKept_data()
+{
+    QTest::addColumn<QByteArray>("digits");
+    QTest::newRow("2^64") << QByteArray("18446744073709551616");
+    QTest::newRow("-2^63-1") << QByteArray("-9223372036854775809");
+    QTest::newRow("30 digits") << QByteArray("123456789012345678901234567890");
+}
+
+void TestProjectLimits::bigIntegersKept()
+{
+    QFETCH(QByteArray, digits);
+    TestEnv env;
+    const QString path = env.file(QStringLiteral("p.dpro"));
+    const QByteArray project = "{\n    \"version\": \"1.0\",\n    \"folio\": " + digits + ",\n    \"pieces\": []\n}";
+    const QByteArray quotation = "{\n    \"areas\": [\n        " + digits + "\n    ]\n}";
+    write_zip(path, {{"project.json", project}, {"quotation.json", quotation}});
+    const auto read = ProjectFile::read(path);
+    QVERIFY2(read.ok(), qPrintable(read.error()));
+    QCOMPARE(ProjectFile::json_text(read.value().data_package).value(), project);
+    QCOMPARE(ProjectFile::json_text(read.value().quotation_data).value(), quotation);
+
+    const QString again = env.file(QStringLiteral("q.dpro"));
+    QVERIFY(read.value().write(again).ok());
+    const auto back = ProjectFile::read(again);
+    QVERIFY2(back.ok(), qPrintable(back.error()));
+    QCOMPARE(ProjectFile::json_text(back.value().data_package).value(), project);
+    // An older build's reader takes the text too (as a rounded number).
+    QVERIFY(Json::parse(project.constData())["folio"].is_number());
+}

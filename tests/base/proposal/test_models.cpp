@@ -102,12 +102,14 @@ double first_id(const AreaModel &m, int row = 0)
 void TestProposalModels::init()
 {
     proposal::set_clock([] { return kT0; });
+    proposal::set_today([] { return QDate(2026, 7, 3); });
     region_testing::reset_session_country();
 }
 
 void TestProposalModels::cleanup()
 {
     proposal::set_clock({});
+    proposal::set_today({});
     region_testing::reset_session_country();
 }
 
@@ -235,37 +237,41 @@ void TestProposalModels::proposalSignals()
 void TestProposalModels::investmentReading_data()
 {
     QTest::addColumn<QVariant>("value");
-    QTest::addColumn<double>("stored");
-    QTest::newRow("1500") << QVariant(QStringLiteral("1500")) << 1500.0;
-    QTest::newRow("1500,50") << QVariant(QStringLiteral("1500,50")) << 1500.5;
-    QTest::newRow("1,500 reads a decimal comma") << QVariant(QStringLiteral("1,500")) << 1.5;
-    QTest::newRow("blanks") << QVariant(QStringLiteral("  ")) << 0.0;
-    QTest::newRow("empty") << QVariant(QString()) << 0.0;
-    QTest::newRow("no value") << QVariant() << 0.0;
-    QTest::newRow("abc") << QVariant(QStringLiteral("abc")) << 0.0;
-    QTest::newRow("1.500,50") << QVariant(QStringLiteral("1.500,50")) << 0.0;
-    QTest::newRow("nan") << QVariant(QStringLiteral("nan")) << 0.0;
-    QTest::newRow("inf") << QVariant(QStringLiteral("inf")) << 0.0;
-    QTest::newRow("exponent beyond a double") << QVariant(QStringLiteral("1e999")) << 0.0;
-    QTest::newRow("blanks around") << QVariant(QStringLiteral(" 12.5 ")) << 12.5;
-    QTest::newRow("a number") << QVariant(99.25) << 99.25;
-    QTest::newRow("a whole number") << QVariant(7) << 7.0;
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<double>("stored");   // the first area held 10 before
+    QTest::newRow("1500") << QVariant(QStringLiteral("1500")) << true << 1500.0;
+    QTest::newRow("1500,50") << QVariant(QStringLiteral("1500,50")) << true << 1500.5;
+    QTest::newRow("1,500 reads thousands") << QVariant(QStringLiteral("1,500")) << true << 1500.0;
+    QTest::newRow("3,200.00 as printed") << QVariant(QStringLiteral("3,200.00")) << true << 3200.0;
+    QTest::newRow("1.500,50") << QVariant(QStringLiteral("1.500,50")) << true << 1500.5;
+    QTest::newRow("blanks around") << QVariant(QStringLiteral(" 12.5 ")) << true << 12.5;
+    QTest::newRow("a number") << QVariant(99.25) << true << 99.25;
+    QTest::newRow("a whole number") << QVariant(7) << true << 7.0;
+    QTest::newRow("blanks") << QVariant(QStringLiteral("  ")) << false << 10.0;
+    QTest::newRow("empty") << QVariant(QString()) << false << 10.0;
+    QTest::newRow("no value") << QVariant() << false << 10.0;
+    QTest::newRow("abc") << QVariant(QStringLiteral("abc")) << false << 10.0;
+    QTest::newRow("nan") << QVariant(QStringLiteral("nan")) << false << 10.0;
+    QTest::newRow("inf") << QVariant(QStringLiteral("inf")) << false << 10.0;
+    QTest::newRow("exponent beyond a double") << QVariant(QStringLiteral("1e999")) << false << 10.0;
+    QTest::newRow("above 999,999,999.99") << QVariant(QStringLiteral("1000000000")) << false << 10.0;
 }
 
 void TestProposalModels::investmentReading()
 {
     QFETCH(QVariant, value);
+    QFETCH(bool, taken);
     QFETCH(double, stored);
     AreaModel m;
     m.addArea(QStringLiteral("A"), 10);
     m.addArea(QStringLiteral("B"), 20);
     QStringList events;
     RowLog log(&m, &events);
-    m.updateArea(first_id(m), QStringLiteral("investment"), value);
-    QVERIFY(m.rows()[0]["investment"].is_number_float());
+    QCOMPARE(m.updateArea(first_id(m), QStringLiteral("investment"), value), taken);
+    QVERIFY(m.rows()[0]["investment"].is_number());
     QCOMPARE(m.rows()[0]["investment"].get<double>(), stored);
     QCOMPARE(m.get_total_investment(), stored + 20);
-    QCOMPARE(events, (QStringList{"changed 0-0 []", "investment"}));
+    QCOMPARE(events, taken ? (QStringList{"changed 0-0 []", "investment"}) : QStringList());
 }
 
 // Ids never repeat within a list, also within one tick of the clock; the
@@ -354,6 +360,93 @@ void TestProposalModels::startValues()
     QCOMPARE(log.contains(QStringLiteral("Valor no válido en la propuesta: ")), invalid);
     if (banks == 2)
         QCOMPARE(m.bank_model()->rows()[1]["bankName"].get<std::string>(), std::string("B"));
+}
+
+// A new proposal: dated today, valid 15 days, numbered one above the last
+// number the settings remember.
+void TestProposalModels::newProposalDatesAndNumber_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("settings");   // "" = none
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("until");
+    QTest::addColumn<QString>("numero");
+    QTest::newRow("first proposal") << QDate(2026, 7, 3) << QString() << "2026-07-03" << "2026-07-18" << "PRJ-2026-001";
+    QTest::newRow("after the 7th") << QDate(2026, 7, 3) << R"({"lastProposalNumber": 7})" << "2026-07-03"
+                                   << "2026-07-18" << "PRJ-2026-008";
+    QTest::newRow("across the year") << QDate(2027, 12, 20) << R"({"lastProposalNumber": 41})" << "2027-12-20"
+                                     << "2028-01-04" << "PRJ-2027-042";
+    QTest::newRow("past 999") << QDate(2026, 2, 1) << R"({"lastProposalNumber": 999})" << "2026-02-01"
+                              << "2026-02-16" << "PRJ-2026-1000";
+    QTest::newRow("not a whole number") << QDate(2026, 2, 1) << R"({"lastProposalNumber": "7"})" << "2026-02-01"
+                                        << "2026-02-16" << "PRJ-2026-001";
+}
+
+void TestProposalModels::newProposalDatesAndNumber()
+{
+    QFETCH(QDate, today);
+    QFETCH(QString, settings);
+    QFETCH(QString, date);
+    QFETCH(QString, until);
+    QFETCH(QString, numero);
+    TestEnv env;
+    proposal::set_today([today] { return today; });
+    if (!settings.isEmpty())
+        QVERIFY(save_local_data(Json::parse(settings.toStdString())));
+    ProposalModel m;
+    QCOMPARE(m.date(), date);
+    QCOMPARE(m.validUntil(), until);
+    QCOMPARE(m.numero(), numero);
+    QCOMPARE(QString::fromStdString(m.export_data()["numero"].get<std::string>()), numero);
+}
+
+// The number is issued with its PDF: the next new proposal takes the one
+// above, and a lower number typed by hand never takes the count back.
+void TestProposalModels::pdfRequestRemembersTheNumber()
+{
+    TestEnv env;
+    {
+        ProposalModel m;
+        QCOMPARE(m.numero(), QStringLiteral("PRJ-2026-001"));
+        ProposalModel unsent;   // asked for no PDF: issues nothing
+        QCOMPARE(unsent.numero(), QStringLiteral("PRJ-2026-001"));
+        m.requestPdfGeneration();
+    }
+    QCOMPARE(load_local_data()["lastProposalNumber"].get<int>(), 1);
+    ProposalModel second;
+    QCOMPARE(second.numero(), QStringLiteral("PRJ-2026-002"));
+    second.setNumero(QStringLiteral("PRJ-2026-040"));
+    second.requestPdfGeneration();
+    second.setNumero(QStringLiteral("PRJ-2026-003"));
+    second.requestPdfGeneration();
+    second.setNumero(QStringLiteral("Presupuesto especial"));
+    second.requestPdfGeneration();
+    QCOMPARE(load_local_data()["lastProposalNumber"].get<int>(), 40);
+    QCOMPARE(ProposalModel().numero(), QStringLiteral("PRJ-2026-041"));
+}
+
+// A stored record keeps its number; one from before the number was kept
+// prints the number it always printed.
+void TestProposalModels::storedNumber_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("numero");
+    QTest::newRow("kept") << R"({"numero": "PRJ-2025-017"})" << "PRJ-2025-017";
+    QTest::newRow("older record") << R"({"clientName": "X"})" << "PRJ-2026-084";
+    QTest::newRow("empty kept") << R"({"numero": ""})" << "";
+}
+
+void TestProposalModels::storedNumber()
+{
+    QFETCH(QString, record);
+    QFETCH(QString, numero);
+    TestEnv env;
+    ProposalModel m;
+    QSignalSpy changed(&m, &ProposalModel::numeroChanged);
+    m.import_data(Json::parse(record.toStdString()));
+    QCOMPARE(m.numero(), numero);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(QString::fromStdString(m.propuesta()["client"]["numero"].get<std::string>()), numero);
 }
 
 void TestProposalModels::totals()
@@ -547,7 +640,8 @@ void TestProposalModels::pdfRecord()
     QCOMPARE(dump(p["financial"]),
              QStringLiteral(R"({"baseInvestment":100.0,"taxAmount":0.0,"total":100.0,"includeTax":false,)"
                             R"("taxRate":18.0,"taxLabel":"IGV","currencySymbol":"S/"})"));
-    QCOMPARE(QString::fromStdString(p["client"].dump()).count(u':'), 6);
+    QCOMPARE(QString::fromStdString(p["client"].dump()).count(u':'), 7);
+    QCOMPARE(p["client"]["numero"].get<std::string>(), std::string("PRJ-2026-001"));
     QStringList sent;
     QObject::connect(m.get(), &ProposalModel::sig_generate_dossier, [&sent](const Json &r) { sent << dump(r); });
     m->requestPdfGeneration();

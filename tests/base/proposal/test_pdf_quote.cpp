@@ -165,7 +165,8 @@ void TestPdfQuote::smallRecord()
     QVERIFY(number->y_min > name->y_min);   // 4 mm down in its cell
     const PdfWord *prepared = find_word(words, QStringLiteral("PREPARADO"));
     QVERIFY(prepared && near(prepared->x_min, 15 * kPtPerMm));
-    QVERIFY(find_word(words, QStringLiteral("VÁLIDEZ")));
+    QVERIFY(find_word(words, QStringLiteral("VALIDEZ")));
+    QVERIFY(!find_word(words, QStringLiteral("VÁLIDEZ")));
     const PdfWord *until = find_word(words, QStringLiteral("2026-07-18"));
     QVERIFY(until && until->x_max < 195 * kPtPerMm - 5 * kPtPerMm);   // 5 mm free at the right of the dates
 
@@ -534,6 +535,50 @@ void TestPdfQuote::longWordsStayInTheirCell()
     }
     QCOMPARE(cci, QString::fromStdString(digits));   // every digit, in order
     QCOMPARE(details, QString(200, u'x'));
+}
+
+// A long area name wraps inside its bar: every line left of the amount's
+// column, and the bar grows so the description stays below it.
+void TestPdfQuote::longAreaNameWrapsInItsBar_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("60 characters of words") << "Mueble alto de cocina con puertas de vidrio y luz led interior";
+    QTest::newRow("96 characters of words")
+        << "Mueble alto de cocina con puertas de vidrio templado, luz led interior y repisas de melamina blanca";
+    QTest::newRow("70 characters, one word") << QString(70, u'W');
+}
+
+void TestPdfQuote::longAreaNameWrapsInItsBar()
+{
+    QFETCH(QString, name);
+    QVERIFY(name.size() >= 60);
+    TestEnv env;
+    Json record = small_record();
+    record["areas"] = Json::array({Json{{"id", 1.0}, {"name", name.toStdString()}, {"investment", 10.0},
+                                        {"description", "Debajo"}, {"specs", Json::array()}}});
+    const QString pdf = env.file(QStringLiteral("area.pdf"));
+    QVERIFY(generate_pdf_quote(record, pdf).written);
+    const auto words = pdf_words(pdf, 1);
+    const PdfWord *below = find_word(words, QStringLiteral("Debajo"));
+    const PdfWord *amount = find_word(words, QStringLiteral("10.00"));
+    QVERIFY(below && amount);
+    const QStringList name_words = name.toUpper().split(u' ');
+    QString printed;
+    QList<double> tops;
+    for (const PdfWord &w : words) {
+        if (w.y_min >= below->y_min || !(name_words.contains(w.text) || w.text.startsWith(u'W')))
+            continue;
+        if (w.y_min < amount->y_min - 30)
+            continue;   // the header and the project block above the bar
+        printed += w.text;
+        if (!tops.contains(w.y_min))
+            tops << w.y_min;
+        QVERIFY2(w.x_max <= 145 * kPtPerMm + 0.5, qPrintable(w.text + QStringLiteral(" ") + QString::number(w.x_max)));
+        QVERIFY2(w.y_max <= below->y_min - 2 * kPtPerMm, qPrintable(w.text + QStringLiteral(" reaches the description")));
+    }
+    QCOMPARE(printed, name.toUpper().remove(u' '));
+    QVERIFY2(tops.size() >= 2, qPrintable(QString::number(tops.size())));
+    QVERIFY(amount->x_min >= 145 * kPtPerMm);
 }
 
 void TestPdfQuote::tool()

@@ -17,6 +17,11 @@ private slots:
     void duplicateIds();
     void startValues_data();
     void startValues();
+    void newProposalDatesAndNumber_data();
+    void newProposalDatesAndNumber();
+    void pdfRequestRemembersTheNumber();
+    void storedNumber_data();
+    void storedNumber();
     void totals();
     void logoSetter_data();
     void logoSetter();
@@ -50,5 +55,7 @@ private slots:
     void deniedWrite();
     void tallGroupSplits();
     void longWordsStayInTheirCell();
+    void longAreaNameWrapsInItsBar_data();
+    void longAreaNameWrapsInItsBar();
     void tool();
 };

@@ -100,6 +100,30 @@ void TestPythonJson::duplicateKeysKeepLastValueFirstPlace()
     QCOMPARE(big["k38"].get<int>(), 38);
 }
 
+// Python's int has no bound: the digits come back unchanged, in the bytes
+// json.dumps(indent=4, ensure_ascii=False) and the canonical form give.
+void TestPythonJson::bigIntegersAsPythonWritesThem_data()
+{
+    QTest::addColumn<QByteArray>("digits");
+    QTest::newRow("2^64") << QByteArray("18446744073709551616");
+    QTest::newRow("-2^63-1") << QByteArray("-9223372036854775809");
+    QTest::newRow("30 digits") << QByteArray("123456789012345678901234567890");
+}
+
+void TestPythonJson::bigIntegersAsPythonWritesThem()
+{
+    QFETCH(QByteArray, digits);
+    const QByteArray indented = "{\n    \"Tablero\": 10.0,\n    \"_global_folio\": " + digits
+                                + ",\n    \"Caj\xc3\xb3n\": 1.5\n}";
+    const Json v = parsed(indented.constData());
+    QVERIFY(!v["_global_folio"].is_number());
+    QCOMPARE(QByteArray::fromStdString(pyjson::dump_indented(v, 4, false).value()), indented);
+    QCOMPARE(canonical_text(v), R"({"Caj\u00f3n":1.5,"Tablero":10.0,"_global_folio":)" + digits + "}");
+    // Compact input reads the same.
+    const QByteArray compact = R"({"Tablero":10.0,"_global_folio":)" + digits + R"(,"Caj\u00f3n":1.5})";
+    QCOMPARE(QByteArray::fromStdString(pyjson::dump_indented(parsed(compact.constData()), 4, false).value()), indented);
+}
+
 void TestPythonJson::parseErrors_data()
 {
     QTest::addColumn<QByteArray>("input");
@@ -114,7 +138,6 @@ void TestPythonJson::parseErrors_data()
     QTest::newRow("raw control char") << QByteArray("[\"a\tb\"]");
     QTest::newRow("invalid utf-8") << QByteArray("[\"\xC3(\"]");
     QTest::newRow("overlong utf-8") << QByteArray("[\"\xC0\xAF\"]");
-    QTest::newRow("integer beyond 64 bits") << QByteArray("18446744073709551616");
     QTest::newRow("lower-case nan") << QByteArray("nan");
     QTest::newRow("point without digits") << QByteArray("1.");
     QTest::newRow("deep nesting, unclosed") << QByteArray(2000, '[');

@@ -98,6 +98,16 @@ void TestSavedModules::elementsReturnedUninspected()
     QCOMPARE(QString::fromStdString(load_saved_modules().dump()), QStringLiteral(R"([1,"dos",null,{"name":"x"},[3.0]])"));
 }
 
+void TestSavedModules::bigIntegerRoundTrip()
+{
+    const QByteArray text = "[\n  {\n    \"id\": 18446744073709551616,\n    \"cost\": 1250.5\n  }\n]";
+    write_raw(modules_path(), text);
+    const Json modules = load_saved_modules();
+    QCOMPARE(modules.size(), size_t(1));
+    QVERIFY(save_saved_modules(modules));
+    QCOMPARE(read_file(modules_path()), text);
+}
+
 void TestSavedModules::fileForm()
 {
     QVERIFY(save_saved_modules(Json::parse(kRecord)));

@@ -14,6 +14,8 @@ private slots:
     void canonical();
     void numberKinds();
     void duplicateKeysKeepLastValueFirstPlace();
+    void bigIntegersAsPythonWritesThem_data();
+    void bigIntegersAsPythonWritesThem();
     void parseErrors_data();
     void parseErrors();
     void nestingLimitSharedByReaderAndWriters_data();
@@ -34,6 +36,7 @@ private slots:
     void pathInTempWhenFolderCannotBeMade();
     void missingFileIsEmptyAndSilent();
     void roundTripKeepsOrderAndKinds();
+    void bigIntegerSignedAndKept();
     void fileFormAndSignature();
     void signatureIgnoresMemberOrder();
     void anyChangeBreaksSignature_data();
@@ -67,6 +70,7 @@ private slots:
     void brokenFileLoggedAndKept_data();
     void brokenFileLoggedAndKept();
     void elementsReturnedUninspected();
+    void bigIntegerRoundTrip();
     void fileForm();
     void unavailableFolderUsesTemp();
     void failedSaveKeepsOldFileAndNeverThrows();

@@ -118,6 +118,24 @@ void TestSettingsStore::roundTripKeepsOrderAndKinds()
     QVERIFY(!back.contains("_signature"));
 }
 
+// A file a Python build signed over an integer beyond 64 bits: the signature
+// holds, the digits stay, and the next save writes the same text.
+void TestSettingsStore::bigIntegerSignedAndKept()
+{
+    const QByteArray digits = "123456789012345678901234567890";
+    const QByteArray canonical = R"({"_global_folio":)" + digits + R"(,"taxRate":18.0})";
+    const QByteArray salt = QByteArray(VD_SIGNATURE_SALT) + "TALLER-1";
+    const QByteArray sig = QCryptographicHash::hash(QByteArray(canonical + salt), QCryptographicHash::Sha256).toHex();
+    const QByteArray text = "{\n    \"taxRate\": 18.0,\n    \"_global_folio\": " + digits
+                            + ",\n    \"_signature\": \"" + sig + "\"\n}";
+    write_raw(config_path(), text);
+    const Json data = load_local_data();
+    QVERIFY(data.contains("_global_folio"));
+    QCOMPARE(QByteArray::fromStdString(pyjson::dump_canonical(data).value()), canonical);
+    QVERIFY(save_local_data(data));
+    QCOMPARE(read_file(config_path()), text);
+}
+
 void TestSettingsStore::fileFormAndSignature()
 {
     Json data = Json::object();

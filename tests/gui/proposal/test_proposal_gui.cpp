@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QQmlContext>
@@ -27,6 +28,8 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -82,6 +85,7 @@ private slots:
     {
         QVERIFY(QResource::registerResource(QStringLiteral(VD_REAL_RCC)));
         proposal::set_clock([] { return qint64(1751500000123456); });
+        proposal::set_today([] { return QDate(2026, 7, 3); });
     }
 
     void init() { region_testing::reset_session_country(); }
@@ -219,8 +223,13 @@ private slots:
         QCOMPARE(tab->model->baseInvestment(), 1500.5);
         QCOMPARE(changed.count(), 2);   // the row, then the totals
         QCOMPARE(view_item(*tab, QStringLiteral("investment_0"))->property("text").toString(), QStringLiteral("1500.50"));
+        changed.clear();
+        // No amount: the field stays as typed and marked, the amount and the record unchanged.
         edit_field(view_item(*tab, QStringLiteral("investment_0")), QStringLiteral("abc"), "editingFinished");
-        QCOMPARE(view_item(*tab, QStringLiteral("investment_0"))->property("text").toString(), QStringLiteral("0.00"));
+        QCOMPARE(view_item(*tab, QStringLiteral("investment_0"))->property("text").toString(), QStringLiteral("abc"));
+        QVERIFY(view_item(*tab, QStringLiteral("investment_0"))->property("marked").toBool());
+        QCOMPARE(tab->model->baseInvestment(), 1500.5);
+        QCOMPARE(changed.count(), 0);
         edit_field(view_item(*tab, QStringLiteral("investment_0")), QStringLiteral("1500.5"), "editingFinished");
         changed.clear();
         changed.clear();
@@ -249,7 +258,7 @@ private slots:
         QCOMPARE(changed.count(), 2);   // the totals, then the rate
         changed.clear();
         tab->model->import_data(tab->model->export_data());
-        QCOMPARE(changed.count(), 9);   // eight scalars and the totals; the resets say nothing
+        QCOMPARE(changed.count(), 10);   // nine scalars and the totals; the resets say nothing
         QCOMPARE(tab->_is_loading, false);
     }
 
@@ -297,6 +306,190 @@ private slots:
         }
         QCOMPARE(got, QStringLiteral("Tablero 18"));
         QVERIFY(view_item(tab, field)->hasActiveFocus());
+    }
+
+    // The view loads as the program loads it (its engine's own import paths)
+    // and lays out at every tier with no QML error or warning: a module the
+    // view needs and the build lacks fails here, not in a user's hands.
+    void viewLoadsWithoutQmlMessages_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::newRow("spacious") << 1080;
+        QTest::newRow("compact") << 800;
+        QTest::newRow("ultra-compact") << 700;
+    }
+
+    void viewLoadsWithoutQmlMessages()
+    {
+        QFETCH(int, height);
+        TestEnv env;
+        static QStringList messages;
+        messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+                // The engine's own messages, and any that name a QML file (the
+                // offscreen platform's notes are not the view's).
+                const QByteArray category(context.category ? context.category : "");
+                const bool from_qml = category == "qml" || category == "js" || category.startsWith("qt.qml")
+                                      || category.startsWith("qt.quick") || text.contains(QLatin1String(".qml"));
+                if (type != QtDebugMsg && type != QtInfoMsg && from_qml)
+                    messages << text;
+            });
+        {
+            const ThemeMetrics saved = METRICS;
+            METRICS = ThemeMetrics();
+            METRICS.calibrate_to_screen(height);
+            CommercialProposalTab tab;
+            METRICS = saved;
+            tab.resize(1366, 708);
+            tab.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&tab));
+            click(view_item(tab, QStringLiteral("addSpec_0")));
+            QCoreApplication::processEvents();
+            QCOMPARE(tab.quick_widget->status(), QQuickWidget::Ready);
+            QVERIFY(tab.quick_widget->errors().isEmpty());
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(messages, QStringList());
+    }
+
+    // The description and conditions boxes keep their height and scroll with
+    // the cursor, at every tier: the last line typed is in view.
+    void longTextsScrollWithTheCursor_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("lines");
+        for (int h : {1080, 800, 768, 700}) {
+            const QByteArray tier = QByteArray::number(h);
+            QTest::newRow(QByteArray(tier + " description, 7 lines").constData()) << h << "description" << 7;
+            QTest::newRow(QByteArray(tier + " conditions, 10 lines").constData()) << h << "notes" << 10;
+        }
+    }
+
+    void longTextsScrollWithTheCursor()
+    {
+        QFETCH(int, height);
+        QFETCH(QString, field);
+        QFETCH(int, lines);
+        TestEnv env;
+        const ThemeMetrics saved = METRICS;
+        METRICS = ThemeMetrics();
+        METRICS.calibrate_to_screen(height);
+        CommercialProposalTab tab;
+        METRICS = saved;
+        tab.resize(1366, 708);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QQuickItem *area = view_item(tab, field);
+        QVERIFY(area);
+        QQuickItem *flick = area;
+        while (flick && !flick->inherits("QQuickFlickable"))
+            flick = flick->parentItem();
+        QVERIFY(flick);
+        const double box_height = flick->height();
+        area->setProperty("text", QString());
+        area->forceActiveFocus();
+        QTRY_VERIFY(area->hasActiveFocus());
+        for (int i = 1; i <= lines; ++i) {
+            if (i > 1)
+                QTest::keyClick(tab.quick_widget, Qt::Key_Return);
+            QTest::keyClicks(tab.quick_widget, QStringLiteral("Linea %1").arg(i));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(flick->height(), box_height);   // the box does not grow
+        const QRectF cursor = area->property("cursorRectangle").toRectF();
+        const double top = cursor.top() - flick->property("contentY").toDouble();
+        QVERIFY2(top >= -0.5 && top + cursor.height() <= flick->height() + 0.5,
+                 qPrintable(QStringLiteral("cursor at %1..%2 in a box of %3")
+                                .arg(top).arg(top + cursor.height()).arg(flick->height())));
+        QVERIFY(flick->property("contentY").toDouble() > 0);   // it scrolled
+    }
+
+    // "Elegir logo..." asks the window's own file picker; the image chosen
+    // becomes the company logo, shown in the view and kept as data.
+    void logoChosenThroughThePrompts()
+    {
+        TestEnv env;
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString file = env.file(QStringLiteral("logo taller.png"));
+        QVERIFY(image.save(file));
+        ScriptedPrompts prompts;
+        prompts.pick_answers.enqueue({});   // cancelled first
+        prompts.pick_answers.enqueue({file});
+        CommercialProposalTab tab;
+        tab.set_prompts(&prompts);
+        tab.resize(1400, 900);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        click(view_item(tab, QStringLiteral("logoBase64")));
+        QCOMPARE(prompts.pickers.size(), 1);
+        QCOMPARE(prompts.pickers[0].kind, PickerSpec::OpenFile);
+        QCOMPARE(prompts.pickers[0].title, QStringLiteral("Seleccionar logo"));
+        QCOMPARE(prompts.pickers[0].filter, QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
+        QCOMPARE(tab.model->logoBase64(), QString());
+        click(view_item(tab, QStringLiteral("logoBase64")));
+        QCOMPARE(prompts.pickers.size(), 2);
+        QVERIFY2(tab.model->logoBase64().startsWith(QStringLiteral("data:image/png;base64,")),
+                 qPrintable(tab.model->logoBase64().left(40)));
+        QQuickItem *shown = nullptr;
+        std::function<void(QQuickItem *)> find_image = [&](QQuickItem *item) {
+            if (!shown && QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("QQuickImage"))
+                && item->property("source").toUrl().toString().startsWith(QLatin1String("data:image/png")))
+                shown = item;
+            for (QQuickItem *child : item->childItems())
+                find_image(child);
+        };
+        find_image(tab.quick_widget->rootObject());
+        QVERIFY(shown);
+        QTRY_COMPARE(shown->property("status").toInt(), 1);   // Image.Ready
+    }
+
+    // An amount typed as the program prints it is taken; what reads as no
+    // amount stays in view, marked, and the amount stays as it was.
+    void typedInvestment_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");   // 100 before
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("as printed") << "3,200.00" << 3200.0 << false;
+        QTest::newRow("thousands") << "1,500" << 1500.0 << false;
+        QTest::newRow("decimal comma") << "2,5" << 2.5 << false;
+        QTest::newRow("points group") << "1.234,56" << 1234.56 << false;
+        QTest::newRow("no number") << "mil" << 100.0 << true;
+        QTest::newRow("above the largest") << "1,000,000,000" << 100.0 << true;
+    }
+
+    void typedInvestment()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        QFETCH(bool, marked);
+        TestEnv env;
+        CommercialProposalTab tab;
+        tab.model->area_model()->updateArea(tab.model->area_model()->rows()[0]["id"].get<double>(),
+                                            QStringLiteral("investment"), 100.0);
+        tab.resize(1400, 900);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QQuickItem *field = view_item(tab, QStringLiteral("investment_0"));
+        QVERIFY(field);
+        field->forceActiveFocus();
+        QTRY_VERIFY(field->hasActiveFocus());
+        QVERIFY(QMetaObject::invokeMethod(field, "selectAll"));
+        QTest::keyClicks(tab.quick_widget, typed);
+        QTest::keyClick(tab.quick_widget, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(tab.model->area_model()->rows()[0]["investment"].get<double>(), stored);
+        QCOMPARE(field->property("marked").toBool(), marked);
+        QCOMPARE(field->property("text").toString(), marked ? typed : QString::number(stored, 'f', 2));
+        if (marked) {
+            // A later amount from the estimate clears the mark.
+            tab.update_internal_cost(250.0);
+            QTRY_COMPARE(field->property("text").toString(), QStringLiteral("250.00"));
+            QVERIFY(!field->property("marked").toBool());
+        }
     }
 
     // The line fields show the lines the model holds, also after one is removed.

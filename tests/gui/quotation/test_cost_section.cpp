@@ -124,6 +124,47 @@ void TestCostSection::typedPointOrComma()
     QCOMPARE(box.value(), value);
 }
 
+// The grids read a typed amount as the proposal does: thousands and decimal
+// commas alike, and what reads as no amount in range keeps the previous
+// value (7) with the box marked until the next edit.
+void TestCostSection::typedAmountRule_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("thousands comma") << S("C") << S("1,500") << 1500.0 << false;
+    QTest::newRow("as the totals print it") << S("C") << S("3,200.00") << 3200.0 << false;
+    QTest::newRow("points group, comma last") << S("C") << S("1.234,56") << 1234.56 << false;
+    QTest::newRow("comma locale, thousands") << S("de_DE") << S("1,500") << 1500.0 << false;
+    QTest::newRow("comma locale, decimal") << S("de_DE") << S("12,75") << 12.75 << false;
+    QTest::newRow("comma and four digits") << S("C") << S("1,5000") << 7.0 << true;
+    QTest::newRow("above the range") << S("C") << S("1,000,000") << 7.0 << true;
+    QTest::newRow("two decimal commas") << S("C") << S("1,5,5") << 7.0 << true;
+}
+
+void TestCostSection::typedAmountRule()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    QFETCH(bool, marked);
+    NoScrollDoubleSpinBox box(true);
+    box.setLocale(QLocale(locale));
+    box.setRange(0, 999999.99);
+    box.setDecimals(2);
+    box.setValue(7);
+    type_number(&box, typed);
+    QCOMPARE(box.value(), value);
+    QCOMPARE(box.marked(), marked);
+    if (marked) {
+        QCOMPARE(box.text(), S("7"));
+        type_number(&box, S("8"));
+        QVERIFY(!box.marked());
+        QCOMPARE(box.value(), 8.0);
+    }
+}
+
 void TestCostSection::wheelChangesNothing()
 {
     NoScrollDoubleSpinBox box;

@@ -58,6 +58,8 @@ private slots:
     void cleanZeros();
     void typedPointOrComma_data();
     void typedPointOrComma();
+    void typedAmountRule_data();
+    void typedAmountRule();
     void wheelChangesNothing();
     void frameColumnsAndFooter_data();
     void frameColumnsAndFooter();

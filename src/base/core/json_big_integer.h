@@ -1,0 +1,31 @@
+#pragma once
+// Integers beyond 64 bits, as Python's json module reads them. nlohmann's
+// number kinds stop at 64 bits (its reader turns a longer integer into a
+// rounded float), so such an integer is held as its own digits in a binary
+// value tagged kBigIntegerSubtype, and the program's writers emit the digits
+// unchanged. No JSON text ever reads as a binary value otherwise.
+#include "base/core/json.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+inline constexpr std::uint64_t kBigIntegerSubtype = 0x42;
+
+// The value holding `digits` (an optional '-' and decimal digits, as read).
+Json big_integer(std::string_view digits);
+
+// The digits of a value made by big_integer(); nothing for any other value.
+std::optional<std::string_view> big_integer_digits(const Json &value);
+
+// The nearest double of a big integer's digits (Python's float() of it); nothing for any other value.
+std::optional<double> big_integer_as_double(const Json &value);
+
+// Json::parse with integers of any size kept (big_integer beyond 64 bits).
+// Throws what Json::parse throws, at the same byte positions.
+Json parse_json_keeping_integers(std::string_view text);
+
+// value.dump(indent) with big integers as their digits. Other values are
+// written by nlohmann's own serializer, so the text is the same as dump()'s
+// wherever no big integer occurs. Throws what dump() throws.
+std::string dump_json_keeping_integers(const Json &value, int indent);
