@@ -166,11 +166,11 @@ void save_session(AppController &c, const QString &home, const QString &project)
     InternalCostsTab *tab = page->tab_interna;
     for (const RowPtr &row : tab->section_a->rows_data) {
         const QString key = row->picker() ? row->picker()->currentData().toString() : QString();
-        if (key == QLatin1String("Melamina Blanca"))
+        if (key == QLatin1String("Melamina Blanca 18mm"))
             type_into(row->p_unit, QStringLiteral("189.9"));
-        else if (key == QLatin1String("Melamina Roble"))
+        else if (key == QLatin1String("Melamina Roble 18mm"))
             type_into(row->p_unit, QStringLiteral("245.5"));
-        else if (key == QLatin1String("MDF Crudo"))
+        else if (key == QLatin1String("MDF Crudo 5.5mm"))
             type_into(row->p_unit, QStringLiteral("98,5"));
         else if (key.startsWith(QLatin1String("Enchape")))
             type_into(row->p_unit, QStringLiteral("1.35"));

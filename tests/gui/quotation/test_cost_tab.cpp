@@ -969,8 +969,8 @@ void TestCostTab::manualBoardCompletesFillItem()
     const PriceManager &pm = g_fx->engine.price_manager;
     QVERIFY(!pm.contains("Melamina 18mm (2.44 x 2.14 m)"));
     QCOMPARE(pm.get_price("Melamina 18mm"), 185.0);
-    QCOMPARE(row_text(*t.tab.section_a->rows_data[0]), S("Melamina 18mm|0.5|Plancha|185.00|92.50"));
-    QCOMPARE(row_text(*t.tab.section_a->rows_data.back()), S("Melamina 18mm|1|Plancha|185.00|185.00"));
+    QCOMPARE(row_text(*t.tab.section_a->rows_data[0]), S("Melamina 18mm 2.44 x 2.14 m|0.5|Plancha|185.00|92.50"));
+    QCOMPARE(row_text(*t.tab.section_a->rows_data.back()), S("Melamina 18mm 2.44 x 2.14 m|1|Plancha|185.00|185.00"));
 }
 
 void TestCostTab::tabGoesAlongTheLines_data()
