@@ -7,12 +7,19 @@
 //  - coming back to the page with the same pieces (the lines stay);
 //  - one keystroke in a quantity box to the repaint of what it changed,
 //    N = 200 (goal 10 ms);
-//  - refresh_prices_from_catalog, N = 200, M = 5,000 (goal 300 ms).
+//  - refresh_prices_from_catalog, N = 200, M = 5,000 (goal 300 ms);
+//  - the first entry to the quotation page as the program builds it (the
+//    proposal tab with its QML view connected), N = 200, M = 5,000 (goal
+//    250 ms): one update of the proposal's first area per load.
 #include "app/app_appearance.h"
 #include "base/pricing/quotation_engine.h"
 #include "base/settings/logger.h"
 #include "gui/quotation/grid_table_section.h"
+#include "base/proposal/area_model.h"
+#include "base/proposal/proposal_model.h"
+#include "gui/quotation/commercial_proposal_tab.h"
 #include "gui/quotation/internal_costs_tab.h"
+#include "gui/quotation/quotation_phase.h"
 #include "gui/quotation/no_scroll_inputs.h"
 #include "base/core/process_memory.h"
 
@@ -208,6 +215,40 @@ static void BM_RefreshFromCatalog(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RefreshFromCatalog)->Args({200, 5000})->Unit(benchmark::kMillisecond);
+
+// Counts the changes of the proposal's areas that one entry causes.
+static void BM_FirstEntryWithProposal(benchmark::State &state)
+{
+    QuotationEngine engine;
+    fill_store(engine.price_manager, int(state.range(1)));
+    const PiezaList a = job(int(state.range(0)), 0);
+    const Json client = Json{{"cliente", "Ana"}};
+    QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+    int area_updates = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto page = std::make_unique<QuotationPhase>();
+        page->resize(1600, 1000);
+        page->show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        area_updates = 0;
+        QObject::connect(page->tab_externa->model->area_model(), &QAbstractItemModel::dataChanged,
+                         [&area_updates] { ++area_updates; });
+        state.ResumeTiming();
+        page->load_data(&engine, a, &client);
+        QApplication::processEvents();
+        QPainter painter(&image);
+        page->render(&painter);
+        painter.end();
+        state.PauseTiming();
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["area_updates"] = area_updates;
+}
+BENCHMARK(BM_FirstEntryWithProposal)->Args({200, 5000})->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

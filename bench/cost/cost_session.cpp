@@ -295,7 +295,7 @@ int main(int argc, char **argv)
     std::printf("MODIFIED %d\n", int(c.ui()->is_modified));
 
     // The project saved, a new one started, the project opened again: the
-    // file holds the proposal's amount but not the typed and added lines.
+    // file holds the proposal's amount and the estimate's lines.
     ProposalModel *proposal = page->tab_externa->model;
     auto first_amount = [proposal] {
         return QString::fromStdString(proposal->area_model()->rows()[0]["investment"].dump());

@@ -3,6 +3,7 @@
 #include "app/folder_watch.h"
 #include "base/settings/service_settings.h"
 #include "base/cutlist/despiece_engine.h"
+#include "base/pricing/cost_record.h"
 #include "base/pricing/quotation_engine.h"
 #include "base/proposal/pdf_quote.h"
 #include "base/proposal/proposal_model.h"
@@ -13,6 +14,7 @@
 #include "gui/mainwindow/prompts.h"
 #include "gui/drawer/unified_left_drawer.h"
 #include "gui/quotation/commercial_proposal_tab.h"
+#include "gui/quotation/internal_costs_tab.h"
 #include "gui/quotation/quotation_phase.h"
 #include "platform/desktop.h"
 
@@ -250,6 +252,31 @@ void AppController::import_quotation(const Json &quotation_data)
     CommercialProposalTab *proposal = m_ui->page_phase3->tab_externa;
     proposal->model->import_data(quotation_data);
     proposal->hold_restored_amount();
+}
+
+Json AppController::estimate_record() const
+{
+    const InternalCostsTab *tab = m_ui->page_phase3 ? m_ui->page_phase3->tab_interna : nullptr;
+    const std::optional<CostRecord> record = tab ? tab->estimate_record() : std::nullopt;
+    return record ? cost_record_json(*record) : Json::object();
+}
+
+void AppController::restore_estimate(const Json &estimate_data)
+{
+    if (!m_ui->page_phase3)
+        return;
+    InternalCostsTab *tab = m_ui->page_phase3->tab_interna;
+    const std::optional<CostRecord> record = estimate_data.empty() ? std::nullopt : read_cost_record(estimate_data);
+    if (record)
+        tab->restore_estimate(m_quotation_engine.get(), *record);
+    else
+        tab->forget_fill();
+}
+
+void AppController::forget_estimate()
+{
+    if (m_ui->page_phase3)
+        m_ui->page_phase3->tab_interna->forget_fill();
 }
 
 void AppController::_release_restored_amount()

@@ -187,6 +187,12 @@ private:
     // The pieces changed (import, edit, band rename, new project, open): the
     // next estimate is the proposal's again.
     void _release_restored_amount();
+    // The cost estimate for "costos.json" ({} when it was never filled), and
+    // back: an opened project's saved estimate, or, when it has none, a fresh
+    // fill at the next entry to the quotation page.
+    Json estimate_record() const;
+    void restore_estimate(const Json &estimate_data);
+    void forget_estimate();
     // exports
     void _on_export_finished(bool success, const QVariant &materiales);
     void _on_export_layout_finished(bool success, const QVariant &muebles);

@@ -57,6 +57,7 @@ void AppController::handle_new_project(bool force)
         return;
     m_engine->clear_data();
     _release_restored_amount();
+    forget_estimate();
     m_ui->project_config["enchapes_config"] = Json::object();
     last_imported_files.clear();
     _refresh_ui_table();
@@ -94,10 +95,11 @@ void AppController::handle_save_project(const QString &filepath)
         if (!package.ok())
             throw std::runtime_error(package.error().toStdString());
         Json quotation = quotation_record();
+        Json estimate = estimate_record();
 
         m_save_dlg = make_busy_dialog(QStringLiteral("Guardando proyecto..."));
         auto *worker = new WorkerProjectSave(filepath, std::move(package).value(), std::move(quotation),
-                                             m_options.max_project_bytes);
+                                             std::move(estimate), m_options.max_project_bytes);
         connect(worker->worker_signals.get(), &WorkerSignals::finished, this,
                 [this, filepath](bool success, const QVariant &) { _on_save_finished(success, filepath); });
         connect(worker->worker_signals.get(), &WorkerSignals::error, this, &AppController::_on_save_error);
@@ -229,6 +231,7 @@ void AppController::_on_project_load_finished(const QVariant &value, const QStri
     m_ui->set_project_title(project_title_name(json_text_or_empty(client, "cliente"), filepath));
     if (!result.quotation_data.empty())
         import_quotation(result.quotation_data);
+    restore_estimate(result.estimate_data);
     // Last: the proposal import above reaches the window as a modification.
     m_ui->set_modified_state(false);
     emit project_load_finished(true);

@@ -62,10 +62,11 @@ void WorkerLoadReport::run()
 // ---- WorkerProjectSave --------------------------------------------------
 
 WorkerProjectSave::WorkerProjectSave(QString filepath_, Json data_package_, Json quotation_data_,
-                                     qint64 max_member_bytes_)
+                                     Json estimate_data_, qint64 max_member_bytes_)
     : filepath(std::move(filepath_)),
       data_package(std::move(data_package_)),
       quotation_data(std::move(quotation_data_)),
+      estimate_data(std::move(estimate_data_)),
       max_member_bytes(max_member_bytes_),
       worker_signals(std::make_unique<WorkerSignals>())
 {
@@ -78,6 +79,7 @@ void WorkerProjectSave::run()
         ProjectFile file;
         file.data_package = data_package;
         file.quotation_data = quotation_data;
+        file.estimate_data = estimate_data;
         const VoidResult written = file.write(filepath, max_member_bytes);
         if (written.ok()) {
             emit worker_signals->finished(true, QVariant(QStringList()));
@@ -117,6 +119,7 @@ void WorkerProjectLoad::run()
                 result.success = true;
                 result.project = std::make_shared<ParsedProject>(std::move(parsed).value());
                 result.quotation_data = contents.value().quotation_data;
+                result.estimate_data = contents.value().estimate_data;
             }
         }
     } catch (const std::exception &e) {

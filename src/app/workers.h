@@ -38,6 +38,7 @@ struct ProjectLoadResult
     QString error;
     std::shared_ptr<ParsedProject> project; // checked pieces, client data, settings
     Json quotation_data = Json::object();   // {} when the file has none
+    Json estimate_data = Json::object();    // {} when the file has none (or an unusable one)
 };
 
 // update_data of WorkerGeneratePDF.
@@ -71,12 +72,14 @@ public:
 class WorkerProjectSave : public QRunnable
 {
 public:
-    WorkerProjectSave(QString filepath, Json data_package, Json quotation_data, qint64 max_member_bytes);
+    WorkerProjectSave(QString filepath, Json data_package, Json quotation_data, Json estimate_data,
+                      qint64 max_member_bytes);
     void run() override;
 
     const QString filepath;
     const Json data_package;
     const Json quotation_data;
+    const Json estimate_data;   // {}: the file gets no estimate
     const qint64 max_member_bytes;   // the open's limit: a larger member is not written
     const std::unique_ptr<WorkerSignals> worker_signals;
 };

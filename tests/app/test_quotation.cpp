@@ -4,13 +4,20 @@
 #include "controller_fixture.h"
 #include "gui/mainwindow/main_window.h"
 #include "base/proposal/proposal_model.h"
+#include "base/project/project_file.h"
 #include "gui/quotation/catalog_dialog.h"
+#include "gui/quotation/grid_table_section.h"
 #include "gui/quotation/commercial_proposal_tab.h"
 #include "gui/quotation/internal_costs_tab.h"
 #include "gui/quotation/no_scroll_inputs.h"
 #include "gui/quotation/quotation_phase.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -36,7 +43,115 @@ bool opened(ControllerFixture &f, const QString &path)
     return f.wait_for(done) && done.first().first().toBool();
 }
 
+// Every line of the estimate as shown ("item|quantity|unit or days|price|subtotal"),
+// then the final cost.
+QStringList estimate_shown(const InternalCostsTab &tab)
+{
+    QStringList out;
+    for (const GridTableSection *s : {tab.section_a, tab.section_b, tab.section_c}) {
+        for (const RowPtr &r : s->rows_data) {
+            const QString desc = r->picker() ? r->picker()->currentText() : r->name_edit()->text();
+            QString und;
+            if (r->days())
+                und = r->days()->text();
+            else if (auto *label = qobject_cast<QLabel *>(r->und.data()))
+                und = label->text();
+            else if (auto *edit = qobject_cast<QLineEdit *>(r->und.data()))
+                und = edit->text();
+            out << QStringList{desc, r->cant->text(), und, r->p_unit->text(), r->sub->text()}.join(QLatin1Char('|'));
+        }
+        out << s->spin_imprev->text();
+    }
+    out << tab.spin_utilidad->text() << tab.lbl_master_total->text();
+    return out;
+}
+
 } // namespace
+
+// The estimate's own work goes into the project file: after a restart the
+// opened project shows every line, the same final cost and the proposal's
+// amount, with nothing modified; a label edit afterwards keeps the lines.
+void TestQuotation::estimateSurvivesSaveAndReopen()
+{
+    QTemporaryDir outside;
+    const QString path = outside.filePath(QStringLiteral("obra.dpro"));
+    QStringList shown;
+    QString amount;
+    {
+        ControllerFixture f;
+        f.ctl().quotation_engine().price_manager.set("Movilidad o Transporte", 100.0);
+        QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"),
+                                               {ControllerFixture::line(QStringLiteral("Lateral"), QStringLiteral("Melamina"), 720, 560),
+                                                ControllerFixture::line(QStringLiteral("Base"), QStringLiteral("Melamina"), 800, 560)})}));
+        f.ctl().handle_quote();
+        InternalCostsTab *tab = f.ui().page_phase3->tab_interna;
+        QuotationEngine *engine = &f.ctl().quotation_engine();
+        tab->section_a->rows_data[0]->p_unit->setValue(185); // typed, not in this run's store
+        tab->section_b->add_row(QStringLiteral("Flete de reparto"), 1, QStringLiteral("Und"), 120, engine, true);
+        tab->section_c->rows_data[0]->days()->setValue(3);
+        tab->section_c->rows_data[0]->p_unit->setValue(150);
+        tab->section_c->add_row(QStringLiteral("Oficial Armador"), 2, QStringLiteral("2.5"), 90, engine, true);
+        tab->section_a->spin_imprev->setValue(10);
+        tab->section_b->spin_imprev->setValue(5);
+        tab->spin_utilidad->setValue(30);
+        shown = estimate_shown(*tab);
+        amount = investment(*f.ui().page_phase3->tab_externa->model);
+        QVERIFY(amount.startsWith(QLatin1String("1602.5"))); // (92.5 × 1.1 + 220 × 1.05 + 900) × 1.3
+        QVERIFY(saved_to(f, path));
+    }
+
+    ControllerFixture g; // the program started again, with its own user folder
+    QuotationPhase *page = g.ui().page_phase3;
+    QVERIFY(opened(g, path));
+    QCOMPARE(investment(*page->tab_externa->model), amount);
+    QVERIFY(!g.ui().is_modified);
+    g.ctl().handle_quote();
+    QCOMPARE(estimate_shown(*page->tab_interna), shown);
+    QCOMPARE(investment(*page->tab_externa->model), amount);
+    QVERIFY(!g.ui().is_modified);
+
+    // A label edited in the table: the page keeps every line.
+    emit page->sig_go_home();
+    Json edited = g.ctl().engine().processed_data[0]->to_dict(false);
+    edited["etiq"] = "Lateral izquierdo";
+    emit g.ui().sig_update_pieza(0, edited);
+    QCOMPARE(QString::fromStdString(g.ctl().engine().processed_data[0]->to_dict(false)["etiq"].get<std::string>()),
+             QStringLiteral("Lateral izquierdo"));
+    g.ctl().handle_quote();
+    QCOMPARE(estimate_shown(*page->tab_interna), shown);
+    QCOMPARE(investment(*page->tab_externa->model), amount);
+}
+
+// A file of an earlier build has no estimate: it opens as before, the
+// proposal's amount held until the estimate or the pieces change.
+void TestQuotation::fileWithoutEstimateFillsAfresh()
+{
+    ControllerFixture f;
+    f.ctl().quotation_engine().price_manager.set("Movilidad o Transporte", 100.0);
+    QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"),
+                                           {ControllerFixture::line(QStringLiteral("Lateral"), QStringLiteral("Melamina"), 720, 560)})}));
+    QuotationPhase *page = f.ui().page_phase3;
+    f.ctl().handle_quote();
+    page->tab_interna->section_b->add_row(QStringLiteral("Flete"), 1, QStringLiteral("Und"), 40,
+                                          &f.ctl().quotation_engine(), true);
+    const QString path = f.env.file(QStringLiteral("obra.dpro"));
+    QVERIFY(saved_to(f, path));
+    emit page->sig_go_home();
+    // The same file as an earlier build wrote it: no "costos.json".
+    Result<ProjectFile> read = ProjectFile::read(path);
+    QVERIFY(read.ok());
+    QVERIFY(!read->estimate_data.empty());
+    ProjectFile earlier = read.value();
+    earlier.estimate_data = Json::object();
+    earlier.quotation_data["areas"][0]["investment"] = 2696.77;
+    QVERIFY(earlier.write(path).ok());
+
+    QVERIFY(opened(f, path));
+    f.ctl().handle_quote();
+    QCOMPARE(page->tab_interna->section_b->rows_data.size(), size_t(1)); // the bare fill
+    QCOMPARE(investment(*page->tab_externa->model), QStringLiteral("2696.77"));
+    QVERIFY(!f.ui().is_modified);
+}
 
 // The quotation page gets the controller's one engine; its catalogue works on
 // that engine's store and speaks through the window's prompts.
@@ -107,11 +222,12 @@ void TestQuotation::openedAmountSurvivesTheEstimate()
     if (QTest::currentTestFailed())
         return;
     emit page->sig_go_home();
-    // New pieces: the next estimate is the proposal's.
+    // New pieces: the next estimate is the proposal's (the one the file kept,
+    // saved before the margin was raised).
     QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra2/r.txt"),
                                            {ControllerFixture::line(QStringLiteral("Puerta"), QStringLiteral("Roble"), 700, 396)})}));
     f.ctl().handle_quote();
-    QCOMPARE(investment(*proposal), QStringLiteral("110.0"));
+    QCOMPARE(investment(*proposal), QStringLiteral("100.0"));
 }
 
 void TestQuotation::openedAmountGivesWayToChangedPieces_data()

@@ -88,6 +88,8 @@ private slots:
     void openedAmountSurvivesTheEstimate();
     void openedAmountGivesWayToChangedPieces_data();
     void openedAmountGivesWayToChangedPieces();
+    void estimateSurvivesSaveAndReopen();
+    void fileWithoutEstimateFillsAfresh();
 };
 
 class TestPhases : public QObject

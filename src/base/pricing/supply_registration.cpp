@@ -66,6 +66,20 @@ double number_or_zero(const Json *value)
     return value ? stored_number(*value).value_or(0.0) : 0.0;
 }
 
+// An item of this category stored without any format entry (as the cost
+// estimate's fill registers boards, edge bands and hardware): a supply of
+// its name and category completes it rather than becoming a second item.
+bool stored_without_format(const PriceManager &store, const std::string &name, const QString &tipo)
+{
+    const Json *stored_tipo = store.find(prefixed(PREFIX_TYPE, name));
+    if (!stored_tipo || !stored_tipo->is_string() || QString::fromStdString(stored_tipo->get<std::string>()) != tipo)
+        return false;
+    for (std::string_view prefix : {PREFIX_FORMAT_L, PREFIX_FORMAT_A, PREFIX_FORMAT_SUB, PREFIX_FORMAT_LARGO})
+        if (store.contains(prefixed(prefix, name)))
+            return false;
+    return true;
+}
+
 } // namespace
 
 QString normalised_number_text(const Json &value)
@@ -121,7 +135,7 @@ QString register_supply(PriceManager &store, Json &data)
 
     std::string name = text_at(data, "nombre").toStdString();
     if (store.contains(name) && format != kNone && format != kUnico && format != kUnidad
-        && stored_supply_format_text(store, name) != format) {
+        && !stored_without_format(store, name, tipo) && stored_supply_format_text(store, name) != format) {
         name += " (" + format.toStdString() + ")";
         data["nombre"] = name;
     }

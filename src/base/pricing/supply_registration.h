@@ -21,7 +21,9 @@ QString new_supply_format_text(const Json &data);
 QString stored_supply_format_text(const PriceManager &store, const std::string &name);
 
 // Writes the supply into the store's map (no file write) and returns the name
-// it went under. `data` changes in place: "nombre" becomes that name, and a
+// it went under. A namesake of the same category stored without any format
+// (a board the estimate's fill registered) takes the supply's format and
+// price under its own name. `data` changes in place: "nombre" becomes that name, and a
 // board's or an edge band's two dimensions become their normalised texts when
 // both are given.
 QString register_supply(PriceManager &store, Json &data);

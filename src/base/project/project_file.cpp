@@ -226,6 +226,33 @@ Result<ProjectFile> read_plain(const QString &path, qint64 cap)
     return project;
 }
 
+// The estimate is worth less than the pieces and the proposal: a member that
+// cannot be used is logged and left out.
+void read_estimate(const QString &path, zip_t *archive, qint64 cap, ProjectFile &project)
+{
+    const zip_int64_t index = zip_name_locate(archive, ProjectFile::kEstimateMember, 0);
+    if (index < 0)
+        return;
+    const QString name = QString::fromLatin1(ProjectFile::kEstimateMember);
+    const QString skipped = QStringLiteral(" Se abre el proyecto sin el presupuesto guardado: ") + sanitize_path_log(path);
+    MemberText text = read_member(archive, index, cap);
+    if (text.failure == MemberFailure::TooLarge) {
+        vdlog::warning(too_large(name, cap) + skipped);
+        return;
+    }
+    if (text.failure == MemberFailure::Damaged) {
+        vdlog::warning(kDamaged + QStringLiteral(" (") + name + QStringLiteral(": ") + text.detail + QLatin1Char(')')
+                       + skipped);
+        return;
+    }
+    Parsed estimate = parse_object(text.data, member_subject(ProjectFile::kEstimateMember));
+    if (!estimate.reason.isEmpty()) {
+        vdlog::warning(estimate.reason + skipped);
+        return;
+    }
+    project.estimate_data = std::move(estimate.value);
+}
+
 Result<ProjectFile> read_archive(const QString &path, zip_t *archive, qint64 cap)
 {
     ProjectFile project;
@@ -251,6 +278,7 @@ Result<ProjectFile> read_archive(const QString &path, zip_t *archive, qint64 cap
             // The pieces matter more than the proposal: open them without it.
             vdlog::warning(too_large(quotation_name, cap) + QStringLiteral(" Se abre el proyecto sin la propuesta: ")
                            + sanitize_path_log(path));
+            read_estimate(path, archive, cap, project);
             return project;
         }
         if (qtext.failure == MemberFailure::Damaged)
@@ -260,6 +288,7 @@ Result<ProjectFile> read_archive(const QString &path, zip_t *archive, qint64 cap
             return refused<ProjectFile>(path, quotation.reason, quotation.detail);
         project.quotation_data = std::move(quotation.value);
     }
+    read_estimate(path, archive, cap, project);
     return project;
 }
 
@@ -283,7 +312,8 @@ using SourcePtr = std::unique_ptr<zip_source_t, SourceCloser>;
 
 // The whole archive, built in memory, so that it reaches the disk through the
 // shared atomic writer like every other file.
-Result<QByteArray> archive_bytes(const QByteArray &project_text, const QByteArray &quotation_text)
+Result<QByteArray> archive_bytes(const QByteArray &project_text, const QByteArray &quotation_text,
+                                 const QByteArray &estimate_text)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -307,6 +337,9 @@ Result<QByteArray> archive_bytes(const QByteArray &project_text, const QByteArra
         return Result<QByteArray>::failure(r.error());
     if (auto r = add_member(archive.get(), ProjectFile::kQuotationMember, quotation_text); !r)
         return Result<QByteArray>::failure(r.error());
+    if (!estimate_text.isEmpty())
+        if (auto r = add_member(archive.get(), ProjectFile::kEstimateMember, estimate_text); !r)
+            return Result<QByteArray>::failure(r.error());
     if (zip_close(archive.get()) != 0)
         return Result<QByteArray>::failure(archive_error(archive.get()));
     archive.release(); // zip_close freed it
@@ -349,11 +382,19 @@ VoidResult ProjectFile::write(const QString &path, qint64 max_member_bytes) cons
     const auto quotation_json = json_text(quotation);
     if (!quotation_json)
         return VoidResult::failure(QLatin1String(kQuotationMember) + QStringLiteral(": ") + quotation_json.error());
+    QByteArray estimate_text;
+    if (estimate_data.is_object() && !estimate_data.empty()) {
+        auto estimate_json = json_text(estimate_data);
+        if (!estimate_json)
+            return VoidResult::failure(QLatin1String(kEstimateMember) + QStringLiteral(": ") + estimate_json.error());
+        estimate_text = std::move(estimate_json).value();
+    }
     const QByteArray &project_text = project_json.value();
     const QByteArray &quotation_text = quotation_json.value();
     // What the open would refuse is not written: the previous file stays.
     const std::pair<const char *, qsizetype> sizes[] = {{kProjectMember, project_text.size()},
-                                                        {kQuotationMember, quotation_text.size()}};
+                                                        {kQuotationMember, quotation_text.size()},
+                                                        {kEstimateMember, estimate_text.size()}};
     for (const auto &[name, size] : sizes) {
         if (size > max_member_bytes)
             return VoidResult::failure(QStringLiteral("El proyecto no se guardó: ") + QString::fromLatin1(name)
@@ -362,7 +403,7 @@ VoidResult ProjectFile::write(const QString &path, qint64 max_member_bytes) cons
                                        + cap_text(max_member_bytes) + QStringLiteral("."));
     }
 
-    const auto archive = archive_bytes(project_text, quotation_text);
+    const auto archive = archive_bytes(project_text, quotation_text, estimate_text);
     if (!archive)
         return VoidResult::failure(path + QStringLiteral(": ") + archive.error());
     return write_file_atomic(path, archive.value());

@@ -118,8 +118,10 @@ void GridTableSection::remove_rows(const std::vector<RowPtr> &rows)
             _delete_row_widgets(r);
         _reposition_all_rows();
     }
-    if (main_tab)
+    if (main_tab) {
+        main_tab->rows_changed();
         main_tab->_recalculate_totals();
+    }
 }
 
 void GridTableSection::_delete_row_widgets(const RowPtr &row_widgets)

@@ -101,6 +101,7 @@ void GridTableSection::add_row(const QString &item_name, double cant, const QStr
 {
     auto row = std::make_shared<RowWidgets>();
     row->q_engine = q_engine;
+    row->filter_type = filter_type;
     row->metadata = row_metadata && row_metadata->is_object() && !row_metadata->empty()
                         ? std::move(row_metadata)
                         : std::make_shared<Json>(Json::object());
@@ -148,8 +149,10 @@ void GridTableSection::add_row(const QString &item_name, double cant, const QStr
     place_row(*row, int(rows_data.size()));
     connect_row(row);
     _style_stripes();
-    if (main_tab)
+    if (main_tab) {
+        main_tab->rows_changed();
         main_tab->_recalculate_totals();
+    }
 }
 
 void GridTableSection::connect_row(const RowPtr &row)

@@ -48,6 +48,11 @@ struct RowWidgets
 
     // What the line's handlers are bound to.
     QuotationEngine *q_engine = nullptr;
+    // The category its picker was first listed with (none: every item).
+    QString filter_type;
+    // The engine item a line of the fill was made for; empty for the user's
+    // own lines (added by hand, or the fill's fixed services and labour).
+    QString fill_item;
 
     // The item and sheet format the program last computed a board line's
     // sheets for; a typed quantity stays until either changes.

@@ -112,6 +112,8 @@ void InsumoFormDialog::init_ui()
     on_category_changed();
     if (catalog_db)
         connect(txt_desc, &QLineEdit::textChanged, this, &InsumoFormDialog::autofill_data);
+    // The name is what the user types first (the category has its default).
+    txt_desc->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *InsumoFormDialog::build_board_page()

@@ -2,18 +2,25 @@
 // catalogue changed, and the supplies added by hand.
 #include "gui/quotation/internal_costs_tab.h"
 
+#include "base/core/numbers.h"
 #include "base/pricing/catalog_listing.h"
+#include "base/pricing/cost_estimate.h"
+#include "base/region/app_country.h"
 #include "base/pricing/cost_fill.h"
 #include "base/pricing/quotation_engine.h"
 #include "base/pricing/supply_registration.h"
-#include "base/settings/settings_store.h"
 #include "gui/mainwindow/prompts.h"
 #include "gui/quotation/catalog_picker.h"
 #include "gui/quotation/grid_table_section.h"
 #include "gui/quotation/no_scroll_inputs.h"
 #include "gui/quotation/repaint_pause.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include <map>
 
 namespace {
 
@@ -29,14 +36,6 @@ public:
 private:
     bool &m_flag;
 };
-
-Json flat_pieces(const PiezaList &piezas)
-{
-    Json flat = Json::array();
-    for (const PiezaPtr &p : piezas)
-        flat.push_back(p ? p->to_dict(false) : Json());
-    return flat;
-}
 
 QString text_value(const Json &map, const char *key)
 {
@@ -55,51 +54,223 @@ QString renamed(const Json &rename_map, const QString &name)
 
 // ---- filling -------------------------------------------------------------
 
+// Holds back the tab's recalculations and keyboard order while lines are
+// built; the owner recalculates once afterwards.
+class DeferredScope
+{
+public:
+    explicit DeferredScope(InternalCostsTab &tab) : m_tab(tab) { ++m_tab.m_deferred; }
+    ~DeferredScope() { --m_tab.m_deferred; }
+    DeferredScope(const DeferredScope &) = delete;
+    DeferredScope &operator=(const DeferredScope &) = delete;
+
+private:
+    InternalCostsTab &m_tab;
+};
+
 void InternalCostsTab::load_data(QuotationEngine *quotation_engine, const PiezaList &piezas)
 {
     if (!quotation_engine)
         return;
     const LoadingMark loading(_is_loading);
-    Json flat = flat_pieces(piezas);
-    if (quotation_engine == m_filled_engine && flat == m_filled_pieces) {
-        // Coming back to the phase with the same pieces keeps the user's lines.
+    q_engine = quotation_engine;
+    const BoardMap tableros = q_engine->calcular_tableros(piezas);
+    const BandMap enchapes = q_engine->calcular_enchapes(piezas);
+    const HardwareMap herrajes = q_engine->calcular_herrajes(piezas);
+    Json results = fill_results_json(tableros, enchapes, herrajes);
+    const bool same_engine = quotation_engine == m_filled_engine;
+    if (same_engine && results == m_filled_results) {
+        // The same purchase quantities (a label edit, say) keep the user's lines.
         _recalculate_totals();
         return;
     }
+    m_filled_engine = nullptr;
+    {
+        const RepaintPause pause(this);
+        const HiddenForScope a(section_a->grid_widget), b(section_b->grid_widget), c(section_c->grid_widget);
+        const DeferredScope deferred(*this);
+        fill(tableros, enchapes, herrajes, same_engine);
+    }
+    update_tab_order();
+    _recalculate_totals();
+    m_filled_engine = quotation_engine;
+    m_filled_results = std::move(results);
+}
+
+namespace {
+
+// What a replaced line of the pieces leaves to its successor: the item the
+// user picked for it and the price shown.
+struct PieceLineChoice
+{
+    QString item;
+    double p_unit = 0.0;
+};
+
+} // namespace
+
+void InternalCostsTab::fill(const BoardMap &tableros, const BandMap &enchapes, const HardwareMap &herrajes,
+                            bool keep_own)
+{
+    std::vector<CostLine> own_materials;
+    std::map<QString, PieceLineChoice> choices;
+    if (keep_own) {
+        for (const RowPtr &row : section_a->rows_data) {
+            CostLine line = line_of(*section_a, *row);
+            if (line.fill_item.isEmpty())
+                own_materials.push_back(std::move(line));
+            else
+                choices.try_emplace(line.fill_item, PieceLineChoice{line.item, line.p_unit});
+        }
+        section_a->clear_all_rows();
+    } else {
+        for (GridTableSection *s : {section_a, section_b, section_c})
+            s->clear_all_rows();
+    }
+
+    PriceManager &store = q_engine->price_manager;
+    const FillPlan plan = plan_fill(store, tableros, enchapes, herrajes);
+    for (const FillLine &line : plan.lines) {
+        const bool material = line.section == CostSection::Materials;
+        if (keep_own && !material)
+            continue; // the services and labour lines are the user's
+        GridTableSection *section = material ? section_a : line.section == CostSection::Services ? section_b : section_c;
+        std::shared_ptr<Json> metadata;
+        if (line.m2_teorico)
+            metadata = std::make_shared<Json>(Json{{"type", "Tablero"}, {"m2_teorico", *line.m2_teorico}});
+        QString item = line.item_name;
+        double cant = line.cant;
+        double p_unit = line.p_unit;
+        if (const auto it = choices.find(line.item_name); it != choices.end()) {
+            item = it->second.item;
+            p_unit = it->second.p_unit;
+            if (line.m2_teorico && item != line.item_name)
+                cant = board_sheet_quantity(*line.m2_teorico, board_sheet_format(store, item.toStdString()));
+        }
+        section->add_row(item, cant, line.und, p_unit, q_engine, line.is_editable_name, line.filter_type, metadata);
+        if (material)
+            section->rows_data.back()->fill_item = line.item_name;
+    }
+    for (const CostLine &line : own_materials)
+        add_line(*section_a, line);
+    if (plan.new_items_added)
+        report_store_save(store.save_prices());
+}
+
+void InternalCostsTab::add_line(GridTableSection &section, const CostLine &line)
+{
+    const QString und = section.is_labor() ? numbers::python_float_str(line.days) : line.und;
+    std::shared_ptr<Json> metadata;
+    if (line.metadata.is_object() && !line.metadata.empty())
+        metadata = std::make_shared<Json>(line.metadata);
+    section.add_row(line.item, line.cant, und, line.p_unit, q_engine, line.free_name, line.filter_type, metadata);
+    section.rows_data.back()->fill_item = line.fill_item;
+}
+
+CostLine InternalCostsTab::line_of(const GridTableSection &section, const RowWidgets &row)
+{
+    CostLine line;
+    if (const QLineEdit *edit = row.name_edit()) {
+        line.free_name = true;
+        line.item = edit->text();
+    } else if (const NoScrollComboBox *picker = row.picker()) {
+        const auto *model = qobject_cast<const CatalogPickerModel *>(picker->model());
+        line.item = model ? model->key_at(picker->currentIndex()) : picker->currentText();
+    }
+    line.cant = row.cant ? row.cant->value() : 0.0;
+    if (section.is_labor()) {
+        line.days = row.days() ? row.days()->value() : 1.0;
+    } else if (const auto *label = qobject_cast<const QLabel *>(row.und.data())) {
+        line.und = label->text();
+    } else if (const auto *edit = qobject_cast<const QLineEdit *>(row.und.data())) {
+        line.und = edit->text();
+    }
+    line.p_unit = row.p_unit ? row.p_unit->value() : 0.0;
+    line.filter_type = row.filter_type;
+    if (row.metadata && row.metadata->is_object())
+        line.metadata = *row.metadata;
+    line.fill_item = row.fill_item;
+    return line;
+}
+
+std::optional<CostRecord> InternalCostsTab::estimate_record() const
+{
+    if (!m_filled_engine)
+        return std::nullopt;
+    CostRecord record;
+    const GridTableSection *sections[3] = {section_a, section_b, section_c};
+    for (size_t i = 0; i < 3; ++i) {
+        record.sections[i].contingency = sections[i]->spin_imprev->value();
+        for (const RowPtr &row : sections[i]->rows_data)
+            record.sections[i].lines.push_back(line_of(*sections[i], *row));
+    }
+    record.margin = spin_utilidad->value();
+    record.results = m_filled_results;
+    return record;
+}
+
+void InternalCostsTab::restore_estimate(QuotationEngine *quotation_engine, const CostRecord &record)
+{
+    if (!quotation_engine)
+        return;
+    const QSignalBlocker quiet(this);
+    const LoadingMark loading(_is_loading);
     q_engine = quotation_engine;
     m_filled_engine = nullptr;
     {
         const RepaintPause pause(this);
         const HiddenForScope a(section_a->grid_widget), b(section_b->grid_widget), c(section_c->grid_widget);
-        fill(piezas);
+        const DeferredScope deferred(*this);
+        GridTableSection *sections[3] = {section_a, section_b, section_c};
+        for (size_t i = 0; i < 3; ++i) {
+            sections[i]->clear_all_rows();
+            for (const CostLine &line : record.sections[i].lines)
+                add_line(*sections[i], line);
+            sections[i]->spin_imprev->setValue(record.sections[i].contingency);
+        }
+        spin_utilidad->setValue(record.margin);
     }
+    update_tab_order();
+    _recalculate_totals();
     m_filled_engine = quotation_engine;
-    m_filled_pieces = std::move(flat);
+    m_filled_results = record.results;
 }
 
-void InternalCostsTab::fill(const PiezaList &piezas)
+void InternalCostsTab::forget_fill()
 {
-    const BoardMap tableros = q_engine->calcular_tableros(piezas);
-    const BandMap enchapes = q_engine->calcular_enchapes(piezas);
-    const HardwareMap herrajes = q_engine->calcular_herrajes(piezas);
-    for (GridTableSection *s : {section_a, section_b, section_c})
-        s->clear_all_rows();
+    m_filled_engine = nullptr;
+    m_filled_results = Json();
+}
 
-    PriceManager &store = q_engine->price_manager;
-    const FillPlan plan = plan_fill(store, tableros, enchapes, herrajes);
-    for (const FillLine &line : plan.lines) {
-        GridTableSection *section = line.section == CostSection::Materials ? section_a
-                                  : line.section == CostSection::Services ? section_b
-                                                                           : section_c;
-        std::shared_ptr<Json> metadata;
-        if (line.m2_teorico)
-            metadata = std::make_shared<Json>(Json{{"type", "Tablero"}, {"m2_teorico", *line.m2_teorico}});
-        section->add_row(line.item_name, line.cant, line.und, line.p_unit, q_engine, line.is_editable_name,
-                         line.filter_type, metadata);
+void InternalCostsTab::rows_changed()
+{
+    if (m_deferred == 0)
+        update_tab_order();
+}
+
+void InternalCostsTab::update_tab_order()
+{
+    std::vector<QWidget *> chain;
+    auto push = [&chain](QWidget *w) {
+        if (w && w->focusPolicy() != Qt::NoFocus)
+            chain.push_back(w);
+    };
+    for (GridTableSection *s : {section_a, section_b, section_c}) {
+        push(s->add_button());
+        // In the order of the grid's columns.
+        for (const RowPtr &row : s->rows_data) {
+            QWidget *third = s->is_labor() ? row->und.data() : row->desc.data();
+            QWidget *fourth = s->is_labor() ? row->desc.data() : row->und.data();
+            for (QWidget *w : {static_cast<QWidget *>(row->chk), static_cast<QWidget *>(row->cant), third, fourth,
+                               static_cast<QWidget *>(row->p_unit)})
+                push(w);
+        }
+        push(s->spin_imprev);
     }
-    if (plan.new_items_added)
-        report_store_save(store.save_prices());
-    _recalculate_totals();
+    push(spin_utilidad);
+    push(btn_save_budget);
+    for (size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 // ---- catalogue refresh ---------------------------------------------------
@@ -109,10 +280,9 @@ void InternalCostsTab::refresh_prices_from_catalog(const Json &rename_map)
     if (!q_engine)
         return;
     const Json renames = rename_map.is_object() ? rename_map : Json::object();
-    const Json settings = load_local_data();
-    const auto symbol = settings.find("currencySymbol");
-    update_currency(symbol != settings.end() && symbol->is_string() ? QString::fromStdString(symbol->get<std::string>())
-                                                                      : QStringLiteral("S/."));
+    // The region's symbol, as the tab shows it from the start: the settings'
+    // "currencySymbol" ("S/." by default) is another spelling of the same money.
+    update_currency(AppCountryManager::get_config_for(AppCountryManager::get_current_country()).currency);
     {
         const RepaintPause pause(this);
         for (GridTableSection *s : {section_a, section_b, section_c}) {

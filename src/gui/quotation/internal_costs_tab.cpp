@@ -180,6 +180,8 @@ void InternalCostsTab::update_currency(const QString &new_sym)
 
 void InternalCostsTab::_recalculate_totals()
 {
+    if (m_deferred > 0)
+        return; // the fill or restore recalculates once at its end
     const QString &sym = currency_sym;
     SectionTotals totals[3];
     int i = 0;

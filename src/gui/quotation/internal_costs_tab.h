@@ -11,6 +11,7 @@
 #include "base/core/json.h"
 #include "base/core/result.h"
 #include "base/cutlist/despiece_engine.h"
+#include "base/pricing/cost_record.h"
 #include "gui/quotation/insumo_form_dialog.h"
 
 #include <QString>
@@ -19,6 +20,7 @@
 #include <optional>
 
 class GridTableSection;
+struct RowWidgets;
 class NoScrollDoubleSpinBox;
 class Prompts;
 class QFrame;
@@ -34,10 +36,26 @@ class InternalCostsTab : public QWidget
 public:
     explicit InternalCostsTab(QWidget *parent = nullptr);
 
-    // Fills the estimate from the engine's results for `piezas`. The same
-    // engine with a piece list equal to that of the last fill keeps the
-    // lines as they are and only republishes the cost. No engine: nothing.
+    // Fills the estimate from the engine's results for `piezas`, publishing
+    // the cost once. With the engine of the last fill: results equal to that
+    // fill's keep every line as it is; other results replace only the lines
+    // made from the pieces, and the user's own lines, the prices typed into
+    // the replaced ones, the contingencies and the margin stay. No engine:
+    // nothing.
     void load_data(QuotationEngine *quotation_engine, const PiezaList &piezas);
+
+    // The estimate as the project file keeps it; nothing before the first
+    // fill or restore (and after forget_fill).
+    std::optional<CostRecord> estimate_record() const;
+    // Shows a saved estimate exactly as it was (lines, prices, contingencies,
+    // margin); it counts as the last fill, with the saved results. Publishes
+    // nothing and marks nothing modified.
+    void restore_estimate(QuotationEngine *quotation_engine, const CostRecord &record);
+    // The next load_data fills every line afresh (a new project, or one
+    // opened without a saved estimate).
+    void forget_fill();
+    // A section added or removed lines: the keyboard's order follows.
+    void rows_changed();
 
     // Brings every line in step with the price store after the catalogue
     // changed: {old item name: new name} of the renamed items (or none).
@@ -89,8 +107,11 @@ public slots:
 private:
     void _build_ui();
     QFrame *build_footer();
-    bool same_as_last_fill(const QuotationEngine *engine, const PiezaList &piezas, Json *flat) const;
-    void fill(const PiezaList &piezas);
+    void fill(const BoardMap &tableros, const BandMap &enchapes, const HardwareMap &herrajes, bool keep_own);
+    void add_line(GridTableSection &section, const CostLine &line);
+    static CostLine line_of(const GridTableSection &section, const RowWidgets &row);
+    // Tab runs along each line and on to the next, section after section.
+    void update_tab_order();
     void refresh_line(GridTableSection &section, struct RowWidgets &row, const Json &rename_map);
     // Runs the supply form; the confirmed data with a name, or nothing.
     std::optional<Json> ask_supply(const QStringList &allowed_categories);
@@ -99,8 +120,12 @@ private:
     void show_store_error(const QString &error);
 
     Prompts *m_prompts;
-    // The pieces (flat form without geometry) and engine of the last completed fill.
+    // The engine and results (fill_results_json) of the last completed fill.
     const QuotationEngine *m_filled_engine = nullptr;
-    Json m_filled_pieces;
+    Json m_filled_results;
+    // While a fill or restore builds lines, their recalculations and the
+    // keyboard order wait for its end.
+    int m_deferred = 0;
+    friend class DeferredScope;
     bool m_store_error_shown = false;
 };

@@ -3,6 +3,7 @@
 #include "base/pricing/catalog_listing.h"
 #include "base/pricing/cost_estimate.h"
 #include "base/pricing/cost_fill.h"
+#include "base/pricing/cost_record.h"
 #include "base/pricing/supply_registration.h"
 #include "support/test_env.h"
 
@@ -412,6 +413,28 @@ void TestCostEstimate::finalNames_data()
         << Json{{"tipo", "Accesorio"}, {"nombre", "N"}, {"precio", 12.0}, {"subtipo", "largo"}, {"largo_acc", 600.0}}
         << S("N") << S("Par")
         << Json{{"N", 12.0}, {"_type_N", "Accesorio"}, {"_format_sub_N", "largo"}, {"_format_largo_N", 600.0}, {"_format_l_N", 600.0}};
+    QTest::newRow("board the fill registered takes its format")
+        << Json{{"N", 0.0}, {"_type_N", "Tablero"}}
+        << Json{{"tipo", "Tablero"}, {"nombre", "N"}, {"precio", 120.0}, {"largo", 2.44}, {"ancho", 2.14}}
+        << S("N") << S("Plancha")
+        << Json{{"N", 120.0}, {"_type_N", "Tablero"}, {"_format_l_N", "2.44"}, {"_format_a_N", "2.14"}};
+    QTest::newRow("band the fill registered takes its format")
+        << Json{{"N", 0.0}, {"_type_N", "Enchape"}}
+        << Json{{"tipo", "Enchape"}, {"nombre", "N"}, {"precio", 1.5}, {"ancho_e", 22.0}, {"espesor", 0.45}}
+        << S("N") << S("Mts")
+        << Json{{"N", 1.5}, {"_type_N", "Enchape"}, {"_format_l_N", "22.0"}, {"_format_a_N", "0.45"}};
+    QTest::newRow("formatless item of another category stays apart")
+        << Json{{"N", 0.0}, {"_type_N", "Enchape"}}
+        << Json{{"tipo", "Tablero"}, {"nombre", "N"}, {"precio", 120.0}, {"largo", 2.44}, {"ancho", 2.14}}
+        << S("N (2.44 x 2.14 m)") << S("Plancha")
+        << Json{{"N (2.44 x 2.14 m)", 120.0}, {"_type_N (2.44 x 2.14 m)", "Tablero"},
+                {"_format_l_N (2.44 x 2.14 m)", "2.44"}, {"_format_a_N (2.44 x 2.14 m)", "2.14"}};
+    QTest::newRow("board with one side stored stays apart")
+        << Json{{"N", 0.0}, {"_type_N", "Tablero"}, {"_format_l_N", 2.75}}
+        << Json{{"tipo", "Tablero"}, {"nombre", "N"}, {"precio", 120.0}, {"largo", 2.44}, {"ancho", 2.14}}
+        << S("N (2.44 x 2.14 m)") << S("Plancha")
+        << Json{{"N (2.44 x 2.14 m)", 120.0}, {"_type_N (2.44 x 2.14 m)", "Tablero"},
+                {"_format_l_N (2.44 x 2.14 m)", "2.44"}, {"_format_a_N (2.44 x 2.14 m)", "2.14"}};
     QTest::newRow("stored integer format is written in digits")
         << Json{{"N", 1.0}, {"_type_N", "Enchape"}, {"_format_l_N", 22}, {"_format_a_N", 2}}
         << Json{{"tipo", "Enchape"}, {"nombre", "N"}, {"precio", 1.0}, {"ancho_e", 22.0}, {"espesor", 2.0}}
@@ -444,4 +467,106 @@ void TestCostEstimate::finalNames()
     if (name != QLatin1String("N"))
         for (const auto &[k, v] : before.items())
             QCOMPARE_JSON(pm.prices()[k], v);
+}
+
+namespace {
+
+CostRecord sample_record()
+{
+    CostRecord r;
+    CostLine board;
+    board.item = S("Melamina 18mm");
+    board.cant = 2.5;
+    board.und = S("Plancha");
+    board.p_unit = 185.5;
+    board.filter_type = S("Tablero");
+    board.metadata = Json{{"type", "Tablero"}, {"m2_teorico", 11.3}};
+    board.fill_item = S("Melamina 18mm");
+    CostLine own;
+    own.item = S("Tirador Aluminio");
+    own.cant = 12;
+    own.und = S("Und");
+    own.p_unit = 4.2;
+    own.filter_type = S("Accesorio");
+    r.sections[0] = {10.0, {board, own}};
+    CostLine flete;
+    flete.free_name = true;
+    flete.item = S("  Flete de reparto ");
+    flete.cant = 1;
+    flete.und = S("Viaje");
+    flete.p_unit = 80;
+    r.sections[1] = {5.0, {flete}};
+    CostLine armado;
+    armado.free_name = true;
+    armado.item = S("Ensamblaje / Armado");
+    armado.cant = 2;
+    armado.days = 3.5;
+    armado.p_unit = 120;
+    r.sections[2] = {0.0, {armado}};
+    r.margin = 30.0;
+    BoardMap boards{{S("Melamina 18mm"), BoardRequirement{2, 1, 11.3}}};
+    r.results = fill_results_json(boards, {{S("blanco"), 4.4}}, {{S("Bisagra Estándar"), 7}});
+    return r;
+}
+
+} // namespace
+
+void TestCostEstimate::costRecordRoundTrip()
+{
+    const CostRecord r = sample_record();
+    const Json stored = cost_record_json(r);
+    QCOMPARE_JSON(stored["resultados"],
+                  (Json{{"tableros", {{"Melamina 18mm", {{"planchas_enteras", 2}, {"medias_planchas", 1}, {"m2_teorico", 11.3}}}}},
+                        {"enchapes", {{"blanco", 4.4}}},
+                        {"herrajes", {{"Bisagra Estándar", 7}}}}));
+    QCOMPARE_JSON(stored["secciones"][2]["lineas"][0],
+                  (Json{{"tipo", "libre"}, {"item", "Ensamblaje / Armado"}, {"cantidad", 2.0}, {"dias", 3.5},
+                        {"precio_unitario", 120.0}}));
+    // Through the member's text, as a project file carries it.
+    const std::optional<CostRecord> back = read_cost_record(Json::parse(stored.dump(4)));
+    QVERIFY(back);
+    QVERIFY(*back == r);
+    QCOMPARE_JSON(cost_record_json(*back), stored);
+}
+
+void TestCostEstimate::costRecordReading_data()
+{
+    QTest::addColumn<Json>("stored");
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<QString>("lines");   // "section:item|quantity|days|price" of what was read
+    const Json line = {{"tipo", "catalogo"}, {"item", "A"}, {"cantidad", 2.0}, {"precio_unitario", 3.0}};
+    auto three = [](Json a, Json b, Json c) {
+        return Json{{"secciones", Json::array({Json{{"lineas", a}}, Json{{"lineas", b}}, Json{{"lineas", c}}})}};
+    };
+    QTest::newRow("not an object") << Json::array({1}) << false << QString();
+    QTest::newRow("no sections") << Json{{"utilidad", 30.0}} << false << QString();
+    QTest::newRow("two sections") << Json{{"secciones", Json::array({Json::object(), Json::object()})}} << false
+                                  << QString();
+    QTest::newRow("section not an object") << Json{{"secciones", Json::array({1, 2, 3})}} << false << QString();
+    QTest::newRow("empty sections") << three(Json::array(), Json::array(), Json::array()) << true << QString();
+    QTest::newRow("line without item left out")
+        << three(Json::array({Json{{"cantidad", 1.0}}, line}), Json::array({7}), Json::array()) << true
+        << S("0:A|2|1|3");
+    QTest::newRow("bad numbers read as defaults")
+        << three(Json::array(), Json::array(),
+                 Json::array({Json{{"tipo", "libre"}, {"item", "B"}, {"cantidad", -4.0}, {"dias", "3"},
+                                   {"precio_unitario", nullptr}}}))
+        << true << S("2:B|0|1|0");
+}
+
+void TestCostEstimate::costRecordReading()
+{
+    QFETCH(Json, stored);
+    QFETCH(bool, usable);
+    QFETCH(QString, lines);
+    const std::optional<CostRecord> r = read_cost_record(stored);
+    QCOMPARE(bool(r), usable);
+    if (!r)
+        return;
+    QStringList got;
+    for (size_t i = 0; i < 3; ++i)
+        for (const CostLine &l : r->sections[i].lines)
+            got << QString::number(i) + QLatin1Char(':') + l.item + QLatin1Char('|') + QString::number(l.cant)
+                       + QLatin1Char('|') + QString::number(l.days) + QLatin1Char('|') + QString::number(l.p_unit);
+    QCOMPARE(got.join(QLatin1Char(',')), lines);
 }

@@ -75,6 +75,9 @@ private slots:
     void normalisedNumbers();
     void finalNames_data();
     void finalNames();
+    void costRecordRoundTrip();
+    void costRecordReading_data();
+    void costRecordReading();
 };
 
 // Json values compared through their text, which also shows them on failure.

@@ -11,5 +11,6 @@ int main(int argc, char *argv[])
     int status = 0;
     { TestProjectLimits t; status |= QTest::qExec(&t, argc, argv); }
     { TestKilledSaves t; status |= QTest::qExec(&t, argc, argv); }
+    { TestProjectMembers t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }

@@ -20,5 +20,15 @@ private slots:
     void killedSavesLeaveAWholeFile();
 };
 
+class TestProjectMembers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void estimateMember_data();
+    void estimateMember();
+    void otherMembersLeftAlone_data();
+    void otherMembersLeftAlone();
+};
+
 // The child of TestKilledSaves: saves to `path` again and again until killed.
 int run_save_loop(const QString &path);

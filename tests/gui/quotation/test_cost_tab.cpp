@@ -9,6 +9,7 @@
 #include "gui/quotation/decimal_spin_box.h"
 #include "gui/quotation/quotation_phase.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -161,7 +162,7 @@ void TestCostTab::smallFill()
                                           S("Ensamblaje / Armado"), S("_type_Ensamblaje / Armado"),
                                           S("Instalación en Obra"), S("_type_Instalación en Obra")}));
     QCOMPARE(writes, 1);
-    QCOMPARE(t.budget.size(), 7); // six rows and the closing recalculation
+    QCOMPARE(t.budget.size(), 1); // one publication per load, not one per line
     QCOMPARE(t.changed.size(), 0);
     QVERIFY(!t.tab._is_loading);
     // Contingencies and profit stay through a load.
@@ -204,12 +205,12 @@ void TestCostTab::reEntryKeepsLines()
     QCOMPARE(t.changed.size(), 0);
     QVERIFY(!t.tab._is_loading);
 
-    // A changed piece list fills anew.
+    // Other purchase quantities give new lines of the pieces; the user's own stay.
     PiezaList changed = small_job();
     changed[0]->cant = "3";
     t.tab.load_data(&g_fx->engine, changed);
     QVERIFY(t.tab.section_a->rows_data[0] != board);
-    QCOMPARE(t.tab.section_b->rows_data.size(), size_t(1));
+    QCOMPARE(t.tab.section_b->rows_data.size(), size_t(2));
     QCOMPARE(t.tab.section_a->rows_data[0]->p_unit->value(), 150.0); // the price written back stays
     QCOMPARE(t.changed.size(), 0);
     QCOMPARE(writes, 0); // every supply was known: the store is not written
@@ -240,7 +241,7 @@ void TestCostTab::emptyJobRegistersFixedLines()
     QCOMPARE(store_keys(reread), (QStringList{S("Movilidad o Transporte"), S("_type_Movilidad o Transporte"),
                                               S("Ensamblaje / Armado"), S("_type_Ensamblaje / Armado"),
                                               S("Instalación en Obra"), S("_type_Instalación en Obra")}));
-    QCOMPARE(t.budget.size(), 4);
+    QCOMPARE(t.budget.size(), 1);
 }
 
 void TestCostTab::failedStoreSaveShowsOneBox()
@@ -421,23 +422,29 @@ void TestCostTab::refreshWithoutEngine()
     QCOMPARE(t.budget.size(), 0);
 }
 
+// The refresh keeps the region's symbol, whatever the settings spell.
 void TestCostTab::refreshCurrency_data()
 {
     QTest::addColumn<Json>("settings");
+    QTest::addColumn<QString>("country");   // chosen for this run; empty: the default region
     QTest::addColumn<QString>("symbol");
-    QTest::newRow("none stored") << Json::object() << S("S/.");
-    QTest::newRow("euro stored") << Json{{"currencySymbol", "€"}} << S("€");
+    QTest::newRow("default region, none stored") << Json::object() << QString() << S("S/");
+    QTest::newRow("default region, S/. stored") << Json{{"currencySymbol", "S/."}} << QString() << S("S/");
+    QTest::newRow("dollar region, none stored") << Json::object() << S("US") << S("$");
+    QTest::newRow("dollar region, euro stored") << Json{{"currencySymbol", "€"}} << S("US") << S("$");
 }
 
 void TestCostTab::refreshCurrency()
 {
     QFETCH(Json, settings);
+    QFETCH(QString, country);
     QFETCH(QString, symbol);
     QVERIFY(save_local_data(settings));
-    AppCountryManager::set_country(S("US")); // "$" for this run
+    if (!country.isEmpty())
+        AppCountryManager::set_country(country);
     Tab t;
     t.tab.load_data(&g_fx->engine, {});
-    QCOMPARE(t.tab.currency_sym, S("$"));
+    QCOMPARE(t.tab.currency_sym, symbol);
     t.clear_spies();
     t.tab.refresh_prices_from_catalog();
     QCOMPARE(t.tab.currency_sym, symbol);
@@ -496,7 +503,7 @@ void TestCostTab::refreshKeepsDeletedItem()
     QCOMPARE(r.cant->value(), 1.5); // the default sheet now
     // Its label shows the new sheets, as the section adds them.
     QCOMPARE(r.sub->text(), S("300.00"));
-    QCOMPARE(t.tab.section_a->lbl_subtotal->text(), S("Subtotal Neto: S/. 300.00"));
+    QCOMPARE(t.tab.section_a->lbl_subtotal->text(), S("Subtotal Neto: S/ 300.00"));
     // Leaving its price box writes nothing back.
     emit r.p_unit->editingFinished();
     QVERIFY(!pm.contains("Roble"));
@@ -803,4 +810,219 @@ void TestCostTab::restoredAmountHeld()
                                        QStringLiteral("investment"), 5.0);
     page.load_data(&g_fx->engine, small_job(), &client);
     QCOMPARE(first(), S("161.0"));
+}
+
+namespace {
+
+QStringList all_rows(const InternalCostsTab &tab)
+{
+    return rows_text(*tab.section_a) + QStringList{S("--")} + rows_text(*tab.section_b) + QStringList{S("--")}
+           + rows_text(*tab.section_c);
+}
+
+// An estimate of the small job as a user leaves it: prices, a service and a
+// labour line of their own, days, a hand-added material, contingencies 10/5 %
+// and a margin of 30 %.
+void work_on(Tab &t)
+{
+    store(g_fx->engine.price_manager, R"({"Melamina 18mm": 185.0, "Enchape blanco": 1.2, "Bisagra Estándar": 3.5,
+                                          "Tirador": 4.0, "_type_Tirador": "Accesorio"})");
+    t.tab.load_data(&g_fx->engine, small_job());
+    t.tab.section_a->rows_data[0]->cant->setValue(2);                   // a typed quantity
+    t.tab.section_a->add_row(S("Tirador"), 6, S("Und"), 4.0, &g_fx->engine, false, S("Accesorio"));
+    t.tab.section_b->rows_data[0]->p_unit->setValue(80);                // typed, not written back
+    t.tab.section_b->add_row(S("Flete de reparto"), 1, S("Und"), 120, &g_fx->engine, true);
+    t.tab.section_c->rows_data[0]->days()->setValue(3);
+    t.tab.section_c->rows_data[0]->p_unit->setValue(150);
+    t.tab.section_c->add_row(S("Oficial Armador"), 2, S("2.5"), 90, &g_fx->engine, true);
+    t.tab.section_a->spin_imprev->setValue(10);
+    t.tab.section_b->spin_imprev->setValue(5);
+    t.tab.spin_utilidad->setValue(30);
+}
+
+} // namespace
+
+// The estimate as the project file keeps it comes back line for line, with the
+// same totals, publishing nothing and marking nothing modified; entering the
+// page with the same pieces afterwards keeps it.
+void TestCostTab::estimateRestoredExactly()
+{
+    Tab t;
+    QVERIFY(!t.tab.estimate_record()); // never filled: nothing to keep
+    work_on(t);
+    const std::optional<CostRecord> record = t.tab.estimate_record();
+    QVERIFY(record);
+    const std::optional<CostRecord> stored = read_cost_record(Json::parse(cost_record_json(*record).dump(4)));
+    QVERIFY(stored);
+
+    Tab restored;
+    restored.tab.restore_estimate(&g_fx->engine, *stored);
+    QCOMPARE(all_rows(restored.tab), all_rows(t.tab));
+    for (QLabel *GridTableSection::*label : {&GridTableSection::lbl_subtotal, &GridTableSection::lbl_imprev_cost,
+                                             &GridTableSection::lbl_total_seccion})
+        for (auto section : {&InternalCostsTab::section_a, &InternalCostsTab::section_b, &InternalCostsTab::section_c})
+            QCOMPARE(((restored.tab.*section)->*label)->text(), ((t.tab.*section)->*label)->text());
+    QCOMPARE(restored.tab.lbl_master_total->text(), t.tab.lbl_master_total->text());
+    QCOMPARE(restored.tab.lbl_master_total->text(), S("COSTO FINAL (Con Utilidad): S/ 2,027.71"));
+    QCOMPARE(restored.tab.spin_utilidad->value(), 30.0);
+    QCOMPARE(restored.tab.section_b->spin_imprev->value(), 5.0);
+    QCOMPARE(*restored.tab._current_base_cost, *t.tab._current_base_cost);
+    QCOMPARE(restored.budget.size(), 0);
+    QCOMPARE(restored.changed.size(), 0);
+    QVERIFY(*restored.tab.estimate_record() == *record);
+
+    // Entering the page with the same pieces keeps every line and publishes its cost once.
+    const std::vector<RowPtr> lines = restored.tab.section_c->rows_data;
+    restored.tab.load_data(&g_fx->engine, small_job());
+    QVERIFY(restored.tab.section_c->rows_data == lines);
+    QCOMPARE(all_rows(restored.tab), all_rows(t.tab));
+    QCOMPARE(restored.budget.size(), 1);
+    QCOMPARE(restored.budget[0][0].toDouble(), 2027.71);
+    QCOMPARE(restored.changed.size(), 0);
+
+    // Forgotten (a new project): the next entry fills afresh.
+    restored.tab.forget_fill();
+    QVERIFY(!restored.tab.estimate_record());
+    restored.tab.load_data(&g_fx->engine, small_job());
+    QCOMPARE(restored.tab.section_b->rows_data.size(), size_t(1));
+}
+
+void TestCostTab::reEntryAfterPieceChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("same_results");
+    QTest::newRow("label edited") << S("label") << true;
+    QTest::newRow("module renamed") << S("module") << true;
+    QTest::newRow("quantity changed") << S("quantity") << false;
+    QTest::newRow("band removed") << S("band") << false;
+    QTest::newRow("piece added") << S("piece") << false;
+}
+
+// A piece change that leaves the engine's results as they were keeps every
+// line; other results replace only the lines of the pieces.
+void TestCostTab::reEntryAfterPieceChange()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, same_results);
+    Tab t;
+    work_on(t);
+    t.tab.section_a->rows_data[0]->p_unit->setValue(190); // typed, the store keeps 185
+    const QStringList before = all_rows(t.tab);
+    const std::vector<RowPtr> materials = t.tab.section_a->rows_data;
+    const std::vector<RowPtr> services = t.tab.section_b->rows_data;
+    const std::vector<RowPtr> labour = t.tab.section_c->rows_data;
+
+    PiezaList job = small_job();
+    if (change == QLatin1String("label"))
+        job[0]->etiq = S("Lateral izquierdo");
+    else if (change == QLatin1String("module"))
+        job[1]->mueble = S("Alacena");
+    else if (change == QLatin1String("quantity"))
+        job[0]->cant = "6";
+    else if (change == QLatin1String("band"))
+        job[0]->l1.clear();
+    else
+        job.push_back(piece(S("Melamina 18mm"), 2000, 600, 1));
+    t.clear_spies();
+    t.tab.load_data(&g_fx->engine, job);
+    QCOMPARE(t.changed.size(), 0);
+    QCOMPARE(t.budget.size(), 1);
+    QVERIFY(t.tab.section_b->rows_data == services);
+    QVERIFY(t.tab.section_c->rows_data == labour);
+    QCOMPARE(t.tab.section_a->spin_imprev->value(), 10.0);
+    QCOMPARE(t.tab.section_b->spin_imprev->value(), 5.0);
+    QCOMPARE(t.tab.spin_utilidad->value(), 30.0);
+    if (same_results) {
+        QVERIFY(t.tab.section_a->rows_data == materials);
+        QCOMPARE(all_rows(t.tab), before);
+        return;
+    }
+    const QStringList now = rows_text(*t.tab.section_a);
+    // The hand-added material stays, after the lines of the pieces.
+    QCOMPARE(now.last(), S("Tirador|6|Und|4.00|24.00"));
+    // The board's line is new, with the price the user typed.
+    QVERIFY(t.tab.section_a->rows_data[0] != materials[0]);
+    QCOMPARE(picked(*t.tab.section_a->rows_data[0]), S("Melamina 18mm"));
+    QCOMPARE(t.tab.section_a->rows_data[0]->p_unit->value(), 190.0);
+    QCOMPARE(t.tab.section_a->rows_data[0]->cant->value() == 2.0, false); // the engine's sheets again
+    QCOMPARE(now.contains(S("Enchape blanco|2.2|Mts|1.20|2.64")), change != QLatin1String("band")
+                                                                       && change != QLatin1String("quantity"));
+}
+
+// After a fill over an empty store, a board typed into the form under the
+// fill's name and the default sheet completes the fill's item: no second
+// item, and the job's line takes the price.
+void TestCostTab::manualBoardCompletesFillItem()
+{
+    Tab t;
+    t.tab.load_data(&g_fx->engine, small_job());
+    QCOMPARE(picked(*t.tab.section_a->rows_data[0]), S("Melamina 18mm"));
+    QCOMPARE(t.tab.section_a->rows_data[0]->p_unit->value(), 0.0);
+    t.tab.run_form = answer([](InsumoFormDialog &f) {
+        f.combo_categoria->setCurrentText(S("Tablero"));
+        f.txt_desc->setText(S("Melamina 18mm"));
+        f.spin_largo_t->setValue(2.44);
+        f.spin_ancho_t->setValue(2.14);
+        f.spin_precio->setValue(185);
+    });
+    QTest::mouseClick(t.tab.section_a->add_button(), Qt::LeftButton);
+    const PriceManager &pm = g_fx->engine.price_manager;
+    QVERIFY(!pm.contains("Melamina 18mm (2.44 x 2.14 m)"));
+    QCOMPARE(pm.get_price("Melamina 18mm"), 185.0);
+    QCOMPARE(row_text(*t.tab.section_a->rows_data[0]), S("Melamina 18mm 2.44 x 2.14 m|0.5|Plancha|185.00|92.50"));
+    QCOMPARE(row_text(*t.tab.section_a->rows_data.back()), S("Melamina 18mm 2.44 x 2.14 m|1|Plancha|185.00|185.00"));
+}
+
+void TestCostTab::tabGoesAlongTheLines_data()
+{
+    QTest::addColumn<QString>("from");   // "section:row:cell" (row -1: the contingency box)
+    QTest::addColumn<QString>("to");
+    QTest::newRow("materials quantity to item") << S("a:0:cant") << S("a:0:desc");
+    QTest::newRow("materials price to next line") << S("a:0:p_unit") << S("a:1:chk");
+    QTest::newRow("last materials price to contingency") << S("a:2:p_unit") << S("a:-1:");
+    QTest::newRow("services price to next line") << S("b:0:p_unit") << S("b:1:chk");
+    QTest::newRow("services name to unit") << S("b:1:desc") << S("b:1:und");
+    QTest::newRow("last services price to contingency") << S("b:1:p_unit") << S("b:-1:");
+    QTest::newRow("labour days to name") << S("c:0:und") << S("c:0:desc");
+    QTest::newRow("labour price to next line") << S("c:0:p_unit") << S("c:1:chk");
+}
+
+// Tab follows the grid: along a line, on to the next line, then the
+// section's contingency; never back to the top of the page.
+void TestCostTab::tabGoesAlongTheLines()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    Tab t;
+    t.tab.load_data(&g_fx->engine, small_job());
+    t.tab.section_b->add_row(S("Flete"), 1, S("Und"), 40, &g_fx->engine, true);
+    t.tab.resize(1200, 900);
+    t.tab.show();
+    QVERIFY(QTest::qWaitForWindowActive(&t.tab));
+    auto widget = [&t](const QString &spec) -> QWidget * {
+        const QStringList parts = spec.split(QLatin1Char(':'));
+        GridTableSection *s = parts[0] == QLatin1String("a")   ? t.tab.section_a
+                              : parts[0] == QLatin1String("b") ? t.tab.section_b
+                                                               : t.tab.section_c;
+        const int row = parts[1].toInt();
+        if (row < 0)
+            return s->spin_imprev;
+        const RowWidgets &r = *s->rows_data[size_t(row)];
+        const QString cell = parts[2];
+        return cell == QLatin1String("chk")    ? static_cast<QWidget *>(r.chk)
+               : cell == QLatin1String("desc") ? r.desc.data()
+               : cell == QLatin1String("cant") ? static_cast<QWidget *>(r.cant)
+               : cell == QLatin1String("und")  ? r.und.data()
+                                               : static_cast<QWidget *>(r.p_unit);
+    };
+    QWidget *start = widget(from);
+    QWidget *expected = widget(to);
+    start->setFocus(Qt::TabFocusReason);
+    QVERIFY(start->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget *now = QApplication::focusWidget();
+    QVERIFY2(now == expected || expected->isAncestorOf(now),
+             qPrintable(QStringLiteral("focus on ") + (now ? QString::fromLatin1(now->metaObject()->className())
+                                                                 + QLatin1Char(' ') + now->objectName()
+                                                           : QStringLiteral("nothing"))));
 }

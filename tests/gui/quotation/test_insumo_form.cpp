@@ -5,6 +5,7 @@
 #include "gui/quotation/insumo_form_dialog.h"
 #include "support/test_env.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QFrame>
@@ -300,4 +301,19 @@ void TestInsumoForm::typedCommaOrPointWhateverLocale()
         QVERIFY(labels.contains(QStringLiteral("Precio Unitario (S/.):")));
     }
     QLocale::setDefault(before);
+}
+
+// The form opens with the keyboard in the name field, over a catalogue or not.
+void TestInsumoForm::opensWithKeyboardInName()
+{
+    PriceManager pm;
+    for (PriceManager *catalogue : {static_cast<PriceManager *>(nullptr), &pm}) {
+        InsumoFormDialog form(QStringLiteral("S/"), nullptr, catalogue, L({"Tablero", "Enchape", "Accesorio"}));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.txt_desc));
+        QTest::keyClicks(QApplication::focusWidget(), S("Melamina"));
+        QCOMPARE(form.txt_desc->text(), S("Melamina"));
+        form.reject();
+    }
 }

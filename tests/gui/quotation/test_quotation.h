@@ -19,6 +19,7 @@ private slots:
     void editKeepsPreciseValues();
     void emptyEditInput();
     void typedCommaOrPointWhateverLocale();
+    void opensWithKeyboardInName();
 };
 
 class TestCatalogDialog : public QObject
@@ -119,4 +120,10 @@ private slots:
     void restoredAmountHeld_data();
     void restoredAmountHeld();
     void heldAmountEndsWithItsArea();
+    void estimateRestoredExactly();
+    void reEntryAfterPieceChange_data();
+    void reEntryAfterPieceChange();
+    void manualBoardCompletesFillItem();
+    void tabGoesAlongTheLines_data();
+    void tabGoesAlongTheLines();
 };
