@@ -24,6 +24,16 @@ private slots:
     void body_cap();
 };
 
+class TestNoRedirect : public QObject
+{
+    Q_OBJECT
+private slots:
+    void exchange_data();
+    void exchange();
+    void every_request_data();
+    void every_request();
+};
+
 class TestDeviceId : public QObject
 {
     Q_OBJECT

@@ -7,7 +7,11 @@ class StandInRegistry : public PolyboardRegistry
 public:
     Result<bool> open_for_read(const QString &key) const override
     {
-        return platform::Registry().key_exists(key);
+        QString refused;
+        const bool exists = platform::Registry().key_exists(key, &refused);
+        if (!refused.isEmpty())
+            return Result<bool>::failure(refused);
+        return exists;
     }
 
     std::optional<platform::RegValue> read_value(const QString &key, const QString &name) const override
