@@ -89,7 +89,6 @@ public slots:
 private:
     void _build_ui();
     QFrame *build_footer();
-    bool same_as_last_fill(const QuotationEngine *engine, const PiezaList &piezas, Json *flat) const;
     void fill(const PiezaList &piezas);
     void refresh_line(GridTableSection &section, struct RowWidgets &row, const Json &rename_map);
     // Runs the supply form; the confirmed data with a name, or nothing.
