@@ -175,7 +175,7 @@ void TestSettingsProcesses::changeKeptWhileTheLockCannotBeHad()
     QCOMPARE(log.lines().first(),
              QStringLiteral("ERROR - Error guardando config UI local: otro proceso tiene el archivo de config "
                             "bloqueado; el cambio se guardará con el próximo guardado"));
-    QCOMPARE(load_local_data(), (Json{{"phone", "999"}}));   // this process sees its changes
+    QCOMPARE(load_local_data().dump(), Json({{"phone", "999"}}).dump());   // this process sees its changes
     QFile file(get_config_path());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains("999"));   // ... not yet written
