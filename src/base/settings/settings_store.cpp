@@ -361,15 +361,18 @@ namespace {
 
 // Saves `data` with the changes still kept from refused cycles; they are
 // written now and forgotten.
-bool save_with_pending(const QString &path, Json data)
+// The caller's map is copied only when changes are pending: a map nested past
+// the limit must reach save_locked, which refuses it without recursing.
+bool save_with_pending(const QString &path, const Json &data)
 {
-    apply_pending(path, data);
-    if (!save_locked(path, data))
+    if (!g_pending || g_pending->path != path)
+        return save_locked(path, data);
+    Json merged = data;
+    apply_pending(path, merged);
+    if (!save_locked(path, merged))
         return false;
-    if (g_pending && g_pending->path == path) {
-        g_pending.reset();
-        vdlog::info(QStringLiteral("Cambios de config pendientes guardados."));
-    }
+    g_pending.reset();
+    vdlog::info(QStringLiteral("Cambios de config pendientes guardados."));
     return true;
 }
 
@@ -411,7 +414,7 @@ bool modify_local_data_if(const std::function<bool(Json &)> &change)
     }
     if (!change(data))
         return true;
-    return save_with_pending(path, std::move(data));
+    return save_with_pending(path, data);
 }
 
 bool modify_local_data(const std::function<void(Json &)> &change)

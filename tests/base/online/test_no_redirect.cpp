@@ -15,23 +15,6 @@
 
 namespace {
 
-// Runs `request` on a thread of its own, as the program's callers do, while
-// this thread serves both loopback servers.
-void off_thread(const std::function<void(online::SendToken &)> &request)
-{
-    std::atomic<bool> done = false;
-    std::thread worker([&] {
-        online::SendToken token;
-        request(token);
-        done = true;
-    });
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < 20000)
-        QTest::qWait(5);
-    worker.join();
-}
-
 // The first server answers every request with `status` and a Location on the
 // second; the second would answer 200 with a record every caller accepts.
 struct RedirectRig
@@ -57,6 +40,21 @@ struct RedirectRig
 
 } // namespace
 
+void serve_while(const std::function<void(online::SendToken &)> &request)
+{
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        online::SendToken token;
+        request(token);
+        done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < 20000)
+        QTest::qWait(5);
+    worker.join();
+}
+
 void TestNoRedirect::exchange_data()
 {
     QTest::addColumn<QByteArray>("method");
@@ -80,7 +78,7 @@ void TestNoRedirect::exchange()
     request.method = method;
     request.body = "{}";
     online::HttpResult result;
-    off_thread([&](online::SendToken &token) { result = online::http_exchange(request, token); });
+    serve_while([&](online::SendToken &token) { result = online::http_exchange(request, token); });
 
     QCOMPARE(int(result.outcome), int(online::HttpResult::Outcome::Reply));
     QCOMPARE(result.status, status);
@@ -109,7 +107,7 @@ void TestNoRedirect::every_request()
 
     RedirectRig rig(302);
     QString got;
-    off_thread([&](online::SendToken &token) {
+    serve_while([&](online::SendToken &token) {
         if (request == u"version" || request == u"comunicados") {
             const online::ServiceFetch fetch = online::fetch_service_record(
                 QStringLiteral("/api/") + request + QStringLiteral(".json"), {{"User-Agent", online::kStartupUserAgent}}, token);

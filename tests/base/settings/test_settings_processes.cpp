@@ -21,6 +21,14 @@ QString self() { return QCoreApplication::applicationFilePath(); }
 
 QString lock_path() { return get_config_path() + QLatin1String(LOCK_SUFFIX); }
 
+// A child that takes the store and hangs inside its cycle; true once it holds the lock.
+bool start_hung_holder(QProcess &hung)
+{
+    hung.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    hung.start(self(), {QStringLiteral("--hang-in-cycle")});
+    return hung.waitForStarted() && QTest::qWaitFor([] { return QFile::exists(lock_path()); }, 20000);
+}
+
 } // namespace
 
 int run_settings_child(const QStringList &args)
@@ -108,10 +116,7 @@ void TestSettingsProcesses::lockOfAKilledProcessIsTakenOver()
 {
     QVERIFY(save_local_data(Json{{"country", "PE"}}));
     QProcess hung;
-    hung.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    hung.start(self(), {QStringLiteral("--hang-in-cycle")});
-    QVERIFY(hung.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock_path()), 20000);
+    QVERIFY(start_hung_holder(hung));
     hung.kill();
     QVERIFY(hung.waitForFinished());
     QVERIFY(QFile::exists(lock_path()));
@@ -161,10 +166,7 @@ void TestSettingsProcesses::changeKeptWhileTheLockCannotBeHad()
 {
     QVERIFY(save_local_data(Json{{"country", "PE"}}));
     QProcess hung;
-    hung.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    hung.start(self(), {QStringLiteral("--hang-in-cycle")});
-    QVERIFY(hung.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock_path()), 20000);
+    QVERIFY(start_hung_holder(hung));
 
     settings_testing::set_stuck_lock_ms(600);
     vdlog::Capture log;
