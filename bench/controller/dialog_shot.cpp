@@ -7,6 +7,7 @@
 #include "app/app_controller.h"
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/prompts.h"
+#include "support/shot_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QGuiApplication>
 #include <QResource>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -28,7 +28,7 @@ namespace {
 void grab_then_close(const QString &file)
 {
     QTimer::singleShot(900, [file] {
-        QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+        grab_screen(file);
         if (QWidget *modal = QApplication::activeModalWidget())
             modal->close();
     });
@@ -59,7 +59,7 @@ void shoot_cancelled_import(const QString &out, const QString &folder)
             if (auto *cancel = dlg->findChild<QPushButton *>())
                 cancel->click();
     });
-    QTimer::singleShot(80, [&] { QGuiApplication::primaryScreen()->grabWindow(0).save(out + QStringLiteral("/cancelando.png")); });
+    QTimer::singleShot(80, [&] { grab_screen(out + QStringLiteral("/cancelando.png")); });
     loop.exec();
     controller.shutdown();
 }
@@ -72,14 +72,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: dialog_shot OUTDIR\n");
         return 2;
     }
-    QTemporaryDir home;
-    qputenv("LOCALAPPDATA", home.path().toUtf8());
-    qputenv("HOME", home.path().toUtf8());
-    QDir().mkpath(home.path() + QStringLiteral("/VADovada"));
-    QDir().mkpath(home.path() + QStringLiteral("/Documents/Obras"));
+    const ShotUserFolders folders;
+        QDir().mkpath(folders.home() + QStringLiteral("/Documents/Obras"));
     QApplication app(argc, argv);
     const QString out = QString::fromLocal8Bit(argv[1]);
-    QResource::registerResource(QStringLiteral(VD_BUILD_DIR "/resources.rcc"));
+    load_app_resources();
     if (argc < 3 || QString::fromLocal8Bit(argv[2]) != QStringLiteral("sin-traduccion"))
         install_qt_spanish_translations();
     calibrate_density(false);
@@ -97,7 +94,7 @@ int main(int argc, char **argv)
         window.prompts().question(&window, QStringLiteral("Pregunta"), QStringLiteral("¿Continuar?"),
                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         window.hide();
-        shoot_cancelled_import(out, home.path());
+        shoot_cancelled_import(out, folders.home());
         app.exit(0);
     });
     return app.exec();

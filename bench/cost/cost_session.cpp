@@ -20,6 +20,7 @@
 #include "gui/quotation/internal_costs_tab.h"
 #include "gui/quotation/no_scroll_inputs.h"
 #include "gui/quotation/quotation_phase.h"
+#include "support/shot_support.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,7 +36,6 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -73,9 +73,9 @@ void shot(const QString &name, QWidget *detail = nullptr)
 {
     settle();
     const QString prefix = g_shots + QStringLiteral("/%1_").arg(++g_step, 2, 10, QLatin1Char('0')) + name;
-    QGuiApplication::primaryScreen()->grabWindow(0).save(prefix + QStringLiteral(".png"));
+    grab_screen(prefix + QStringLiteral(".png"));
     if (detail)
-        detail->grab().save(prefix + QStringLiteral("_detail.png"));
+        grab_widget(*detail, prefix + QStringLiteral("_detail.png"));
 }
 
 void write_file(const QString &path, const QByteArray &bytes)
@@ -174,19 +174,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cost_session SHOTDIR\n");
         return 2;
     }
-    QTemporaryDir home;
-    qputenv("LOCALAPPDATA", home.path().toUtf8());
-    qputenv("HOME", home.path().toUtf8());
+    const ShotUserFolders folders;
     QApplication app(argc, argv);
     g_shots = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(g_shots);
-    QResource::registerResource(QStringLiteral(VD_BUILD_DIR "/resources.rcc"));
+    load_app_resources();
     calibrate_density(false);
     apply_application_appearance(app);
-    const QString user = home.path() + QStringLiteral("/VADovada");
-    QDir().mkpath(user);
+    const QString user = folders.user_folder();
     write_store(user);
-    const QString job = home.path() + QStringLiteral("/job");
+    const QString job = folders.home() + QStringLiteral("/job");
     QDir().mkpath(job);
     write_job(job);
 
@@ -300,7 +297,7 @@ int main(int argc, char **argv)
     auto first_amount = [proposal] {
         return QString::fromStdString(proposal->area_model()->rows()[0]["investment"].dump());
     };
-    const QString project = home.path() + QStringLiteral("/cocina.dpro");
+    const QString project = folders.home() + QStringLiteral("/cocina.dpro");
     QSignalSpy saved(&c, &AppController::save_finished);
     c.handle_save_project(project);
     saved.wait(10000);

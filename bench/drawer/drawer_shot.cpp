@@ -11,6 +11,7 @@
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/prompts.h"
 #include "gui/mainwindow/theme_access.h"
+#include "support/shot_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QResource>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -44,10 +44,9 @@ void write_ini(const QString &base, const QString &hosts)
                   .toUtf8());
 }
 
-void grab_screen(const QString &name)
+void grab_step(const QString &name)
 {
-    QGuiApplication::primaryScreen()->grabWindow(0).save(g_out + QLatin1Char('/') + g_tier + QLatin1Char('_') + name
-                                                         + QStringLiteral(".png"));
+    ::grab_screen(g_out + QLatin1Char('/') + g_tier + QLatin1Char('_') + name + QStringLiteral(".png"));
 }
 
 // Closes the box in front; `yes` presses its Yes button.
@@ -71,11 +70,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: drawer_shot OUTDIR SCREEN_HEIGHT CURRENT_URL BROKEN_URL NEWER_URL\n");
         return 2;
     }
-    QTemporaryDir home;
-    qputenv("LOCALAPPDATA", home.path().toUtf8());
-    qputenv("HOME", home.path().toUtf8());
-    g_settings_folder = home.path() + QStringLiteral("/VADovada");
-    QDir().mkpath(g_settings_folder);
+    const ShotUserFolders folders;
+    g_settings_folder = folders.user_folder();
     QApplication app(argc, argv);
     g_out = QString::fromLocal8Bit(argv[1]);
     const int height = QString::fromLocal8Bit(argv[2]).toInt();
@@ -85,7 +81,7 @@ int main(int argc, char **argv)
     g_tier = QString::number(height);
     write_ini(current, QStringLiteral("maker.test"));
 
-    QResource::registerResource(QStringLiteral(VD_BUILD_DIR "/resources.rcc"));
+    load_app_resources();
     install_qt_spanish_translations();
     METRICS.calibrate_to_screen(height);
     apply_application_appearance(app);
@@ -93,7 +89,7 @@ int main(int argc, char **argv)
     MainWindow window;
     window.project_config["name"] = "Taller Ruiz";
     window.project_config["phone"] = "+51 984 112 233";
-    window.resize(height * 16 / 9, height);
+    size_like_screen(window, height);
     window.show();
     UnifiedLeftDrawer *drawer = window.left_drawer;
 
@@ -101,7 +97,7 @@ int main(int argc, char **argv)
     for (const char *section : {"install", "config", "about", "profile"}) {
         steps.push_back([&window, section] { window._open_left_drawer(QString::fromLatin1(section)); });
         steps.push_back([&window, section] {
-            window.grab().save(g_out + QLatin1Char('/') + g_tier + QStringLiteral("_page_") + QLatin1String(section)
+            grab_widget(window, g_out + QLatin1Char('/') + g_tier + QStringLiteral("_page_") + QLatin1String(section)
                                + QStringLiteral(".png"));
         });
     }
@@ -109,18 +105,18 @@ int main(int argc, char **argv)
         window._open_left_drawer(QStringLiteral("about"));
         drawer->page_about->btn_update->click();
     });
-    steps.push_back([] { grab_screen(QStringLiteral("about_current")); close_box(false); });
+    steps.push_back([] { grab_step(QStringLiteral("about_current")); close_box(false); });
     steps.push_back([&] {
         write_ini(broken, QStringLiteral("maker.test"));
         drawer->page_about->btn_update->click();
     });
-    steps.push_back([] { grab_screen(QStringLiteral("about_error")); close_box(false); });
+    steps.push_back([] { grab_step(QStringLiteral("about_error")); close_box(false); });
     steps.push_back([&] {
         write_ini(newer, QStringLiteral("otro.test"));
         drawer->page_about->btn_update->click();
     });
-    steps.push_back([] { grab_screen(QStringLiteral("about_newer")); close_box(true); });
-    steps.push_back([] { grab_screen(QStringLiteral("about_alert")); close_box(false); });
+    steps.push_back([] { grab_step(QStringLiteral("about_newer")); close_box(true); });
+    steps.push_back([] { grab_step(QStringLiteral("about_alert")); close_box(false); });
     auto *dialog = new AnnouncementDialog(
         Json{{"id", 12},
              {"titulo", "Feria del Mueble 2024"},
@@ -130,7 +126,7 @@ int main(int argc, char **argv)
              {"texto_boton", "Ver detalles"}},
         &window);
     steps.push_back([dialog] { dialog->show(); });
-    steps.push_back([dialog] { grab_screen(QStringLiteral("announcement")); dialog->reject(); });
+    steps.push_back([dialog] { grab_step(QStringLiteral("announcement")); dialog->reject(); });
     steps.push_back([] { qApp->exit(0); });
 
     std::function<void(size_t)> run = [&](size_t i) {

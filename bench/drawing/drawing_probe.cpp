@@ -33,8 +33,9 @@ int fail(const QString &message)
 
 QString text_of(const Json &item, const char *key, const char *fallback)
 {
+    // A null value counts as missing, so a null label prints "N/A" as the page does.
     const auto it = item.find(key);
-    if (it == item.end())
+    if (it == item.end() || it->is_null())
         return QString::fromUtf8(fallback);
     return QString::fromStdString(it->is_string() ? it->get<std::string>() : it->dump());
 }

@@ -16,6 +16,7 @@
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/prompts.h"
 #include "platform/desktop.h"
+#include "support/shot_support.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -82,13 +83,10 @@ int main(int argc, char **argv)
     const int height = QString::fromLocal8Bit(argv[1]).toInt();
     const QString out = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
     const int pieces = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 300;
-    for (const char *d : {"env/local/VADovada", "env/home", "env/tmp", "planos"})
-        QDir().mkpath(out + QLatin1Char('/') + QLatin1String(d));
-    qputenv("LOCALAPPDATA", (out + QStringLiteral("/env/local")).toUtf8());
-    qputenv("HOME", (out + QStringLiteral("/env/home")).toUtf8());
-    qputenv("TMPDIR", (out + QStringLiteral("/env/tmp")).toUtf8());
+    const ShotUserFolders folders(out);
+    QDir().mkpath(out + QStringLiteral("/planos"));
     QApplication app(argc, argv);
-    QResource::registerResource(QStringLiteral(VD_BUILD_DIR "/resources.rcc"));
+    load_app_resources();
     METRICS.calibrate_to_screen(height);
     apply_application_appearance(app);
 
@@ -105,7 +103,7 @@ int main(int argc, char **argv)
     for (auto &p : drawing_job::pieces(pieces, QStringLiteral("Melamina Blanca 18mm")))
         controller.engine().processed_data.push_back(std::move(p));
     window.move(0, 0);
-    window.resize(1920 * height / 1080, height);
+    size_like_screen(window, height);
     window.show();
     settle(300);
     emit window.sig_planos();

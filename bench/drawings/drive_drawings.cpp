@@ -15,6 +15,7 @@
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/prompts.h"
 #include "platform/desktop.h"
+#include "support/shot_support.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -173,13 +174,11 @@ int main(int argc, char **argv)
     }
     const int height = QString::fromLocal8Bit(argv[1]).toInt();
     const QString out = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
-    for (const char *d : {"env/local/VADovada", "env/home", "env/tmp", "job", "planos"})
+    const ShotUserFolders folders(out);
+    for (const char *d : {"job", "planos"})
         QDir().mkpath(out + QLatin1Char('/') + QLatin1String(d));
-    qputenv("LOCALAPPDATA", (out + QStringLiteral("/env/local")).toUtf8());
-    qputenv("HOME", (out + QStringLiteral("/env/home")).toUtf8());
-    qputenv("TMPDIR", (out + QStringLiteral("/env/tmp")).toUtf8());
     QApplication app(argc, argv);
-    QResource::registerResource(QStringLiteral(VD_BUILD_DIR "/resources.rcc"));
+    load_app_resources();
     METRICS.calibrate_to_screen(height);
     apply_application_appearance(app);
 
@@ -194,7 +193,7 @@ int main(int argc, char **argv)
     AppController controller(options);
     controller.wire();
     MainWindow &window = *controller.ui();
-    window.resize(1920 * height / 1080, height);
+    size_like_screen(window, height);
     window.show();
 
     const QString report = write_job(out + QStringLiteral("/job"));
@@ -206,7 +205,7 @@ int main(int argc, char **argv)
 
     const auto shot = [&](const char *name) {
         settle(400);
-        window.grab().save(out + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+        grab_widget(window, out + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
     };
     emit window.sig_planos();
     shot("1-planos");

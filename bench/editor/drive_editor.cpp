@@ -14,6 +14,7 @@
 #include "gui/mainwindow/prompts.h"
 #include "gui/mainwindow/theme_access.h"
 #include "gui/mainwindow/zq_table.h"
+#include "support/shot_support.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QResource>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -49,7 +49,7 @@ QString shot_dir;
 void shot(QWidget *w, const QString &name)
 {
     QTest::qWait(120);
-    w->grab().save(shot_dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    grab_widget(*w, shot_dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     std::printf("SHOT %s\n", qPrintable(name));
 }
 
@@ -252,11 +252,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: drive_editor walk|tiers <shotdir> [height]\n");
         return 2;
     }
-    QTemporaryDir home;
-    qputenv("LOCALAPPDATA", home.path().toUtf8());
-    qputenv("HOME", home.path().toUtf8());
+    const ShotUserFolders folders;
     QApplication app(argc, argv);
-    QResource::registerResource(QStringLiteral(VD_BUILD_DIR "/resources.rcc"));
+    load_app_resources();
     shot_dir = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(shot_dir);
     const QString mode = QString::fromLocal8Bit(argv[1]);

@@ -13,6 +13,7 @@
 #include "gui/drawer/unified_left_drawer.h"
 #include "gui/mainwindow/main_window.h"
 #include "platform/registry.h"
+#include "support/shot_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QResource>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -35,9 +35,9 @@ namespace {
 QString g_out;
 QString g_tier;
 
-void grab_screen(const QString &name)
+void grab_step(const QString &name)
 {
-    QGuiApplication::primaryScreen()->grabWindow(0).save(g_out + u'/' + g_tier + u'_' + name + QStringLiteral(".png"));
+    ::grab_screen(g_out + u'/' + g_tier + u'_' + name + QStringLiteral(".png"));
 }
 
 QList<SeccionAcordeon *> sections(InstallPage *page)
@@ -57,12 +57,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: install_shot OUTDIR SCREEN_HEIGHT SERVICE_URL\n");
         return 2;
     }
-    QTemporaryDir home;
-    qputenv("LOCALAPPDATA", home.path().toUtf8());
-    qputenv("HOME", home.path().toUtf8());
+    const ShotUserFolders folders;
     qputenv("PATH", QByteArray(VD_BUILD_DIR "/tools:") + qgetenv("PATH"));
-    const QString settings = home.path() + QStringLiteral("/VADovada");
-    QDir().mkpath(settings);
+    const QString settings = folders.user_folder();
     QApplication app(argc, argv);
     g_out = QString::fromLocal8Bit(argv[1]);
     const int height = QString::fromLocal8Bit(argv[2]).toInt();
@@ -73,14 +70,14 @@ int main(int argc, char **argv)
         return 1;
     ini.write("[service]\nbase_url=" + QByteArray(argv[3]) + "\n");
     ini.close();
-    const QString library = home.path() + QStringLiteral("/PB8");
+    const QString library = folders.home() + QStringLiteral("/PB8");
     QDir().mkpath(library + QStringLiteral("/Methods"));
     platform::RegValue value;
     value.text = library + QStringLiteral("/Methods");
     platform::Registry().set_value(QStringLiteral("Software\\Boole & Partners\\PolyBoard 8\\Folders"),
                                    QStringLiteral("Library"), value);
 
-    QResource::registerResource(QStringLiteral(VD_BUILD_DIR "/resources.rcc"));
+    load_app_resources();
     METRICS.calibrate_to_screen(height);
     apply_application_appearance(app);
 
@@ -90,30 +87,30 @@ int main(int argc, char **argv)
     AppController controller(options);
     controller.wire();
     MainWindow &window = *controller.ui();
-    window.resize(height * 16 / 9, height);
+    size_like_screen(window, height);
     window.show();
     InstallPage *page = window.left_drawer->page_install;
 
     std::vector<std::function<void()>> steps;
     steps.push_back([&] { window._open_left_drawer(QStringLiteral("install")); });
-    steps.push_back([&] { window.grab().save(g_out + u'/' + g_tier + QStringLiteral("_catalogue.png")); });
+    steps.push_back([&] { grab_widget(window, g_out + u'/' + g_tier + QStringLiteral("_catalogue.png")); });
     steps.push_back([&] {
         const QList<SeccionAcordeon *> found = sections(page);
         for (int i = 1; i < found.size() && i < 3; ++i)
             found[i]->toggle();
     });
-    steps.push_back([&] { window.grab().save(g_out + u'/' + g_tier + QStringLiteral("_sections.png")); });
+    steps.push_back([&] { grab_widget(window, g_out + u'/' + g_tier + QStringLiteral("_sections.png")); });
     steps.push_back([&] {
         const QList<SeccionAcordeon *> found = sections(page);
         if (found.size() > 2)
             found[2]->content_area->findChild<QPushButton *>()->click();
     });
-    steps.push_back([] { grab_screen(QStringLiteral("busy")); });
+    steps.push_back([] { grab_step(QStringLiteral("busy")); });
     steps.push_back([] {});
     steps.push_back([] {});
     steps.push_back([] {});
     steps.push_back([] {
-        grab_screen(QStringLiteral("outcome"));
+        grab_step(QStringLiteral("outcome"));
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
             std::printf("BOX [%s] %s\n", qPrintable(box->windowTitle()), qPrintable(box->text().replace(u'\n', u'/')));
             box->done(QMessageBox::Ok);

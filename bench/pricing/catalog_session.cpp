@@ -13,6 +13,7 @@
 #include "gui/quotation/catalog_dialog.h"
 #include "gui/quotation/decimal_spin_box.h"
 #include "gui/quotation/quotation_phase.h"
+#include "support/shot_support.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -27,7 +28,6 @@
 #include <QResource>
 #include <QScreen>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -59,9 +59,9 @@ void shot(const QString &name, QWidget *detail = nullptr)
 {
     settle();
     const QString prefix = g_shots + QStringLiteral("/%1_").arg(++g_step, 2, 10, QLatin1Char('0')) + name;
-    QGuiApplication::primaryScreen()->grabWindow(0).save(prefix + QStringLiteral(".png"));
+    grab_screen(prefix + QStringLiteral(".png"));
     if (detail)
-        detail->grab().save(prefix + QStringLiteral("_detail.png"));
+        grab_widget(*detail, prefix + QStringLiteral("_detail.png"));
 }
 
 void write_store(const QString &folder)
@@ -182,17 +182,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "catalog_session SHOTDIR\n");
         return 2;
     }
-    QTemporaryDir home;
-    qputenv("LOCALAPPDATA", home.path().toUtf8());
-    qputenv("HOME", home.path().toUtf8());
+    const ShotUserFolders folders;
     QApplication app(argc, argv);
     g_shots = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(g_shots);
-    QResource::registerResource(QStringLiteral(VD_BUILD_DIR "/resources.rcc"));
+    load_app_resources();
     calibrate_density(false);
     apply_application_appearance(app);
-    QDir().mkpath(home.path() + QStringLiteral("/VADovada"));
-    write_store(home.path() + QStringLiteral("/VADovada"));
+        write_store(folders.user_folder());
 
     PrintingPrompts prompts;
     AppController::Options options;
@@ -212,7 +209,7 @@ int main(int argc, char **argv)
     shot(QStringLiteral("quotation_page"));
 
     std::printf("RENAMES %s\n", page->last_rename_map().dump().c_str());
-    QFile saved(home.path() + QStringLiteral("/VADovada/prices_db.json"));
+    QFile saved(folders.user_folder() + QStringLiteral("/prices_db.json"));
     saved.open(QIODevice::ReadOnly);
     std::printf("FILE\n%s\n", saved.readAll().constData());
     c.shutdown();

@@ -17,6 +17,7 @@
 #include "gui/quotation/commercial_proposal_tab.h"
 #include "gui/quotation/import_module_dialog.h"
 #include "gui/quotation/quotation_phase.h"
+#include "support/shot_support.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -76,9 +77,10 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     qputenv("QT_QUICK_BACKEND", "software");
+    const ShotUserFolders folders;
     QApplication app(argc, argv);
     install_qt_spanish_translations();
-    QResource::registerResource(QCoreApplication::applicationDirPath() + QStringLiteral("/../resources.rcc"));
+    load_app_resources();
     QStringList args = app.arguments().mid(1);
     const int height = arg_after(args, QStringLiteral("--height"), QStringLiteral("1080")).toInt();
     const QString modules = arg_after(args, QStringLiteral("--modules"));
@@ -105,7 +107,7 @@ int main(int argc, char *argv[])
     Json config = Json{{"country", "PE"}, {"cliente", "Familia Orvanes"}};
     phase.load_data(&engine, pieces, &config);
     settle();
-    phase.grab().save(out + QStringLiteral("/internal.png"));
+    grab_widget(phase, out + QStringLiteral("/internal.png"));
 
     if (!modules.isEmpty()) {
         QFile f(modules);
@@ -116,7 +118,7 @@ int main(int argc, char *argv[])
             dialog.resize(560, 360);
             dialog.show();
             settle();
-            dialog.grab().save(out + QStringLiteral("/import.png"));
+            grab_widget(dialog, out + QStringLiteral("/import.png"));
             for (auto &[chk, record] : dialog.checkboxes)
                 chk->setChecked(true);
             dialog.accept_selection();
@@ -165,13 +167,13 @@ int main(int argc, char *argv[])
     model->area_model()->updateArea(model->area_model()->rows()[0]["id"].get<double>(), QStringLiteral("name"),
                                     QStringLiteral("Cocina principal"));
     settle();
-    phase.grab().save(out + QStringLiteral("/proposal.png"));
+    grab_widget(phase, out + QStringLiteral("/proposal.png"));
     // The lower part of the left panel: tax, country and the accounts.
     if (QQuickItem *scroll = find_item(root, QStringLiteral("leftScroll"))) {
         if (auto *flick = scroll->property("contentItem").value<QQuickItem *>()) {
             flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->height());
             settle();
-            phase.grab().save(out + QStringLiteral("/proposal_lower.png"));
+            grab_widget(phase, out + QStringLiteral("/proposal_lower.png"));
         }
     }
     if (!pdf.isEmpty())

@@ -6,13 +6,13 @@
 #include "gui/mainwindow/theme_access.h"
 #include "gui/mainwindow/zq_table.h"
 #include "sample_rows.h"
+#include "support/shot_support.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QResource>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -24,8 +24,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: window_shot <height> <collapsed> <out.png> [page] [section] [rows]\n");
         return 2;
     }
-    QTemporaryDir home;
-    qputenv("LOCALAPPDATA", home.path().toUtf8());
+    const ShotUserFolders folders;
     QApplication app(argc, argv);
     const int height = QString::fromLocal8Bit(argv[1]).toInt();
     const bool collapsed = QString::fromLocal8Bit(argv[2]) == QStringLiteral("1");
@@ -34,7 +33,7 @@ int main(int argc, char **argv)
     const QString section = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString();
     const int rows = argc > 6 ? QString::fromLocal8Bit(argv[6]).toInt() : 30;
 
-    QResource::registerResource(QStringLiteral(VD_BUILD_DIR "/resources.rcc"));
+    load_app_resources();
     for (const char *f : {":/assets/fonts/Inter-Regular.ttf", ":/assets/fonts/Inter-Bold.ttf",
                           ":/assets/fonts/Montserrat-Regular.ttf", ":/assets/fonts/Montserrat-Bold.ttf"})
         QFontDatabase::addApplicationFont(QString::fromLatin1(f));
@@ -44,8 +43,7 @@ int main(int argc, char **argv)
     QApplication::setStyle(QStringLiteral("Fusion"));
 
     METRICS.calibrate_to_screen(height);
-    QDir().mkpath(home.path() + QStringLiteral("/VADovada"));
-
+    
     MainWindow window;
     if (collapsed)
         window.project_config["sidebar_collapsed"] = true;
@@ -65,10 +63,10 @@ int main(int argc, char **argv)
         window._open_edit_drawer(3);
     else if (!section.isEmpty())
         window._open_left_drawer(section);
-    window.resize(1920 * height / 1080, height);
+    size_like_screen(window, height);
     window.show();
     QTimer::singleShot(700, &app, [&] {
-        window.grab().save(out);
+        grab_widget(window, out);
         app.exit(0);
     });
     return app.exec();

@@ -7,14 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/core/json_depth.h"
+
 #include <functional>
 #include <mutex>
-#include <stdexcept>
 
 namespace platform {
 namespace {
 
-using Json = nlohmann::ordered_json;
 const QString kRoot = QStringLiteral("HKEY_CURRENT_USER");
 
 std::mutex &registry_mutex()
@@ -87,29 +87,49 @@ std::optional<RegValue> from_json(const Json &j)
     return v;
 }
 
-// The store: {"keys": {key path: {value name: {"type", "data"}}}}
-Json load(const QString &file)
+// The store: {"keys": {key path: {value name: {"type", "data"}}}}, or the
+// reason it was refused. A missing file is an empty store.
+struct Loaded
 {
+    Json store = Json::object();
+    QString refused;   // empty when the store was read
+};
+
+// Keeps the only copy of a refused file beside it ("registry.json.rechazado"),
+// so a hand repair can start from it.
+QString keep_refused_copy(const QString &file, const QByteArray &bytes)
+{
+    QSaveFile copy(file + QStringLiteral(".rechazado"));
+    if (copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size() && copy.commit())
+        return QString();
+    return QStringLiteral("; no se pudo guardar la copia: ") + copy.errorString();
+}
+
+Loaded load(const QString &file)
+{
+    Loaded loaded;
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return Json::object();
-    try {
-        const QByteArray bytes = f.readAll();
-        // The store nests four levels; a file nested beyond 64 is refused before
-        // anything recursive (copy, dump) could meet it. `depth` counts the
-        // containers around the one that starts.
-        auto bounded = [](int depth, Json::parse_event_t event, Json &) {
-            const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-            if (opens && depth >= 64)
-                throw std::runtime_error("registry file nested too deep");
-            return true;
-        };
-        Json j = Json::parse(bytes.constBegin(), bytes.constEnd(), bounded);
-        if (j.is_object() && j.contains("keys") && j["keys"].is_object())
-            return j;
-    } catch (const std::exception &) {
+    if (!f.exists())
+        return loaded;
+    if (!f.open(QIODevice::ReadOnly)) {
+        loaded.refused = file + QStringLiteral(": ") + f.errorString();
+        return loaded;
     }
-    return Json::object();
+    const QByteArray bytes = f.readAll();
+    // The shared reader refuses a file nested past its limit before anything
+    // recursive could meet it.
+    auto parsed = parse_json_text(std::string_view(bytes.constData(), size_t(bytes.size())));
+    QString reason;
+    if (!parsed)
+        reason = parsed.error();
+    else if (!parsed.value().is_object() || !parsed.value().contains("keys") || !parsed.value()["keys"].is_object())
+        reason = QStringLiteral("no es un registro (falta \"keys\")");
+    if (reason.isEmpty()) {
+        loaded.store = std::move(parsed).value();
+        return loaded;
+    }
+    loaded.refused = file + QStringLiteral(": archivo rechazado, ") + reason + keep_refused_copy(file, bytes);
+    return loaded;
 }
 
 bool save(const QString &file, const Json &store, QString *error)
@@ -184,7 +204,14 @@ void erase_key(Json &keys, const QString &key)
 bool modify(const QString &file, QString *error, const std::function<bool(Json &, QString *)> &change)
 {
     std::lock_guard lock(registry_mutex());
-    Json store = load(file);
+    Loaded loaded = load(file);
+    // A refused store is never replaced: every earlier key is still in it.
+    if (!loaded.refused.isEmpty()) {
+        if (error)
+            *error = loaded.refused;
+        return false;
+    }
+    Json &store = loaded.store;
     keys_of(store);
     if (!change(store, error))
         return false;
@@ -353,7 +380,7 @@ QString Registry::normalize_key(const QString &key)
     return k.isEmpty() ? kRoot : kRoot + u'\\' + k;
 }
 
-bool Registry::key_exists(const QString &key) const
+bool Registry::key_exists(const QString &key, QString *error) const
 {
     const QString k = normalize_key(key);
     if (k.isEmpty())
@@ -361,8 +388,13 @@ bool Registry::key_exists(const QString &key) const
     if (k == kRoot)
         return true;
     std::lock_guard lock(registry_mutex());
-    Json store = load(m_file);
-    return find_key(keys_of(store), k).has_value();
+    Loaded loaded = load(m_file);
+    if (!loaded.refused.isEmpty()) {
+        if (error)
+            *error = loaded.refused;
+        return false;
+    }
+    return find_key(keys_of(loaded.store), k).has_value();
 }
 
 std::optional<RegValue> Registry::value(const QString &key, const QString &name) const
@@ -371,7 +403,7 @@ std::optional<RegValue> Registry::value(const QString &key, const QString &name)
     if (k.isEmpty())
         return std::nullopt;
     std::lock_guard lock(registry_mutex());
-    Json store = load(m_file);
+    Json store = load(m_file).store;
     const Json &keys = keys_of(store);
     const auto stored = find_key(keys, k);
     if (!stored)

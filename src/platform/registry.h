@@ -5,6 +5,10 @@
 // case, as the registry does; "HKCU\..." and a path without a root mean
 // HKEY_CURRENT_USER. Every change is one locked load-change-save cycle, written
 // atomically. Also imports ".reg" files (the reg.exe stand-in).
+// A file that does not read as a store (not JSON, nested past the shared
+// limit, no "keys" object) is refused, never replaced: a copy is kept as
+// "registry.json.rechazado", every change fails with the reason, and
+// key_exists reports it.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -31,7 +35,8 @@ public:
     static QString default_path();
     const QString &file() const { return m_file; }
 
-    bool key_exists(const QString &key) const;
+    // False with `error` set when the store was refused.
+    bool key_exists(const QString &key, QString *error = nullptr) const;
     std::optional<RegValue> value(const QString &key, const QString &name) const;
     // The text of a String or ExpandString value (variables not expanded).
     std::optional<QString> text(const QString &key, const QString &name) const;

@@ -60,6 +60,8 @@ class TestRegistry : public QObject
 private slots:
     void values_round_trip_in_the_per_user_file();
     void deeply_nested_file_is_refused();
+    void refused_store_is_kept_data();
+    void refused_store_is_kept();
     void reg_file_is_imported();
     void bad_reg_file_changes_nothing_data();
     void bad_reg_file_changes_nothing();

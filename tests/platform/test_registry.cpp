@@ -67,6 +67,54 @@ void TestRegistry::deeply_nested_file_is_refused()
     QVERIFY(!Registry().text(key, QStringLiteral("Library")));
 }
 
+void TestRegistry::refused_store_is_kept_data()
+{
+    QTest::addColumn<QByteArray>("extra");   // a member added to a good store; empty: the whole file replaced
+    QTest::addColumn<QByteArray>("whole");
+    QTest::newRow("nested 65 levels") << nested_arrays_text(63) << QByteArray();
+    QTest::newRow("nested 70000 levels") << nested_arrays_text(70000) << QByteArray();
+    QTest::newRow("not JSON") << QByteArray() << QByteArray("{\"keys\": {");
+    QTest::newRow("no keys object") << QByteArray() << QByteArray("{\"claves\": {}}");
+}
+
+// A store that does not read is never replaced: the import and every change are
+// refused with the reason, the file stays as it was and a copy is kept beside it.
+void TestRegistry::refused_store_is_kept()
+{
+    QFETCH(QByteArray, extra);
+    QFETCH(QByteArray, whole);
+    TestEnv env;
+    const QString key = QStringLiteral("Software\\Boole & Partners\\PolyBoard 8\\Folders");
+    RegValue v;
+    v.text = QStringLiteral("C:\\Lib");
+    QVERIFY(Registry().set_value(key, QStringLiteral("Library"), v));
+    QFile f(Registry().file());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll().trimmed();
+    f.close();
+    const QByteArray bad = whole.isEmpty() ? good.left(good.size() - 1) + ",\"extra\": [" + extra + "]}" : whole;
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bad);
+    f.close();
+
+    Registry reg;
+    QString error;
+    QVERIFY(!reg.key_exists(key, &error));
+    QVERIFY2(error.contains(QStringLiteral("registry.json: archivo rechazado, ")), qPrintable(error));
+    error.clear();
+    QVERIFY(!reg.import_reg_text(QStringLiteral("REGEDIT4\n[HKEY_CURRENT_USER\\Software\\X]\n\"a\"=\"b\"\n"), &error));
+    QVERIFY(error.contains(QStringLiteral("archivo rechazado")));
+    QVERIFY(!reg.set_value(QStringLiteral("Software\\Y"), QStringLiteral("a"), v));
+    QVERIFY(!reg.create_key(QStringLiteral("Software\\Z")));
+
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), bad);
+    f.close();
+    QFile copy(reg.file() + QStringLiteral(".rechazado"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), bad);
+}
+
 void TestRegistry::reg_file_is_imported()
 {
     TestEnv env;

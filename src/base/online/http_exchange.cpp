@@ -21,6 +21,9 @@ HttpResult http_exchange(const HttpRequest &request, SendToken &token)
     }
     QNetworkAccessManager manager;
     QNetworkRequest qrequest(request.url);
+    // A redirect is never followed: its 3xx status is the reply, and the address
+    // it names receives nothing.
+    qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto &[name, value] : request.headers)
         qrequest.setRawHeader(name, value);
 

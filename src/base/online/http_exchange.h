@@ -1,6 +1,7 @@
 #pragma once
 // One blocking HTTP request for a background thread: runs its own event loop,
 // ends at a total time-out, and is aborted at once when its SendToken is cancelled.
+// Follows no redirect: a 3xx comes back as the reply's status.
 #include <QByteArray>
 #include <QList>
 #include <QPair>

@@ -11,12 +11,18 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -30,14 +36,61 @@ std::recursive_mutex &config_lock()
     return lock;
 }
 
-// How long a writer waits for another process's cycle before giving up.
-constexpr int kCrossProcessWaitMs = 10000;
+// How long one holder may keep the lock file before a writer stops waiting
+// for it (a cycle takes milliseconds; a holder this slow has hung).
+constexpr int kStuckHolderMs = 10000;
+std::atomic<int> g_stuck_holder_ms = kStuckHolderMs;
+
+// Between two tries for a lock file. QLockFile's own wait doubles its pauses
+// up to seconds, so a holder that releases and at once asks again would keep
+// the lock from a waiting process; a short, even pause does not.
+constexpr auto kPoll = std::chrono::milliseconds(2);
+
+// Who holds a lock file now: its contents (pid, host, program) and its
+// modification time, which changes with every new holder.
+QByteArray holder_of(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    std::error_code ec;
+    const auto stamp = std::filesystem::last_write_time(std::filesystem::path(QFile::encodeName(file).toStdString()), ec);
+    return f.readAll() + '@' + QByteArray::number(qlonglong(stamp.time_since_epoch().count()));
+}
+
+enum class LockWait { Taken, Stuck, NoLockFile };
+
+// Waits for `lock` for as long as its holders change; gives up only when one
+// holder keeps it past the bound. A lock file whose process has died is taken
+// over at once (QLockFile's stale check).
+LockWait wait_for(QLockFile &lock, const QString &file)
+{
+    QElapsedTimer unchanged;
+    unchanged.start();
+    QByteArray holder;
+    for (;;) {
+        if (lock.tryLock(0))
+            return LockWait::Taken;
+        if (lock.error() != QLockFile::LockFailedError)
+            return LockWait::NoLockFile;
+        const QByteArray now = holder_of(file);
+        if (now != holder) {
+            holder = now;
+            unchanged.restart();
+        } else if (unchanged.elapsed() > g_stuck_holder_ms.load()) {
+            return LockWait::Stuck;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+}
 
 // Holds the store for one load-change-save cycle (or one save): the
 // process-wide lock, and for the outermost hold of a thread the lock file
 // "zq_config.json.lock" beside the store, which keeps out the cycles of other
-// processes (a second instance starting, the tests). QLockFile takes over a
-// lock file whose process has died, so a crash never blocks the store.
+// processes (a second instance starting, the tests). A writer first takes its
+// turn ("zq_config.json.turno"), then the lock, then gives the turn back: a
+// holder that asks again right after its cycle waits behind the process that
+// was already waiting, so no process starves. A crash never blocks the store.
 class StoreHold
 {
 public:
@@ -45,13 +98,19 @@ public:
     {
         if (s_depth++ > 0)
             return; // this thread already holds the store
-        m_file = std::make_unique<QLockFile>(path + QLatin1String(LOCK_SUFFIX));
-        if (m_file->tryLock(kCrossProcessWaitMs))
-            return;
-        // Only a lock held by a live process refuses the cycle; a folder where
-        // no lock file can be made lets the cycle meet its own error.
-        if (m_file->error() == QLockFile::LockFailedError)
+        const QString turn_file = path + QLatin1String(TURN_SUFFIX);
+        const QString lock_file = path + QLatin1String(LOCK_SUFFIX);
+        QLockFile turn(turn_file);
+        // A folder where no lock file can be made lets the cycle meet its own error.
+        if (wait_for(turn, turn_file) == LockWait::Stuck) {
             m_refused = true;
+            return;
+        }
+        m_file = std::make_unique<QLockFile>(lock_file);
+        const LockWait waited = wait_for(*m_file, lock_file);
+        if (waited == LockWait::Taken)
+            return; // the turn goes back as `turn` ends
+        m_refused = waited == LockWait::Stuck;
         m_file.reset();
     }
     ~StoreHold()
@@ -62,6 +121,7 @@ public:
     StoreHold(const StoreHold &) = delete;
     StoreHold &operator=(const StoreHold &) = delete;
 
+    // Another process kept the store past the bound.
     bool refused() const { return m_refused; }
 
 private:
@@ -71,7 +131,50 @@ private:
     static inline int s_depth = 0; // guarded by config_lock()
 };
 
-const QString kBusyStore = QStringLiteral("otro proceso tiene el archivo de config bloqueado");
+// Changes whose cycle could not have the lock, kept for the next save of the
+// same store: top-level keys set and keys removed. Guarded by config_lock().
+struct PendingChange
+{
+    QString path;
+    Json set = Json::object();
+    std::set<std::string> removed;
+};
+std::optional<PendingChange> g_pending;
+
+void apply_pending(const QString &path, Json &data)
+{
+    if (!g_pending || g_pending->path != path || !data.is_object())
+        return;
+    for (auto it = g_pending->set.begin(); it != g_pending->set.end(); ++it)
+        data[it.key()] = it.value();
+    for (const std::string &key : g_pending->removed)
+        data.erase(key);
+}
+
+// Keeps what `after` changes in `before` for the next save.
+void keep_pending(const QString &path, const Json &before, const Json &after)
+{
+    if (!after.is_object())
+        return;
+    if (!g_pending || g_pending->path != path)
+        g_pending = PendingChange{path, Json::object(), {}};
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        const auto was = before.find(it.key());
+        if (was == before.end() || *was != it.value()) {
+            g_pending->set[it.key()] = it.value();
+            g_pending->removed.erase(it.key());
+        }
+    }
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (!after.contains(it.key())) {
+            g_pending->set.erase(it.key());
+            g_pending->removed.insert(it.key());
+        }
+    }
+}
+
+const QString kBusyStore = QStringLiteral("otro proceso tiene el archivo de config bloqueado; el cambio se "
+                                          "guardará con el próximo guardado");
 
 std::mutex g_salt_mutex;
 std::optional<QByteArray> g_salt;
@@ -249,32 +352,69 @@ Json load_local_data()
 {
     const QString path = get_config_path();
     std::lock_guard guard(config_lock());
-    return load_locked(path);
+    Json data = load_locked(path);
+    apply_pending(path, data);
+    return data;
 }
+
+namespace {
+
+// Saves `data` with the changes still kept from refused cycles; they are
+// written now and forgotten.
+// The caller's map is copied only when changes are pending: a map nested past
+// the limit must reach save_locked, which refuses it without recursing.
+bool save_with_pending(const QString &path, const Json &data)
+{
+    if (!g_pending || g_pending->path != path)
+        return save_locked(path, data);
+    Json merged = data;
+    apply_pending(path, merged);
+    if (!save_locked(path, merged))
+        return false;
+    g_pending.reset();
+    vdlog::info(QStringLiteral("Cambios de config pendientes guardados."));
+    return true;
+}
+
+// The lock could not be had: the change is kept for the next save.
+bool defer(const QString &path, const Json &before, const Json &after)
+{
+    keep_pending(path, before, after);
+    vdlog::error(QStringLiteral("Error guardando config UI local: ") + kBusyStore);
+    return false;
+}
+
+} // namespace
 
 bool save_local_data(const Json &data)
 {
     const QString path = get_config_path();
     const StoreHold hold(path);
     if (hold.refused()) {
-        vdlog::error(QStringLiteral("Error guardando config UI local: ") + kBusyStore);
-        return false;
+        Json current = load_locked(path);
+        apply_pending(path, current);
+        return defer(path, current, data);
     }
-    return save_locked(path, data);
+    return save_with_pending(path, data);
 }
 
 bool modify_local_data_if(const std::function<bool(Json &)> &change)
 {
     const QString path = get_config_path();
     const StoreHold hold(path);
-    if (hold.refused()) {
-        vdlog::error(QStringLiteral("Error guardando config UI local: ") + kBusyStore);
-        return false;
-    }
     Json data = load_locked(path);
+    apply_pending(path, data);
+    if (hold.refused()) {
+        // Loads need no lock (a save replaces the file whole): the change is
+        // made on what the file holds now and kept for the next save.
+        const Json before = data;
+        if (!change(data))
+            return true;
+        return defer(path, before, data);
+    }
     if (!change(data))
         return true;
-    return save_locked(path, data);
+    return save_with_pending(path, data);
 }
 
 bool modify_local_data(const std::function<void(Json &)> &change)
@@ -331,6 +471,11 @@ void rebuild_signature_salt()
 {
     std::lock_guard guard(g_salt_mutex);
     g_salt = build_salt();
+}
+
+void set_stuck_lock_ms(int ms)
+{
+    g_stuck_holder_ms = ms > 0 ? ms : kStuckHolderMs;
 }
 
 void set_writer(Writer writer)

@@ -19,6 +19,9 @@ inline constexpr char REJECTED_SUFFIX[] = ".rechazado";
 // Suffix of the lock file beside the store that serialises the saves and the
 // load-change-save cycles of every process ("zq_config.json.lock").
 inline constexpr char LOCK_SUFFIX[] = ".lock";
+// Suffix of the file a writer holds while it waits for the lock, so a holder
+// asking again waits behind it ("zq_config.json.turno").
+inline constexpr char TURN_SUFFIX[] = ".turno";
 
 // Where the file is: $LOCALAPPDATA/VADovada/zq_config.json (home folder when
 // LOCALAPPDATA is unset; the temporary folder when the folder cannot be made).
@@ -30,12 +33,17 @@ Json load_local_data();
 
 // Rewrites the whole store with a fresh signature, atomically.
 // Returns false (and logs) when the file cannot be written.
+// No change is dropped when another process holds the store: a writer waits
+// for as long as the lock changes hands (each holder keeps it for one cycle).
+// Only when one holder keeps it past 10 s (a hung process) is the change kept
+// in memory instead (logged, the call returns false): this process's loads
+// show it and its next save writes it.
 bool save_local_data(const Json &data);
 
 // Loads, lets `change` edit the map and saves, under one hold of the lock, so
 // two writers in different threads or processes never undo each other. Returns
-// the save result (false, logged, when another process keeps the store locked
-// for more than 10 s; `change` is then not called).
+// the save result (false, logged, when the change had to be kept for the next
+// save; see above).
 // `change` must not block on another thread that uses the store. When it
 // throws, nothing is saved and the exception reaches the caller.
 bool modify_local_data(const std::function<void(Json &)> &change);
@@ -65,6 +73,10 @@ namespace settings_testing {
 // Builds the salt again from the current environment (a test of a file
 // "copied from another computer" needs two salts in one run).
 void rebuild_signature_salt();
+
+// How long one holder may keep the lock before a change is kept for later;
+// 0 restores the 10 s.
+void set_stuck_lock_ms(int ms);
 
 // Replaces the atomic file writer of the store; an empty function restores it.
 using Writer = std::function<VoidResult(const QString &path, const QByteArray &data)>;

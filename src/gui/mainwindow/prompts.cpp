@@ -2,6 +2,7 @@
 
 #include "base/paths/paths.h"
 #include "base/settings/logger.h"
+#include "gui/mainwindow/file_kind_translator.h"
 #include "platform/documents_folder.h"
 #include "platform/environment.h"
 
@@ -165,6 +166,12 @@ Prompts &default_prompts()
 bool install_qt_spanish_translations()
 {
     static QPointer<QTranslator> translator;
+    static QPointer<FileKindTranslator> file_kinds;
+    if (!file_kinds) {
+        // The file picker's kind texts, missing from the system's catalogue.
+        file_kinds = new FileKindTranslator(QCoreApplication::instance());
+        QCoreApplication::installTranslator(file_kinds);
+    }
     if (translator)
         return true;
     auto *candidate = new QTranslator(QCoreApplication::instance());

@@ -95,7 +95,8 @@ public:
 Prompts &default_prompts();
 
 // Loads Qt's own Spanish texts (file dialogs, standard buttons) into the
-// application; false, with a logged warning, when they are not installed.
+// application, with the file picker's kind texts ("Carpeta", "Archivo") that
+// Qt's catalogue lacks; false, with a logged warning, when Qt's are not installed.
 bool install_qt_spanish_translations();
 
 // Where a picker opens: the Documents folder (the home folder when it does

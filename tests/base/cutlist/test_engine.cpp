@@ -1,6 +1,10 @@
 #include "base/cutlist/despiece_engine.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include "base/core/numbers.h"
 
 #include "test_cutlist_util.h"
 
@@ -60,6 +64,8 @@ private slots:
     void thicknessPass();
     void thicknessPassKeepsIntegerKindWhenUntouched();
     void summary();
+    void editedCommaSizeAgreesWithReport_data();
+    void editedCommaSizeAgreesWithReport();
 };
 
 void TestEngine::emptyEngine()
@@ -284,6 +290,57 @@ void TestEngine::summary()
     QVERIFY(e.add_pieza(Json{{"enriquecida_con_cix", true}}).ok());
     QVERIFY(e.add_pieza(Json{{"l", "1"}}).ok());
     QCOMPARE(e.get_summary().dump(), std::string(R"({"total_piezas":2,"enriquecidas":1})"));
+}
+
+void TestEngine::editedCommaSizeAgreesWithReport_data()
+{
+    QTest::addColumn<QString>("l");
+    QTest::addColumn<QString>("a1");   // the band cell on A1, "" for none
+    QTest::newRow("no band") << "1800,5" << "";
+    QTest::newRow("band of 0.5 on A1") << "1800,5" << "PVC,0.5";
+    QTest::newRow("comma and a point elsewhere") << "1800,25" << "PVC,1";
+}
+
+// A size typed with a decimal comma in the editor ends as the same number and
+// cut size as the report's same text: the half is kept in both.
+void TestEngine::editedCommaSizeAgreesWithReport()
+{
+    QFETCH(QString, l);
+    QFETCH(QString, a1);
+    QTemporaryDir dir;
+    QFile report(dir.filePath(QStringLiteral("reporte general zq.txt")));
+    QVERIFY(report.open(QIODevice::WriteOnly));
+    report.write(QStringLiteral("~Mueble~Lateral~MDF~18~1~%1~600~0~~~%2~~\n").arg(l, a1).toUtf8());
+    report.close();
+    Json catalogue = Json::object();
+    DespieceEngine from_report;
+    QVERIFY(from_report.load_zq_report(report.fileName(), Json(), &catalogue));
+    from_report.update_edgeband_thicknesses(catalogue);
+    const Pieza &read = *from_report.processed_data.at(0);
+
+    // The editor's keys, as the drawer saves them; then the table refresh.
+    DespieceEngine edited;
+    QVERIFY(edited.add_pieza(Json{{"mat", "MDF 18mm"}, {"l", "700"}, {"a", "600"}}).ok());
+    const std::string band = a1.section(u',', 0, 0).toStdString();
+    Json data = Json::object();
+    for (const char *key : {"mat", "cant", "l", "a", "v", "l1", "l2", "a1", "a2", "bl", "bc", "rl", "rd", "rp", "re",
+                            "corte", "etiq"})
+        data[key] = "";
+    data["mat"] = "MDF 18mm";
+    data["cant"] = "1";
+    data["l"] = l.toStdString();
+    data["a"] = "600";
+    data["a1"] = band;
+    QVERIFY(edited.update_pieza(1, data).ok());
+    edited.update_edgeband_thicknesses(catalogue);
+    const Pieza &saved = *edited.processed_data.at(0);
+
+    QCOMPARE(saved.l_num, read.l_num);
+    QCOMPARE(saved.l_num, numbers::parse_float_comma(l).value());
+    QCOMPARE(saved.l_corte_num(), read.l_corte_num());
+    QCOMPARE(saved.a_corte_num(), read.a_corte_num());
+    JCOMPARE(saved.to_dict()["l"], read.to_dict()["l"]);
+    JCOMPARE(saved.to_dict()["l_corte"], read.to_dict()["l_corte"]);
 }
 
 int run_test_engine(int argc, char **argv)

@@ -86,6 +86,8 @@ void TestDownload::replies_data()
     QTest::newRow("403 nested 70000 levels unreadable") << "403 depth 70000" << denied << false << 1;
     QTest::newRow("500") << "500" << "Error en el servidor de descargas (Código 500)." << false << 1;
     QTest::newRow("307 not followed") << "307" << "Error en el servidor de descargas (Código 307)." << false << 1;
+    QTest::newRow("302 to another listener not followed")
+        << "302 elsewhere" << "Error en el servidor de descargas (Código 302)." << false << 1;
     QTest::newRow("trickle past the deadline")
         << "trickle" << "Error de conexión: La descarga superó el tiempo máximo (10 minutos)." << false << 1;
     QTest::newRow("server silent") << "silent" << "Error de conexión: El servidor no respondió" << true << 1;
@@ -108,6 +110,9 @@ void TestDownload::replies()
     QString api_url = rig.api_url();
     const QByteArray package = small_package();
     const QByteArray hash = sha256_hex(package);
+    LoopbackHttpServer elsewhere;   // a second address a redirect may name
+    QVERIFY(elsewhere.start());
+    elsewhere.set_handler([&](const RecordedRequest &) { return package_reply(package, hash); });
     if (reply == QLatin1String("exact")) {
         const QByteArray exact = zip_of_exact_size(52428800);
         QCOMPARE(exact.size(), 52428800);
@@ -153,6 +158,9 @@ void TestDownload::replies()
                 return package_reply(package, hash);
             return ScriptedReply::json(307, {}).with_header("Location", "/otro");
         });
+    } else if (reply == QLatin1String("302 elsewhere")) {
+        const QByteArray target = elsewhere.url(QStringLiteral("/api/descargar.php")).toUtf8();
+        rig.serve(ScriptedReply::json(302, {}).with_header("Location", target));
     } else if (reply == QLatin1String("trickle")) {
         seams.http.total_ms = 600;
         const QByteArray big = zip_of_exact_size(200000);
@@ -191,6 +199,7 @@ void TestDownload::replies()
     QCOMPARE(run.success, message == kSuccess);
     QCOMPARE(int(rig.server.requests_to("/api/descargar.php").size()), requests);
     QVERIFY(rig.server.requests_to("/otro").isEmpty());
+    QVERIFY(elsewhere.requests().isEmpty());
     QVERIFY(capture.contains(QStringLiteral("INFO - Limpieza del sistema temporal finalizada.")));
     QCOMPARE(rig.leftover_temp_folders(), QStringList());
     if (reply == QLatin1String("not zip"))

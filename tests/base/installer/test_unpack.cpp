@@ -87,8 +87,6 @@ void TestUnpack::whole_package_data()
                                                  << QStringList{"..\\x"};
     QTest::newRow("absolute names kept inside") << QStringList{"/abs", "\\back"} << QStringList{"abs", "back"}
                                                 << QStringList();
-    QTest::newRow("drive name passed over") << QStringList{"C:x", "ok.txt"} << QStringList{"ok.txt"}
-                                            << QStringList{"C:x"};
     QTest::newRow("backslash makes a folder") << QStringList{"a\\b"} << QStringList{"a/", "a/b"} << QStringList();
     QTest::newRow("separators only, silently") << QStringList{"\\", "ok.txt"} << QStringList{"ok.txt"}
                                                << QStringList();
@@ -197,6 +195,10 @@ void TestUnpack::run_messages_data()
     QTest::newRow("archive without entries") << "empty" << empty;
     QTest::newRow("one directory entry is not empty")
         << "dir" << "¡Instalación completada con éxito! Su Polyboard está listo.";
+    const QString drive = QStringLiteral("Error durante la instalación: la entrada \"%1\" nombra otra unidad y no "
+                                         "se puede comparar con la carpeta de extracción");
+    QTest::newRow("entry naming another drive") << "drive" << drive.arg(QStringLiteral("C:evil.txt"));
+    QTest::newRow("drive after a leading backslash") << "drive path" << drive.arg(QStringLiteral("c:/Windows/x"));
     QTest::newRow("20,001 entries")
         << "many" << "Error de Seguridad: El paquete descomprimido excede el tamaño o el número de archivos permitidos.";
 }
@@ -213,6 +215,10 @@ void TestUnpack::run_messages()
         bytes = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');   // the end record alone
     } else if (package == QLatin1String("dir")) {
         bytes = zip_of({QStringLiteral("Materials/")});
+    } else if (package == QLatin1String("drive")) {
+        bytes = zip_of({QStringLiteral("ok.txt"), QStringLiteral("C:evil.txt")});
+    } else if (package == QLatin1String("drive path")) {
+        bytes = zip_of({QStringLiteral("ok.txt"), QStringLiteral("\\c:/Windows/x")});
     } else {
         ZipBuilder zip;
         for (int i = 0; i <= 20000; ++i)
@@ -227,4 +233,6 @@ void TestUnpack::run_messages()
         QVERIFY(QFileInfo(rig.library() + QStringLiteral("/Materials")).isDir());
     if (package == QLatin1String("escape"))
         QVERIFY(!QFileInfo::exists(rig.env.file(QStringLiteral("tmp/x"))));
+    if (package.startsWith(QLatin1String("drive")))   // nothing of the package reaches the library
+        QVERIFY(!QFileInfo::exists(rig.library() + QStringLiteral("/ok.txt")));
 }

@@ -1,9 +1,4 @@
-#include <QElapsedTimer>
 #include <QTest>
-
-#include <atomic>
-
-#include <thread>
 
 #include "base/online/http_exchange.h"
 #include "base/online/send_threads.h"
@@ -21,22 +16,10 @@ QByteArray patterned(qsizetype size)
     return bytes;
 }
 
-// Runs the exchange on a thread of its own, as its callers do, while this
-// thread serves the loopback server.
 online::HttpResult exchange_off_thread(const online::HttpRequest &request)
 {
     online::HttpResult result;
-    std::atomic<bool> done = false;
-    std::thread worker([&] {
-        online::SendToken token;
-        result = online::http_exchange(request, token);
-        done = true;
-    });
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < 20000)
-        QTest::qWait(5);
-    worker.join();
+    serve_while([&](online::SendToken &token) { result = online::http_exchange(request, token); });
     return result;
 }
 

@@ -1,10 +1,19 @@
 #pragma once
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 #include "support/loopback_http_server.h"
 #include "support/test_env.h"
+
+namespace online {
+class SendToken;
+}
+
+// Runs `request` on a thread of its own, as the program's callers do, while
+// this thread serves the loopback servers (at most 20 s).
+void serve_while(const std::function<void(online::SendToken &)> &request);
 
 class TestServiceSettings : public QObject
 {
@@ -22,6 +31,16 @@ class TestHttpExchange : public QObject
 private slots:
     void body_cap_data();
     void body_cap();
+};
+
+class TestNoRedirect : public QObject
+{
+    Q_OBJECT
+private slots:
+    void exchange_data();
+    void exchange();
+    void every_request_data();
+    void every_request();
 };
 
 class TestDeviceId : public QObject

@@ -84,11 +84,13 @@ private slots:
     void cleanup();
     void twoProcessesLoseNoKey();
     void lockOfAKilledProcessIsTakenOver();
+    void busyHolderDoesNotStarveAWaiter();
+    void changeKeptWhileTheLockCannotBeHad();
 
 private:
     std::unique_ptr<TestEnv> m_env;
 };
 
 // The children of TestSettingsProcesses (the test program started again with
-// "--cycles <tag> <n>" or "--hang-in-cycle").
+// "--cycles <tag> <n>", "--hog" or "--hang-in-cycle").
 int run_settings_child(const QStringList &args);

@@ -21,6 +21,14 @@ QString self() { return QCoreApplication::applicationFilePath(); }
 
 QString lock_path() { return get_config_path() + QLatin1String(LOCK_SUFFIX); }
 
+// A child that takes the store and hangs inside its cycle; true once it holds the lock.
+bool start_hung_holder(QProcess &hung)
+{
+    hung.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    hung.start(self(), {QStringLiteral("--hang-in-cycle")});
+    return hung.waitForStarted() && QTest::qWaitFor([] { return QFile::exists(lock_path()); }, 20000);
+}
+
 } // namespace
 
 int run_settings_child(const QStringList &args)
@@ -36,6 +44,22 @@ int run_settings_child(const QStringList &args)
                 return 1;
         }
         return 0;
+    }
+    if (args.value(0) == u"--hog") {
+        // Takes the store again the moment each of its cycles ends, each one
+        // holding it a while, until a cycle finds "parar" (or a minute passes).
+        QElapsedTimer clock;
+        clock.start();
+        bool stop = false;
+        for (int i = 0; !stop && clock.elapsed() < 60000; ++i) {
+            if (!modify_local_data([&](Json &data) {
+                    stop = data.contains("parar");
+                    data["ciclos"] = i;
+                    QThread::msleep(20);
+                }))
+                return 1;
+        }
+        return stop ? 0 : 3;
     }
     if (args.value(0) == u"--hang-in-cycle") {
         // A first instance that hangs in the middle of a cycle, until killed.
@@ -92,10 +116,7 @@ void TestSettingsProcesses::lockOfAKilledProcessIsTakenOver()
 {
     QVERIFY(save_local_data(Json{{"country", "PE"}}));
     QProcess hung;
-    hung.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    hung.start(self(), {QStringLiteral("--hang-in-cycle")});
-    QVERIFY(hung.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock_path()), 20000);
+    QVERIFY(start_hung_holder(hung));
     hung.kill();
     QVERIFY(hung.waitForFinished());
     QVERIFY(QFile::exists(lock_path()));
@@ -110,4 +131,65 @@ void TestSettingsProcesses::lockOfAKilledProcessIsTakenOver()
     QCOMPARE(data.value("name", std::string()), std::string("Taller Norte"));
     QVERIFY(!data.contains("colgado")); // the killed cycle saved nothing
     QVERIFY(!QFile::exists(lock_path()));
+}
+
+// A process that takes the store again the moment its cycle ends does not keep
+// a waiting process out: the waiter has it after about one cycle.
+void TestSettingsProcesses::busyHolderDoesNotStarveAWaiter()
+{
+    QVERIFY(save_local_data(Json{{"country", "PE"}}));
+    QProcess hog;
+    hog.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    hog.start(self(), {QStringLiteral("--hog")});
+    QVERIFY(hog.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(load_local_data().contains("ciclos"), 20000);
+
+    QElapsedTimer clock;
+    clock.start();
+    vdlog::Capture log;
+    QVERIFY(modify_local_data([](Json &data) {
+        data["name"] = "Taller Norte";
+        data["parar"] = true;
+    }));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(log.lines().isEmpty());
+    QVERIFY(hog.waitForFinished(20000));
+    QCOMPARE(hog.exitCode(), 0);
+    const Json data = load_local_data();
+    QCOMPARE(data.value("name", std::string()), std::string("Taller Norte"));
+    QCOMPARE(data.value("country", std::string()), std::string("PE"));
+}
+
+// When the holder keeps the store past the bound (hung), the change is not
+// lost: it is logged, shown by this process's loads and written by its next save.
+void TestSettingsProcesses::changeKeptWhileTheLockCannotBeHad()
+{
+    QVERIFY(save_local_data(Json{{"country", "PE"}}));
+    QProcess hung;
+    QVERIFY(start_hung_holder(hung));
+
+    settings_testing::set_stuck_lock_ms(600);
+    vdlog::Capture log;
+    QVERIFY(!modify_local_data([](Json &data) { data["name"] = "Taller Norte"; }));
+    QVERIFY(!save_local_data(Json{{"phone", "999"}}));   // a whole rewrite: "country" and "name" go
+    settings_testing::set_stuck_lock_ms(0);
+    QCOMPARE(log.lines().size(), 2);
+    QCOMPARE(log.lines().first(),
+             QStringLiteral("ERROR - Error guardando config UI local: otro proceso tiene el archivo de config "
+                            "bloqueado; el cambio se guardará con el próximo guardado"));
+    QCOMPARE(load_local_data().dump(), Json({{"phone", "999"}}).dump());   // this process sees its changes
+    QFile file(get_config_path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("999"));   // ... not yet written
+    file.close();
+
+    hung.kill();
+    QVERIFY(hung.waitForFinished());
+    QVERIFY(modify_local_data([](Json &data) { data["city"] = "Lima"; }));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY(written.contains("\"phone\": \"999\""));
+    QVERIFY(written.contains("\"city\": \"Lima\""));
+    QVERIFY(!written.contains("country"));
+    QVERIFY(!written.contains("colgado"));
 }

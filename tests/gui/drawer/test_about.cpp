@@ -68,6 +68,21 @@ void TestAboutPage::answers()
     QVERIFY(f.desktop.opened().isEmpty());
 }
 
+// A redirect to another address is an answer other than 200: that address hears nothing.
+void TestAboutPage::redirect_not_followed()
+{
+    DrawerFixture f;
+    LoopbackHttpServer elsewhere;
+    QVERIFY(elsewhere.start());
+    elsewhere.set_handler([](const RecordedRequest &) { return ScriptedReply::json(200, R"({"version": "9.0.0"})"); });
+    const QByteArray target = elsewhere.url(QStringLiteral("/api/version.json")).toUtf8();
+    f.server.set_handler([&](const RecordedRequest &) { return ScriptedReply::json(302, {}).with_header("Location", target); });
+    check_and_wait(f);
+    QCOMPARE(f.prompts.last_box(), kNoConnection);
+    QCOMPARE(f.server.requests().size(), 1);
+    QCOMPARE(elsewhere.requests().size(), 0);
+}
+
 void TestAboutPage::downloadQuestion_data()
 {
     QTest::addColumn<QByteArray>("body");

@@ -75,6 +75,23 @@ void TestCatalogue::shapes()
     QCOMPARE(rig.shown(), shown);
 }
 
+// A redirect to another address is a failed fetch: that address hears nothing.
+void TestCatalogue::redirect_not_followed()
+{
+    CatalogueRig rig;
+    LoopbackHttpServer elsewhere;
+    QVERIFY(elsewhere.start());
+    elsewhere.set_handler([](const RecordedRequest &) {
+        return ScriptedReply::json(200, R"({"gratis": {"archivos": [{"nombre": "A", "archivo": "a"}]}})");
+    });
+    const QByteArray target = elsewhere.url(QStringLiteral("/api/recursos.json")).toUtf8();
+    rig.server.set_handler([&](const RecordedRequest &) { return ScriptedReply::json(302, {}).with_header("Location", target); });
+    QVERIFY(rig.open_and_wait());
+    QCOMPARE(rig.shown(), kFailed);
+    QCOMPARE(rig.server.requests().size(), 1);
+    QCOMPARE(elsewhere.requests().size(), 0);
+}
+
 void TestCatalogue::section_colours()
 {
     CatalogueRig rig;

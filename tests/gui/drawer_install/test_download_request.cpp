@@ -1,6 +1,9 @@
 #include "base/online/installer/polyboard_registry.h"
 #include "catalogue_rig.h"
+#include "support/deep_json.h"
 #include "test_drawer_install.h"
+
+#include <QFile>
 
 namespace {
 
@@ -94,4 +97,30 @@ void TestDownloadRequest::versions()
     QCOMPARE(requested.size(), emitted.isEmpty() ? 0 : 1);
     if (!emitted.isEmpty())
         QCOMPARE(requested.first(), (QList<QVariant>{"profesional", "paquete.zip", emitted}));
+}
+
+// A registry store that does not read stops the request with the environment
+// box; the store is left as it was.
+void TestDownloadRequest::refused_registry_store()
+{
+    TestEnv env;
+    QVERIFY(platform::Registry().create_key(polyboard_key(QStringLiteral("8"))));
+    const QByteArray bad = "{\"keys\": " + nested_arrays_text(70000) + "}";
+    QFile file(platform::Registry().file());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bad);
+    file.close();
+    ScriptedPrompts prompts;
+    InstallPage page(prompts, nullptr);
+    QSignalSpy requested(&page, &InstallPage::install_requested);
+
+    page._handle_download_request("profesional", "paquete.zip");
+
+    QCOMPARE(prompts.boxes.size(), 1);
+    QCOMPARE(prompts.boxes.first().title, QStringLiteral("Error de Entorno"));
+    QVERIFY2(prompts.boxes.first().text.startsWith(QStringLiteral("No se pudo leer el registro de PolyBoard: ")),
+             qPrintable(prompts.boxes.first().text));
+    QCOMPARE(requested.size(), 0);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bad);
 }

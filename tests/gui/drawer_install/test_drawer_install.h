@@ -20,6 +20,7 @@ class TestCatalogue : public QObject
 private slots:
     void shapes_data();
     void shapes();
+    void redirect_not_followed();
     void section_colours();
     void request_headers();
     void no_service_address();
@@ -34,4 +35,5 @@ class TestDownloadRequest : public QObject
 private slots:
     void versions_data();
     void versions();
+    void refused_registry_store();
 };

@@ -46,6 +46,9 @@ private slots:
     void pickerStartFolder();
     void qtPickerSpanishAndUnstyled();
     void qtBoxButtonsSpanish();
+    void fileKindsSpanish_data();
+    void fileKindsSpanish();
+    void qtPickerFolderKindSpanish();
 };
 
 class TestWindowSignals : public QObject

@@ -10,7 +10,11 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -305,4 +309,52 @@ void TestPickers::qtBoxButtonsSpanish()
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     texts.sort();
     QCOMPARE(texts, (QStringList{QStringLiteral("Cancelar"), QStringLiteral("No"), QStringLiteral("Sí")}));
+}
+
+// The kind texts Qt's catalogue lacks come from our own translator.
+void TestPickers::fileKindsSpanish_data()
+{
+    QTest::addColumn<QString>("entry");   // below the test folder; "/" for the root
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << "Proyectos" << "Carpeta";
+    QTest::newRow("root") << "/" << "Unidad";
+    QTest::newRow("link to nothing") << "enlace" << "Acceso directo";
+}
+
+void TestPickers::fileKindsSpanish()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, kind);
+    TestEnv env;
+    QDir().mkpath(env.file(QStringLiteral("Proyectos")));
+    QVERIFY(QFile::link(env.file(QStringLiteral("no-existe")), env.file(QStringLiteral("enlace"))));
+    QVERIFY(install_qt_spanish_translations());
+    const QString path = entry == u"/" ? entry : env.file(entry);
+    QCOMPARE(QFileIconProvider().type(QFileInfo(path)), kind);
+}
+
+// In the picker's type column a folder reads "Carpeta".
+void TestPickers::qtPickerFolderKindSpanish()
+{
+    TestEnv env;
+    const QString home = env.file(QStringLiteral("home"));
+    QDir().mkpath(home + QStringLiteral("/Documents/Proyectos"));
+    env.set("HOME", home);
+    QVERIFY(install_qt_spanish_translations());
+    MainWindow window;
+    window.show();
+    QString kind;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto *model = dialog->findChild<QFileSystemModel *>();
+        const QModelIndex folder = model->index(home + QStringLiteral("/Documents/Proyectos"));
+        QTest::qWaitFor([&] { return !model->data(folder.siblingAtColumn(2)).toString().isEmpty(); }, 5000);
+        kind = model->data(folder.siblingAtColumn(2)).toString();
+        dialog->reject();
+    });
+    window.prompts().pick(&window, {PickerSpec::OpenFile, QStringLiteral("Cargar Proyecto"), QString(),
+                                    QStringLiteral("ZQ Project (*.dpro *.zqp)")});
+    QCOMPARE(kind, QStringLiteral("Carpeta"));
 }

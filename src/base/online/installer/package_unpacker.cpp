@@ -140,6 +140,11 @@ UnpackResult unpack_package(const QByteArray &zip, const QString &extract_path, 
         const std::optional<QString> relative = entry_target(name);
         while (name.startsWith(u'/') || name.startsWith(u'\\'))
             name.remove(0, 1);
+        // A name on another drive cannot be compared with the extraction folder
+        // at all: the package is refused, not just the entry.
+        if (has_drive(name))
+            return failed(QStringLiteral("la entrada \"") + name
+                          + QStringLiteral("\" nombra otra unidad y no se puede comparar con la carpeta de extracción"));
         if (!relative) {
             vdlog::warning(QStringLiteral("Seguridad: Intento de Zip Slip bloqueado para archivo: ") + name);
             continue;

@@ -30,7 +30,8 @@ struct UnpackResult
 std::optional<QString> entry_target(const QString &name);
 
 // Entries that escape are logged ("Seguridad: Intento de Zip Slip bloqueado
-// para archivo: {name}") and passed over. New files get the current time.
+// para archivo: {name}") and passed over; an entry naming another drive
+// ("C:evil.txt") fails the whole package (Failed). New files get the current time.
 UnpackResult unpack_package(const QByteArray &zip, const QString &extract_path, UnpackLimits limits = {});
 
 } // namespace installer

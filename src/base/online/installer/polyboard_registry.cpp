@@ -21,7 +21,11 @@ public:
             return Result<bool>::failure(QString::fromStdWString(opened.error().message));
         return opened.value();
 #else
-        return platform::Registry().key_exists(key);
+        QString refused;
+        const bool exists = platform::Registry().key_exists(key, &refused);
+        if (!refused.isEmpty())
+            return Result<bool>::failure(refused);
+        return exists;
 #endif
     }
 

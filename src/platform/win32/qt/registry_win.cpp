@@ -131,7 +131,7 @@ QString Registry::normalize_key(const QString &key)
     return k.isEmpty() ? kRoot : kRoot + u'\\' + k;
 }
 
-bool Registry::key_exists(const QString &key) const
+bool Registry::key_exists(const QString &key, QString *error) const
 {
     const QString k = normalize_key(key);
     if (k.isEmpty())
@@ -139,7 +139,12 @@ bool Registry::key_exists(const QString &key) const
     if (k == kRoot)
         return true;
     const auto exists = w::key_exists(below_root(k));
-    return exists.ok() && exists.value();
+    if (!exists.ok()) {
+        if (error)
+            *error = QString::fromStdWString(exists.error().message);
+        return false;
+    }
+    return exists.value();
 }
 
 std::optional<RegValue> Registry::value(const QString &key, const QString &name) const
