@@ -363,23 +363,6 @@ QString Registry::default_path()
     return QDir(base).filePath(QStringLiteral("VADovada/registry.json"));
 }
 
-QString Registry::normalize_key(const QString &key)
-{
-    QString k = key.trimmed();
-    k.replace(u'/', u'\\');
-    while (k.endsWith(u'\\'))
-        k.chop(1);
-    while (k.startsWith(u'\\'))
-        k.remove(0, 1);
-    const QString first = k.section(u'\\', 0, 0);
-    const QString rest = k.section(u'\\', 1);
-    if (first.compare(kRoot, Qt::CaseInsensitive) == 0 || first.compare(QStringLiteral("HKCU"), Qt::CaseInsensitive) == 0)
-        return rest.isEmpty() ? kRoot : kRoot + u'\\' + rest;
-    if (first.startsWith(QStringLiteral("HKEY_"), Qt::CaseInsensitive) || first.compare(QStringLiteral("HKLM"), Qt::CaseInsensitive) == 0)
-        return QString();
-    return k.isEmpty() ? kRoot : kRoot + u'\\' + k;
-}
-
 bool Registry::key_exists(const QString &key, QString *error) const
 {
     const QString k = normalize_key(key);
