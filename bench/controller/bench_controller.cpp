@@ -2,12 +2,12 @@
 // file, 2,000 distinct CIX files of about 30 KB) driven through the controller:
 // handle_load_files, the worker read, the apply on the GUI thread and the table
 // rebuild, until the grid shows the pieces.
+#include "app/app_appearance.h"
 #include "app/app_controller.h"
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/prompts.h"
 #include "gui/mainwindow/zq_table.h"
 #include "import_job.h"
-#include "base/core/process_memory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,7 +87,7 @@ BENCHMARK(BM_TableRefresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    core::keep_freed_memory();   // as the program does
+    prepare_process();   // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -21,7 +21,6 @@
 #include "gui/quotation/internal_costs_tab.h"
 #include "gui/quotation/quotation_phase.h"
 #include "gui/quotation/no_scroll_inputs.h"
-#include "base/core/process_memory.h"
 
 #include <QApplication>
 #include <QImage>
@@ -252,7 +251,7 @@ BENCHMARK(BM_FirstEntryWithProposal)->Args({200, 5000})->Unit(benchmark::kMillis
 
 int main(int argc, char **argv)
 {
-    core::keep_freed_memory();   // as the program does
+    prepare_process();   // as the program does
     QTemporaryDir home;
     qputenv("LOCALAPPDATA", home.path().toUtf8());
     qputenv("HOME", home.path().toUtf8());
