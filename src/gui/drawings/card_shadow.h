@@ -1,10 +1,9 @@
 #pragma once
 // The soft drop shadow under a card (blur 15, black at alpha 15, 5 px down),
-// drawn by the card's parent from a picture made once per card size. A
+// drawn by the card's parent from a small picture made once and stretched. A
 // graphics effect on the card itself would blur the whole card again on
 // every repaint inside it (a hovered row, a tick, the progress bar).
 #include <QPixmap>
-#include <QSize>
 
 class QPainter;
 class QWidget;
@@ -19,6 +18,5 @@ public:
 
 private:
     const int m_radius;
-    QSize m_size;
     QPixmap m_pixmap;
 };
