@@ -1,7 +1,8 @@
 // Times the drawings phase on the renderer benchmark's generated job (500
 // pieces by default, all needing drawings), driven through the controller and
 // the window as the user drives them:
-//   load     "Planos" (load_data) until the list's first paint has happened
+//   load     "Planos" (load_data) until the list's first paint has happened,
+//            into an empty list and again with the same pieces
 //   one      a row's eye button until the file is handed to the opener,
 //            a piece not previewed before, then the same piece again (cached)
 //   preview  "Vista Previa" of every piece until handed to the opener, cold
@@ -32,7 +33,6 @@
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/prompts.h"
 #include "platform/desktop.h"
-#include "base/core/process_memory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -233,7 +233,7 @@ protected:
 
 int main(int argc, char **argv)
 {
-    core::keep_freed_memory();   // as the program does
+    prepare_process();   // as the program does
     QTemporaryDir home;
     qputenv("LOCALAPPDATA", home.filePath(QStringLiteral("local")).toUtf8());
     qputenv("HOME", home.filePath(QStringLiteral("home")).toUtf8());
@@ -278,13 +278,23 @@ int main(int argc, char **argv)
 
     if (!stages.contains(QLatin1String("load")))
         emit window.sig_planos();
-    std::vector<Sample> load;
+    // Rows built: the list emptied first, as after an import of other pieces;
+    // rows kept: the same pieces again, as when the user comes back.
+    std::vector<Sample> load_built, load_kept;
     for (int r = 0; r < rounds && stages.contains(QLatin1String("load")); ++r) {
-        paint.painted = false;
-        load.push_back(measure(gaps, [&] { emit window.sig_planos(); }, [&] { return paint.painted; }));
+        phase.load_data({}, QString());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (auto *target : {&load_built, &load_kept}) {
+            paint.painted = false;
+            target->push_back(measure(gaps, [&] { emit window.sig_planos(); }, [&] { return paint.painted; }));
+        }
     }
-    if (!load.empty())
-        report("load_data to painted page", load);
+    if (!load_built.empty()) {
+        std::printf("load_data, rows built, first of the run: wall %.1f ms, longest gap %.1f ms\n",
+                    load_built.front().wall, load_built.front().gap);
+        report("load_data, rows built", load_built);
+        report("load_data again, rows kept", load_kept);
+    }
 
     if (stages.contains(QLatin1String("paint"))) {
         int shown = 0;

@@ -30,18 +30,6 @@ const QString kPreviewOneBox = QStringLiteral("Fallo al generar vista previa ind
 const QString kPreviewTickedBox =
     QStringLiteral("Fallo al generar vista previa.\nAsegúrate de haber cerrado el PDF anterior.\nDetalle: ");
 
-// QProgressBar repaints at once on most value changes, and under the card
-// that means the panel too; an export's hundreds of steps are better
-// painted with the window's next update.
-void set_bar(QProgressBar &bar, int maximum, int value)
-{
-    bar.setUpdatesEnabled(false);
-    if (maximum >= 0)
-        bar.setMaximum(maximum);
-    bar.setValue(value);
-    bar.setUpdatesEnabled(true);
-}
-
 constexpr int kBarStepMs = 34;   // the bar's steps during an export: at most 30 a second
 
 drawing::PlanoPieza snapshot(const Pieza &pieza)
@@ -215,7 +203,7 @@ VoidResult GestorPlanosWidget::_on_export()
     if (m_disabled_window)
         m_disabled_window->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    set_bar(*progress_bar, n, 0);
+    set_bar(n, 0);
     m_bar_shown.start();
     m_bar_pending = -1;
 
@@ -249,7 +237,7 @@ void GestorPlanosWidget::show_export_progress()
 {
     if (!m_exporting || m_bar_pending < 0)
         return;
-    set_bar(*progress_bar, -1, m_bar_pending);
+    set_bar(-1, m_bar_pending);
     m_bar_pending = -1;
     m_bar_shown.start();
 }

@@ -191,39 +191,86 @@ QSize GestorPlanosWidget::row_size_hint(const std::shared_ptr<Pieza> &pieza)
     return size;
 }
 
+namespace {
+
+QString size_text(const Pieza &p)
+{
+    return exports::value_text(p.l) + QStringLiteral(" x ") + exports::value_text(p.a) + QStringLiteral(" mm");
+}
+
+QString id_text(const Pieza &p)
+{
+    return p.id_mecanizado.isEmpty() ? QStringLiteral("M-XX") : p.id_mecanizado;
+}
+
+} // namespace
+
+PiezaItemWidget *GestorPlanosWidget::make_row(const std::shared_ptr<Pieza> &p)
+{
+    auto *row = new PiezaItemWidget(p, id_text(*p), p->mat, size_text(*p), p->etiq);
+    connect(row, &PiezaItemWidget::sig_preview_requested, this, &GestorPlanosWidget::_on_preview_individual);
+    connect(row, &PiezaItemWidget::sig_toggled, this, &GestorPlanosWidget::_update_summary);
+    return row;
+}
+
+// Loading the same pieces again (the user comes back to this page) keeps the
+// rows that still show their piece as it is, ticked again; a row whose piece
+// has changed is replaced. Building and styling hundreds of rows is most of
+// a load's time.
+bool GestorPlanosWidget::reload_rows(const PiezaList &kept)
+{
+    if (kept.size() != widgets_visuales.size() || int(kept.size()) != list_widget->count())
+        return false;
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (widgets_visuales[i]->pieza != kept[i])
+            return false;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        PiezaItemWidget *&row = widgets_visuales[i];
+        const Pieza &p = *kept[i];
+        if (row->shows(id_text(p), p.mat, size_text(p), p.etiq)) {
+            row->tick_quietly();
+            continue;
+        }
+        PiezaItemWidget *fresh = make_row(kept[i]);
+        list_widget->replace_row(int(i), fresh, row_size_hint(kept[i]));   // the old row goes
+        row = fresh;
+    }
+    return true;
+}
+
 void GestorPlanosWidget::load_piezas(const PiezaList &piezas_totales, const QString &base_path_)
 {
     base_path = base_path_;
+    PiezaList kept;
+    for (const std::shared_ptr<Pieza> &p : piezas_totales)
+        if (p && p->requiere_plano)
+            kept.push_back(p);
+    const int n = int(kept.size());
+    m_probe_sizes.clear();
+    const bool reused = n > 0 && reload_rows(kept);
+    piezas_complejas = std::move(kept);
+    lbl_badge->setText(QString::number(n) + QStringLiteral(" Piezas detectadas"));
+    progress_bar->setMaximum(n > 0 ? n : 1);
+    if (reused) {
+        _update_summary();
+        return;
+    }
+
     for (PiezaItemWidget *row : widgets_visuales)
         row->deleteLater();
     list_widget->clear();
     widgets_visuales.clear();
-
-    piezas_complejas.clear();
-    for (const std::shared_ptr<Pieza> &p : piezas_totales)
-        if (p && p->requiere_plano)
-            piezas_complejas.push_back(p);
-    const int n = int(piezas_complejas.size());
-    lbl_badge->setText(QString::number(n) + QStringLiteral(" Piezas detectadas"));
-    progress_bar->setMaximum(n > 0 ? n : 1);
     if (n == 0) {
         _update_summary();
         return;
     }
 
-    m_probe_sizes.clear();
     // Hidden while it fills: no paint and no scroll-bar work per row.
     list_widget->setUpdatesEnabled(false);
     list_widget->hide();
     widgets_visuales.reserve(size_t(n));
     for (const std::shared_ptr<Pieza> &p : piezas_complejas) {
-        const QString id = p->id_mecanizado.isEmpty() ? QStringLiteral("M-XX") : p->id_mecanizado;
-        auto *row = new PiezaItemWidget(p, id, p->mat,
-                                        exports::value_text(p->l) + QStringLiteral(" x ") + exports::value_text(p->a)
-                                            + QStringLiteral(" mm"),
-                                        p->etiq);
-        connect(row, &PiezaItemWidget::sig_preview_requested, this, &GestorPlanosWidget::_on_preview_individual);
-        connect(row, &PiezaItemWidget::sig_toggled, this, &GestorPlanosWidget::_update_summary);
+        PiezaItemWidget *row = make_row(p);
         list_widget->add_row(row, row_size_hint(p));
         widgets_visuales.push_back(row);
     }
@@ -232,11 +279,23 @@ void GestorPlanosWidget::load_piezas(const PiezaList &piezas_totales, const QStr
     _update_summary();
 }
 
+// QProgressBar repaints at once on most value changes, and under the card
+// that means the panel too, or the whole window when its enabled state has
+// just changed: the bar is painted with the window's next update instead.
+void GestorPlanosWidget::set_bar(int maximum, int value)
+{
+    progress_bar->setUpdatesEnabled(false);
+    if (maximum >= 0)
+        progress_bar->setMaximum(maximum);
+    progress_bar->setValue(value);
+    progress_bar->setUpdatesEnabled(true);
+}
+
 void GestorPlanosWidget::_update_summary()
 {
     const int k = int(_get_selected_piezas().size());
     lbl_count_num->setText(QString::number(k));
-    progress_bar->setValue(k);
+    set_bar(-1, k);
     lbl_count_num->setStyleSheet(planos_count_style_sheet(k != 0));
     emit sig_state_changed(k != 0);
 }

@@ -51,7 +51,8 @@ public:
     void set_thread_pool(QThreadPool *pool);
 
     // Rebuilds the rows from the pieces whose requiere_plano is set, all
-    // ticked; ends with exactly one sig_state_changed.
+    // ticked; ends with exactly one sig_state_changed. The same pieces loaded
+    // again keep the rows that still show them as they are.
     void load_piezas(const PiezaList &piezas_totales, const QString &base_path);
     void _update_summary();
     // The pieces of the ticked rows, in list order (the very objects loaded).
@@ -96,10 +97,15 @@ private:
     QWidget *build_list_card();
     QWidget *build_export_card();
     QSize row_size_hint(const std::shared_ptr<Pieza> &pieza);
+    PiezaItemWidget *make_row(const std::shared_ptr<Pieza> &pieza);
+    // With the same pieces in the same order as the rows: keeps or replaces
+    // each row and answers true; else changes nothing and answers false.
+    bool reload_rows(const PiezaList &kept);
     Prompts &prompts() const;
     platform::Desktop &desktop() const;
     QThreadPool &pool() const;
 
+    void set_bar(int maximum, int value);   // a negative maximum keeps the bar's
     void connect_relay();
     void release_running_jobs();
     void _on_preview_written(quint64 job, const QString &path, const drawing::PlanoResult &result);

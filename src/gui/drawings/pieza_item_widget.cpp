@@ -1,8 +1,11 @@
 #include "gui/drawings/pieza_item_widget.h"
 
 #include "base/theme/theme.h"
+#include "gui/theme/emoji_button.h"
 
 #include <QCheckBox>
+#include <QFontMetricsF>
+#include <QtMath>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +13,10 @@
 #include <QPainter>
 #include <QStyle>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStaticText>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -17,14 +24,45 @@
 namespace {
 
 // The rows' texts repeat (sizes, counts), and measuring a text with colour
-// emoji decodes the emoji bitmaps every time: rows share the size hints of
-// equal texts in equal fonts.
+// emoji decodes the emoji bitmaps every time (the font engine keeps no copy
+// of colour glyphs): rows share the size hints of equal texts in equal fonts,
+// and each label lays its text out once and paints that layout until the
+// text, the font or the width changes.
 class SharedHintLabel : public QLabel
 {
 public:
     using QLabel::QLabel;
     QSize sizeHint() const override { return shared(false); }
     QSize minimumSizeHint() const override { return shared(true); }
+
+protected:
+    // The text to paint in `width` pixels.
+    virtual QString shown_text(int) const { return text(); }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        drawFrame(&painter);
+        const QRect area = contentsRect();
+        const QString shown = shown_text(area.width());
+        if (shown.isEmpty())
+            return;
+        if (m_layout.text() != shown || m_layout_font != font()) {
+            m_layout.setTextFormat(Qt::PlainText);
+            m_layout.setText(shown);
+            m_layout.prepare(QTransform(), font());
+            m_layout_font = font();
+        }
+        const QSize size = m_layout.size().toSize();
+        const QRect placed = QStyle::alignedRect(layoutDirection(), alignment(), size, area);
+        QPalette colours = palette();
+        colours.setCurrentColorGroup(!isEnabled()       ? QPalette::Disabled
+                                     : isActiveWindow() ? QPalette::Active
+                                                        : QPalette::Inactive);
+        painter.setFont(font());
+        painter.setPen(colours.color(foregroundRole()));
+        painter.drawStaticText(placed.topLeft(), m_layout);
+    }
 
 private:
     QSize shared(bool minimum) const
@@ -39,17 +77,20 @@ private:
         }
         return minimum ? it->second : it->first;
     }
+
+    QStaticText m_layout;
+    QFont m_layout_font;
 };
 
-// The subtitle: as wide as the row allows, its end elided with "…" when the
-// row is narrower than the text, the whole text then as its tooltip.
+// A text that gives way when the row is narrow: its end elided with "…",
+// the whole text then as its tooltip.
 class ElidedHintLabel : public SharedHintLabel
 {
 public:
     using SharedHintLabel::SharedHintLabel;
     QSize minimumSizeHint() const override
     {
-        QSize hint = SharedHintLabel::minimumSizeHint();
+        QSize hint = sizeHint();
         const QMargins m = contentsMargins();
         hint.setWidth(std::min(hint.width(), 4 * fontMetrics().horizontalAdvance(QStringLiteral("…")) + m.left()
                                                  + m.right()));
@@ -57,34 +98,97 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    QString shown_text(int width) const override
     {
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
-        if (shown == text()) {
-            QLabel::paintEvent(event);
-            return;
+        if (m_elided_width != width || m_elided_source != text()) {
+            m_elided_width = width;
+            m_elided_source = text();
+            m_elided = fontMetrics().elidedText(text(), Qt::ElideRight, width);
         }
-        QPainter painter(this);
-        drawFrame(&painter);
-        style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shown,
-                              foregroundRole());
+        return m_elided;
     }
     void resizeEvent(QResizeEvent *event) override
     {
         SharedHintLabel::resizeEvent(event);
-        const bool elided = fontMetrics().horizontalAdvance(text()) > contentsRect().width();
+        const bool elided = shown_text(contentsRect().width()) != text();
         setToolTip(elided ? text() : QString());
+    }
+
+private:
+    mutable int m_elided_width = -1;
+    mutable QString m_elided_source;
+    mutable QString m_elided;
+};
+
+// The subtitle: the piece's size, three blanks and the machining summary.
+// Summaries repeat from row to row and sizes hold no emoji, so its size hint
+// measures each summary once.
+class SubtitleLabel : public ElidedHintLabel
+{
+public:
+    using ElidedHintLabel::ElidedHintLabel;
+    QSize sizeHint() const override
+    {
+        const QString whole = text();
+        const qsizetype split = whole.indexOf(QStringLiteral("   "));
+        const QString head = split < 0 ? whole : whole.left(split + 3);
+        const QString tail = split < 0 ? QString() : whole.mid(split + 3);
+        // Advances, as the elision compares them with the width.
+        const qreal width = QFontMetricsF(font()).horizontalAdvance(head) + advance(tail);
+        const QMargins m = contentsMargins();
+        return QSize(qCeil(width) + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom());
+    }
+
+private:
+    qreal advance(const QString &part) const
+    {
+        if (part.isEmpty())
+            return 0;
+        static QHash<QString, qreal> advances;
+        const QString key = part + QChar(0x1f) + font().key();
+        auto it = advances.constFind(key);
+        if (it == advances.constEnd()) {
+            if (advances.size() > 1024)
+                advances.clear();   // a bound, not a policy
+            it = advances.insert(key, QFontMetricsF(font()).horizontalAdvance(part));
+        }
+        return *it;
     }
 };
 
-// A button of fixed size needs no measuring of its text.
+// A button of fixed size needs no measuring of its text; a text of emoji
+// alone ("👁️", "⏳") is painted as the emoji's shared picture, which needs no
+// laying out either. text() stays the text.
 class FixedButton : public QPushButton
 {
 public:
     using QPushButton::QPushButton;
     QSize sizeHint() const override { return minimumSize() == maximumSize() ? minimumSize() : QPushButton::sizeHint(); }
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const QString label = text();
+        if (label.isEmpty() || std::any_of(label.begin(), label.end(), [](QChar c) { return c.isLetterOrNumber(); })) {
+            QPushButton::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        option.icon = EmojiButton::emoji_icon(label);
+        const int side = EmojiButton::emoji_side(font());
+        option.iconSize = QSize(side, side);
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
 };
+
+QString subtitle_text(const QString &subtitulo, const QString &summary)
+{
+    return subtitulo + QStringLiteral("   ") + summary;
+}
 
 int list_length(const Json &map, const char *key)
 {
@@ -92,9 +196,10 @@ int list_length(const Json &map, const char *key)
     return it != map.end() && it->is_array() ? int(it->size()) : 0;
 }
 
+template <typename Label = SharedHintLabel>
 QLabel *make_label(const QString &text, const char *name, QWidget *parent)
 {
-    auto *label = new SharedHintLabel(text, parent);
+    auto *label = new Label(text, parent);
     label->setObjectName(QLatin1String(name));
     return label;
 }
@@ -119,16 +224,17 @@ PiezaItemWidget::PiezaItemWidget(std::shared_ptr<Pieza> pieza_, const QString &i
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    lbl_titulo = make_label(titulo, "PlanoTitulo", this);
+    // On a narrow row the material, the summary and the label give way, never
+    // the badge, the eye or the tick.
+    lbl_titulo = make_label<ElidedHintLabel>(titulo, "PlanoTitulo", this);
     const QString summary = pieza ? machining_summary(pieza->datos_plano) : QString();
-    lbl_subtitulo = new ElidedHintLabel(subtitulo + QStringLiteral("   ") + summary, this);
-    lbl_subtitulo->setObjectName(QStringLiteral("PlanoSubtitulo"));
+    lbl_subtitulo = make_label<SubtitleLabel>(subtitle_text(subtitulo, summary), "PlanoSubtitulo", this);
     texts->addWidget(lbl_titulo);
     texts->addWidget(lbl_subtitulo);
     layout->addLayout(texts);
 
     layout->addStretch();
-    lbl_etiqueta = make_label(etiqueta.toUpper(), "PlanoEtiqueta", this);
+    lbl_etiqueta = make_label<ElidedHintLabel>(etiqueta.toUpper(), "PlanoEtiqueta", this);
     lbl_etiqueta->setMinimumHeight(int(METRICS.BUTTON_HEIGHT * 0.7));
     layout->addWidget(lbl_etiqueta);
 
@@ -173,13 +279,32 @@ QString PiezaItemWidget::machining_summary(const Json &datos_plano)
     return summary.mid(begin, end - begin);
 }
 
-void PiezaItemWidget::_on_toggle(int)
+bool PiezaItemWidget::shows(const QString &id_texto, const QString &titulo, const QString &subtitulo,
+                            const QString &etiqueta) const
 {
-    const bool on = chk_export->isChecked();
+    const QString summary = pieza ? machining_summary(pieza->datos_plano) : QString();
+    return lbl_id->text() == id_texto && lbl_titulo->text() == titulo
+        && lbl_subtitulo->text() == subtitle_text(subtitulo, summary) && lbl_etiqueta->text() == etiqueta.toUpper();
+}
+
+void PiezaItemWidget::tick_quietly()
+{
+    const QSignalBlocker quiet(chk_export);
+    chk_export->setChecked(true);
+    enable_parts(true);
+}
+
+void PiezaItemWidget::enable_parts(bool on)
+{
     for (QWidget *part : {static_cast<QWidget *>(lbl_id), static_cast<QWidget *>(lbl_titulo),
                           static_cast<QWidget *>(lbl_subtitulo), static_cast<QWidget *>(lbl_etiqueta),
                           static_cast<QWidget *>(btn_preview_ind)})
         part->setEnabled(on);
+}
+
+void PiezaItemWidget::_on_toggle(int)
+{
+    enable_parts(chk_export->isChecked());
     emit sig_toggled();
 }
 

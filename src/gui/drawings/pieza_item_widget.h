@@ -30,6 +30,11 @@ public:
                     const QString &subtitulo, const QString &etiqueta, QWidget *parent = nullptr);
 
     bool is_selected() const;
+    // Whether the row shows these texts (as the constructor takes them).
+    bool shows(const QString &id_texto, const QString &titulo, const QString &subtitulo,
+               const QString &etiqueta) const;
+    // Ticks the row and enables its parts, as built; emits nothing.
+    void tick_quietly();
 
     // "🕳️ n Taladro(s) | ➖ m Ranura/Corte(s)" with empty parts left out:
     // drills are the "taladros" entries, cuts the "cortes" plus "rutas" ones.
@@ -52,4 +57,5 @@ protected:
 
 private:
     void _on_toggle(int state);
+    void enable_parts(bool on);
 };

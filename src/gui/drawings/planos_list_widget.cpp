@@ -17,6 +17,14 @@ void PlanosListWidget::add_row(QWidget *row, QSize size_hint)
     row->hide();
 }
 
+void PlanosListWidget::replace_row(int r, QWidget *row, QSize size_hint)
+{
+    QListWidgetItem *it = item(r);
+    it->setSizeHint(size_hint);
+    setItemWidget(it, row);   // deletes the previous row later; shows this one
+    row->hide();
+}
+
 // Qt's own version shows and places every item widget. Layouts are rare (a
 // load, a resize), so this pass also hides any row shown outside view,
 // whoever showed it (setItemWidget shows every row it is given).

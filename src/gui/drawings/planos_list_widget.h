@@ -25,6 +25,9 @@ public:
     // Appends an item of `size_hint` with `row` as its widget; the row shows
     // once the list has been laid out with its item in view.
     void add_row(QWidget *row, QSize size_hint);
+    // Sets `row` as the widget of item `r` in place of its row, which is
+    // deleted later.
+    void replace_row(int r, QWidget *row, QSize size_hint);
 
 protected:
     void updateEditorGeometries() override;

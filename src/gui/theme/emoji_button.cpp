@@ -8,11 +8,9 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-namespace {
-
-// The emoji drawn large and cut to what it paints, so that an icon of any
-// size shows the emoji itself at that size (not its font's empty margins).
-QIcon emoji_icon(const QString &emoji)
+// Drawn large and cut to what it paints, so that the icon shows the emoji
+// itself (not its font's empty margins).
+QIcon EmojiButton::emoji_icon(const QString &emoji)
 {
     static QHash<QString, QIcon> icons;
     if (const auto it = icons.constFind(emoji); it != icons.constEnd())
@@ -42,8 +40,6 @@ QIcon emoji_icon(const QString &emoji)
     icons.insert(emoji, icon);
     return icon;
 }
-
-} // namespace
 
 EmojiButton::EmojiButton(const QString &text, QWidget *parent) : QPushButton(text, parent) {}
 

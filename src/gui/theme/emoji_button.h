@@ -19,6 +19,9 @@ public:
     // The leading emoji of `text` (up to the first blank) when it starts with
     // one, else empty.
     static QString leading_emoji(const QString &text);
+    // The emoji drawn once as a picture cut to what it paints, shared by every
+    // caller: an icon of any size shows the emoji itself at that size.
+    static QIcon emoji_icon(const QString &emoji);
     // The side of the emoji's picture: the height of the capitals of `font`,
     // and a little more, as emoji art does not fill its box.
     static int emoji_side(const QFont &font);

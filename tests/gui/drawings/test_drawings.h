@@ -14,6 +14,7 @@ private slots:
     void subtitles();
     void buildingEmitsNothing();
     void untickDisablesParts();
+    void paintFollowsTickTextAndWidth();
     void presses_data();
     void presses();
 };
@@ -25,6 +26,7 @@ private slots:
     void tenPiecesThreeDrawable();
     void noneDrawable();
     void twoLoadsInARow();
+    void sameListKeepsRows();
     void selectionKeepsObjectsAndOrder();
     void emptyIdShowsPlaceholder();
     void eachTickChangeEmitsOnce();

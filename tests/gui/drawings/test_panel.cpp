@@ -159,6 +159,63 @@ void TestGestorPlanos::twoLoadsInARow()
     QCOMPARE(f.panel->lbl_count_num->text(), QStringLiteral("2"));
 }
 
+// The same pieces loaded again keep their rows, ticked again and whole;
+// a piece whose texts changed gets a new row in its place.
+void TestGestorPlanos::sameListKeepsRows()
+{
+    PanelFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    const PiezaList list = piezas(40);
+    f.load(list);
+    QList<QPointer<PiezaItemWidget>> first;
+    for (PiezaItemWidget *row : f.panel->widgets_visuales)
+        first << row;
+    f.panel->widgets_visuales[1]->chk_export->setChecked(false);
+    f.panel->widgets_visuales[3]->chk_export->setChecked(false);
+    list[2]->etiq = QStringLiteral("Cambiada");
+    list[2]->datos_plano = plano(0, 3, 0);
+    f.state_spy->clear();
+
+    f.load(list);
+    QCOMPARE(f.state_spy->count(), 1);
+    QCOMPARE(f.state_spy->first().first().toBool(), true);
+    QCOMPARE(f.panel->lbl_count_num->text(), QStringLiteral("40"));
+    QCOMPARE(f.panel->list_widget->count(), 40);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int i = 0; i < 40; ++i) {
+        PiezaItemWidget *row = f.panel->widgets_visuales[size_t(i)];
+        QCOMPARE(row->pieza, list[size_t(i)]);
+        QCOMPARE(f.panel->list_widget->itemWidget(f.panel->list_widget->item(i)), static_cast<QWidget *>(row));
+        QVERIFY(row->is_selected());
+        for (QWidget *part : {static_cast<QWidget *>(row->lbl_id), static_cast<QWidget *>(row->lbl_titulo),
+                              static_cast<QWidget *>(row->lbl_subtitulo), static_cast<QWidget *>(row->lbl_etiqueta),
+                              static_cast<QWidget *>(row->btn_preview_ind)})
+            QVERIFY(part->isEnabled());
+        if (i == 2) {
+            QVERIFY(first[i].isNull());   // replaced, and the old one gone
+            QCOMPARE(row->lbl_etiqueta->text(), QStringLiteral("CAMBIADA"));
+            QVERIFY(row->lbl_subtitulo->text().endsWith(QStringLiteral("➖ 3 Ranura/Corte(s)")));
+        } else {
+            QCOMPARE(row, first[i].data());
+        }
+    }
+    QTest::qWait(20);
+    check_rows_follow_view(*f.panel);   // the new row shown in its place
+    // Each kept row still reports its own tick, once.
+    f.state_spy->clear();
+    f.panel->widgets_visuales[0]->chk_export->setChecked(false);
+    QCOMPARE(f.state_spy->count(), 1);
+    QCOMPARE(f.panel->lbl_count_num->text(), QStringLiteral("39"));
+
+    // Another order is another list: every row built anew.
+    const PiezaList reversed(list.rbegin(), list.rend());
+    f.load(reversed);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<PiezaItemWidget> &old : first)
+        QVERIFY(old.isNull());
+    QCOMPARE(f.panel->widgets_visuales.front()->pieza, list.back());
+}
+
 void TestGestorPlanos::selectionKeepsObjectsAndOrder()
 {
     PanelFixture f;

@@ -2,6 +2,7 @@
 #include "test_drawings.h"
 
 #include "drawings_fixture.h"
+#include "gui/drawings/drawings_style.h"
 #include "gui/drawings/pieza_item_widget.h"
 
 #include <QCheckBox>
@@ -23,6 +24,25 @@ std::unique_ptr<PiezaItemWidget> row_for(const std::shared_ptr<Pieza> &p, const 
 QList<QWidget *> parts(const PiezaItemWidget &row)
 {
     return {row.lbl_id, row.lbl_titulo, row.lbl_subtitulo, row.lbl_etiqueta, row.btn_preview_ind};
+}
+
+// The darkest opaque colour a label paints: its text's own colour.
+QColor ink(QWidget *label)
+{
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor darkest = Qt::white;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() == 255 && c.lightness() < darkest.lightness())
+                darkest = c;
+        }
+    return darkest;
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
 }
 
 } // namespace
@@ -93,6 +113,47 @@ void TestPiezaItemWidget::untickDisablesParts()
     QCOMPARE(toggled.count(), 2);
     for (QWidget *part : parts(*row))
         QVERIFY(part->isEnabled());
+}
+
+// The labels keep their laid-out text between paints: what they paint must
+// still follow the tick, a new text and a narrower row.
+void TestPiezaItemWidget::paintFollowsTickTextAndWidth()
+{
+    QWidget list;
+    list.setStyleSheet(planos_panel_style_sheet());   // the rows' look, as in the panel
+    auto row = row_for(pieza(QStringLiteral("MEC-01")));
+    row->setParent(&list);
+    list.resize(700, 80);
+    row->resize(700, 80);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    const QColor dark(0x51, 0x51, 0x50), muted(0x9C, 0xA3, 0xAF);
+    QVERIFY2(near(ink(row->lbl_titulo), dark), qPrintable(ink(row->lbl_titulo).name()));
+    const QImage eye = row->btn_preview_ind->grab().toImage();
+    row->chk_export->setChecked(false);
+    QVERIFY2(near(ink(row->lbl_titulo), muted), qPrintable(ink(row->lbl_titulo).name()));
+    QVERIFY2(near(ink(row->lbl_etiqueta), muted), qPrintable(ink(row->lbl_etiqueta).name()));
+    QVERIFY(row->btn_preview_ind->grab().toImage() != eye);   // the eye greyed too
+    row->chk_export->setChecked(true);
+    QVERIFY(near(ink(row->lbl_titulo), dark));
+    QCOMPARE(row->btn_preview_ind->grab().toImage(), eye);
+
+    const QImage before = row->lbl_titulo->grab().toImage();
+    row->lbl_titulo->setText(QStringLiteral("Melamina Roble"));
+    QVERIFY(row->lbl_titulo->grab().toImage() != before);
+    row->btn_preview_ind->setText(QStringLiteral("⏳"));   // the waiting sign while a preview is written
+    QVERIFY(row->btn_preview_ind->grab().toImage() != eye);
+
+    // Narrower than the subtitle: the painted text ends in "…", the whole text is the tooltip.
+    QLabel *subtitle = row->lbl_subtitulo;
+    const QImage whole = subtitle->grab().toImage();
+    QVERIFY(subtitle->toolTip().isEmpty());
+    row->resize(330, 80);
+    QTest::qWait(1);
+    QVERIFY(subtitle->width() < subtitle->fontMetrics().horizontalAdvance(subtitle->text()));
+    QCOMPARE(subtitle->toolTip(), subtitle->text());
+    QVERIFY(subtitle->grab().toImage() != whole.copy(subtitle->rect()));
 }
 
 void TestPiezaItemWidget::presses_data()

@@ -17,6 +17,7 @@
 #include "gui/mainwindow/main_window.h"
 #include "gui/quotation/quotation_phase.h"
 
+#include <QCheckBox>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -328,18 +329,23 @@ void TestWindowSizes::drawingsPage()
     settle();
     const QStringList cut = cut_controls(s.w.get());
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
-    // The rows' summaries give way, never the list: nothing to scroll sideways,
-    // and a summary wider than its place ends in "…" with the whole text as tooltip.
+    // The rows' texts give way, never the list: nothing to scroll sideways,
+    // and a material, summary or label wider than its place ends in "…" with
+    // the whole text as tooltip.
     QCOMPARE(s.w->page_phase2->gestor_planos->list_widget->horizontalScrollBar()->maximum(), 0);
     for (PiezaItemWidget *row : s.w->page_phase2->gestor_planos->widgets_visuales) {
-        QLabel *summary = row->lbl_subtitulo;
-        if (!summary->isVisible())
+        if (!row->isVisible())
             continue;
-        QVERIFY2(!squeezed(summary), qPrintable(summary->text()));
-        if (summary->fontMetrics().horizontalAdvance(summary->text()) > summary->contentsRect().width())
-            QCOMPARE(summary->toolTip(), summary->text());
-        else
-            QVERIFY(summary->toolTip().isEmpty());
+        const QRect inside = row->rect();
+        for (QLabel *text : {row->lbl_titulo, row->lbl_subtitulo, row->lbl_etiqueta}) {
+            QVERIFY2(!squeezed(text), qPrintable(text->text()));
+            QVERIFY2(inside.contains(text->geometry()), qPrintable(text->text()));
+            if (text->fontMetrics().horizontalAdvance(text->text()) > text->contentsRect().width())
+                QCOMPARE(text->toolTip(), text->text());
+            else
+                QVERIFY(text->toolTip().isEmpty());
+        }
+        QVERIFY(inside.contains(row->chk_export->geometry()));
     }
 }
 
