@@ -88,12 +88,16 @@ class ElidedHintLabel : public SharedHintLabel
 {
 public:
     using SharedHintLabel::SharedHintLabel;
+    // The least it shows of a long text: about `characters` characters.
+    void keep_at_least(int characters) { m_kept_characters = characters; }
     QSize minimumSizeHint() const override
     {
         QSize hint = sizeHint();
         const QMargins m = contentsMargins();
-        hint.setWidth(std::min(hint.width(), 4 * fontMetrics().horizontalAdvance(QStringLiteral("…")) + m.left()
-                                                 + m.right()));
+        const QFontMetrics metrics = fontMetrics();
+        const int kept = std::max(4 * metrics.horizontalAdvance(QStringLiteral("…")),
+                                  m_kept_characters * metrics.averageCharWidth());
+        hint.setWidth(std::min(hint.width(), kept + m.left() + m.right()));
         return hint;
     }
 
@@ -115,6 +119,7 @@ protected:
     }
 
 private:
+    int m_kept_characters = 0;
     mutable int m_elided_width = -1;
     mutable QString m_elided_source;
     mutable QString m_elided;
@@ -234,7 +239,10 @@ PiezaItemWidget::PiezaItemWidget(std::shared_ptr<Pieza> pieza_, const QString &i
     layout->addLayout(texts);
 
     layout->addStretch();
-    lbl_etiqueta = make_label<ElidedHintLabel>(etiqueta.toUpper(), "PlanoEtiqueta", this);
+    auto *pill = new ElidedHintLabel(etiqueta.toUpper(), this);
+    pill->setObjectName(QStringLiteral("PlanoEtiqueta"));
+    pill->keep_at_least(14);   // enough to tell the pieces of a module apart
+    lbl_etiqueta = pill;
     lbl_etiqueta->setMinimumHeight(int(METRICS.BUTTON_HEIGHT * 0.7));
     layout->addWidget(lbl_etiqueta);
 
