@@ -2,7 +2,8 @@
 // pieces by default, all needing drawings), driven through the controller and
 // the window as the user drives them:
 //   load     "Planos" (load_data) until the list's first paint has happened,
-//            into an empty list and again with the same pieces
+//            into an empty list, and again with the same pieces (until painted,
+//            or until the events it posted have run when nothing changed)
 //   one      a row's eye button until the file is handed to the opener,
 //            a piece not previewed before, then the same piece again (cached)
 //   preview  "Vista Previa" of every piece until handed to the opener, cold
@@ -284,10 +285,22 @@ int main(int argc, char **argv)
     for (int r = 0; r < rounds && stages.contains(QLatin1String("load")); ++r) {
         phase.load_data({}, QString());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (auto *target : {&load_built, &load_kept}) {
-            paint.painted = false;
-            target->push_back(measure(gaps, [&] { emit window.sig_planos(); }, [&] { return paint.painted; }));
-        }
+        paint.painted = false;
+        load_built.push_back(measure(gaps, [&] { emit window.sig_planos(); }, [&] { return paint.painted; }));
+        // Rows kept may leave nothing to repaint: the run also ends with the
+        // events the load posted (a queued call after them).
+        paint.painted = false;
+        bool settled = false;
+        load_kept.push_back(measure(
+            gaps,
+            [&] {
+                emit window.sig_planos();
+                QTimer::singleShot(0, [&] {
+                    settled = true;
+                    poke();
+                });
+            },
+            [&] { return paint.painted || settled; }));
     }
     if (!load_built.empty()) {
         std::printf("load_data, rows built, first of the run: wall %.1f ms, longest gap %.1f ms\n",
