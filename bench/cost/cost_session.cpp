@@ -43,15 +43,9 @@
 
 namespace {
 
-class PrintingPrompts : public Prompts
+class AskingPrompts : public PrintingPrompts
 {
 public:
-    int message(QWidget *, const MessageSpec &spec) override
-    {
-        std::printf("BOX [%s] %s\n", qPrintable(spec.title), qPrintable(QString(spec.text).replace(QLatin1Char('\n'), QStringLiteral(" / "))));
-        return int(QMessageBox::Ok);
-    }
-    QStringList pick(QWidget *, const PickerSpec &) override { return {}; }
     std::optional<QString> text_line(QWidget *, const QString &title, const QString &label, const QString &) override
     {
         std::printf("ASK [%s] %s -> \"  Cocina Modelo A  \"\n", qPrintable(title), qPrintable(label));
@@ -59,30 +53,11 @@ public:
     }
 };
 
-void settle(int ms = 250)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-QString g_shots;
-int g_step = 0;
+ShotSeries *g_shots = nullptr;
 
 void shot(const QString &name, QWidget *detail = nullptr)
 {
-    settle();
-    const QString prefix = g_shots + QStringLiteral("/%1_").arg(++g_step, 2, 10, QLatin1Char('0')) + name;
-    grab_screen(prefix + QStringLiteral(".png"));
-    if (detail)
-        grab_widget(*detail, prefix + QStringLiteral("_detail.png"));
-}
-
-void write_file(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
+    g_shots->take(name, detail);
 }
 
 // A kitchen: carcass sides, shelves, backs, two doors with two hinge cups
@@ -176,8 +151,8 @@ int main(int argc, char **argv)
     }
     const ShotUserFolders folders;
     QApplication app(argc, argv);
-    g_shots = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(g_shots);
+    ShotSeries series(QString::fromLocal8Bit(argv[1]));
+    g_shots = &series;
     load_app_resources();
     calibrate_density(false);
     apply_application_appearance(app);
@@ -187,7 +162,7 @@ int main(int argc, char **argv)
     QDir().mkpath(job);
     write_job(job);
 
-    PrintingPrompts prompts;
+    AskingPrompts prompts;
     AppController::Options options;
     options.prompts = &prompts;
     options.start_watch = false;

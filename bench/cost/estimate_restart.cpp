@@ -20,6 +20,8 @@
 #include "gui/quotation/no_scroll_inputs.h"
 #include "gui/quotation/quotation_phase.h"
 
+#include "support/shot_support.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -28,7 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QResource>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -41,46 +42,11 @@
 
 namespace {
 
-class PrintingPrompts : public Prompts
-{
-public:
-    int message(QWidget *, const MessageSpec &spec) override
-    {
-        std::printf("BOX [%s] %s\n", qPrintable(spec.title), qPrintable(QString(spec.text).replace(QLatin1Char('\n'), QStringLiteral(" / "))));
-        return int(QMessageBox::Ok);
-    }
-    QStringList pick(QWidget *, const PickerSpec &) override { return {}; }
-    std::optional<QString> text_line(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return std::nullopt;
-    }
-};
-
-void settle(int ms = 250)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-QString g_shots;
-QString g_mode;
-int g_step = 0;
+ShotSeries *g_shots = nullptr;
 
 void shot(const QString &name, QWidget *detail = nullptr)
 {
-    settle();
-    const QString prefix = g_shots + QStringLiteral("/%1_%2_").arg(g_mode).arg(++g_step, 2, 10, QLatin1Char('0')) + name;
-    QGuiApplication::primaryScreen()->grabWindow(0).save(prefix + QStringLiteral(".png"));
-    if (detail)
-        detail->grab().save(prefix + QStringLiteral("_detail.png"));
-}
-
-void write_file(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
+    g_shots->take(name, detail);
 }
 
 void write_job(const QString &folder)
@@ -245,10 +211,10 @@ int main(int argc, char **argv)
     qputenv("LOCALAPPDATA", home.toUtf8());
     qputenv("HOME", home.toUtf8());
     QApplication app(argc, argv);
-    g_mode = QString::fromLatin1(argv[1]);
-    g_shots = QString::fromLocal8Bit(argv[3]);
-    QDir().mkpath(g_shots);
-    QResource::registerResource(QStringLiteral(VD_BUILD_DIR "/resources.rcc"));
+    const QString mode = QString::fromLatin1(argv[1]);
+    ShotSeries series(QString::fromLocal8Bit(argv[3]), mode);
+    g_shots = &series;
+    load_app_resources();
     calibrate_density(false);
     apply_application_appearance(app);
 
@@ -263,7 +229,7 @@ int main(int argc, char **argv)
     QApplication::setActiveWindow(c.ui());
     settle(500);
     const QString project = QString::fromLocal8Bit(argv[4]);
-    if (g_mode == QLatin1String("save"))
+    if (mode == QLatin1String("save"))
         save_session(c, home, project);
     else
         open_session(c, project);

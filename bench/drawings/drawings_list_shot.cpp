@@ -57,13 +57,6 @@ public:
     void beep() override {}
 };
 
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 void wait(const std::function<bool()> &done, int timeout_ms = 60000)
 {
     QElapsedTimer clock;

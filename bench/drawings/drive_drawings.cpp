@@ -34,15 +34,14 @@
 
 namespace {
 
-class PrintingPrompts : public Prompts
+// Boxes printed and counted; the folder picker answers `folder`.
+class CountingPrompts : public PrintingPrompts
 {
 public:
-    int message(QWidget *, const MessageSpec &spec) override
+    int message(QWidget *parent, const MessageSpec &spec) override
     {
-        std::printf("BOX [%s] %s\n", qPrintable(spec.title),
-                    qPrintable(QString(spec.text).replace(QLatin1Char('\n'), QStringLiteral(" / "))));
         ++boxes;
-        return int(QMessageBox::Ok);
+        return PrintingPrompts::message(parent, spec);
     }
     QStringList pick(QWidget *, const PickerSpec &spec) override
     {
@@ -157,13 +156,6 @@ void wait(const std::function<bool()> &done, int timeout_ms = 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -182,7 +174,7 @@ int main(int argc, char **argv)
     METRICS.calibrate_to_screen(height);
     apply_application_appearance(app);
 
-    PrintingPrompts prompts;
+    CountingPrompts prompts;
     prompts.folder = out + QStringLiteral("/planos");
     CopyingDesktop desktop;
     desktop.out = out;

@@ -34,34 +34,11 @@
 
 namespace {
 
-class PrintingPrompts : public Prompts
-{
-public:
-    int message(QWidget *, const MessageSpec &spec) override
-    {
-        std::printf("BOX [%s] %s\n", qPrintable(spec.title), qPrintable(QString(spec.text).replace(QLatin1Char('\n'), QStringLiteral(" / "))));
-        return int(QMessageBox::Ok);
-    }
-    QStringList pick(QWidget *, const PickerSpec &) override { return {}; }
-};
-
-void settle(int ms = 250)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-QString g_shots;
-int g_step = 0;
+ShotSeries *g_shots = nullptr;
 
 void shot(const QString &name, QWidget *detail = nullptr)
 {
-    settle();
-    const QString prefix = g_shots + QStringLiteral("/%1_").arg(++g_step, 2, 10, QLatin1Char('0')) + name;
-    grab_screen(prefix + QStringLiteral(".png"));
-    if (detail)
-        grab_widget(*detail, prefix + QStringLiteral("_detail.png"));
+    g_shots->take(name, detail);
 }
 
 void write_store(const QString &folder)
@@ -184,8 +161,8 @@ int main(int argc, char **argv)
     }
     const ShotUserFolders folders;
     QApplication app(argc, argv);
-    g_shots = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(g_shots);
+    ShotSeries series(QString::fromLocal8Bit(argv[1]));
+    g_shots = &series;
     load_app_resources();
     calibrate_density(false);
     apply_application_appearance(app);

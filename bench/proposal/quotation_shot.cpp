@@ -63,7 +63,7 @@ QQuickItem *find_item(QQuickItem *item, const QString &name)
     return nullptr;
 }
 
-void settle()
+void pump_view()
 {
     for (int i = 0; i < 10; ++i) {
         QCoreApplication::processEvents();
@@ -106,7 +106,7 @@ int main(int argc, char *argv[])
     PiezaList pieces;
     Json config = Json{{"country", "PE"}, {"cliente", "Familia Orvanes"}};
     phase.load_data(&engine, pieces, &config);
-    settle();
+    pump_view();
     grab_widget(phase, out + QStringLiteral("/internal.png"));
 
     if (!modules.isEmpty()) {
@@ -117,7 +117,7 @@ int main(int argc, char *argv[])
         phase.run_import = [&out](ImportModuleDialog &dialog) {
             dialog.resize(560, 360);
             dialog.show();
-            settle();
+            pump_view();
             grab_widget(dialog, out + QStringLiteral("/import.png"));
             for (auto &[chk, record] : dialog.checkboxes)
                 chk->setChecked(true);
@@ -126,13 +126,13 @@ int main(int argc, char *argv[])
         };
     }
     phase.tabs->setCurrentIndex(1);
-    settle();
+    pump_view();
     QQuickItem *root = phase.tab_externa->quick_widget->rootObject();
     auto click = [&](const char *name) {
         QQuickItem *item = find_item(root, QString::fromLatin1(name));
         if (!item || !QMetaObject::invokeMethod(item, "clicked"))
             std::fprintf(stderr, "quotation_shot: no se pudo pulsar %s\n", name);
-        settle();
+        pump_view();
     };
     if (!modules.isEmpty())
         click("openImportDialog");
@@ -149,7 +149,7 @@ int main(int argc, char *argv[])
                 return;
             }
             dialog->resize(820, 520);
-            settle();
+            pump_view();
             dialog->grab().save(out + QStringLiteral("/logo_picker.png"));
             // Typed into the name field and confirmed with Enter.
             if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
@@ -166,13 +166,13 @@ int main(int argc, char *argv[])
     }
     model->area_model()->updateArea(model->area_model()->rows()[0]["id"].get<double>(), QStringLiteral("name"),
                                     QStringLiteral("Cocina principal"));
-    settle();
+    pump_view();
     grab_widget(phase, out + QStringLiteral("/proposal.png"));
     // The lower part of the left panel: tax, country and the accounts.
     if (QQuickItem *scroll = find_item(root, QStringLiteral("leftScroll"))) {
         if (auto *flick = scroll->property("contentItem").value<QQuickItem *>()) {
             flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->height());
-            settle();
+            pump_view();
             grab_widget(phase, out + QStringLiteral("/proposal_lower.png"));
         }
     }

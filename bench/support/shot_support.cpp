@@ -1,11 +1,16 @@
 #include "support/shot_support.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QResource>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+
+#include <cstdio>
 
 namespace {
 
@@ -58,4 +63,46 @@ bool grab_widget(QWidget &widget, const QString &png)
 bool grab_screen(const QString &png)
 {
     return QGuiApplication::primaryScreen()->grabWindow(0).save(png);
+}
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool write_file(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+ShotSeries::ShotSeries(QString folder, QString prefix) : m_folder(std::move(folder)), m_prefix(std::move(prefix))
+{
+    QDir().mkpath(m_folder);
+}
+
+void ShotSeries::take(const QString &name, QWidget *detail)
+{
+    settle();
+    QString path = m_folder + QLatin1Char('/');
+    if (!m_prefix.isEmpty())
+        path += m_prefix + QLatin1Char('_');
+    path += QStringLiteral("%1_").arg(++m_step, 2, 10, QLatin1Char('0')) + name;
+    grab_screen(path + QStringLiteral(".png"));
+    if (detail)
+        grab_widget(*detail, path + QStringLiteral("_detail.png"));
+}
+
+int PrintingPrompts::message(QWidget *, const MessageSpec &spec)
+{
+    std::printf("BOX [%s] %s\n", qPrintable(spec.title),
+                qPrintable(QString(spec.text).replace(QLatin1Char('\n'), QStringLiteral(" / "))));
+    return int(QMessageBox::Ok);
+}
+
+QStringList PrintingPrompts::pick(QWidget *, const PickerSpec &)
+{
+    return {};
 }

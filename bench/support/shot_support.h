@@ -1,5 +1,8 @@
 #pragma once
 // Shared set-up of the screenshot and session drivers under bench/.
+#include "gui/mainwindow/prompts.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -39,3 +42,32 @@ void size_like_screen(QWidget &window, int screen_height);
 // The widget, or the whole primary screen (dialogs and boxes included), into a PNG.
 bool grab_widget(QWidget &widget, const QString &png);
 bool grab_screen(const QString &png);
+
+// Runs the event loop for `ms` milliseconds (layouts, paints, queued results).
+void settle(int ms = 250);
+
+// Writes `bytes` to `path`; false when the file could not be written.
+bool write_file(const QString &path, const QByteArray &bytes);
+
+// Numbered screenshots of a session: folder/[prefix_]NN_name.png, after the
+// window has settled, with the given widget also grabbed as NN_name_detail.png.
+class ShotSeries
+{
+public:
+    ShotSeries(QString folder, QString prefix = {});
+    void take(const QString &name, QWidget *detail = nullptr);
+
+private:
+    QString m_folder;
+    QString m_prefix;
+    int m_step = 0;
+};
+
+// A session's boxes printed as "BOX [title] text" (lines joined by " / ")
+// and answered OK; pickers answer cancelled.
+class PrintingPrompts : public Prompts
+{
+public:
+    int message(QWidget *parent, const MessageSpec &spec) override;
+    QStringList pick(QWidget *parent, const PickerSpec &spec) override;
+};
