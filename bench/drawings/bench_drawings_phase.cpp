@@ -277,8 +277,12 @@ int main(int argc, char **argv)
     std::printf("%d pieces, %d rounds, %d threads in the pool, %d cores\n", pieces, rounds,
                 controller.threadpool().maxThreadCount(), QThread::idealThreadCount());
 
-    if (!stages.contains(QLatin1String("load")))
+    if (!stages.contains(QLatin1String("load"))) {
+        // The page as the user sees it before any click: its rows painted.
+        paint.painted = false;
         emit window.sig_planos();
+        run_until([&] { return paint.painted; });
+    }
     // Rows built: the list emptied first, as after an import of other pieces;
     // rows kept: the same pieces again, as when the user comes back.
     std::vector<Sample> load_built, load_kept;
@@ -373,6 +377,8 @@ int main(int argc, char **argv)
         finished = true;
         poke();
     });
+    if (stages.contains(QLatin1String("export")))
+        run_until([] { return false; }, 200);   // a user's click comes after the paints settle
     for (int r = 0; r < rounds && stages.contains(QLatin1String("export")); ++r) {
         gestor.cache()->clear();
         finished = false;
