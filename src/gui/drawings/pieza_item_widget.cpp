@@ -2,6 +2,7 @@
 
 #include "base/theme/theme.h"
 #include "gui/theme/emoji_button.h"
+#include "gui/theme/laid_out_label.h"
 
 #include <QCheckBox>
 #include <QFontMetricsF>
@@ -14,7 +15,6 @@
 #include <QStyle>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStaticText>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QVBoxLayout>
@@ -26,43 +26,13 @@ namespace {
 // The rows' texts repeat (sizes, counts), and measuring a text with colour
 // emoji decodes the emoji bitmaps every time (the font engine keeps no copy
 // of colour glyphs): rows share the size hints of equal texts in equal fonts,
-// and each label lays its text out once and paints that layout until the
-// text, the font or the width changes.
-class SharedHintLabel : public QLabel
+// and paint the layout they keep.
+class SharedHintLabel : public LaidOutLabel
 {
 public:
-    using QLabel::QLabel;
+    using LaidOutLabel::LaidOutLabel;
     QSize sizeHint() const override { return shared(false); }
     QSize minimumSizeHint() const override { return shared(true); }
-
-protected:
-    // The text to paint in `width` pixels.
-    virtual QString shown_text(int) const { return text(); }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        drawFrame(&painter);
-        const QRect area = contentsRect();
-        const QString shown = shown_text(area.width());
-        if (shown.isEmpty())
-            return;
-        if (m_layout.text() != shown || m_layout_font != font()) {
-            m_layout.setTextFormat(Qt::PlainText);
-            m_layout.setText(shown);
-            m_layout.prepare(QTransform(), font());
-            m_layout_font = font();
-        }
-        const QSize size = m_layout.size().toSize();
-        const QRect placed = QStyle::alignedRect(layoutDirection(), alignment(), size, area);
-        QPalette colours = palette();
-        colours.setCurrentColorGroup(!isEnabled()       ? QPalette::Disabled
-                                     : isActiveWindow() ? QPalette::Active
-                                                        : QPalette::Inactive);
-        painter.setFont(font());
-        painter.setPen(colours.color(foregroundRole()));
-        painter.drawStaticText(placed.topLeft(), m_layout);
-    }
 
 private:
     QSize shared(bool minimum) const
@@ -77,9 +47,6 @@ private:
         }
         return minimum ? it->second : it->first;
     }
-
-    QStaticText m_layout;
-    QFont m_layout_font;
 };
 
 // A text that gives way when the row is narrow: its end elided with "…",

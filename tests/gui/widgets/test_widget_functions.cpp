@@ -1,7 +1,9 @@
 #include "base/theme/theme.h"
 #include "gui/theme/widget_functions.h"
 #include "support/test_env.h"
+#include "test_laid_out_label.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -89,5 +91,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWidgetFunctions)
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    int status = 0;
+    { TestWidgetFunctions t; status |= QTest::qExec(&t, argc, argv); }
+    { TestLaidOutLabel t; status |= QTest::qExec(&t, argc, argv); }
+    return status;
+}
+
 #include "test_widget_functions.moc"
