@@ -48,7 +48,7 @@ void LaidOutLabel::paintEvent(QPaintEvent *)
                                  : isActiveWindow() ? QPalette::Active
                                                     : QPalette::Inactive);
     const QPen text_pen(colours.color(foregroundRole()));
-    const QPen colour_pen(Qt::black);
+    const QPen colour_pen(colours.color(QPalette::Active, foregroundRole()));
     for (qsizetype i = 0; i < m_runs.size(); ++i) {
         painter.setPen(m_colour_runs[i] ? colour_pen : text_pen);
         painter.drawGlyphRun(placed.topLeft(), m_runs[i]);

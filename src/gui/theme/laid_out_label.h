@@ -1,9 +1,9 @@
 #pragma once
 // A one-line plain-text label that lays its text out once and paints that
-// layout until the text, the font or the width changes. Colour emoji are
-// painted with one fixed pen: the font engine keeps a copy of colour glyphs per
-// pen colour, and a label greyed out (a disabled window) would otherwise decode
-// each of its emoji again, though they look the same in any colour.
+// layout until the text, the font or the width changes. Colour emoji keep the
+// pen of the enabled label when it is greyed out: the font engine keeps a copy
+// of colour glyphs per pen colour, and a disabled window would otherwise decode
+// each of its emoji again, though they look the same in either colour.
 // GUI thread only.
 #include <QFont>
 #include <QGlyphRun>
