@@ -31,17 +31,11 @@ QFrame *make_card(QWidget *parent)
     return card;
 }
 
+// Labels with an emoji are LaidOutLabels, painted from the layout they keep.
+template <class Label = QLabel>
 QLabel *named_label(const QString &text, const char *name, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
-// A label with an emoji, painted from the layout it keeps.
-QLabel *emoji_label(const QString &text, const char *name, QWidget *parent)
-{
-    auto *label = new LaidOutLabel(text, parent);
+    auto *label = new Label(text, parent);
     label->setObjectName(QLatin1String(name));
     return label;
 }
@@ -122,7 +116,7 @@ QWidget *GestorPlanosWidget::build_list_card()
     auto *header_layout = new QHBoxLayout(header);
     const int m = METRICS.MARGIN_BASE;
     header_layout->setContentsMargins(m, int(0.75 * m), m, int(0.75 * m));
-    header_layout->addWidget(emoji_label(QStringLiteral("🗂️ Planos de Mecanizado CNC"), "PlanosTitle", header));
+    header_layout->addWidget(named_label<LaidOutLabel>(QStringLiteral("🗂️ Planos de Mecanizado CNC"), "PlanosTitle", header));
     header_layout->addStretch();
     lbl_badge = named_label(QStringLiteral("0 Piezas detectadas"), "PlanosBadge", header);
     lbl_badge->setMinimumHeight(int(0.7 * METRICS.BUTTON_HEIGHT));
@@ -145,7 +139,7 @@ QWidget *GestorPlanosWidget::build_export_card()
     layout->setContentsMargins(int(1.25 * m), int(1.5 * m), int(1.25 * m), int(1.25 * m));
     layout->setSpacing(METRICS.SPACING_BASE);
 
-    QLabel *icon = emoji_label(QStringLiteral("📄"), "PlanosIcon", card);
+    QLabel *icon = named_label<LaidOutLabel>(QStringLiteral("📄"), "PlanosIcon", card);
     const int side = int(2.5 * METRICS.ICON_SIZE_LARGE);
     icon->setFixedSize(side, side);
     icon->setAlignment(Qt::AlignCenter);
