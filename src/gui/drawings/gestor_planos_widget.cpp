@@ -116,7 +116,8 @@ QWidget *GestorPlanosWidget::build_list_card()
     auto *header_layout = new QHBoxLayout(header);
     const int m = METRICS.MARGIN_BASE;
     header_layout->setContentsMargins(m, int(0.75 * m), m, int(0.75 * m));
-    header_layout->addWidget(named_label<LaidOutLabel>(QStringLiteral("🗂️ Planos de Mecanizado CNC"), "PlanosTitle", header));
+    header_layout->addWidget(
+        named_label<LaidOutLabel>(QStringLiteral("🗂️ Planos de Mecanizado CNC"), "PlanosTitle", header));
     header_layout->addStretch();
     lbl_badge = named_label(QStringLiteral("0 Piezas detectadas"), "PlanosBadge", header);
     lbl_badge->setMinimumHeight(int(0.7 * METRICS.BUTTON_HEIGHT));
