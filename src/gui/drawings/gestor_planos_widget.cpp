@@ -12,6 +12,7 @@
 #include "gui/drawings/planos_list_widget.h"
 #include "gui/mainwindow/prompts.h"
 #include "gui/theme/laid_out_label.h"
+#include "gui/theme/widget_functions.h"
 #include "platform/desktop.h"
 
 #include <QFrame>
@@ -29,15 +30,6 @@ QFrame *make_card(QWidget *parent)
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("PlanosCard"));
     return card;
-}
-
-// Labels with an emoji are LaidOutLabels, painted from the layout they keep.
-template <class Label = QLabel>
-QLabel *named_label(const QString &text, const char *name, QWidget *parent)
-{
-    auto *label = new Label(text, parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
 }
 
 } // namespace
@@ -116,6 +108,7 @@ QWidget *GestorPlanosWidget::build_list_card()
     auto *header_layout = new QHBoxLayout(header);
     const int m = METRICS.MARGIN_BASE;
     header_layout->setContentsMargins(m, int(0.75 * m), m, int(0.75 * m));
+    // Labels with an emoji are LaidOutLabels, painted from the layout they keep.
     header_layout->addWidget(
         named_label<LaidOutLabel>(QStringLiteral("🗂️ Planos de Mecanizado CNC"), "PlanosTitle", header));
     header_layout->addStretch();

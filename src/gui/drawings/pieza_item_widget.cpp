@@ -3,6 +3,7 @@
 #include "base/theme/theme.h"
 #include "gui/theme/emoji_button.h"
 #include "gui/theme/laid_out_label.h"
+#include "gui/theme/widget_functions.h"
 
 #include <QCheckBox>
 #include <QFontMetricsF>
@@ -168,14 +169,6 @@ int list_length(const Json &map, const char *key)
     return it != map.end() && it->is_array() ? int(it->size()) : 0;
 }
 
-template <typename Label = SharedHintLabel>
-QLabel *make_label(const QString &text, const char *name, QWidget *parent)
-{
-    auto *label = new Label(text, parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
 } // namespace
 
 PiezaItemWidget::PiezaItemWidget(std::shared_ptr<Pieza> pieza_, const QString &id_texto, const QString &titulo,
@@ -189,7 +182,7 @@ PiezaItemWidget::PiezaItemWidget(std::shared_ptr<Pieza> pieza_, const QString &i
     layout->setContentsMargins(side, top, side, top);
     layout->setSpacing(METRICS.SPACING_BASE);
 
-    lbl_id = make_label(id_texto, "PlanoIdBadge", this);
+    lbl_id = named_label<SharedHintLabel>(id_texto, "PlanoIdBadge", this);
     lbl_id->setFixedSize(60, 45);
     lbl_id->setAlignment(Qt::AlignCenter);
     layout->addWidget(lbl_id);
@@ -198,16 +191,15 @@ PiezaItemWidget::PiezaItemWidget(std::shared_ptr<Pieza> pieza_, const QString &i
     texts->setSpacing(2);
     // On a narrow row the material, the summary and the label give way, never
     // the badge, the eye or the tick.
-    lbl_titulo = make_label<ElidedHintLabel>(titulo, "PlanoTitulo", this);
+    lbl_titulo = named_label<ElidedHintLabel>(titulo, "PlanoTitulo", this);
     const QString summary = pieza ? machining_summary(pieza->datos_plano) : QString();
-    lbl_subtitulo = make_label<SubtitleLabel>(subtitle_text(subtitulo, summary), "PlanoSubtitulo", this);
+    lbl_subtitulo = named_label<SubtitleLabel>(subtitle_text(subtitulo, summary), "PlanoSubtitulo", this);
     texts->addWidget(lbl_titulo);
     texts->addWidget(lbl_subtitulo);
     layout->addLayout(texts);
 
     layout->addStretch();
-    auto *pill = new ElidedHintLabel(etiqueta.toUpper(), this);
-    pill->setObjectName(QStringLiteral("PlanoEtiqueta"));
+    auto *pill = named_label<ElidedHintLabel>(etiqueta.toUpper(), "PlanoEtiqueta", this);
     pill->keep_at_least(14);   // enough to tell the pieces of a module apart
     lbl_etiqueta = pill;
     lbl_etiqueta->setMinimumHeight(int(METRICS.BUTTON_HEIGHT * 0.7));

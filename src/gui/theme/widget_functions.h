@@ -1,10 +1,20 @@
 #pragma once
-// Two small widgets in the application's style. GUI thread only.
+// Small widgets in the application's style. GUI thread only.
+#include <QLabel>
 #include <QString>
 
 class QFrame;
-class QLabel;
 class QWidget;
+
+// A new `Label` (a QLabel or one of its kinds) showing `text`, with the
+// object name its style sheet selects it by.
+template <class Label = QLabel>
+Label *named_label(const QString &text, const char *name, QWidget *parent)
+{
+    auto *label = new Label(text, parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
 
 // A label showing the picture at `image_path` (file or ":/" resource) scaled
 // once to fit `width` x `height` keeping its aspect ratio, centred; when the
