@@ -21,6 +21,11 @@ QPalette black_on_white()
     return palette;
 }
 
+QImage grabbed(QLabel &label)
+{
+    return label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 QImage painted(QLabel &label, const QString &text, Qt::Alignment alignment)
 {
     QFont font = label.font();
@@ -31,7 +36,7 @@ QImage painted(QLabel &label, const QString &text, Qt::Alignment alignment)
     label.setAlignment(alignment);
     label.setText(text);
     label.resize(460, 40);
-    return label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return grabbed(label);
 }
 
 QRect ink(const QImage &image)
@@ -106,7 +111,7 @@ void TestLaidOutLabel::disabledGreysTheTextNotTheEmoji()
     LaidOutLabel label;
     const QImage enabled = painted(label, QStringLiteral("📄 Exportación"), Qt::AlignLeft | Qt::AlignVCenter);
     label.setEnabled(false);
-    const QImage disabled = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage disabled = grabbed(label);
     const QRect emoji = colour_ink(enabled);
     QVERIFY(!emoji.isEmpty());
     QCOMPARE(disabled.copy(emoji), enabled.copy(emoji));
@@ -132,6 +137,6 @@ void TestLaidOutLabel::newTextIsLaidOutAgain()
     QFont bigger = label.font();
     bigger.setPixelSize(24);
     label.setFont(bigger);
-    const QImage big = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage big = grabbed(label);
     QVERIFY(ink(big).height() > ink(longer).height() + 4);
 }
