@@ -50,6 +50,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <functional>
 #include <vector>
 
@@ -149,17 +150,31 @@ bool run_until(const std::function<bool()> &done, int timeout_ms = 120000)
     return done();
 }
 
+long minor_faults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 struct Sample
 {
     double wall = 0, cpu = 0, gui_cpu = 0, gap = 0;
+    long faults = 0;   // minor page faults of the process
 };
 
 // Times `start` until `done`, with the gap monitor running.
+// With BENCH_MARKS set, each timed run prints its start and end on the
+// monotonic clock, for `perf record -k CLOCK_MONOTONIC` and `perf report --time`.
 Sample measure(GapMonitor &gaps, const std::function<void()> &start, const std::function<bool()> &done)
 {
+    static const bool marks = qEnvironmentVariableIsSet("BENCH_MARKS");
+    if (marks)
+        std::fprintf(stderr, "mark start %.6f\n", cpu_ms(CLOCK_MONOTONIC) / 1e3);
     Sample s;
     const double cpu0 = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
     const double gui0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
+    const long faults0 = minor_faults();
     QElapsedTimer clock;
     gaps.start();
     clock.start();
@@ -170,6 +185,9 @@ Sample measure(GapMonitor &gaps, const std::function<void()> &start, const std::
     s.gap = gaps.stop();
     s.cpu = cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
     s.gui_cpu = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - gui0;
+    s.faults = minor_faults() - faults0;
+    if (marks)
+        std::fprintf(stderr, "mark end %.6f\n", cpu_ms(CLOCK_MONOTONIC) / 1e3);
     return s;
 }
 
@@ -307,8 +325,10 @@ int main(int argc, char **argv)
             [&] { return paint.painted || settled; }));
     }
     if (!load_built.empty()) {
-        std::printf("load_data, rows built, first of the run: wall %.1f ms, longest gap %.1f ms\n",
-                    load_built.front().wall, load_built.front().gap);
+        std::printf("load_data, rows built, first of the run: wall %.1f ms, longest gap %.1f ms, %ld page faults"
+                    " (then %ld)\n",
+                    load_built.front().wall, load_built.front().gap, load_built.front().faults,
+                    load_built.back().faults);
         report("load_data, rows built", load_built);
         report("load_data again, rows kept", load_kept);
     }
@@ -348,8 +368,8 @@ int main(int argc, char **argv)
         PiezaItemWidget *row = gestor.widgets_visuales[size_t(r * 7 % pieces)];
         for (auto *target : {&one_cold, &one_cached}) {
             const int before = desktop.opened;
-            target->push_back(measure(gaps, [&] { row->btn_preview_ind->click(); }, [&] { return desktop.opened > before; }));
-            run_until([&] { return row->btn_preview_ind->isEnabled(); });
+            target->push_back(measure(gaps, [&] { row->btn_preview_ind()->click(); }, [&] { return desktop.opened > before; }));
+            run_until([&] { return row->btn_preview_ind()->isEnabled(); });
         }
     }
     if (!one_cold.empty()) {
@@ -384,7 +404,8 @@ int main(int argc, char **argv)
         finished = false;
         export_cold.push_back(measure(gaps, [&] { phase.action_generar_pdf(); }, [&] { return finished; }));
         run_until([&] { return !prompts.last_box.isEmpty(); });
-        std::printf("  box: %s\n", qPrintable(prompts.last_box));
+        std::printf("  box: %s (longest gap %.1f ms, %ld page faults)\n", qPrintable(prompts.last_box),
+                    export_cold.back().gap, export_cold.back().faults);
         prompts.last_box.clear();
 
         gestor.cache()->clear();

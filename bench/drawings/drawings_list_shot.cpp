@@ -133,7 +133,7 @@ int main(int argc, char **argv)
     const int middle = list.row(list.itemAt(list.viewport()->rect().center()));
     PiezaItemWidget *row = gestor.widgets_visuales[size_t(middle)];
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
-                      row->chk_export->mapTo(&window, row->chk_export->rect().center()));
+                      row->chk_export()->mapTo(&window, row->chk_export()->rect().center()));
     std::printf("row %d ticked: %d\n", middle, int(row->is_selected()));
     shot("6-untick-middle");
 

@@ -206,10 +206,10 @@ int main(int argc, char **argv)
     std::printf("rows: %zu, badge: %s\n", gestor.widgets_visuales.size(), qPrintable(gestor.lbl_badge->text()));
     if (gestor.widgets_visuales.size() < 2)
         return 1;
-    gestor.widgets_visuales[1]->chk_export->click();
+    gestor.widgets_visuales[1]->chk_export()->click();
     shot("2-untick");
 
-    gestor.widgets_visuales[0]->btn_preview_ind->click();
+    gestor.widgets_visuales[0]->btn_preview_ind()->click();
     wait([&] { return desktop.opened >= 1; });
     shot("3-preview-one");
 

@@ -82,7 +82,7 @@ void TestDrawingsWiring::replacedPiecesReloadList()
     emit f.ui().sig_planos();
     const int before = int(panel(f).widgets_visuales.size());
     QVERIFY(before > 0);
-    panel(f).widgets_visuales[0]->chk_export->setChecked(false);
+    panel(f).widgets_visuales[0]->chk_export()->setChecked(false);
     if (!phase_shows)
         f.ui().switch_to_phase(0);
 
@@ -110,7 +110,7 @@ void TestDrawingsWiring::previewOpensThroughControllerDesktop()
     emit f.ui().sig_planos();
     QCOMPARE(panel(f).widgets_visuales.size(), size_t(1));
     QSignalSpy done(&panel(f), &GestorPlanosWidget::sig_preview_finished);
-    panel(f).widgets_visuales[0]->btn_preview_ind->click();
+    panel(f).widgets_visuales[0]->btn_preview_ind()->click();
     QVERIFY(f.wait_for(done));
     QCOMPARE(f.desktop.opened().size(), 1);
     QVERIFY(f.desktop.opened()[0].toLocalFile().endsWith(QStringLiteral("/Preview_MEC-01.pdf")));

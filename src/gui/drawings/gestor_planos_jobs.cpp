@@ -61,10 +61,10 @@ void GestorPlanosWidget::_on_preview_individual(const std::shared_ptr<Pieza> &pi
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QPointer<PiezaItemWidget> row = qobject_cast<PiezaItemWidget *>(sender());
     QString button_text;
-    if (row && row->btn_preview_ind) {
-        button_text = row->btn_preview_ind->text();
-        row->btn_preview_ind->setText(QStringLiteral("⏳"));
-        row->btn_preview_ind->setEnabled(false);
+    if (row && row->btn_preview_ind()) {
+        button_text = row->btn_preview_ind()->text();
+        row->btn_preview_ind()->setText(QStringLiteral("⏳"));
+        row->btn_preview_ind()->setEnabled(false);
     }
     const quint64 job = ++m_last_job;
     m_previews[job] = PreviewJob{row, button_text, kPreviewOneBox, false};
@@ -161,9 +161,9 @@ void GestorPlanosWidget::_on_preview_written(quint64 job, const QString &path, c
         detail = QStringLiteral("No se pudo generar el plano. Revise el registro vadovada_app.log.");
     }
     QApplication::restoreOverrideCursor();
-    if (preview.row && preview.row->btn_preview_ind) {
-        preview.row->btn_preview_ind->setText(preview.button_text);
-        preview.row->btn_preview_ind->setEnabled(preview.row->is_selected());
+    if (preview.row && preview.row->btn_preview_ind()) {
+        preview.row->btn_preview_ind()->setText(preview.button_text);
+        preview.row->btn_preview_ind()->setEnabled(preview.row->is_selected());
     }
     if (preview.ticked)
         _is_working = false;

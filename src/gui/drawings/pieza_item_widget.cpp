@@ -173,57 +173,95 @@ int list_length(const Json &map, const char *key)
 
 PiezaItemWidget::PiezaItemWidget(std::shared_ptr<Pieza> pieza_, const QString &id_texto, const QString &titulo,
                                  const QString &subtitulo, const QString &etiqueta, QWidget *parent)
-    : QWidget(parent), pieza(std::move(pieza_))
+    : QWidget(parent)
+    , pieza(std::move(pieza_))
+    , m_id_texto(id_texto)
+    , m_titulo(titulo)
+    , m_subtitulo(subtitle_text(subtitulo, pieza ? machining_summary(pieza->datos_plano) : QString()))
+    , m_etiqueta(etiqueta.toUpper())
 {
     setObjectName(QStringLiteral("PiezaItemWidget"));
+}
+
+bool PiezaItemWidget::event(QEvent *event)
+{
+    if (event->type() == QEvent::Polish && !parts_made())
+        make_parts();   // before the polish, which then polishes the parts too
+    return QWidget::event(event);
+}
+
+void PiezaItemWidget::make_parts()
+{
     auto *layout = new QHBoxLayout(this);
     const int side = int(METRICS.MARGIN_BASE * 0.75);
     const int top = int(METRICS.MARGIN_BASE * 0.6);
     layout->setContentsMargins(side, top, side, top);
     layout->setSpacing(METRICS.SPACING_BASE);
 
-    lbl_id = named_label<SharedHintLabel>(id_texto, "PlanoIdBadge", this);
-    lbl_id->setFixedSize(60, 45);
-    lbl_id->setAlignment(Qt::AlignCenter);
-    layout->addWidget(lbl_id);
+    m_lbl_id = named_label<SharedHintLabel>(m_id_texto, "PlanoIdBadge", this);
+    m_lbl_id->setFixedSize(60, 45);
+    m_lbl_id->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_lbl_id);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     // On a narrow row the material, the summary and the label give way, never
     // the badge, the eye or the tick.
-    lbl_titulo = named_label<ElidedHintLabel>(titulo, "PlanoTitulo", this);
-    const QString summary = pieza ? machining_summary(pieza->datos_plano) : QString();
-    lbl_subtitulo = named_label<SubtitleLabel>(subtitle_text(subtitulo, summary), "PlanoSubtitulo", this);
-    texts->addWidget(lbl_titulo);
-    texts->addWidget(lbl_subtitulo);
+    m_lbl_titulo = named_label<ElidedHintLabel>(m_titulo, "PlanoTitulo", this);
+    m_lbl_subtitulo = named_label<SubtitleLabel>(m_subtitulo, "PlanoSubtitulo", this);
+    texts->addWidget(m_lbl_titulo);
+    texts->addWidget(m_lbl_subtitulo);
     layout->addLayout(texts);
 
     layout->addStretch();
-    auto *pill = named_label<ElidedHintLabel>(etiqueta.toUpper(), "PlanoEtiqueta", this);
+    auto *pill = named_label<ElidedHintLabel>(m_etiqueta, "PlanoEtiqueta", this);
     pill->keep_at_least(14);   // enough to tell the pieces of a module apart
-    lbl_etiqueta = pill;
-    lbl_etiqueta->setMinimumHeight(int(METRICS.BUTTON_HEIGHT * 0.7));
-    layout->addWidget(lbl_etiqueta);
+    m_lbl_etiqueta = pill;
+    m_lbl_etiqueta->setMinimumHeight(int(METRICS.BUTTON_HEIGHT * 0.7));
+    layout->addWidget(m_lbl_etiqueta);
 
-    btn_preview_ind = new FixedButton(QStringLiteral("👁️"), this);
-    btn_preview_ind->setObjectName(QStringLiteral("PlanoPreviewBtn"));
-    btn_preview_ind->setFixedSize(METRICS.ICON_SIZE_BASE, METRICS.ICON_SIZE_BASE);
-    btn_preview_ind->setCursor(Qt::PointingHandCursor);
-    layout->addWidget(btn_preview_ind);
+    m_btn_preview_ind = new FixedButton(QStringLiteral("👁️"), this);
+    m_btn_preview_ind->setObjectName(QStringLiteral("PlanoPreviewBtn"));
+    m_btn_preview_ind->setFixedSize(METRICS.ICON_SIZE_BASE, METRICS.ICON_SIZE_BASE);
+    m_btn_preview_ind->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(m_btn_preview_ind);
 
-    chk_export = new QCheckBox(this);
-    chk_export->setObjectName(QStringLiteral("PlanoCheck"));
-    chk_export->setCursor(Qt::PointingHandCursor);
-    layout->addWidget(chk_export);
+    auto *check = new QCheckBox(this);
+    check->setObjectName(QStringLiteral("PlanoCheck"));
+    check->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(check);
 
-    connect(btn_preview_ind, &QPushButton::clicked, this, [this] { emit sig_preview_requested(pieza); });
-    chk_export->setChecked(true);
-    connect(chk_export, &QCheckBox::stateChanged, this, &PiezaItemWidget::_on_toggle);
+    connect(m_btn_preview_ind, &QPushButton::clicked, this, [this] { emit sig_preview_requested(pieza); });
+    check->setChecked(m_ticked);
+    connect(check, &QCheckBox::stateChanged, this, &PiezaItemWidget::_on_toggle);
+    m_chk_export = check;   // the parts are made
+    enable_parts(m_ticked);
+
+    if (isVisible()) {
+        // Made while the row shows: the parts show at once, in their places.
+        for (QWidget *part : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            part->show();
+        layout->activate();
+    }
 }
+
+const PiezaItemWidget &PiezaItemWidget::made() const
+{
+    if (!parts_made())
+        const_cast<PiezaItemWidget *>(this)->make_parts();
+    return *this;
+}
+
+QLabel *PiezaItemWidget::lbl_id() const { return made().m_lbl_id; }
+QLabel *PiezaItemWidget::lbl_titulo() const { return made().m_lbl_titulo; }
+QLabel *PiezaItemWidget::lbl_subtitulo() const { return made().m_lbl_subtitulo; }
+QLabel *PiezaItemWidget::lbl_etiqueta() const { return made().m_lbl_etiqueta; }
+QPushButton *PiezaItemWidget::btn_preview_ind() const { return made().m_btn_preview_ind; }
+QCheckBox *PiezaItemWidget::chk_export() const { return made().m_chk_export; }
 
 bool PiezaItemWidget::is_selected() const
 {
-    return chk_export->isChecked();
+    return parts_made() ? m_chk_export->isChecked() : m_ticked;
 }
 
 QString PiezaItemWidget::machining_summary(const Json &datos_plano)
@@ -250,28 +288,32 @@ bool PiezaItemWidget::shows(const QString &id_texto, const QString &titulo, cons
                             const QString &etiqueta) const
 {
     const QString summary = pieza ? machining_summary(pieza->datos_plano) : QString();
-    return lbl_id->text() == id_texto && lbl_titulo->text() == titulo
-        && lbl_subtitulo->text() == subtitle_text(subtitulo, summary) && lbl_etiqueta->text() == etiqueta.toUpper();
+    return m_id_texto == id_texto && m_titulo == titulo && m_subtitulo == subtitle_text(subtitulo, summary)
+        && m_etiqueta == etiqueta.toUpper();
 }
 
 void PiezaItemWidget::tick_quietly()
 {
-    const QSignalBlocker quiet(chk_export);
-    chk_export->setChecked(true);
+    m_ticked = true;
+    if (!parts_made())
+        return;
+    const QSignalBlocker quiet(m_chk_export);
+    m_chk_export->setChecked(true);
     enable_parts(true);
 }
 
 void PiezaItemWidget::enable_parts(bool on)
 {
-    for (QWidget *part : {static_cast<QWidget *>(lbl_id), static_cast<QWidget *>(lbl_titulo),
-                          static_cast<QWidget *>(lbl_subtitulo), static_cast<QWidget *>(lbl_etiqueta),
-                          static_cast<QWidget *>(btn_preview_ind)})
+    for (QWidget *part : {static_cast<QWidget *>(m_lbl_id), static_cast<QWidget *>(m_lbl_titulo),
+                          static_cast<QWidget *>(m_lbl_subtitulo), static_cast<QWidget *>(m_lbl_etiqueta),
+                          static_cast<QWidget *>(m_btn_preview_ind)})
         part->setEnabled(on);
 }
 
 void PiezaItemWidget::_on_toggle(int)
 {
-    enable_parts(chk_export->isChecked());
+    m_ticked = m_chk_export->isChecked();
+    enable_parts(m_ticked);
     emit sig_toggled();
 }
 
@@ -279,8 +321,8 @@ void PiezaItemWidget::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         QWidget *child = childAt(event->position().toPoint());
-        if (child != chk_export && child != btn_preview_ind)
-            chk_export->toggle();
+        if (child != m_chk_export && child != m_btn_preview_ind)
+            chk_export()->toggle();
     }
     QWidget::mousePressEvent(event);
 }

@@ -40,22 +40,43 @@ public:
     // drills are the "taladros" entries, cuts the "cortes" plus "rutas" ones.
     static QString machining_summary(const Json &datos_plano);
 
+    // The row's parts. A list keeps hundreds of rows of which a screenful is
+    // in view, so a row makes its parts when it is first polished (first
+    // shown, or measured) or when one of them is asked for, whichever comes
+    // first; until then it keeps its texts and its tick itself.
+    QLabel *lbl_id() const;
+    QLabel *lbl_titulo() const;
+    QLabel *lbl_subtitulo() const;
+    QLabel *lbl_etiqueta() const;
+    QPushButton *btn_preview_ind() const;
+    QCheckBox *chk_export() const;
+    bool parts_made() const { return m_chk_export != nullptr; }
+
     const std::shared_ptr<Pieza> pieza;
-    QLabel *lbl_id = nullptr;
-    QLabel *lbl_titulo = nullptr;
-    QLabel *lbl_subtitulo = nullptr;
-    QLabel *lbl_etiqueta = nullptr;
-    QPushButton *btn_preview_ind = nullptr;
-    QCheckBox *chk_export = nullptr;
 
 signals:
     void sig_preview_requested(const std::shared_ptr<Pieza> &pieza);
     void sig_toggled();
 
 protected:
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    void make_parts();
+    const PiezaItemWidget &made() const;   // with its parts made
     void _on_toggle(int state);
     void enable_parts(bool on);
+
+    const QString m_id_texto;
+    const QString m_titulo;
+    const QString m_subtitulo;   // with the machining summary
+    const QString m_etiqueta;    // upper case
+    bool m_ticked = true;        // the tick while the parts are not made
+    QLabel *m_lbl_id = nullptr;
+    QLabel *m_lbl_titulo = nullptr;
+    QLabel *m_lbl_subtitulo = nullptr;
+    QLabel *m_lbl_etiqueta = nullptr;
+    QPushButton *m_btn_preview_ind = nullptr;
+    QCheckBox *m_chk_export = nullptr;
 };

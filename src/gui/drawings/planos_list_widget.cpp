@@ -1,5 +1,7 @@
 #include "gui/drawings/planos_list_widget.h"
 
+#include "gui/theme/polish_hold.h"
+
 #include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QStyleOptionViewItem>
@@ -13,6 +15,7 @@ void PlanosListWidget::add_row(QWidget *row, QSize size_hint)
     auto *item = new QListWidgetItem;
     item->setSizeHint(size_hint);
     addItem(item);
+    hold_polish(row);   // styled when first in view
     setItemWidget(item, row);   // shows the row (Qt's way with item widgets)
     row->hide();
 }
@@ -21,6 +24,7 @@ void PlanosListWidget::replace_row(int r, QWidget *row, QSize size_hint)
 {
     QListWidgetItem *it = item(r);
     it->setSizeHint(size_hint);
+    hold_polish(row);
     setItemWidget(it, row);   // deletes the previous row later; shows this one
     row->hide();
 }

@@ -7,7 +7,8 @@
 // This list shows only the rows whose items are in view, each on its item's
 // place, and keeps the others hidden. The rows stay the items' widgets
 // (itemWidget), alive and connected; a hidden row keeps and changes its tick
-// and its enabled parts as a shown one does.
+// and its enabled parts as a shown one does. A row takes its style when it
+// is first in view (polish_hold.h).
 #include <QListWidget>
 #include <QPointer>
 

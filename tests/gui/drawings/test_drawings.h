@@ -14,6 +14,7 @@ private slots:
     void subtitles();
     void buildingEmitsNothing();
     void untickDisablesParts();
+    void partsMadeWhenFirstNeeded();
     void paintFollowsTickTextAndWidth();
     void presses_data();
     void presses();
@@ -33,6 +34,7 @@ private slots:
     void rowsFollowTheView_data();
     void rowsFollowTheView();
     void rowsPlacedWhenFirstShown();
+    void rowsOutOfViewWaitForTheirParts();
     void focusedRowStays();
 };
 

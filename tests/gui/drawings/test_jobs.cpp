@@ -142,7 +142,7 @@ void TestPlanosJobs::nothingTickedAsksNothing()
     PanelFixture f;
     f.load(piezas(2));
     for (PiezaItemWidget *row : f.panel->widgets_visuales)
-        row->chk_export->setChecked(false);
+        row->chk_export()->setChecked(false);
     QVERIFY(f.panel->_on_export().ok());
     QVERIFY(f.panel->_on_preview().ok());
     QVERIFY(f.prompts.pickers.isEmpty());   // no picker for nothing to export
@@ -228,7 +228,7 @@ void TestPlanosJobs::longIdPreviewedAndExported()
     PanelFixture f;
     f.load({pieza(id), pieza(id + QStringLiteral("-B"))});
     PiezaItemWidget *row = f.panel->widgets_visuales[0];
-    row->btn_preview_ind->click();
+    row->btn_preview_ind()->click();
     QVERIFY(f.wait_preview());
     QVERIFY2(f.prompts.boxes.isEmpty(), qPrintable(f.prompts.last_box()));
     QCOMPARE(opened_path(f.desktop, 0), f.preview_folder() + QStringLiteral("/Preview_") + stem + QStringLiteral(".pdf"));
@@ -294,13 +294,13 @@ void TestPlanosJobs::previewOne()
     PanelFixture f;
     f.load(piezas(2));
     PiezaItemWidget *row = f.panel->widgets_visuales[1];
-    row->btn_preview_ind->click();
-    QCOMPARE(row->btn_preview_ind->text(), QStringLiteral("⏳"));
-    QVERIFY(!row->btn_preview_ind->isEnabled());
+    row->btn_preview_ind()->click();
+    QCOMPARE(row->btn_preview_ind()->text(), QStringLiteral("⏳"));
+    QVERIFY(!row->btn_preview_ind()->isEnabled());
     QVERIFY(wait_cursor());
     QVERIFY(f.wait_preview());
-    QCOMPARE(row->btn_preview_ind->text(), QStringLiteral("👁️"));
-    QVERIFY(row->btn_preview_ind->isEnabled());
+    QCOMPARE(row->btn_preview_ind()->text(), QStringLiteral("👁️"));
+    QVERIFY(row->btn_preview_ind()->isEnabled());
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(f.desktop.opened().size(), 1);
     const QString path = opened_path(f.desktop, 0);
@@ -339,7 +339,7 @@ void TestPlanosJobs::previewOneFailures()
         f.desktop.open_result = false;
     vdlog::Capture log;
     PiezaItemWidget *row = f.panel->widgets_visuales[0];
-    row->btn_preview_ind->click();
+    row->btn_preview_ind()->click();
     QVERIFY(f.wait_preview());
 
     const QString path = f.preview_folder() + QStringLiteral("/Preview_MEC-01.pdf");
@@ -348,8 +348,8 @@ void TestPlanosJobs::previewOneFailures()
     QCOMPARE(f.prompts.last_box(), QStringLiteral("Error de PDF|") + kOneBox + detail.arg(path));
     QCOMPARE(f.desktop.opened().size(), fault == QLatin1String("no opener") ? 1 : 0);
     QCOMPARE(log.contains(QStringLiteral("Error crítico al generar plano individual: ")), logged);
-    QCOMPARE(row->btn_preview_ind->text(), QStringLiteral("👁️"));
-    QVERIFY(row->btn_preview_ind->isEnabled());
+    QCOMPARE(row->btn_preview_ind()->text(), QStringLiteral("👁️"));
+    QVERIFY(row->btn_preview_ind()->isEnabled());
     QVERIFY(!QApplication::overrideCursor());
 }
 
@@ -358,13 +358,13 @@ void TestPlanosJobs::previewOneAgainFromCache()
     PanelFixture f;
     f.load(piezas(1));
     PiezaItemWidget *row = f.panel->widgets_visuales[0];
-    row->btn_preview_ind->click();
+    row->btn_preview_ind()->click();
     QVERIFY(f.wait_preview());
     const QString path = opened_path(f.desktop, 0);
     const drawing::PlanoCache::Stats first = f.panel->cache()->stats();
     QVERIFY(QFile::remove(path));
 
-    row->btn_preview_ind->click();
+    row->btn_preview_ind()->click();
     QVERIFY(f.wait_preview());
     const drawing::PlanoCache::Stats second = f.panel->cache()->stats();
     QCOMPARE(second.misses, first.misses);   // nothing drawn
@@ -374,7 +374,7 @@ void TestPlanosJobs::previewOneAgainFromCache()
 
     // A changed piece is drawn afresh.
     f.panel->widgets_visuales[0]->pieza->etiq = QStringLiteral("OTRA");
-    row->btn_preview_ind->click();
+    row->btn_preview_ind()->click();
     QVERIFY(f.wait_preview());
     QCOMPARE(f.panel->cache()->stats().misses, first.misses + 1);
     QVERIFY(pdf_text(path).contains(QStringLiteral("OTRA")));
@@ -384,14 +384,14 @@ void TestPlanosJobs::previewRowRebuiltMeanwhile()
 {
     PanelFixture f;
     f.load(piezas(2));
-    f.panel->widgets_visuales[0]->btn_preview_ind->click();
+    f.panel->widgets_visuales[0]->btn_preview_ind()->click();
     f.load(piezas(3));   // the list follows new pieces before the preview comes back
     QVERIFY(f.wait_preview());
     QCOMPARE(f.desktop.opened().size(), 1);
     QVERIFY(!QApplication::overrideCursor());
     for (PiezaItemWidget *row : f.panel->widgets_visuales) {
-        QCOMPARE(row->btn_preview_ind->text(), QStringLiteral("👁️"));
-        QVERIFY(row->btn_preview_ind->isEnabled());
+        QCOMPARE(row->btn_preview_ind()->text(), QStringLiteral("👁️"));
+        QVERIFY(row->btn_preview_ind()->isEnabled());
     }
 }
 
@@ -399,7 +399,7 @@ void TestPlanosJobs::previewTicked()
 {
     PanelFixture f;
     f.load(piezas(3));
-    f.panel->widgets_visuales[1]->chk_export->setChecked(false);
+    f.panel->widgets_visuales[1]->chk_export()->setChecked(false);
     QVERIFY(f.panel->_on_preview().ok());
     QVERIFY(f.panel->_is_working);
     QVERIFY(wait_cursor());
@@ -424,7 +424,7 @@ void TestPlanosJobs::exportAfterPreviewFromCache()
     f.load(piezas(3));
     QVERIFY(f.panel->_on_preview().ok());
     QVERIFY(f.wait_preview());
-    f.panel->widgets_visuales[0]->btn_preview_ind->click();
+    f.panel->widgets_visuales[0]->btn_preview_ind()->click();
     QVERIFY(f.wait_preview());
     const drawing::PlanoCache::Stats before = f.panel->cache()->stats();
 
@@ -445,7 +445,7 @@ void TestPlanosJobs::previewFolderPrivate()
     const QString elsewhere = f.env.file(QStringLiteral("ajena"));
     QDir().mkpath(elsewhere);
     QVERIFY(QFile::link(elsewhere, f.preview_folder()));
-    f.panel->widgets_visuales[0]->btn_preview_ind->click();
+    f.panel->widgets_visuales[0]->btn_preview_ind()->click();
     QVERIFY(f.wait_preview());
     const QString path = opened_path(f.desktop, 0);
     const QString folder = QFileInfo(path).absolutePath();
@@ -460,7 +460,7 @@ void TestPlanosJobs::previewFolderPrivate()
     QVERIFY(QFile::remove(f.preview_folder()));
     QVERIFY(QDir().mkpath(f.preview_folder()));
     QVERIFY(QFile::setPermissions(f.preview_folder(), QFileDevice::Permissions(0x7777)));
-    f.panel->widgets_visuales[0]->btn_preview_ind->click();
+    f.panel->widgets_visuales[0]->btn_preview_ind()->click();
     QVERIFY(f.wait_preview());
     QCOMPARE(opened_path(f.desktop, 1), f.preview_folder() + QStringLiteral("/Preview_MEC-01.pdf"));
     QCOMPARE(::lstat(QFile::encodeName(f.preview_folder()).constData(), &st), 0);

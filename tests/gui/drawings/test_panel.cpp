@@ -106,10 +106,10 @@ void TestGestorPlanos::tenPiecesThreeDrawable()
         QCOMPARE(row->pieza, f.panel->piezas_complejas[size_t(i)]);
         QVERIFY(row->is_selected());
     }
-    QCOMPARE(f.panel->widgets_visuales[1]->lbl_id->text(), QStringLiteral("MEC-05"));
-    QCOMPARE(f.panel->widgets_visuales[1]->lbl_titulo->text(), QStringLiteral("Melamina Blanca 18mm"));
-    QVERIFY(f.panel->widgets_visuales[1]->lbl_subtitulo->text().startsWith(QStringLiteral("600 x 450 mm   ")));
-    QCOMPARE(f.panel->widgets_visuales[1]->lbl_etiqueta->text(), QStringLiteral("P5"));
+    QCOMPARE(f.panel->widgets_visuales[1]->lbl_id()->text(), QStringLiteral("MEC-05"));
+    QCOMPARE(f.panel->widgets_visuales[1]->lbl_titulo()->text(), QStringLiteral("Melamina Blanca 18mm"));
+    QVERIFY(f.panel->widgets_visuales[1]->lbl_subtitulo()->text().startsWith(QStringLiteral("600 x 450 mm   ")));
+    QCOMPARE(f.panel->widgets_visuales[1]->lbl_etiqueta()->text(), QStringLiteral("P5"));
     QCOMPARE(f.panel->lbl_badge->text(), QStringLiteral("3 Piezas detectadas"));
     QCOMPARE(f.panel->lbl_count_num->text(), QStringLiteral("3"));
     QCOMPARE(count_colour(*f.panel), QColor(QString(C_VERDE_OSCURO)));
@@ -137,7 +137,7 @@ void TestGestorPlanos::twoLoadsInARow()
 {
     PanelFixture f;
     f.load(piezas(3));
-    f.panel->widgets_visuales[0]->chk_export->setChecked(false);
+    f.panel->widgets_visuales[0]->chk_export()->setChecked(false);
     QList<QPointer<PiezaItemWidget>> first_rows;
     for (PiezaItemWidget *row : f.panel->widgets_visuales)
         first_rows << row;
@@ -170,8 +170,8 @@ void TestGestorPlanos::sameListKeepsRows()
     QList<QPointer<PiezaItemWidget>> first;
     for (PiezaItemWidget *row : f.panel->widgets_visuales)
         first << row;
-    f.panel->widgets_visuales[1]->chk_export->setChecked(false);
-    f.panel->widgets_visuales[3]->chk_export->setChecked(false);
+    f.panel->widgets_visuales[1]->chk_export()->setChecked(false);
+    f.panel->widgets_visuales[3]->chk_export()->setChecked(false);
     list[2]->etiq = QStringLiteral("Cambiada");
     list[2]->datos_plano = plano(0, 3, 0);
     f.state_spy->clear();
@@ -187,14 +187,14 @@ void TestGestorPlanos::sameListKeepsRows()
         QCOMPARE(row->pieza, list[size_t(i)]);
         QCOMPARE(f.panel->list_widget->itemWidget(f.panel->list_widget->item(i)), static_cast<QWidget *>(row));
         QVERIFY(row->is_selected());
-        for (QWidget *part : {static_cast<QWidget *>(row->lbl_id), static_cast<QWidget *>(row->lbl_titulo),
-                              static_cast<QWidget *>(row->lbl_subtitulo), static_cast<QWidget *>(row->lbl_etiqueta),
-                              static_cast<QWidget *>(row->btn_preview_ind)})
+        for (QWidget *part : {static_cast<QWidget *>(row->lbl_id()), static_cast<QWidget *>(row->lbl_titulo()),
+                              static_cast<QWidget *>(row->lbl_subtitulo()), static_cast<QWidget *>(row->lbl_etiqueta()),
+                              static_cast<QWidget *>(row->btn_preview_ind())})
             QVERIFY(part->isEnabled());
         if (i == 2) {
             QVERIFY(first[i].isNull());   // replaced, and the old one gone
-            QCOMPARE(row->lbl_etiqueta->text(), QStringLiteral("CAMBIADA"));
-            QVERIFY(row->lbl_subtitulo->text().endsWith(QStringLiteral("➖ 3 Ranura/Corte(s)")));
+            QCOMPARE(row->lbl_etiqueta()->text(), QStringLiteral("CAMBIADA"));
+            QVERIFY(row->lbl_subtitulo()->text().endsWith(QStringLiteral("➖ 3 Ranura/Corte(s)")));
         } else {
             QCOMPARE(row, first[i].data());
         }
@@ -203,7 +203,7 @@ void TestGestorPlanos::sameListKeepsRows()
     check_rows_follow_view(*f.panel);   // the new row shown in its place
     // Each kept row still reports its own tick, once.
     f.state_spy->clear();
-    f.panel->widgets_visuales[0]->chk_export->setChecked(false);
+    f.panel->widgets_visuales[0]->chk_export()->setChecked(false);
     QCOMPARE(f.state_spy->count(), 1);
     QCOMPARE(f.panel->lbl_count_num->text(), QStringLiteral("39"));
 
@@ -221,9 +221,9 @@ void TestGestorPlanos::selectionKeepsObjectsAndOrder()
     PanelFixture f;
     const PiezaList list = piezas(3);
     f.load(list);
-    f.panel->widgets_visuales[2]->chk_export->setChecked(false);
-    f.panel->widgets_visuales[1]->chk_export->setChecked(false);
-    f.panel->widgets_visuales[2]->chk_export->setChecked(true);   // ticked last, still listed in row order
+    f.panel->widgets_visuales[2]->chk_export()->setChecked(false);
+    f.panel->widgets_visuales[1]->chk_export()->setChecked(false);
+    f.panel->widgets_visuales[2]->chk_export()->setChecked(true);   // ticked last, still listed in row order
     QCOMPARE(f.panel->_get_selected_piezas(), (PiezaList{list[0], list[2]}));
 }
 
@@ -231,8 +231,8 @@ void TestGestorPlanos::emptyIdShowsPlaceholder()
 {
     PanelFixture f;
     f.load({pieza(QString()), pieza(QStringLiteral("MEC-02"))});
-    QCOMPARE(f.panel->widgets_visuales[0]->lbl_id->text(), QStringLiteral("M-XX"));
-    QCOMPARE(f.panel->widgets_visuales[1]->lbl_id->text(), QStringLiteral("MEC-02"));
+    QCOMPARE(f.panel->widgets_visuales[0]->lbl_id()->text(), QStringLiteral("M-XX"));
+    QCOMPARE(f.panel->widgets_visuales[1]->lbl_id()->text(), QStringLiteral("MEC-02"));
 }
 
 void TestGestorPlanos::eachTickChangeEmitsOnce()
@@ -240,15 +240,15 @@ void TestGestorPlanos::eachTickChangeEmitsOnce()
     PanelFixture f;
     f.load(piezas(2));
     f.state_spy->clear();
-    f.panel->widgets_visuales[0]->chk_export->setChecked(false);
-    f.panel->widgets_visuales[1]->chk_export->setChecked(false);
+    f.panel->widgets_visuales[0]->chk_export()->setChecked(false);
+    f.panel->widgets_visuales[1]->chk_export()->setChecked(false);
     QCOMPARE(f.state_spy->count(), 2);
     QCOMPARE(f.state_spy->at(0).first().toBool(), true);
     QCOMPARE(f.state_spy->at(1).first().toBool(), false);
     QCOMPARE(f.panel->lbl_count_num->text(), QStringLiteral("0"));
     QCOMPARE(count_colour(*f.panel), QColor(QStringLiteral("#9CA3AF")));
 
-    f.panel->widgets_visuales[1]->chk_export->setChecked(true);
+    f.panel->widgets_visuales[1]->chk_export()->setChecked(true);
     QCOMPARE(f.state_spy->count(), 3);
     QCOMPARE(f.state_spy->at(2).first().toBool(), true);
     QCOMPARE(f.panel->lbl_count_num->text(), QStringLiteral("1"));
@@ -329,14 +329,14 @@ void TestGestorPlanos::rowsFollowTheView()
     QVERIFY(row);
     QSignalSpy preview_requests(row, &PiezaItemWidget::sig_preview_requested);
     f.state_spy->clear();
-    click_on_screen(f.window, *row->chk_export);
+    click_on_screen(f.window, *row->chk_export());
     QVERIFY(!row->is_selected());
     QCOMPARE(f.state_spy->count(), 1);
-    QVERIFY(!row->btn_preview_ind->isEnabled());
-    click_on_screen(f.window, *row->chk_export);
+    QVERIFY(!row->btn_preview_ind()->isEnabled());
+    click_on_screen(f.window, *row->chk_export());
     QVERIFY(row->is_selected());
-    QVERIFY(row->btn_preview_ind->isEnabled());
-    click_on_screen(f.window, *row->btn_preview_ind);
+    QVERIFY(row->btn_preview_ind()->isEnabled());
+    click_on_screen(f.window, *row->btn_preview_ind());
     QCOMPARE(preview_requests.count(), 1);
     QCOMPARE(preview_requests.first().first().value<std::shared_ptr<Pieza>>(), row->pieza);
     QVERIFY(row->is_selected());
@@ -364,6 +364,55 @@ void TestGestorPlanos::rowsPlacedWhenFirstShown()
     check_rows_follow_view(*panel);
 }
 
+// A long list makes and styles only the rows the user sees: a row out of
+// view has no parts and no style yet, and gets both, whole and styled as the
+// rows at the top, when it scrolls into view. Its tick counts all along.
+void TestGestorPlanos::rowsOutOfViewWaitForTheirParts()
+{
+    PanelFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.load(piezas(120));
+    QTest::qWait(20);
+    // The rows shown, or -1 when one is not whole and styled, or (with
+    // `none_hidden`) when a hidden row has parts or style.
+    const auto check_rows = [&f](bool none_hidden) {
+        int made = 0;
+        for (const PiezaItemWidget *row : f.panel->widgets_visuales) {
+            if (!row->isVisible()) {
+                if (none_hidden && (row->parts_made() || row->testAttribute(Qt::WA_WState_Polished)))
+                    return -1;
+                continue;
+            }
+            ++made;
+            for (const QWidget *part : row->findChildren<QWidget *>())
+                if (!part->isVisible() || !part->testAttribute(Qt::WA_WState_Polished))
+                    return -1;
+        }
+        return made;
+    };
+    const int top_rows = check_rows(true);
+    QVERIFY(top_rows > 0 && top_rows < 40);
+    const PiezaItemWidget &top = *f.panel->widgets_visuales[0];
+    QCOMPARE(f.panel->_get_selected_piezas().size(), size_t(120));
+
+    f.panel->widgets_visuales[119]->chk_export()->setChecked(false);   // out of view
+    QCOMPARE(f.panel->lbl_count_num->text(), QStringLiteral("119"));
+    QScrollBar &bar = *f.panel->list_widget->verticalScrollBar();
+    bar.setValue(bar.maximum());
+    QTest::qWait(20);
+    QVERIFY(check_rows(false) > 0);
+    const PiezaItemWidget &last = *f.panel->widgets_visuales[119];
+    QVERIFY(last.isVisible());
+    QVERIFY(!last.chk_export()->isChecked());
+    QCOMPARE(last.lbl_id()->font(), top.lbl_id()->font());
+    QCOMPARE(last.lbl_id()->palette().color(QPalette::Window), top.lbl_id()->palette().color(QPalette::Window));
+    QCOMPARE(last.chk_export()->geometry(), top.chk_export()->geometry());
+    QCOMPARE(last.lbl_titulo()->pos(), top.lbl_titulo()->pos());
+    QCOMPARE(last.lbl_subtitulo()->pos(), top.lbl_subtitulo()->pos());
+    QVERIFY(last.lbl_titulo()->palette().color(QPalette::WindowText)
+            != top.lbl_titulo()->palette().color(QPalette::WindowText));   // greyed: unticked
+}
+
 // A tick that has the keyboard focus keeps it when its row scrolls out of
 // view: the next Space toggles that row, not one that happens to be shown.
 void TestGestorPlanos::focusedRowStays()
@@ -373,13 +422,13 @@ void TestGestorPlanos::focusedRowStays()
     f.load(piezas(120));
     QTest::qWait(20);
     PiezaItemWidget *first = f.panel->widgets_visuales[0];
-    first->chk_export->setFocus(Qt::MouseFocusReason);
-    QVERIFY(first->chk_export->hasFocus());
+    first->chk_export()->setFocus(Qt::MouseFocusReason);
+    QVERIFY(first->chk_export()->hasFocus());
 
     QScrollBar &bar = *f.panel->list_widget->verticalScrollBar();
     bar.setValue(bar.maximum());
     QTest::qWait(20);
-    QVERIFY(first->chk_export->hasFocus());
+    QVERIFY(first->chk_export()->hasFocus());
     QCOMPARE(first->geometry().top(), f.panel->list_widget->visualItemRect(f.panel->list_widget->item(0)).top());
     QTest::keyClick(f.window.windowHandle(), Qt::Key_Space);   // to the focus, wherever it is
     QVERIFY(!first->is_selected());

@@ -35,10 +35,10 @@ void TestDrawingsPhase::buttonsFollowTicks()
     QVERIFY(page.btn_preview_planos->isEnabled());
     QVERIFY(page.btn_pdf->isEnabled());
     for (PiezaItemWidget *row : page.gestor_planos->widgets_visuales)
-        row->chk_export->setChecked(false);
+        row->chk_export()->setChecked(false);
     QVERIFY(!page.btn_preview_planos->isEnabled());
     QVERIFY(!page.btn_pdf->isEnabled());
-    page.gestor_planos->widgets_visuales[1]->chk_export->setChecked(true);
+    page.gestor_planos->widgets_visuales[1]->chk_export()->setChecked(true);
     QVERIFY(page.btn_preview_planos->isEnabled());
     QVERIFY(page.btn_pdf->isEnabled());
     QVERIFY(page.btn_back->isEnabled());

@@ -23,7 +23,7 @@ std::unique_ptr<PiezaItemWidget> row_for(const std::shared_ptr<Pieza> &p, const 
 
 QList<QWidget *> parts(const PiezaItemWidget &row)
 {
-    return {row.lbl_id, row.lbl_titulo, row.lbl_subtitulo, row.lbl_etiqueta, row.btn_preview_ind};
+    return {row.lbl_id(), row.lbl_titulo(), row.lbl_subtitulo(), row.lbl_etiqueta(), row.btn_preview_ind()};
 }
 
 // The darkest opaque colour a label paints: its text's own colour.
@@ -71,7 +71,7 @@ void TestPiezaItemWidget::subtitles()
     QFETCH(bool, has_piece);
     QFETCH(QString, subtitle);
     const auto row = row_for(has_piece ? pieza(QStringLiteral("MEC-01"), {}, datos) : nullptr);
-    QCOMPARE(row->lbl_subtitulo->text(), subtitle);
+    QCOMPARE(row->lbl_subtitulo()->text(), subtitle);
 }
 
 void TestPiezaItemWidget::buildingEmitsNothing()
@@ -85,33 +85,69 @@ void TestPiezaItemWidget::buildingEmitsNothing()
     QVERIFY(row.is_selected());
     for (QWidget *part : parts(row))
         QVERIFY(part->isEnabled());
-    QCOMPARE(row.lbl_id->text(), QStringLiteral("MEC-01"));
-    QCOMPARE(row.lbl_titulo->text(), QStringLiteral("Melamina"));
-    QCOMPARE(row.lbl_etiqueta->text(), QStringLiteral("PUERTA IZQ"));
-    QCOMPARE(row.btn_preview_ind->text(), QStringLiteral("👁️"));
+    QCOMPARE(row.lbl_id()->text(), QStringLiteral("MEC-01"));
+    QCOMPARE(row.lbl_titulo()->text(), QStringLiteral("Melamina"));
+    QCOMPARE(row.lbl_etiqueta()->text(), QStringLiteral("PUERTA IZQ"));
+    QCOMPARE(row.btn_preview_ind()->text(), QStringLiteral("👁️"));
     QCOMPARE(toggled.count(), 0);
     QCOMPARE(preview.count(), 0);
 
     const auto empty = row_for(p, QString());
-    QCOMPARE(empty->lbl_etiqueta->text(), QString());   // the pill is there, empty
-    QVERIFY(empty->lbl_etiqueta->parentWidget() == empty.get());
+    QCOMPARE(empty->lbl_etiqueta()->text(), QString());   // the pill is there, empty
+    QVERIFY(empty->lbl_etiqueta()->parentWidget() == empty.get());
 }
 
 void TestPiezaItemWidget::untickDisablesParts()
 {
     const auto row = row_for(pieza(QStringLiteral("MEC-01")));
     QSignalSpy toggled(row.get(), &PiezaItemWidget::sig_toggled);
-    row->chk_export->setChecked(false);
+    row->chk_export()->setChecked(false);
     QCOMPARE(toggled.count(), 1);
     QVERIFY(!row->is_selected());
     for (QWidget *part : parts(*row))
         QVERIFY(!part->isEnabled());
-    QVERIFY(row->chk_export->isEnabled());
+    QVERIFY(row->chk_export()->isEnabled());
     QVERIFY(row->isEnabled());
 
-    row->chk_export->setChecked(true);
+    row->chk_export()->setChecked(true);
     QCOMPARE(toggled.count(), 2);
     for (QWidget *part : parts(*row))
+        QVERIFY(part->isEnabled());
+}
+
+// A row makes its parts at its first polish, or when one is asked for: until
+// then it has no child widgets and answers for its texts and tick itself.
+void TestPiezaItemWidget::partsMadeWhenFirstNeeded()
+{
+    const auto p = pieza(QStringLiteral("MEC-01"), QStringLiteral("puerta"), plano(3, 1, 0));
+    const auto polished = row_for(p);
+    QVERIFY(!polished->parts_made());
+    QVERIFY(polished->findChildren<QWidget *>().isEmpty());
+    QVERIFY(polished->is_selected());
+    QVERIFY(polished->shows(QStringLiteral("MEC-01"), QStringLiteral("Melamina Blanca 18mm"),
+                            QStringLiteral("600 x 450 mm"), QStringLiteral("puerta")));
+    QVERIFY(!polished->shows(QStringLiteral("MEC-01"), QStringLiteral("Melamina Blanca 18mm"),
+                             QStringLiteral("600 x 450 mm"), QStringLiteral("cajón")));
+    polished->ensurePolished();
+    QVERIFY(polished->parts_made());
+    QCOMPARE(polished->findChildren<QLabel *>().size(), 4);
+    QVERIFY(polished->chk_export()->isChecked());
+    QCOMPARE(polished->lbl_subtitulo()->text(),
+             QStringLiteral("600 x 450 mm   🕳️ 3 Taladro(s) | ➖ 1 Ranura/Corte(s)"));
+
+    // Unticked before the row is shown, and ticked again by a reload.
+    const auto asked = row_for(p);
+    QSignalSpy toggled(asked.get(), &PiezaItemWidget::sig_toggled);
+    asked->chk_export()->setChecked(false);
+    QVERIFY(asked->parts_made());
+    QCOMPARE(toggled.count(), 1);
+    QVERIFY(!asked->is_selected());
+    for (QWidget *part : parts(*asked))
+        QVERIFY(!part->isEnabled());
+    asked->tick_quietly();
+    QVERIFY(asked->is_selected());
+    QCOMPARE(toggled.count(), 1);
+    for (QWidget *part : parts(*asked))
         QVERIFY(part->isEnabled());
 }
 
@@ -129,24 +165,24 @@ void TestPiezaItemWidget::paintFollowsTickTextAndWidth()
     QVERIFY(QTest::qWaitForWindowExposed(&list));
 
     const QColor dark(0x51, 0x51, 0x50), muted(0x9C, 0xA3, 0xAF);
-    QVERIFY2(near(ink(row->lbl_titulo), dark), qPrintable(ink(row->lbl_titulo).name()));
-    const QImage eye = row->btn_preview_ind->grab().toImage();
-    row->chk_export->setChecked(false);
-    QVERIFY2(near(ink(row->lbl_titulo), muted), qPrintable(ink(row->lbl_titulo).name()));
-    QVERIFY2(near(ink(row->lbl_etiqueta), muted), qPrintable(ink(row->lbl_etiqueta).name()));
-    QVERIFY(row->btn_preview_ind->grab().toImage() != eye);   // the eye greyed too
-    row->chk_export->setChecked(true);
-    QVERIFY(near(ink(row->lbl_titulo), dark));
-    QCOMPARE(row->btn_preview_ind->grab().toImage(), eye);
+    QVERIFY2(near(ink(row->lbl_titulo()), dark), qPrintable(ink(row->lbl_titulo()).name()));
+    const QImage eye = row->btn_preview_ind()->grab().toImage();
+    row->chk_export()->setChecked(false);
+    QVERIFY2(near(ink(row->lbl_titulo()), muted), qPrintable(ink(row->lbl_titulo()).name()));
+    QVERIFY2(near(ink(row->lbl_etiqueta()), muted), qPrintable(ink(row->lbl_etiqueta()).name()));
+    QVERIFY(row->btn_preview_ind()->grab().toImage() != eye);   // the eye greyed too
+    row->chk_export()->setChecked(true);
+    QVERIFY(near(ink(row->lbl_titulo()), dark));
+    QCOMPARE(row->btn_preview_ind()->grab().toImage(), eye);
 
-    const QImage before = row->lbl_titulo->grab().toImage();
-    row->lbl_titulo->setText(QStringLiteral("Melamina Roble"));
-    QVERIFY(row->lbl_titulo->grab().toImage() != before);
-    row->btn_preview_ind->setText(QStringLiteral("⏳"));   // the waiting sign while a preview is written
-    QVERIFY(row->btn_preview_ind->grab().toImage() != eye);
+    const QImage before = row->lbl_titulo()->grab().toImage();
+    row->lbl_titulo()->setText(QStringLiteral("Melamina Roble"));
+    QVERIFY(row->lbl_titulo()->grab().toImage() != before);
+    row->btn_preview_ind()->setText(QStringLiteral("⏳"));   // the waiting sign while a preview is written
+    QVERIFY(row->btn_preview_ind()->grab().toImage() != eye);
 
     // Narrower than the subtitle: the painted text ends in "…", the whole text is the tooltip.
-    QLabel *subtitle = row->lbl_subtitulo;
+    QLabel *subtitle = row->lbl_subtitulo();
     const QImage whole = subtitle->grab().toImage();
     QVERIFY(subtitle->toolTip().isEmpty());
     row->resize(330, 80);
@@ -190,19 +226,19 @@ void TestPiezaItemWidget::presses()
     row->resize(900, row->sizeHint().height());
     row->show();
     QVERIFY(QTest::qWaitForWindowExposed(row.get()));
-    row->chk_export->setChecked(start_ticked);
+    row->chk_export()->setChecked(start_ticked);
     QSignalSpy toggled(row.get(), &PiezaItemWidget::sig_toggled);
     QSignalSpy preview(row.get(), &PiezaItemWidget::sig_preview_requested);
 
     QWidget *widget = row.get();
     QPoint at;
-    if (target == QLatin1String("title")) widget = row->lbl_titulo;
-    else if (target == QLatin1String("subtitle")) widget = row->lbl_subtitulo;
-    else if (target == QLatin1String("badge")) widget = row->lbl_id;
-    else if (target == QLatin1String("pill")) widget = row->lbl_etiqueta;
-    else if (target == QLatin1String("check")) widget = row->chk_export;
-    else if (target == QLatin1String("eye")) widget = row->btn_preview_ind;
-    else at = QPoint(row->lbl_etiqueta->x() - 20, row->height() / 2);
+    if (target == QLatin1String("title")) widget = row->lbl_titulo();
+    else if (target == QLatin1String("subtitle")) widget = row->lbl_subtitulo();
+    else if (target == QLatin1String("badge")) widget = row->lbl_id();
+    else if (target == QLatin1String("pill")) widget = row->lbl_etiqueta();
+    else if (target == QLatin1String("check")) widget = row->chk_export();
+    else if (target == QLatin1String("eye")) widget = row->btn_preview_ind();
+    else at = QPoint(row->lbl_etiqueta()->x() - 20, row->height() / 2);
     if (widget == row.get())
         QVERIFY(row->childAt(at) == nullptr);
     else

@@ -337,7 +337,7 @@ void TestWindowSizes::drawingsPage()
         if (!row->isVisible())
             continue;
         const QRect inside = row->rect();
-        for (QLabel *text : {row->lbl_titulo, row->lbl_subtitulo, row->lbl_etiqueta}) {
+        for (QLabel *text : {row->lbl_titulo(), row->lbl_subtitulo(), row->lbl_etiqueta()}) {
             QVERIFY2(!squeezed(text), qPrintable(text->text()));
             QVERIFY2(inside.contains(text->geometry()), qPrintable(text->text()));
             if (text->fontMetrics().horizontalAdvance(text->text()) > text->contentsRect().width())
@@ -345,7 +345,7 @@ void TestWindowSizes::drawingsPage()
             else
                 QVERIFY(text->toolTip().isEmpty());
         }
-        QVERIFY(inside.contains(row->chk_export->geometry()));
+        QVERIFY(inside.contains(row->chk_export()->geometry()));
     }
 }
 

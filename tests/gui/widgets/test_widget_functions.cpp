@@ -2,6 +2,7 @@
 #include "gui/theme/widget_functions.h"
 #include "support/test_env.h"
 #include "test_laid_out_label.h"
+#include "test_polish_hold.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -97,6 +98,7 @@ int main(int argc, char *argv[])
     int status = 0;
     { TestWidgetFunctions t; status |= QTest::qExec(&t, argc, argv); }
     { TestLaidOutLabel t; status |= QTest::qExec(&t, argc, argv); }
+    { TestPolishHold t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }
 
