@@ -31,6 +31,7 @@ const QString kPreviewTickedBox =
     QStringLiteral("Fallo al generar vista previa.\nAsegúrate de haber cerrado el PDF anterior.\nDetalle: ");
 
 constexpr int kBarStepMs = 34;   // the bar's steps during an export: at most 30 a second
+constexpr int kCopyStepMs = 5;   // the GUI thread's turns at copying an export's pieces
 
 drawing::PlanoPieza snapshot(const Pieza &pieza)
 {
@@ -172,6 +173,13 @@ void GestorPlanosWidget::_on_preview_written(quint64 job, const QString &path, c
     emit sig_preview_finished(path, opened);
 }
 
+struct GestorPlanosWidget::PendingExport
+{
+    PiezaList piezas;
+    std::vector<drawing::PlanoPieza> items;
+    QString folder;
+};
+
 VoidResult GestorPlanosWidget::_on_export()
 {
     if (_is_working)
@@ -199,6 +207,7 @@ VoidResult GestorPlanosWidget::_on_export()
         return VoidResult::failure(folder_error(folder, code));
 
     _is_working = true;
+    m_exporting = true;   // from here on a destroyed panel gives back the window and the cursor
     m_disabled_window = window();
     if (m_disabled_window)
         m_disabled_window->setEnabled(false);
@@ -206,20 +215,42 @@ VoidResult GestorPlanosWidget::_on_export()
     set_bar(n, 0);
     m_bar_shown.start();
     m_bar_pending = -1;
+    // The greyed-out window is painted now, before the export's threads start:
+    // their first run touches tens of megabytes of fresh memory, and a paint
+    // meanwhile takes several times as long.
+    if (m_disabled_window)
+        m_disabled_window->repaint();
 
-    std::vector<drawing::PlanoPieza> items;
-    items.reserve(selected.size());
-    for (const std::shared_ptr<Pieza> &p : selected)
-        items.push_back(snapshot(*p));
+    // The pieces are copied a few at a time, so the window keeps painting and
+    // answering between copies, and the export starts with the last one.
+    m_pending_export = std::make_shared<PendingExport>();
+    m_pending_export->piezas = selected;
+    m_pending_export->folder = folder;
+    m_pending_export->items.reserve(selected.size());
+    QTimer::singleShot(0, this, &GestorPlanosWidget::copy_export_pieces);
+    return success();
+}
 
-    m_exporting = true;
+void GestorPlanosWidget::copy_export_pieces()
+{
+    if (!m_pending_export)
+        return;
+    PendingExport &pending = *m_pending_export;
+    QElapsedTimer clock;
+    clock.start();
+    while (pending.items.size() < pending.piezas.size() && clock.elapsed() < kCopyStepMs)
+        pending.items.push_back(snapshot(*pending.piezas[pending.items.size()]));
+    if (pending.items.size() < pending.piezas.size()) {
+        QTimer::singleShot(0, this, &GestorPlanosWidget::copy_export_pieces);
+        return;
+    }
+    const std::shared_ptr<PendingExport> ready = std::move(m_pending_export);
     drawing::PlanosExportCallbacks callbacks;
     callbacks.progress = [relay = m_relay](int done) { emit relay->export_progress(done); };
     callbacks.finished = [relay = m_relay](const drawing::PlanosExportReport &report) {
         emit relay->export_finished(report);
     };
-    drawing::start_planos_export(pool(), std::move(items), folder, m_cache, std::move(callbacks));
-    return success();
+    drawing::start_planos_export(pool(), std::move(ready->items), ready->folder, m_cache, std::move(callbacks));
 }
 
 void GestorPlanosWidget::_on_export_progress(int done)

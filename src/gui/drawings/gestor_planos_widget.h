@@ -109,6 +109,7 @@ private:
     void connect_relay();
     void release_running_jobs();
     void _on_preview_written(quint64 job, const QString &path, const drawing::PlanoResult &result);
+    void copy_export_pieces();
     void _on_export_progress(int done);
     void show_export_progress();
     void _on_export_done(const drawing::PlanosExportReport &report);
@@ -133,6 +134,10 @@ private:
     QPointer<QWidget> m_disabled_window;
     std::shared_ptr<PlanosJobRelay> m_relay;
     std::map<quint64, PreviewJob> m_previews;
+    // An export whose pieces are being copied, a few milliseconds' worth at a
+    // time, after the greyed-out window has been painted.
+    struct PendingExport;
+    std::shared_ptr<PendingExport> m_pending_export;
     quint64 m_last_job = 0;
     bool m_exporting = false;
     // The bar follows an export at most 30 times a second: each step would

@@ -45,6 +45,8 @@ private slots:
     void cleanup();
     void exportThreeTicked();
     void exportProgressAtMost30ASecond();
+    void exportPaintsBeforeItsThreadsStart();
+    void panelGoneWhileCopying();
     void exportCancelled();
     void nothingTickedAsksNothing();
     void exportDenied_data();

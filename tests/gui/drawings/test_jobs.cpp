@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace drawings_test;
@@ -53,6 +54,29 @@ QString opened_path(const platform::RecordingDesktop &desktop, int i)
 {
     return desktop.opened().value(i).toLocalFile();
 }
+
+// Calls `seen` for every event of one type that `watched` receives.
+class EventWatch : public QObject
+{
+public:
+    EventWatch(QObject *watched, QEvent::Type type, std::function<void()> seen)
+        : m_type(type), m_seen(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
 
 } // namespace
 
@@ -98,6 +122,43 @@ void TestPlanosJobs::exportThreeTicked()
     QCOMPARE(pdf_pages(all), 3);
     QVERIFY(pdf_text(all, 2).contains(QStringLiteral("MEC-02")));
     QVERIFY(pdf_text(f.export_folder() + QStringLiteral("/MEC-03.pdf")).contains(QStringLiteral("P3")));
+}
+
+// The greyed-out window is on screen before any export thread runs: a paint
+// beside the threads' first touch of their memory takes several times as
+// long. The pieces are copied in turns of the event loop, then the threads start.
+void TestPlanosJobs::exportPaintsBeforeItsThreadsStart()
+{
+    PanelFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.load(piezas(40));
+    QTest::qWait(20);
+    int greyed_paints = 0;
+    EventWatch paints(f.panel->list_widget->viewport(), QEvent::Paint, [&] { greyed_paints += !f.window.isEnabled(); });
+
+    QVERIFY(f.panel->_on_export().ok());
+    QVERIFY(greyed_paints > 0);
+    QCOMPARE(f.pool.activeThreadCount(), 0);
+    QVERIFY(files_in(f.export_folder()).isEmpty());
+    QVERIFY(f.wait_export());
+    QCOMPARE(files_in(f.export_folder()).size(), 41);
+}
+
+// A panel destroyed before its export's pieces are all copied gives back the
+// window and the cursor, and no export starts.
+void TestPlanosJobs::panelGoneWhileCopying()
+{
+    PanelFixture f;
+    f.load(piezas(40));
+    QVERIFY(f.panel->_on_export().ok());
+    QVERIFY(!f.window.isEnabled());
+    delete f.panel;
+    f.panel = nullptr;
+    QVERIFY(f.window.isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+    QTest::qWait(50);
+    f.pool.waitForDone();
+    QVERIFY(files_in(f.export_folder()).isEmpty());
 }
 
 void TestPlanosJobs::exportProgressAtMost30ASecond()
