@@ -75,7 +75,13 @@ protected:
         if (m_elided_width != width || m_elided_source != text()) {
             m_elided_width = width;
             m_elided_source = text();
-            m_elided = fontMetrics().elidedText(text(), Qt::ElideRight, width);
+            // A text no wider than its size hint (measured once per text)
+            // shows whole, without being shaped again: with colour emoji
+            // each shaping decodes their pictures.
+            const QMargins m = contentsMargins();
+            m_elided = sizeHint().width() - m.left() - m.right() <= width
+                           ? text()
+                           : fontMetrics().elidedText(text(), Qt::ElideRight, width);
         }
         return m_elided;
     }

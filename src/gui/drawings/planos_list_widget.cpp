@@ -110,8 +110,10 @@ void PlanosListWidget::place_rows(bool all)
             delegate->updateEditorGeometry(row, option, index);
         else
             row->setGeometry(option.rect);
-        if (row->isHidden())
+        if (row->isHidden()) {
+            release_polish(row);   // its style, and what it makes then, before it shows
             row->show();
+        }
         shown.emplace_back(r, row);
     }
     const auto kept = [&shown](const QWidget *row) {
