@@ -14,13 +14,15 @@
 //            end and its top, each step until the list has painted
 // For each: wall time, CPU time of the process and of the GUI thread, and the
 // longest gap of a 10 ms timer on the GUI thread meanwhile (the longest of
-// the rounds, and their median). The stage "paint"
+// the rounds, and their median); for the first load and each export, the
+// process's minor page faults too (memory touched for the first time). The stage "paint"
 // (not run by default) times the GUI-thread parts on their own: repaints of
 // the window, the panel and the list, disabling and enabling the window, and
 // the copy of the pieces taken at a click.
 // bench_drawings_phase [pieces] [rounds] [stages, e.g. load,one,preview,export,scroll,paint]
 // QT_QPA_PLATFORM=offscreen or under Xvfb; BENCH_SLOW_EVENTS=1 names every
-// event that holds the GUI thread over 20 ms (BENCH_SLOW_EVENTS=N: over N ms).
+// event that holds the GUI thread over 20 ms (BENCH_SLOW_EVENTS=N: over N ms);
+// BENCH_MARKS=1 prints each timed run's start and end (see measure()).
 #include "app/app_appearance.h"
 #include "app/app_controller.h"
 #include "base/cutlist/despiece_engine.h"
