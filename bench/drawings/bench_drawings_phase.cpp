@@ -52,9 +52,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <sys/resource.h>
 #include <functional>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 

@@ -6,9 +6,10 @@
 // export of the ticked pieces.
 //
 // Previews and the export run on a thread pool on copies of the pieces'
-// drawing data taken at the click; the GUI thread only starts them and takes
-// their results back (queued), so the window stays responsive with hundreds
-// of pieces. Finished documents are kept in a bounded cache by their inputs.
+// drawing data, taken on the GUI thread at the click (an export's a few
+// milliseconds at a time right after it, the window greyed out); the GUI
+// thread only starts them and takes their results back (queued), so the
+// window stays responsive with hundreds of pieces. Finished documents are kept in a bounded cache by their inputs.
 #include "base/core/result.h"
 #include "base/cutlist/pieza.h"
 #include "gui/drawings/card_shadow.h"

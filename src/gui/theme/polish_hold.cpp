@@ -16,7 +16,6 @@ class PolishHold : public QObject
 public:
     explicit PolishHold(QWidget *root) : QObject(root)
     {
-        setObjectName(QStringLiteral("vd_polish_hold"));
         m_watched.emplace_back(root);
         for (QWidget *w : root->findChildren<QWidget *>())
             m_watched.emplace_back(w);
