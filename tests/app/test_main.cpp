@@ -1,21 +1,21 @@
 #include <QApplication>
-#include <QTest>
 
+#include "support/test_main.h"
 #include "test_install.h"
 #include "tests.h"
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    int status = 0;
-    { TestImport t; status |= QTest::qExec(&t, argc, argv); }
-    { TestBusy t; status |= QTest::qExec(&t, argc, argv); }
-    { TestWatch t; status |= QTest::qExec(&t, argc, argv); }
-    { TestProject t; status |= QTest::qExec(&t, argc, argv); }
-    { TestExports t; status |= QTest::qExec(&t, argc, argv); }
-    { TestPhases t; status |= QTest::qExec(&t, argc, argv); }
-    { TestQuotation t; status |= QTest::qExec(&t, argc, argv); }
-    { TestDrawingsWiring t; status |= QTest::qExec(&t, argc, argv); }
-    { TestInstall t; status |= QTest::qExec(&t, argc, argv); }
-    return status;
+    return vd_test::run(argc, argv, {
+        vd_test::test_class<TestImport>(),
+        vd_test::test_class<TestBusy>(),
+        vd_test::test_class<TestWatch>(),
+        vd_test::test_class<TestProject>(),
+        vd_test::test_class<TestExports>(),
+        vd_test::test_class<TestPhases>(),
+        vd_test::test_class<TestQuotation>(),
+        vd_test::test_class<TestDrawingsWiring>(),
+        vd_test::test_class<TestInstall>()
+    });
 }

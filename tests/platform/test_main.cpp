@@ -1,17 +1,17 @@
 #include <QCoreApplication>
-#include <QTest>
 
+#include "support/test_main.h"
 #include "test_platform.h"
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    int status = 0;
-    { TestProjectFile t; status |= QTest::qExec(&t, argc, argv); }
-    { TestFolderCreation t; status |= QTest::qExec(&t, argc, argv); }
-    { TestFolderObserver t; status |= QTest::qExec(&t, argc, argv); }
-    { TestInstanceLock t; status |= QTest::qExec(&t, argc, argv); }
-    { TestRegistry t; status |= QTest::qExec(&t, argc, argv); }
-    { TestPrivateTemp t; status |= QTest::qExec(&t, argc, argv); }
-    return status;
+    return vd_test::run(argc, argv, {
+        vd_test::test_class<TestProjectFile>(),
+        vd_test::test_class<TestFolderCreation>(),
+        vd_test::test_class<TestFolderObserver>(),
+        vd_test::test_class<TestInstanceLock>(),
+        vd_test::test_class<TestRegistry>(),
+        vd_test::test_class<TestPrivateTemp>()
+    });
 }

@@ -1,17 +1,16 @@
 #include "app/crash_handler.h"
+#include "support/test_main.h"
 #include "test_app_platform.h"
-
-#include <QTest>
 
 int main(int argc, char *argv[])
 {
     platform::RecordingDesktop desktop;
     GuardedApplication app(argc, argv, desktop);
-    int status = 0;
-    { TestPolyboardHandler t; status |= QTest::qExec(&t, argc, argv); }
-    { TestFolderWatch t; status |= QTest::qExec(&t, argc, argv); }
-    { TestSingleInstance t; status |= QTest::qExec(&t, argc, argv); }
-    { TestCrashHandler t(desktop); status |= QTest::qExec(&t, argc, argv); }
-    { TestEntry t; status |= QTest::qExec(&t, argc, argv); }
-    return status;
+    return vd_test::run(argc, argv, {
+        vd_test::test_class<TestPolyboardHandler>(),
+        vd_test::test_class<TestFolderWatch>(),
+        vd_test::test_class<TestSingleInstance>(),
+        vd_test::test_class<TestCrashHandler>(desktop),
+        vd_test::test_class<TestEntry>()
+    });
 }

@@ -1,16 +1,16 @@
 #include <QCoreApplication>
-#include <QTest>
 
+#include "support/test_main.h"
 #include "test_core.h"
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    int status = 0;
-    { TestNumbers t; status |= QTest::qExec(&t, argc, argv); }
-    { TestAtomicFile t; status |= QTest::qExec(&t, argc, argv); }
-    { TestUtf8 t; status |= QTest::qExec(&t, argc, argv); }
-    { TestJsonDepth t; status |= QTest::qExec(&t, argc, argv); }
-    { TestJsonBigInteger t; status |= QTest::qExec(&t, argc, argv); }
-    return status;
+    return vd_test::run(argc, argv, {
+        vd_test::test_class<TestNumbers>(),
+        vd_test::test_class<TestAtomicFile>(),
+        vd_test::test_class<TestUtf8>(),
+        vd_test::test_class<TestJsonDepth>(),
+        vd_test::test_class<TestJsonBigInteger>()
+    });
 }

@@ -6,6 +6,7 @@
 
 #include "base/core/numbers.h"
 
+#include "support/test_main.h"
 #include "test_cutlist_util.h"
 
 namespace {
@@ -343,10 +344,9 @@ void TestEngine::editedCommaSizeAgreesWithReport()
     JCOMPARE(saved.to_dict()["l_corte"], read.to_dict()["l_corte"]);
 }
 
-int run_test_engine(int argc, char **argv)
+vd_test::TestClass test_engine_class()
 {
-    TestEngine t;
-    return QTest::qExec(&t, argc, argv);
+    return vd_test::test_class<TestEngine>();
 }
 
 #include "test_engine.moc"

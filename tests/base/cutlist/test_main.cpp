@@ -1,20 +1,16 @@
 #include <QCoreApplication>
 
 #include "support/test_env.h"
+#include "support/test_main.h"
 
-int run_test_pieza(int argc, char **argv);
-int run_test_engine(int argc, char **argv);
-int run_test_project(int argc, char **argv);
-int run_test_report(int argc, char **argv);
+vd_test::TestClass test_pieza_class();
+vd_test::TestClass test_engine_class();
+vd_test::TestClass test_project_class();
+vd_test::TestClass test_report_class();
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     TestEnv env; // the engine's usage reporter prepares the per-user folder
-    int status = 0;
-    status |= run_test_pieza(argc, argv);
-    status |= run_test_engine(argc, argv);
-    status |= run_test_project(argc, argv);
-    status |= run_test_report(argc, argv);
-    return status;
+    return vd_test::run(argc, argv, {test_pieza_class(), test_engine_class(), test_project_class(), test_report_class()});
 }

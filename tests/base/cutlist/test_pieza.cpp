@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include "support/test_main.h"
 #include "test_cutlist_util.h"
 
 class TestPieza : public QObject
@@ -296,10 +297,9 @@ void TestPieza::specialCutText()
     QCOMPARE(p.special_cut_text(), text);
 }
 
-int run_test_pieza(int argc, char **argv)
+vd_test::TestClass test_pieza_class()
 {
-    TestPieza t;
-    return QTest::qExec(&t, argc, argv);
+    return vd_test::test_class<TestPieza>();
 }
 
 #include "test_pieza.moc"

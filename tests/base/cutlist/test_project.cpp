@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include "support/test_main.h"
 #include "test_cutlist_util.h"
 
 namespace {
@@ -226,10 +227,9 @@ void TestProject::storedProjectKinds()
         QCOMPARE(saved["pieces"][i].dump(), expected[i].dump());
 }
 
-int run_test_project(int argc, char **argv)
+vd_test::TestClass test_project_class()
 {
-    TestProject t;
-    return QTest::qExec(&t, argc, argv);
+    return vd_test::test_class<TestProject>();
 }
 
 #include "test_project.moc"

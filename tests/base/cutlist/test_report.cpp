@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/test_main.h"
 #include "test_cutlist_util.h"
 
 namespace {
@@ -674,10 +675,9 @@ void TestReport::cixImportEndToEnd()
     QCOMPARE(e.get_summary().dump(), std::string(R"({"total_piezas":4,"enriquecidas":2})"));
 }
 
-int run_test_report(int argc, char **argv)
+vd_test::TestClass test_report_class()
 {
-    TestReport t;
-    return QTest::qExec(&t, argc, argv);
+    return vd_test::test_class<TestReport>();
 }
 
 #include "test_report.moc"

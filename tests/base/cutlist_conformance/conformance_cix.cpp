@@ -332,10 +332,3 @@ void ConfCix::read()
     QCOMPARE(dump(got), dump(want));
     QCOMPARE(log.contains("Error extrayendo mecanizados de f.cix: "), !ok);
 }
-
-int run_conf_cix(int argc, char **argv)
-{
-    ConfCix t;
-    return QTest::qExec(&t, argc, argv);
-}
-

@@ -221,10 +221,3 @@ void ConfEngine::rename_then_thickness_merges()
     engine.update_edgeband_thicknesses(J(R"({"B":{"espesor_real":9.0}})"));
     QCOMPARE(engine.processed_data[0]->l1_esp.value, 2.0);
 }
-
-int run_conf_engine(int argc, char **argv)
-{
-    ConfEngine t;
-    return QTest::qExec(&t, argc, argv);
-}
-

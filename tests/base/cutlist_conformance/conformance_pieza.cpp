@@ -220,10 +220,3 @@ void ConfPieza::refill_from_editor_map()
     QVERIFY(engine.update_pieza(1, J(R"({"mueble":"Baño","l":"700"})")).ok());
     QCOMPARE(engine.processed_data[0]->mueble, QString("Baño"));
 }
-
-int run_conf_pieza(int argc, char **argv)
-{
-    ConfPieza t;
-    return QTest::qExec(&t, argc, argv);
-}
-

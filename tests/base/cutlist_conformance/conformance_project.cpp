@@ -137,10 +137,3 @@ void ConfProject::accepted_catalogue_forms()
     QVERIFY(r.success);
     QCOMPARE(dump(r.enchapes_config), QString(R"({"A":{"espesor_real":1,"color":"#EF4444"},"B":0.45})"));
 }
-
-int run_conf_project(int argc, char **argv)
-{
-    ConfProject t;
-    return QTest::qExec(&t, argc, argv);
-}
-

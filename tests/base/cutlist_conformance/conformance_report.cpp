@@ -423,10 +423,3 @@ void ConfReport::broken_cix_leaves_piece_plain()
     QCOMPARE(dump(d["datos_plano"]), QString(R"({"lpx":0,"lpy":0,"lpz":0,"cortes":[],"taladros":[],"corte":""})"));
     QCOMPARE(dump(Json::array({d["bl"], d["bc"], d["enriquecida_con_cix"]})), QString(R"(["","",false])"));
 }
-
-int run_conf_report(int argc, char **argv)
-{
-    ConfReport t;
-    return QTest::qExec(&t, argc, argv);
-}
-

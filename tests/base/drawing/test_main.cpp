@@ -1,24 +1,24 @@
 #include <QGuiApplication>
-#include <QTest>
 
+#include "support/test_main.h"
 #include "test_drawing.h"
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);   // the drawing fonts need a GUI application
-    int status = 0;
-    { TestDrawingNumbers t; status |= QTest::qExec(&t, argc, argv); }
-    { TestDrawingPrimitives t; status |= QTest::qExec(&t, argc, argv); }
-    { TestDrawingCanvas t; status |= QTest::qExec(&t, argc, argv); }
-    { TestDrawingPage t; status |= QTest::qExec(&t, argc, argv); }
-    { TestDrawingPointDimensions t; status |= QTest::qExec(&t, argc, argv); }
-    { TestDrawingRoutes t; status |= QTest::qExec(&t, argc, argv); }
-    { TestDrawingDrills t; status |= QTest::qExec(&t, argc, argv); }
-    { TestDrawingSideView t; status |= QTest::qExec(&t, argc, argv); }
-    { TestDrawingTitleBlock t; status |= QTest::qExec(&t, argc, argv); }
-    { TestDrawingMends t; status |= QTest::qExec(&t, argc, argv); }
-    { TestDrawingWorkshopMarks t; status |= QTest::qExec(&t, argc, argv); }
-    { TestDrawingGolden t; status |= QTest::qExec(&t, argc, argv); }
-    { TestDrawingProbe t; status |= QTest::qExec(&t, argc, argv); }
-    return status;
+    return vd_test::run(argc, argv, {
+        vd_test::test_class<TestDrawingNumbers>(),
+        vd_test::test_class<TestDrawingPrimitives>(),
+        vd_test::test_class<TestDrawingCanvas>(),
+        vd_test::test_class<TestDrawingPage>(),
+        vd_test::test_class<TestDrawingPointDimensions>(),
+        vd_test::test_class<TestDrawingRoutes>(),
+        vd_test::test_class<TestDrawingDrills>(),
+        vd_test::test_class<TestDrawingSideView>(),
+        vd_test::test_class<TestDrawingTitleBlock>(),
+        vd_test::test_class<TestDrawingMends>(),
+        vd_test::test_class<TestDrawingWorkshopMarks>(),
+        vd_test::test_class<TestDrawingGolden>(),
+        vd_test::test_class<TestDrawingProbe>()
+    });
 }

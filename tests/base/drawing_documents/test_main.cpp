@@ -1,14 +1,14 @@
 #include <QGuiApplication>
-#include <QTest>
 
+#include "support/test_main.h"
 #include "test_documents.h"
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);   // the drawing fonts need a GUI application
-    int status = 0;
-    { TestDrawingDocuments t; status |= QTest::qExec(&t, argc, argv); }
-    { TestDrawingCache t; status |= QTest::qExec(&t, argc, argv); }
-    { TestPlanosExportRun t; status |= QTest::qExec(&t, argc, argv); }
-    return status;
+    return vd_test::run(argc, argv, {
+        vd_test::test_class<TestDrawingDocuments>(),
+        vd_test::test_class<TestDrawingCache>(),
+        vd_test::test_class<TestPlanosExportRun>()
+    });
 }

@@ -1,17 +1,17 @@
 #include <QGuiApplication>
-#include <QTest>
 
+#include "support/test_main.h"
 #include "test_exports.h"
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);   // the PDF fonts need a GUI application
-    int status = 0;
-    { TestExportCommon t; status |= QTest::qExec(&t, argc, argv); }
-    { TestTablePdf t; status |= QTest::qExec(&t, argc, argv); }
-    { TestPdfCutList t; status |= QTest::qExec(&t, argc, argv); }
-    { TestXlsxCutList t; status |= QTest::qExec(&t, argc, argv); }
-    { TestXlsxLayout t; status |= QTest::qExec(&t, argc, argv); }
-    { TestParallelExports t; status |= QTest::qExec(&t, argc, argv); }
-    return status;
+    return vd_test::run(argc, argv, {
+        vd_test::test_class<TestExportCommon>(),
+        vd_test::test_class<TestTablePdf>(),
+        vd_test::test_class<TestPdfCutList>(),
+        vd_test::test_class<TestXlsxCutList>(),
+        vd_test::test_class<TestXlsxLayout>(),
+        vd_test::test_class<TestParallelExports>()
+    });
 }

@@ -1,16 +1,16 @@
 #include <QCoreApplication>
-#include <QTest>
 
+#include "support/test_main.h"
 #include "test_installer.h"
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    int status = 0;
-    { TestDiscovery t; status |= QTest::qExec(&t, argc, argv); }
-    { TestDownload t; status |= QTest::qExec(&t, argc, argv); }
-    { TestUnpack t; status |= QTest::qExec(&t, argc, argv); }
-    { TestRegFile t; status |= QTest::qExec(&t, argc, argv); }
-    { TestMerge t; status |= QTest::qExec(&t, argc, argv); }
-    return status;
+    return vd_test::run(argc, argv, {
+        vd_test::test_class<TestDiscovery>(),
+        vd_test::test_class<TestDownload>(),
+        vd_test::test_class<TestUnpack>(),
+        vd_test::test_class<TestRegFile>(),
+        vd_test::test_class<TestMerge>()
+    });
 }

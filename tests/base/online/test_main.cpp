@@ -1,16 +1,16 @@
 #include <QCoreApplication>
-#include <QTest>
 
+#include "support/test_main.h"
 #include "test_online.h"
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    int status = 0;
-    { TestServiceSettings t; status |= QTest::qExec(&t, argc, argv); }
-    { TestHttpExchange t; status |= QTest::qExec(&t, argc, argv); }
-    { TestNoRedirect t; status |= QTest::qExec(&t, argc, argv); }
-    { TestDeviceId t; status |= QTest::qExec(&t, argc, argv); }
-    { TestUsageReporter t; status |= QTest::qExec(&t, argc, argv); }
-    return status;
+    return vd_test::run(argc, argv, {
+        vd_test::test_class<TestServiceSettings>(),
+        vd_test::test_class<TestHttpExchange>(),
+        vd_test::test_class<TestNoRedirect>(),
+        vd_test::test_class<TestDeviceId>(),
+        vd_test::test_class<TestUsageReporter>()
+    });
 }

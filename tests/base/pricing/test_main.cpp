@@ -1,14 +1,14 @@
 #include <QCoreApplication>
-#include <QTest>
 
+#include "support/test_main.h"
 #include "test_pricing.h"
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    int status = 0;
-    { TestPriceManager t; status |= QTest::qExec(&t, argc, argv); }
-    { TestQuotationEngine t; status |= QTest::qExec(&t, argc, argv); }
-    { TestCostEstimate t; status |= QTest::qExec(&t, argc, argv); }
-    return status;
+    return vd_test::run(argc, argv, {
+        vd_test::test_class<TestPriceManager>(),
+        vd_test::test_class<TestQuotationEngine>(),
+        vd_test::test_class<TestCostEstimate>()
+    });
 }

@@ -1,13 +1,13 @@
 #include <QGuiApplication>
-#include <QTest>
 
+#include "support/test_main.h"
 #include "test_proposal.h"
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);   // the PDF fonts need a GUI application
-    int status = 0;
-    { TestProposalModels t; status |= QTest::qExec(&t, argc, argv); }
-    { TestPdfQuote t; status |= QTest::qExec(&t, argc, argv); }
-    return status;
+    return vd_test::run(argc, argv, {
+        vd_test::test_class<TestProposalModels>(),
+        vd_test::test_class<TestPdfQuote>()
+    });
 }

@@ -1,6 +1,6 @@
 #include <QCoreApplication>
-#include <QTest>
 
+#include "support/test_main.h"
 #include "test_settings.h"
 
 int main(int argc, char *argv[])
@@ -9,10 +9,10 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && (args.first() == u"--cycles" || args.first() == u"--hog" || args.first() == u"--hang-in-cycle"))
         return run_settings_child(args);
-    int status = 0;
-    { TestPythonJson t; status |= QTest::qExec(&t, argc, argv); }
-    { TestSettingsStore t; status |= QTest::qExec(&t, argc, argv); }
-    { TestSavedModules t; status |= QTest::qExec(&t, argc, argv); }
-    { TestSettingsProcesses t; status |= QTest::qExec(&t, argc, argv); }
-    return status;
+    return vd_test::run(argc, argv, {
+        vd_test::test_class<TestPythonJson>(),
+        vd_test::test_class<TestSettingsStore>(),
+        vd_test::test_class<TestSavedModules>(),
+        vd_test::test_class<TestSettingsProcesses>()
+    });
 }

@@ -1,15 +1,15 @@
 #include <QApplication>
-#include <QTest>
 
+#include "support/test_main.h"
 #include "test_drawer.h"
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    int status = 0;
-    { TestDrawerFrame t; status |= QTest::qExec(&t, argc, argv); }
-    { TestAboutPage t; status |= QTest::qExec(&t, argc, argv); }
-    { TestProfilePage t; status |= QTest::qExec(&t, argc, argv); }
-    { TestAnnouncementDialog t; status |= QTest::qExec(&t, argc, argv); }
-    return status;
+    return vd_test::run(argc, argv, {
+        vd_test::test_class<TestDrawerFrame>(),
+        vd_test::test_class<TestAboutPage>(),
+        vd_test::test_class<TestProfilePage>(),
+        vd_test::test_class<TestAnnouncementDialog>()
+    });
 }

@@ -1,14 +1,14 @@
 #include <QApplication>
-#include <QTest>
 
+#include "support/test_main.h"
 #include "test_drawer_install.h"
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    int status = 0;
-    { TestSeccionAcordeon t; status |= QTest::qExec(&t, argc, argv); }
-    { TestCatalogue t; status |= QTest::qExec(&t, argc, argv); }
-    { TestDownloadRequest t; status |= QTest::qExec(&t, argc, argv); }
-    return status;
+    return vd_test::run(argc, argv, {
+        vd_test::test_class<TestSeccionAcordeon>(),
+        vd_test::test_class<TestCatalogue>(),
+        vd_test::test_class<TestDownloadRequest>()
+    });
 }

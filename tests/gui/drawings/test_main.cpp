@@ -1,15 +1,15 @@
 #include <QApplication>
-#include <QTest>
 
+#include "support/test_main.h"
 #include "test_drawings.h"
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    int status = 0;
-    { TestPiezaItemWidget t; status |= QTest::qExec(&t, argc, argv); }
-    { TestGestorPlanos t; status |= QTest::qExec(&t, argc, argv); }
-    { TestPlanosJobs t; status |= QTest::qExec(&t, argc, argv); }
-    { TestDrawingsPhase t; status |= QTest::qExec(&t, argc, argv); }
-    return status;
+    return vd_test::run(argc, argv, {
+        vd_test::test_class<TestPiezaItemWidget>(),
+        vd_test::test_class<TestGestorPlanos>(),
+        vd_test::test_class<TestPlanosJobs>(),
+        vd_test::test_class<TestDrawingsPhase>()
+    });
 }

@@ -1,17 +1,17 @@
 #include <QApplication>
-#include <QTest>
 
+#include "support/test_main.h"
 #include "test_editor.h"
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    int status = 0;
-    { TestPieceView t; status |= QTest::qExec(&t, argc, argv); }
-    { TestDrawerLoadSave t; status |= QTest::qExec(&t, argc, argv); }
-    { TestDrawerTools t; status |= QTest::qExec(&t, argc, argv); }
-    { TestCatalogueFlow t; status |= QTest::qExec(&t, argc, argv); }
-    // Last: it moves the density metrics to the denser tiers.
-    { TestEdgeManager t; status |= QTest::qExec(&t, argc, argv); }
-    return status;
+    return vd_test::run(argc, argv, {
+        vd_test::test_class<TestPieceView>(),
+        vd_test::test_class<TestDrawerLoadSave>(),
+        vd_test::test_class<TestDrawerTools>(),
+        vd_test::test_class<TestCatalogueFlow>(),
+        // Last: it moves the density metrics to the denser tiers.
+        vd_test::test_class<TestEdgeManager>()
+    });
 }

@@ -1,20 +1,20 @@
 #include <QApplication>
-#include <QTest>
 
+#include "support/test_main.h"
 #include "test_mainwindow.h"
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    int status = 0;
-    // Without the resource bundle first: the window must still build.
-    { TestStyleSheet t; status |= QTest::qExec(&t, argc, argv); }
-    { TestZQTable t; status |= QTest::qExec(&t, argc, argv); }
-    { TestWindowState t; status |= QTest::qExec(&t, argc, argv); }
-    { TestPickers t; status |= QTest::qExec(&t, argc, argv); }
-    { TestWindowSignals t; status |= QTest::qExec(&t, argc, argv); }
-    { TestSidebar t; status |= QTest::qExec(&t, argc, argv); }
-    { TestPieces t; status |= QTest::qExec(&t, argc, argv); }
-    { TestDensityTiers t; status |= QTest::qExec(&t, argc, argv); }
-    return status;
+    return vd_test::run(argc, argv, {
+        // Without the resource bundle first: the window must still build.
+        vd_test::test_class<TestStyleSheet>(),
+        vd_test::test_class<TestZQTable>(),
+        vd_test::test_class<TestWindowState>(),
+        vd_test::test_class<TestPickers>(),
+        vd_test::test_class<TestWindowSignals>(),
+        vd_test::test_class<TestSidebar>(),
+        vd_test::test_class<TestPieces>(),
+        vd_test::test_class<TestDensityTiers>()
+    });
 }

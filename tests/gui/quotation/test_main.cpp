@@ -1,15 +1,15 @@
 #include <QApplication>
-#include <QTest>
 
+#include "support/test_main.h"
 #include "test_quotation.h"
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    int status = 0;
-    { TestInsumoForm t; status |= QTest::qExec(&t, argc, argv); }
-    { TestCatalogDialog t; status |= QTest::qExec(&t, argc, argv); }
-    { TestCostSection t; status |= QTest::qExec(&t, argc, argv); }
-    { TestCostTab t; status |= QTest::qExec(&t, argc, argv); }
-    return status;
+    return vd_test::run(argc, argv, {
+        vd_test::test_class<TestInsumoForm>(),
+        vd_test::test_class<TestCatalogDialog>(),
+        vd_test::test_class<TestCostSection>(),
+        vd_test::test_class<TestCostTab>()
+    });
 }

@@ -1,6 +1,7 @@
 #include "base/theme/theme.h"
 #include "gui/theme/widget_functions.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 #include "test_laid_out_label.h"
 #include "test_polish_hold.h"
 
@@ -95,11 +96,11 @@ private slots:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    int status = 0;
-    { TestWidgetFunctions t; status |= QTest::qExec(&t, argc, argv); }
-    { TestLaidOutLabel t; status |= QTest::qExec(&t, argc, argv); }
-    { TestPolishHold t; status |= QTest::qExec(&t, argc, argv); }
-    return status;
+    return vd_test::run(argc, argv, {
+        vd_test::test_class<TestWidgetFunctions>(),
+        vd_test::test_class<TestLaidOutLabel>(),
+        vd_test::test_class<TestPolishHold>()
+    });
 }
 
 #include "test_widget_functions.moc"
