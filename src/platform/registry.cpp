@@ -7,13 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/core/json_depth.h"
+#include "platform/json_nesting.h"
 
 #include <functional>
 #include <mutex>
 
 namespace platform {
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 const QString kRoot = QStringLiteral("HKEY_CURRENT_USER");
 
@@ -118,14 +120,12 @@ Loaded load(const QString &file)
     const QByteArray bytes = f.readAll();
     // The shared reader refuses a file nested past its limit before anything
     // recursive could meet it.
-    auto parsed = parse_json_text(std::string_view(bytes.constData(), size_t(bytes.size())));
     QString reason;
-    if (!parsed)
-        reason = parsed.error();
-    else if (!parsed.value().is_object() || !parsed.value().contains("keys") || !parsed.value()["keys"].is_object())
+    std::optional<Json> parsed = parse_json_text(std::string_view(bytes.constData(), size_t(bytes.size())), &reason);
+    if (parsed && (!parsed->is_object() || !parsed->contains("keys") || !(*parsed)["keys"].is_object()))
         reason = QStringLiteral("no es un registro (falta \"keys\")");
-    if (reason.isEmpty()) {
-        loaded.store = std::move(parsed).value();
+    if (parsed && reason.isEmpty()) {
+        loaded.store = std::move(*parsed);
         return loaded;
     }
     loaded.refused = file + QStringLiteral(": archivo rechazado, ") + reason + keep_refused_copy(file, bytes);
