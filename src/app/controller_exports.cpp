@@ -72,7 +72,7 @@ void AppController::_on_export_finished(bool success, const QVariant &materiales
     }
     last_exported_excel = true;
     m_prompts->information(m_ui.get(), QStringLiteral("Éxito"),
-                           bullet_lines(QStringLiteral("Exportado:"), materiales.toStringList()));
+                           bullet_lines(QStringLiteral("Exportado:"), take_result<QStringList>(materiales)));
     send_usage_event(QStringLiteral("Exportar_Excel"));
     emit export_finished(QStringLiteral("excel"), true);
 }
@@ -84,8 +84,9 @@ void AppController::_on_export_layout_finished(bool success, const QVariant &mue
         emit export_finished(QStringLiteral("layout"), false);
         return;
     }
-    m_prompts->information(m_ui.get(), QStringLiteral("Éxito"),
-                           bullet_lines(QStringLiteral("Layout Exportado por muebles:"), muebles.toStringList()));
+    m_prompts->information(
+        m_ui.get(), QStringLiteral("Éxito"),
+        bullet_lines(QStringLiteral("Layout Exportado por muebles:"), take_result<QStringList>(muebles)));
     send_usage_event(QStringLiteral("Exportar_Layout"));
     emit export_finished(QStringLiteral("layout"), true);
 }
@@ -135,7 +136,7 @@ void AppController::_on_pdf_export_finished(bool success, const QVariant &mat_li
 {
     m_is_exporting_pdf = false;
     finish_dialog(m_pdf_export_dlg);
-    const QStringList names = mat_list.toStringList();
+    const QStringList names = take_result<QStringList>(mat_list);
     // The box waits until the progress dialog is gone.
     QTimer::singleShot(m_options.pdf_box_delay_ms, this, [this, success, names] {
         if (success) {

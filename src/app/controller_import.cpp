@@ -101,11 +101,11 @@ void AppController::_on_load_finished(const QVariant &value)
     if (!m_current_load_state)
         return;
     LoadState &state = *m_current_load_state;
-    const auto result = value.value<LoadReportResult>();
+    const auto result = take_result<LoadReportResult>(value);
     if (result.success && result.read) {
         // The first file that reads replaces the pieces; later ones are appended.
-        m_engine->apply_zq_report(std::move(*result.read), &enchapes_config(), state.success_any);
-        _drop_replaced_pieces(std::move(result.read->pieces));
+        if (auto replaced = m_engine->apply_zq_report(std::move(*result.read), &enchapes_config(), state.success_any))
+            _drop_replaced_pieces(std::move(*replaced));
         state.success_any = true;
     } else if (!result.error.isEmpty()) {
         vdlog::error(QStringLiteral("Error cargando archivo ") + sanitize_path_log(result.filepath)

@@ -69,7 +69,7 @@ void AppController::_run_periodic_tasks()
     if (announcement_due) {
         auto *worker = new WorkerAnnouncements;
         connect(worker->worker_signals.get(), &GenericSignals::update_data, &m_signals,
-                [this](const QVariant &value) { emit m_signals.announcement_available(value.value<Json>()); });
+                [this](const QVariant &value) { emit m_signals.announcement_available(take_result<Json>(value)); });
         start_service_fetch(worker, worker->token);
     }
 }
@@ -78,7 +78,7 @@ void AppController::_check_updates_silently()
 {
     auto *worker = new WorkerUpdateCheck;
     connect(worker->worker_signals.get(), &GenericSignals::update_data, &m_signals,
-            [this](const QVariant &value) { emit m_signals.update_available(value.value<Json>()); });
+            [this](const QVariant &value) { emit m_signals.update_available(take_result<Json>(value)); });
     start_service_fetch(worker, worker->token);
 }
 

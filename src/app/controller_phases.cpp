@@ -149,7 +149,7 @@ void AppController::handle_generate_pdf(const Json &propuesta)
 void AppController::_on_quote_pdf_finished(const QVariant &value)
 {
     finish_dialog(m_pdf_progress_dlg);
-    const auto result = value.value<QuotePdfResult>();
+    const auto result = take_result<QuotePdfResult>(value);
     if (result.success) {
         m_prompts->information(m_ui.get(), QStringLiteral("Éxito"),
                                QStringLiteral("Cotización PDF generada exitosamente en:\n") + result.path);

@@ -199,7 +199,7 @@ void AppController::_on_project_load_finished(const QVariant &value, const QStri
 {
     m_is_opening_project = false;
     finish_dialog(m_open_dlg);
-    auto result = value.value<ProjectLoadResult>();
+    auto result = take_result<ProjectLoadResult>(value);
     if (!result.success || !result.project) {
         m_prompts->critical(m_ui.get(), QStringLiteral("Error al Abrir"),
                             QStringLiteral("No se pudo cargar el proyecto:\n") + result.error);

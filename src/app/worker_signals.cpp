@@ -1,5 +1,9 @@
 #include "app/worker_signals.h"
 
+#include "base/core/check.h"
+
+#include <QByteArray>
+
 OrchestratorSignals::OrchestratorSignals(QObject *parent) : QObject(parent)
 {
     register_worker_types();
@@ -22,4 +26,11 @@ void register_worker_types()
         return true;
     }();
     (void)done;
+}
+
+void report_wrong_result(QMetaType expected, QMetaType got, const std::source_location &where)
+{
+    const QByteArray condition = QByteArrayLiteral("resultado de tipo ") + (got.isValid() ? got.name() : "vacío")
+                                 + " en lugar de " + expected.name() + " en " + where.function_name();
+    vd_soft_check_failed(condition.constData(), where.file_name(), int(where.line()));
 }

@@ -2,9 +2,12 @@
 // The signal objects that carry results from other threads to the GUI thread.
 // Each is created on the GUI thread, so a signal emitted on a pool thread or on
 // the folder watch's thread is queued and its receivers run on the GUI thread.
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QVariant>
+
+#include <source_location>
 
 #include "base/core/json_metatype.h"
 
@@ -49,3 +52,21 @@ signals:
 
 // Registers the payload types with Qt's meta-type system (idempotent).
 void register_worker_types();
+
+// Logs, as a failed soft check, a task's payload of another type than its
+// receiver takes: "Comprobación fallida: resultado de tipo <got> en lugar de
+// <expected> en <receiver> (file:line)".
+void report_wrong_result(QMetaType expected, QMetaType got, const std::source_location &where);
+
+// The one way a receiver takes a task's payload: as the type it expects. A
+// payload of another type is a fault of the program, not of the user's data:
+// it is logged and the receiver gets T(), which for every result type is a
+// failure (success false, no payload).
+template <class T>
+T take_result(const QVariant &payload, const std::source_location &where = std::source_location::current())
+{
+    if (payload.metaType() == QMetaType::fromType<T>())
+        return payload.value<T>();
+    report_wrong_result(QMetaType::fromType<T>(), payload.metaType(), where);
+    return T();
+}

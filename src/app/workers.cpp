@@ -8,12 +8,26 @@
 #include "base/settings/logger.h"
 
 #include <exception>
+#include <optional>
 
 namespace {
 
-QString what_text(const std::exception &e)
+// Every task's one catch-all: runs `job` and gives the text of what it threw,
+// if it threw. A denied write of the proposal PDF carries the text the user
+// sees; anything that is not a std::exception is "error desconocido".
+template <class Job>
+std::optional<QString> run_guarded(Job &&job)
 {
-    return QString::fromUtf8(e.what());
+    try {
+        job();
+        return std::nullopt;
+    } catch (const PermissionDenied &denied) {
+        return denied.message;
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("error desconocido");
+    }
 }
 
 ExportOutcome outcome_of(const exports::ExportResult &result)
@@ -44,17 +58,14 @@ void WorkerLoadReport::run()
 {
     LoadReportResult result;
     result.filepath = filepath;
-    try {
-        auto read = std::make_shared<ZqReportRead>(
-            read_zq_report(filepath, ranura_config, &enchapes_config));
+    const std::optional<QString> thrown = run_guarded([&] {
+        auto read = std::make_shared<ZqReportRead>(read_zq_report(filepath, ranura_config, &enchapes_config));
         result.success = read->ok;
         result.read = std::move(read);
-    } catch (const std::exception &e) {
+    });
+    if (thrown) {
         result.success = false;
-        result.error = what_text(e);
-    } catch (...) {
-        result.success = false;
-        result.error = QStringLiteral("error desconocido");
+        result.error = *thrown;
     }
     emit worker_signals->update_data(QVariant::fromValue(result));
 }
@@ -74,23 +85,23 @@ WorkerProjectSave::WorkerProjectSave(QString filepath_, Json data_package_, Json
 
 void WorkerProjectSave::run()
 {
+    bool written = false;
     QString failure;
-    try {
+    const std::optional<QString> thrown = run_guarded([&] {
         ProjectFile file;
         file.data_package = data_package;
         file.quotation_data = quotation_data;
         file.estimate_data = estimate_data;
-        const VoidResult written = file.write(filepath, max_member_bytes);
-        if (written.ok()) {
-            emit worker_signals->finished(true, QVariant(QStringList()));
-            return;
-        }
-        failure = written.error();
-    } catch (const std::exception &e) {
-        failure = what_text(e);
-    } catch (...) {
-        failure = QStringLiteral("error desconocido");
+        const VoidResult result = file.write(filepath, max_member_bytes);
+        written = result.ok();
+        failure = result.error();
+    });
+    if (written) {
+        emit worker_signals->finished(true, QVariant(QStringList()));
+        return;
     }
+    if (thrown)
+        failure = *thrown;
     vdlog::error(QStringLiteral("Error en WorkerProjectSave: ") + sanitize_paths_in_text(failure));
     emit worker_signals->error(failure);
 }
@@ -105,7 +116,7 @@ WorkerProjectLoad::WorkerProjectLoad(QString filepath_, qint64 max_member_bytes_
 void WorkerProjectLoad::run()
 {
     ProjectLoadResult result;
-    try {
+    const std::optional<QString> thrown = run_guarded([&] {
         Result<ProjectFile> contents = ProjectFile::read(filepath, max_member_bytes);
         if (!contents.ok()) {
             result.error = contents.error();
@@ -122,12 +133,10 @@ void WorkerProjectLoad::run()
                 result.estimate_data = contents.value().estimate_data;
             }
         }
-    } catch (const std::exception &e) {
+    });
+    if (thrown) {
         result = ProjectLoadResult();
-        result.error = what_text(e);
-    } catch (...) {
-        result = ProjectLoadResult();
-        result.error = QStringLiteral("error desconocido");
+        result.error = *thrown;
     }
     emit worker_signals->update_data(QVariant::fromValue(result));
 }
@@ -142,24 +151,19 @@ WorkerExport::WorkerExport(ExportJob job_, DeniedAs denied_as_, QString log_cont
 
 void WorkerExport::run()
 {
-    QString failure;
-    try {
-        const ExportOutcome outcome = job();
-        if (!outcome.denied) {
-            emit worker_signals->finished(outcome.success, QVariant(outcome.groups));
-            return;
-        }
-        // A denied write is the user's to mend (close the file): no log line.
-        emit worker_signals->error(denied_as == DeniedAs::PermissionErrorCode ? QStringLiteral("PERMISSION_ERROR")
-                                                                              : outcome.denied_message);
+    ExportOutcome outcome;
+    if (const std::optional<QString> thrown = run_guarded([&] { outcome = job(); })) {
+        vdlog::error(log_context + sanitize_paths_in_text(*thrown));
+        emit worker_signals->error(*thrown);
         return;
-    } catch (const std::exception &e) {
-        failure = what_text(e);
-    } catch (...) {
-        failure = QStringLiteral("error desconocido");
     }
-    vdlog::error(log_context + sanitize_paths_in_text(failure));
-    emit worker_signals->error(failure);
+    if (!outcome.denied) {
+        emit worker_signals->finished(outcome.success, QVariant(outcome.groups));
+        return;
+    }
+    // A denied write is the user's to mend (close the file): no log line.
+    emit worker_signals->error(denied_as == DeniedAs::PermissionErrorCode ? QStringLiteral("PERMISSION_ERROR")
+                                                                          : outcome.denied_message);
 }
 
 WorkerExcelExport::WorkerExcelExport(const DespieceEngine &engine, QString path_, Json data_, QString export_mode_)
@@ -206,17 +210,11 @@ void WorkerGeneratePDF::run()
 {
     QuotePdfResult result;
     result.path = path;
-    try {
-        result.success = writer ? writer(propuesta, path) : false;
-    } catch (const PermissionDenied &denied) {
+    const std::optional<QString> thrown =
+        run_guarded([&] { result.success = writer ? writer(propuesta, path) : false; });
+    if (thrown) {
         result.success = false;
-        result.error = denied.message;
-    } catch (const std::exception &e) {
-        result.success = false;
-        result.error = what_text(e);
-    } catch (...) {
-        result.success = false;
-        result.error = QStringLiteral("error desconocido");
+        result.error = *thrown;
     }
     emit worker_signals->update_data(QVariant::fromValue(result));
 }

@@ -16,6 +16,7 @@ int main(int argc, char *argv[])
         vd_test::test_class<TestPhases>(),
         vd_test::test_class<TestQuotation>(),
         vd_test::test_class<TestDrawingsWiring>(),
-        vd_test::test_class<TestInstall>()
+        vd_test::test_class<TestInstall>(),
+        vd_test::test_class<TestWorkerResults>()
     });
 }

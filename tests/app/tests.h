@@ -113,3 +113,12 @@ private slots:
     void replacedPiecesReloadList();
     void previewOpensThroughControllerDesktop();
 };
+
+class TestWorkerResults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void wrongPayloadIsLoggedAndFails_data();
+    void wrongPayloadIsLoggedAndFails();
+    void rightPayloadPassesQuietly();
+};

@@ -224,29 +224,28 @@ void DespieceEngine::_reindex_and_sort()
 bool DespieceEngine::load_zq_report(const QString &filepath, const Json &ranura_config, Json *enchapes_config,
                                     bool append)
 {
-    return apply_zq_report(read_zq_report(filepath, ranura_config, enchapes_config), enchapes_config, append);
+    return apply_zq_report(read_zq_report(filepath, ranura_config, enchapes_config), enchapes_config, append)
+        .has_value();
 }
 
-bool DespieceEngine::apply_zq_report(ZqReportRead &&read, Json *enchapes_config, bool append)
+std::optional<PiezaList> DespieceEngine::apply_zq_report(ZqReportRead &&read, Json *enchapes_config, bool append)
 {
     if (!read.ok)
-        return false;
+        return std::nullopt;
     if (enchapes_config) {
         if (!enchapes_config->is_object())
             *enchapes_config = Json::object();
         merge_added_edgebands(*enchapes_config, read.added_edgebands);
     }
-    // The replaced pieces go back into `read`, so a caller may let them go off the
-    // GUI thread (dropping thousands of machined pieces takes a while).
     PiezaList replaced;
     if (!append)
         replaced.swap(processed_data);
     processed_data.reserve(processed_data.size() + read.pieces.size());
     for (PiezaPtr &p : read.pieces)
         processed_data.push_back(std::move(p));
-    read.pieces = std::move(replaced);
+    read.pieces.clear();
     _reindex_and_sort();
-    return true;
+    return replaced;
 }
 
 std::optional<QString> DespieceEngine::_find_cix_file(const QString &folder_path, const QString &cix_name)

@@ -89,9 +89,11 @@ public:
                         Json *enchapes_config = nullptr, bool append = false);
     // Applies a successful read: adds its new catalogue codes (codes already in
     // the catalogue are left alone), replaces (append false) or appends the
-    // pieces, then re-sorts and renumbers. A failed read changes nothing. The
-    // pieces it replaced are left in `read.pieces` for the caller to drop.
-    bool apply_zq_report(ZqReportRead &&read, Json *enchapes_config, bool append);
+    // pieces, then re-sorts and renumbers, and gives back the pieces it replaced
+    // (none when appending) for the caller to let go of: dropping thousands of
+    // machined pieces takes a while, better off the GUI thread. A failed read
+    // changes nothing and gives nothing.
+    std::optional<PiezaList> apply_zq_report(ZqReportRead &&read, Json *enchapes_config, bool append);
 
     // The CIX file of a report line's base name (field 0): one lookup in the
     // report's folder and its sub-folders (CixFolderIndex, report_reader.h).

@@ -593,10 +593,11 @@ void TestReport::workerReadTouchesNothing()
     const PiezaList *list = &e.processed_data;
     std::shared_ptr<Pieza> before = e.processed_data[0];
     ZqReportRead again = read_zq_report(r.path, Json(), &live);
-    QVERIFY(e.apply_zq_report(std::move(again), &live, false));
+    const std::optional<PiezaList> replaced = e.apply_zq_report(std::move(again), &live, false);
+    QVERIFY(replaced);
     QVERIFY(list == &e.processed_data);
-    QCOMPARE(again.pieces.size(), size_t(2));
-    QVERIFY(again.pieces[0] == before || again.pieces[1] == before);
+    QCOMPARE(replaced->size(), size_t(2));
+    QVERIFY((*replaced)[0] == before || (*replaced)[1] == before);
 }
 
 void TestReport::cixLookup_data()
