@@ -1,6 +1,7 @@
 #include "app/app_controller.h"
 
 #include "app/folder_watch.h"
+#include "base/core/check.h"
 #include "base/settings/service_settings.h"
 #include "base/cutlist/despiece_engine.h"
 #include "base/pricing/cost_record.h"
@@ -138,9 +139,19 @@ void AppController::shutdown()
     UsageReporter::shutdown_all();
 }
 
-bool AppController::is_busy_with_pieces() const
+void AppController::RunningJob::begin(Job job)
 {
-    return m_is_loading_files || m_is_saving_in_progress || m_is_opening_project || m_is_exporting_pdf;
+    VD_CHECK(kind == Job::None);
+    kind = job;
+}
+
+void AppController::RunningJob::close_dialog()
+{
+    if (auto *job_dialog = qobject_cast<JobProgressDialog *>(dialog))
+        job_dialog->finish();
+    else if (dialog)
+        dialog->close();
+    dialog = nullptr;
 }
 
 // ---- table refresh ------------------------------------------------------
@@ -217,7 +228,6 @@ QString AppController::export_mode() const
 JobProgressDialog *AppController::make_busy_dialog(const QString &label)
 {
     auto *dlg = new JobProgressDialog(label, QString(), 0, m_ui.get());
-    m_progress_dlg = dlg;
     dlg->show();
     return dlg;
 }

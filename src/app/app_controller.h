@@ -84,12 +84,11 @@ public:
     QThreadPool &threadpool() { return m_threadpool; }
     OrchestratorSignals &orchestrator_signals() { return m_signals; }
     Prompts &prompts() const { return *m_prompts; }
-    // The dialog of the job that started last (import, save, open, PDF export);
-    // each job keeps and closes its own.
-    JobProgressDialog *progress_dlg() const { return open_dialog(m_progress_dlg); }
+    // The busy dialog of the running import, save, open or PDF export.
+    JobProgressDialog *progress_dlg() const { return open_dialog(qobject_cast<JobProgressDialog *>(m_job.dialog)); }
     JobProgressDialog *pdf_progress_dlg() const { return open_dialog(m_pdf_progress_dlg); }
     InstallationWorker *install_worker() const { return m_install_worker; }
-    QProgressDialog *install_progress_dlg() const { return m_install_progress_dlg; }
+    QProgressDialog *install_progress_dlg() const { return m_install.dialog; }
 
     // ---- state read by tests and other parts ----------------------------
     std::optional<QString> current_project_path;
@@ -97,9 +96,10 @@ public:
     QString polyboard_folder;
     bool last_exported_excel = false;
     bool _showing_popup = false;          // the update question or an announcement is open
-    bool is_loading_files() const { return m_is_loading_files; }
-    bool is_saving_in_progress() const { return m_is_saving_in_progress; }
-    bool is_busy_with_pieces() const;     // an import, save, open or PDF export runs
+    bool is_loading_files() const { return m_job.kind == Job::Import; }
+    bool is_saving_in_progress() const { return m_job.kind == Job::Save; }
+    // An import, save, open or PDF export runs.
+    bool is_busy_with_pieces() const { return m_job.kind != Job::None; }
     QTimer *polyboard_debounce_timer() const { return m_debounce_timer; }
     bool watch_running() const;           // a folder watch is running
     QString watched_folder() const;       // the running watch's folder, empty without one
@@ -218,7 +218,7 @@ private:
     Json ranura_config() const;
     Json &enchapes_config();
     void save_project_config();
-    // A job's window-modal busy dialog, shown at once; it also becomes progress_dlg.
+    // A job's window-modal busy dialog, shown at once.
     JobProgressDialog *make_busy_dialog(const QString &label);
     static void finish_dialog(QPointer<JobProgressDialog> &dialog);
     static JobProgressDialog *open_dialog(const QPointer<JobProgressDialog> &dialog)
@@ -239,14 +239,32 @@ private:
     OrchestratorSignals m_signals;
     QThreadPool m_threadpool;
 
-    QPointer<JobProgressDialog> m_progress_dlg;
-    QPointer<JobProgressDialog> m_pdf_progress_dlg;
-    QPointer<JobProgressDialog> m_save_dlg;
-    QPointer<JobProgressDialog> m_open_dlg;
-    QPointer<JobProgressDialog> m_pdf_export_dlg;
+    // A long job and the busy dialog that holds the window while it runs.
+    enum class Job { None, Import, Save, Open, PdfExport, Install };
+    struct RunningJob
+    {
+        Job kind = Job::None;
+        QPointer<QProgressDialog> dialog;   // a JobProgressDialog but for the installer's
+        // The job starts; no other may be running (a broken assumption is logged).
+        void begin(Job job);
+        // Closes the dialog (a JobProgressDialog through finish(), its only way out) and forgets it.
+        void close_dialog();
+        // The job has ended: its dialog is closed and nothing runs.
+        void end()
+        {
+            close_dialog();
+            kind = Job::None;
+        }
+    };
+    // The one job that reads or replaces the pieces: an import, a save, an open
+    // or a PDF export. Each refuses to start while another runs.
+    RunningJob m_job;
+    // The configuration installer, from its request until its outcome box has
+    // been shown. It runs beside the job above: a report that arrives in the
+    // watched folder meanwhile is imported.
+    RunningJob m_install;
     QPointer<InstallationWorker> m_install_worker;
-    QPointer<QProgressDialog> m_install_progress_dlg;
-    bool m_install_running = false;   // from the request until its outcome box is shown
+    QPointer<JobProgressDialog> m_pdf_progress_dlg;   // the proposal PDF's, which runs beside the others
 
     struct LoadState
     {
@@ -254,13 +272,8 @@ private:
         int index = 0;
         bool success_any = false;
         bool cancelled = false;
-        QPointer<JobProgressDialog> dialog;
     };
-    std::optional<LoadState> m_current_load_state;
-    bool m_is_loading_files = false;
-    bool m_is_saving_in_progress = false;
-    bool m_is_opening_project = false;
-    bool m_is_exporting_pdf = false;
+    std::optional<LoadState> m_current_load_state;   // its dialog is m_job's
     bool m_shut_down = false;
 
     std::unique_ptr<FolderWatchSession> m_observer;

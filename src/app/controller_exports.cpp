@@ -119,23 +119,21 @@ void AppController::handle_export_pdf(const QString &folder_path)
     client["cliente"] = full["cliente"];
     client["fecha"] = full["fecha"];
 
-    m_pdf_export_dlg = make_busy_dialog(QStringLiteral("Generando PDFs..."));
+    m_job.dialog = make_busy_dialog(QStringLiteral("Generando PDFs..."));
     auto *worker = new WorkerPDFExport(*m_engine, folder_path, client, mode);
     connect(worker->worker_signals.get(), &WorkerSignals::finished, this, &AppController::_on_pdf_export_finished);
     connect(worker->worker_signals.get(), &WorkerSignals::error, this, [this](const QString &err) {
-        m_is_exporting_pdf = false;
-        finish_dialog(m_pdf_export_dlg);
+        m_job.end();
         m_prompts->critical(m_ui.get(), QStringLiteral("Error"), QStringLiteral("Hubo un error al exportar: ") + err);
         emit export_finished(QStringLiteral("pdf"), false);
     });
-    m_is_exporting_pdf = true;
+    m_job.begin(Job::PdfExport);
     m_threadpool.start(worker);
 }
 
 void AppController::_on_pdf_export_finished(bool success, const QVariant &mat_list)
 {
-    m_is_exporting_pdf = false;
-    finish_dialog(m_pdf_export_dlg);
+    m_job.end();
     const QStringList names = take_result<QStringList>(mat_list);
     // The box waits until the progress dialog is gone.
     QTimer::singleShot(m_options.pdf_box_delay_ms, this, [this, success, names] {

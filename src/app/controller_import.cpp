@@ -60,7 +60,7 @@ bool AppController::handle_load_files(const QStringList &filepaths, bool force, 
     }
 
     // The path and title change only when some file reads (see _end_import).
-    m_is_loading_files = true;
+    m_job.begin(Job::Import);
     m_current_load_state.emplace();
     m_current_load_state->files = filepaths;
     last_imported_files = filepaths;
@@ -70,8 +70,7 @@ bool AppController::handle_load_files(const QStringList &filepaths, bool force, 
     auto *dlg = new JobProgressDialog(QStringLiteral("Cargando archivos..."), QStringLiteral("Cancelar"),
                                       int(filepaths.size()), m_ui.get());
     connect(dlg, &JobProgressDialog::cancel_requested_by_user, this, &AppController::_cancel_load_state);
-    m_current_load_state->dialog = dlg;
-    m_progress_dlg = dlg;
+    m_job.dialog = dlg;
     dlg->show();
 
     _load_next_file();
@@ -88,8 +87,8 @@ void AppController::_load_next_file()
         return;
     }
     const QString path = state.files.at(state.index);
-    if (state.dialog)
-        state.dialog->setLabelText(QStringLiteral("Procesando: ") + QFileInfo(path).fileName());
+    if (m_job.dialog)
+        m_job.dialog->setLabelText(QStringLiteral("Procesando: ") + QFileInfo(path).fileName());
 
     auto *worker = new WorkerLoadReport(path, ranura_config(), enchapes_config());
     connect(worker->worker_signals.get(), &GenericSignals::update_data, this, &AppController::_on_load_finished);
@@ -131,11 +130,11 @@ void AppController::_cancel_load_state()
 
 void AppController::_end_import()
 {
-    finish_dialog(m_current_load_state->dialog);
+    m_job.close_dialog();
     const LoadState state = *m_current_load_state;
     // A cancel during the last file changes nothing: that import ended normally.
     const bool cut_short = state.cancelled && state.index < state.files.size();
-    m_is_loading_files = false;
+    m_job.end();
     _refresh_ui_table();
 
     if (state.success_any) {

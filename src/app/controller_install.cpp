@@ -43,7 +43,7 @@ void AppController::handle_install(const QString &categoria, const QString &recu
     // The busy dialog can be hidden with Escape; the running installation keeps
     // its worker and dialog until its outcome box has been shown. Its thread ends
     // before the queued result arrives, so the thread alone does not tell.
-    if (m_install_running) {
+    if (m_install.kind == Job::Install) {
         m_prompts->warning(m_ui.get(), QStringLiteral("Instalación en curso"),
                            QStringLiteral("Ya hay una instalación en curso. Espere a que termine."));
         return;
@@ -61,10 +61,9 @@ void AppController::handle_install(const QString &categoria, const QString &recu
     };
     auto *worker = new InstallationWorker(config, m_options.installer_seams);
     m_install_worker = worker;
-    m_install_running = true;
+    m_install.begin(Job::Install);
 
-    if (m_install_progress_dlg)
-        m_install_progress_dlg->close();
+    m_install.close_dialog();
     auto *dlg = new QProgressDialog(QStringLiteral("Iniciando configuración para PolyBoard ") + target_version
                                         + QStringLiteral("..."),
                                     QString(), 0, 0, m_ui.get());
@@ -76,7 +75,7 @@ void AppController::handle_install(const QString &categoria, const QString &recu
     dlg->setAutoClose(false);
     dlg->setAutoReset(false);
     dlg->show();   // a progress dialog would otherwise wait 4 s before it shows
-    m_install_progress_dlg = dlg;
+    m_install.dialog = dlg;
 
     connect(worker, &InstallationWorker::sig_progress, dlg, &QProgressDialog::setLabelText);
     connect(worker, &InstallationWorker::sig_finished, this,
@@ -89,9 +88,7 @@ void AppController::_finish_install(bool success, const QString &msg)
 {
     // No request is taken until this box has been shown, so the dialog of the
     // latest request is the finishing worker's own.
-    if (m_install_progress_dlg)
-        m_install_progress_dlg->close();
-    m_install_progress_dlg = nullptr;
+    m_install.close_dialog();
     // While closing, the aborted download's result is dropped: no box.
     if (m_shut_down)
         return;
@@ -99,7 +96,7 @@ void AppController::_finish_install(bool success, const QString &msg)
         m_prompts->information(m_ui.get(), QStringLiteral("Éxito"), msg);
     else
         m_prompts->critical(m_ui.get(), QStringLiteral("Error"), msg);
-    m_install_running = false;
+    m_install.end();
 }
 
 void AppController::_stop_install()

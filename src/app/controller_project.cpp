@@ -82,11 +82,11 @@ void AppController::handle_save_request(bool force_save_as)
 void AppController::handle_save_project(const QString &filepath)
 {
     // An import or an open replaces the pieces under a save: refuse it then.
-    if (m_is_loading_files || m_is_opening_project)
+    if (m_job.kind == Job::Import || m_job.kind == Job::Open)
         vdlog::warning(QStringLiteral("Guardado ignorado: hay una carga en curso."));
     if (refuse_while_busy())
         return;
-    m_is_saving_in_progress = true;
+    m_job.begin(Job::Save);
     m_ui->set_saving_state(true);
     try {
         // The package is built here, on the GUI thread, so the worker writes a
@@ -97,7 +97,7 @@ void AppController::handle_save_project(const QString &filepath)
         Json quotation = quotation_record();
         Json estimate = estimate_record();
 
-        m_save_dlg = make_busy_dialog(QStringLiteral("Guardando proyecto..."));
+        m_job.dialog = make_busy_dialog(QStringLiteral("Guardando proyecto..."));
         auto *worker = new WorkerProjectSave(filepath, std::move(package).value(), std::move(quotation),
                                              std::move(estimate), m_options.max_project_bytes);
         connect(worker->worker_signals.get(), &WorkerSignals::finished, this,
@@ -105,9 +105,9 @@ void AppController::handle_save_project(const QString &filepath)
         connect(worker->worker_signals.get(), &WorkerSignals::error, this, &AppController::_on_save_error);
         m_threadpool.start(worker);
     } catch (const std::exception &e) {
-        finish_dialog(m_save_dlg);
+        m_job.close_dialog();
         m_prompts->critical(m_ui.get(), QStringLiteral("Error"), QString::fromUtf8(e.what()));
-        m_is_saving_in_progress = false;
+        m_job.end();
         m_ui->set_saving_state(false);
         clear_pending_flags();
         emit save_finished(false);
@@ -116,9 +116,8 @@ void AppController::handle_save_project(const QString &filepath)
 
 void AppController::_on_save_finished(bool success, const QString &filepath)
 {
-    m_is_saving_in_progress = false;
+    m_job.end();
     m_ui->set_saving_state(false);
-    finish_dialog(m_save_dlg);
     if (!success) {
         emit save_finished(false);
         return;
@@ -163,9 +162,8 @@ void AppController::clear_pending_flags()
 
 void AppController::_on_save_error(const QString &err_msg)
 {
-    m_is_saving_in_progress = false;
+    m_job.end();
     m_ui->set_saving_state(false);
-    finish_dialog(m_save_dlg);
     // The user gave up the waiting action with this save: a later save must not run it.
     clear_pending_flags();
     m_prompts->critical(m_ui.get(), QStringLiteral("Error al Guardar"),
@@ -182,23 +180,21 @@ void AppController::handle_load_project(const QString &filepath)
     if (refuse_while_busy())
         return;
     try {
-        m_open_dlg = make_busy_dialog(QStringLiteral("Abriendo proyecto..."));
+        m_job.dialog = make_busy_dialog(QStringLiteral("Abriendo proyecto..."));
         auto *worker = new WorkerProjectLoad(filepath, m_options.max_project_bytes);
         connect(worker->worker_signals.get(), &GenericSignals::update_data, this,
                 [this, filepath](const QVariant &result) { _on_project_load_finished(result, filepath); });
-        m_is_opening_project = true;
+        m_job.begin(Job::Open);
         m_threadpool.start(worker);
     } catch (const std::exception &e) {
-        m_is_opening_project = false;
-        finish_dialog(m_open_dlg);
+        m_job.end();
         m_prompts->critical(m_ui.get(), QStringLiteral("Error"), QString::fromUtf8(e.what()));
     }
 }
 
 void AppController::_on_project_load_finished(const QVariant &value, const QString &filepath)
 {
-    m_is_opening_project = false;
-    finish_dialog(m_open_dlg);
+    m_job.end();
     auto result = take_result<ProjectLoadResult>(value);
     if (!result.success || !result.project) {
         m_prompts->critical(m_ui.get(), QStringLiteral("Error al Abrir"),
