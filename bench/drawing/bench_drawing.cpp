@@ -52,7 +52,7 @@ void BM_Job500SavedPdf(benchmark::State &state)
 {
     const Json job = drawing_job::generate(500);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("00_PLANOS_UNIFICADOS.pdf"));
+    const QString path = dir.filePath(drawing::planos_unificados_name());
     for (auto _ : state) {
         DrawingDocument doc;
         if (!draw_all(doc.canvas(), job, nullptr, &doc) || !doc.save(path).ok())

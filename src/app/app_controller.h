@@ -100,7 +100,6 @@ public:
     bool is_saving_in_progress() const { return m_job.kind == Job::Save; }
     // An import, save, open or PDF export runs.
     bool is_busy_with_pieces() const { return m_job.kind != Job::None; }
-    QTimer *polyboard_debounce_timer() const { return m_debounce_timer; }
     bool watch_running() const;           // a folder watch is running
     QString watched_folder() const;       // the running watch's folder, empty without one
 

@@ -26,10 +26,6 @@ public:
     AppOrchestrator(const AppOrchestrator &) = delete;
     AppOrchestrator &operator=(const AppOrchestrator &) = delete;
 
-    // True when another instance answered and was woken: nothing else was built
-    // and run() returns 0 at once.
-    bool handed_over() const { return m_handed_over; }
-
     // Wires the window, starts the folder watch, shows the window maximised and
     // runs the event loop; then cleanup(). Returns the process exit code (0;
     // a scripted run's own code).

@@ -20,7 +20,6 @@ public:
     // is 0..maximum (0 for a busy bar). Deleted when finished.
     JobProgressDialog(const QString &label, const QString &cancel_text, int maximum, QWidget *parent);
 
-    bool cancel_requested() const { return m_cancel_requested; }
     bool finished() const { return m_finished; }
     // Ends the dialog: hides and deletes it.
     void finish();

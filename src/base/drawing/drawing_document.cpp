@@ -22,8 +22,6 @@ public:
     {
     }
 
-    int ended = 0;
-
 protected:
     void before_paint() override
     {
@@ -36,7 +34,6 @@ protected:
         if (m_pending)
             start_next_page();   // the page just ended was left blank: it still counts
         m_pending = true;
-        ++ended;
         PainterCanvas::page_ended();
     }
 
@@ -107,11 +104,6 @@ VoidResult DrawingDocument::end_page()
         return VoidResult::failure(QString::fromStdString(e.what()));
     }
     return success();
-}
-
-int DrawingDocument::pages_ended() const
-{
-    return d->canvas->ended;
 }
 
 Result<QByteArray> DrawingDocument::finish()

@@ -35,7 +35,6 @@ public:
     // Ends the current page: saved states still open are dropped. Fails
     // only when the PDF writer cannot start the page that follows.
     VoidResult end_page();
-    int pages_ended() const;
 
     // Ends the document and returns its bytes (once; later calls fail).
     Result<QByteArray> finish();

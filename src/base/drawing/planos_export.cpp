@@ -147,11 +147,14 @@ private:
     QStringList m_renamed_folders;   // a renamed file per folder that received one
 };
 
+const QString kUnificadosStem = QStringLiteral("00_PLANOS_UNIFICADOS");
+const QString kPdfSuffix = QStringLiteral(".pdf");
+
 } // namespace
 
 QString planos_unificados_name()
 {
-    return QStringLiteral("00_PLANOS_UNIFICADOS.pdf");
+    return kUnificadosStem + kPdfSuffix;
 }
 
 QString plano_file_stem(const QString &id_mecanizado)
@@ -173,9 +176,9 @@ QStringList planos_export_names(const std::vector<PlanoPieza> &piezas)
     exports::UniqueFileNames unique;
     QStringList names;
     names.reserve(qsizetype(piezas.size()) + 1);
-    names << unique.claim(QStringLiteral("00_PLANOS_UNIFICADOS"), QStringLiteral(".pdf"));
+    names << unique.claim(kUnificadosStem, kPdfSuffix);
     for (const PlanoPieza &p : piezas)
-        names << unique.claim(plano_file_stem(p.id_mecanizado), QStringLiteral(".pdf"));
+        names << unique.claim(plano_file_stem(p.id_mecanizado), kPdfSuffix);
     return names;
 }
 

@@ -219,7 +219,6 @@ private:
     double frame_width() const { return m_frame.width - m_frame.left - m_frame.right; }
     double body_top() const { return m_frame.top + m_frame.padding; }
     double body_bottom() const { return m_frame.height - m_frame.bottom - m_frame.padding; }
-    double body_height() const { return body_bottom() - body_top(); }
     // Blocks: measures, splits and drawing (pdf_blocks.cpp).
     std::vector<std::vector<TextRun>> paragraph_lines(const Paragraph &paragraph, double width);
     double block_height(const Block &block, double width);

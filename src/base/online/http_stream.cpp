@@ -136,16 +136,6 @@ QByteArray HttpStream::header(const QByteArray &name) const
     return {};
 }
 
-bool HttpStream::has_header(const QByteArray &name) const
-{
-    if (!m_reply)
-        return false;
-    for (const auto &[key, value] : m_reply->rawHeaderPairs())
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 std::optional<HttpStream::DirectBody> HttpStream::direct_body() const
 {
     if (!m_reply)

@@ -51,7 +51,6 @@ public:
     int status() const { return m_status; }
     // A reply header, names compared in any case; empty when absent.
     QByteArray header(const QByteArray &name) const;
-    bool has_header(const QByteArray &name) const;
 
     // The next piece of the body, at most `max_bytes` (> 0): Data (piece not
     // empty), End (the body is complete) or Failed (the transfer broke off, timed

@@ -50,8 +50,6 @@ class CatalogPicker : public NoScrollComboBox
 public:
     explicit CatalogPicker(QWidget *parent = nullptr);
 
-    CatalogPickerModel *catalog() const { return m_model; }
-
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     void showPopup() override;

@@ -77,7 +77,6 @@ public:
     // changed), ends it.
     void hold_restored_amount();
     void release_restored_amount() { m_restored_amount_held = false; }
-    bool holds_restored_amount() const { return m_restored_amount_held; }
 
 public slots:
     // The estimate's total after a change: the first area takes it.

@@ -58,11 +58,6 @@ std::wstring decode(unsigned code_page, const std::string &bytes)
 
 } // namespace
 
-std::wstring from_utf8(const std::string &text)
-{
-    return decode(CP_UTF8, text);
-}
-
 std::wstring from_console_bytes(const std::string &bytes)
 {
     return decode(CP_OEMCP, bytes);

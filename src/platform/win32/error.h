@@ -42,9 +42,8 @@ struct Done
 using WinStatus = WinResult<Done>;
 inline WinStatus done() { return Done{}; }
 
-// UTF-8 <-> UTF-16 for file names, messages and program output.
+// UTF-16 -> UTF-8 for file names, messages and program output.
 std::string to_utf8(const std::wstring &text);
-std::wstring from_utf8(const std::string &text);
 // Bytes a console program wrote into a pipe (OEM code page) as text.
 std::wstring from_console_bytes(const std::string &bytes);
 
