@@ -7,7 +7,6 @@
 // module, the proposal tab. Screenshots after each step; the two stores
 // printed at the end.
 //   cost_session SHOTDIR
-#include "app/app_appearance.h"
 #include "app/app_controller.h"
 #include "base/pricing/quotation_engine.h"
 #include "gui/mainwindow/main_window.h"
@@ -20,6 +19,7 @@
 #include "gui/quotation/internal_costs_tab.h"
 #include "gui/quotation/no_scroll_inputs.h"
 #include "gui/quotation/quotation_phase.h"
+#include "support/session_support.h"
 #include "support/shot_support.h"
 
 #include <QApplication>
@@ -30,7 +30,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResource>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -153,9 +152,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ShotSeries series(QString::fromLocal8Bit(argv[1]));
     g_shots = &series;
-    load_app_resources();
-    calibrate_density(false);
-    apply_application_appearance(app);
+    apply_session_appearance(app);
     const QString user = folders.user_folder();
     write_store(user);
     const QString job = folders.home() + QStringLiteral("/job");
@@ -163,17 +160,8 @@ int main(int argc, char **argv)
     write_job(job);
 
     AskingPrompts prompts;
-    AppController::Options options;
-    options.prompts = &prompts;
-    options.start_watch = false;
-    AppController c(options);
-    c.wire();
-    c.ui()->setGeometry(QGuiApplication::primaryScreen()->availableGeometry()); // no window manager here
-    c.ui()->showMaximized();
-    // No window manager activates the window here; without it focus changes
-    // send no focus events and leaving a box would not finish its edit.
-    QApplication::setActiveWindow(c.ui());
-    settle(500);
+    const std::unique_ptr<AppController> session = start_session(prompts);
+    AppController &c = *session;
     emit c.ui()->sig_load_files({job + QStringLiteral("/reporte general zq.txt")});
     for (int i = 0; i < 200 && c.engine().processed_data.empty(); ++i)
         settle(50);

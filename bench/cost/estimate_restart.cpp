@@ -7,7 +7,6 @@
 //       the same user folder: the project opened, the quotation page entered,
 //       a label edited in the table and the page entered again.
 // Screenshots after each step; the lines and totals printed.
-#include "app/app_appearance.h"
 #include "app/app_controller.h"
 #include "base/cutlist/despiece_engine.h"
 #include "base/proposal/proposal_model.h"
@@ -20,6 +19,7 @@
 #include "gui/quotation/no_scroll_inputs.h"
 #include "gui/quotation/quotation_phase.h"
 
+#include "support/session_support.h"
 #include "support/shot_support.h"
 
 #include <QApplication>
@@ -30,7 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -214,20 +213,11 @@ int main(int argc, char **argv)
     const QString mode = QString::fromLatin1(argv[1]);
     ShotSeries series(QString::fromLocal8Bit(argv[3]), mode);
     g_shots = &series;
-    load_app_resources();
-    calibrate_density(false);
-    apply_application_appearance(app);
+    apply_session_appearance(app);
 
     PrintingPrompts prompts;
-    AppController::Options options;
-    options.prompts = &prompts;
-    options.start_watch = false;
-    AppController c(options);
-    c.wire();
-    c.ui()->setGeometry(QGuiApplication::primaryScreen()->availableGeometry()); // no window manager here
-    c.ui()->showMaximized();
-    QApplication::setActiveWindow(c.ui());
-    settle(500);
+    const std::unique_ptr<AppController> session = start_session(prompts);
+    AppController &c = *session;
     const QString project = QString::fromLocal8Bit(argv[4]);
     if (mode == QLatin1String("save"))
         save_session(c, home, project);

@@ -4,7 +4,6 @@
 // search, pills, the supply form's four pages, an add, an edit, a delete and
 // the save; screenshots of the screen after each step, the saved file printed.
 //   catalog_session SHOTDIR
-#include "app/app_appearance.h"
 #include "app/app_controller.h"
 #include "base/pricing/quotation_engine.h"
 #include "base/theme/theme.h"
@@ -13,6 +12,7 @@
 #include "gui/quotation/catalog_dialog.h"
 #include "gui/quotation/decimal_spin_box.h"
 #include "gui/quotation/quotation_phase.h"
+#include "support/session_support.h"
 #include "support/shot_support.h"
 
 #include <QApplication>
@@ -26,7 +26,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResource>
-#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -163,19 +162,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ShotSeries series(QString::fromLocal8Bit(argv[1]));
     g_shots = &series;
-    load_app_resources();
-    calibrate_density(false);
-    apply_application_appearance(app);
-        write_store(folders.user_folder());
+    apply_session_appearance(app);
+    write_store(folders.user_folder());
 
     PrintingPrompts prompts;
-    AppController::Options options;
-    options.prompts = &prompts;
-    options.start_watch = false;
-    AppController c(options);
-    c.wire();
-    c.ui()->showMaximized();
-    settle(500);
+    const std::unique_ptr<AppController> session = start_session(prompts);
+    AppController &c = *session;
     c.handle_quote();
     QuotationPhase *page = c.ui()->page_phase3;
     page->run_catalog = [](CatalogDialog &d) {

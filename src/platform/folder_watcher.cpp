@@ -1,4 +1,5 @@
 #include "platform/folder_watcher.h"
+#include "platform/folder_watcher_common.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -26,23 +26,13 @@ namespace {
 constexpr uint32_t kWatchMask = IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR
                                 | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 
-void report_error(const QString &text)
-{
-    // The observer lives below the logger; standard error is its only outlet.
-    const QByteArray line = QStringLiteral("FolderObserver: ").toUtf8() + text.toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-}
+using folder_watch::report_error;
 
 } // namespace
 
 struct FolderObserver::State
 {
-    struct Root
-    {
-        std::shared_ptr<FolderEventHandler> handler;
-        QString path;
-        bool recursive = false;
-    };
+    using Root = folder_watch::Root;
     struct Watch
     {
         QString path;
@@ -103,16 +93,7 @@ struct FolderObserver::State
 
     void deliver(size_t root, const FolderEvent &event, bool created)
     {
-        try {
-            if (created)
-                roots[root].handler->on_created(event);
-            else
-                roots[root].handler->on_modified(event);
-        } catch (const std::exception &e) {
-            report_error(QStringLiteral("handler failed: ") + QString::fromUtf8(e.what()));
-        } catch (...) {
-            report_error(QStringLiteral("handler failed"));
-        }
+        folder_watch::deliver(*roots[root].handler, event, created);
     }
 
     void handle(const inotify_event &ev)

@@ -14,14 +14,6 @@
 namespace platform {
 namespace {
 
-QString safe_name(const QString &text)
-{
-    QString out;
-    for (const QChar c : text)
-        out += (c.isLetterOrNumber() && c.unicode() < 128) || c == u'.' || c == u'-' || c == u'_' ? c : u'_';
-    return out;
-}
-
 QString read_comm(qint64 pid)
 {
     QFile file(QStringLiteral("/proc/") + QString::number(pid) + QStringLiteral("/comm"));
@@ -102,7 +94,7 @@ QString current_user_name()
     }
     if (name.isEmpty())
         name = QString::number(qint64(::getuid()));
-    return safe_name(name);
+    return safe_name_part(name);
 }
 
 QString current_program_name()
@@ -126,7 +118,7 @@ bool process_is_live(qint64 pid, const QString &program)
 }
 
 InstanceLock::InstanceLock(QString name)
-    : m_path(QDir(QDir::tempPath()).filePath(safe_name(name) + QStringLiteral(".lock")))
+    : m_path(QDir(QDir::tempPath()).filePath(safe_name_part(name) + QStringLiteral(".lock")))
 {
 }
 

@@ -11,6 +11,10 @@ namespace platform {
 // letters, digits, '.', '-' and '_' so it can be part of a file or server name.
 QString current_user_name();
 
+// `text` with every character but ASCII letters and digits, '.', '-' and '_'
+// turned into '_': a part of a file, mutex or server name.
+QString safe_name_part(const QString &text);
+
 // True when a process with this id runs and, when `program` is not empty,
 // its program name is `program`.
 bool process_is_live(qint64 pid, const QString &program = QString());

@@ -164,4 +164,25 @@ lxw_format *make_format(XlsxBook &book, const FormatSpec &spec)
     return f;
 }
 
+TableFormatSpecs table_format_specs()
+{
+    TableFormatSpecs specs;
+    specs.header.bold = true;
+    specs.header.font_color = 0xFFFFFF;
+    specs.header.has_font_color = true;
+    specs.header.fill = 0x40684D;
+    specs.header.has_fill = true;
+    specs.header.align = LXW_ALIGN_CENTER;
+    specs.header.valign = LXW_ALIGN_VERTICAL_CENTER;
+    specs.header.border = true;
+    specs.sub_header = specs.header;
+    specs.sub_header.fill = 0x77A67E;
+    specs.cell.align = LXW_ALIGN_CENTER;
+    specs.cell.valign = LXW_ALIGN_VERTICAL_CENTER;
+    specs.cell.border = true;
+    specs.cell_left = specs.cell;
+    specs.cell_left.align = LXW_ALIGN_LEFT;
+    return specs;
+}
+
 } // namespace exports

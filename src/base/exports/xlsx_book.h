@@ -75,4 +75,13 @@ struct FormatSpec
 };
 lxw_format *make_format(XlsxBook &book, const FormatSpec &spec);
 
+// The formats of the cut lists' tables: the header row (bold white on dark
+// green), the row below it (on light green), and the centred and the
+// left-aligned cells; all bordered and centred vertically.
+struct TableFormatSpecs
+{
+    FormatSpec header, sub_header, cell, cell_left;
+};
+TableFormatSpecs table_format_specs();
+
 } // namespace exports

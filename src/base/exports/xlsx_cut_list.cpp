@@ -30,17 +30,7 @@ struct Formats
 
 Formats make_formats(XlsxBook &book)
 {
-    FormatSpec h1;
-    h1.bold = true;
-    h1.font_color = 0xFFFFFF;
-    h1.has_font_color = true;
-    h1.fill = 0x40684D;
-    h1.has_fill = true;
-    h1.align = LXW_ALIGN_CENTER;
-    h1.valign = LXW_ALIGN_VERTICAL_CENTER;
-    h1.border = true;
-    FormatSpec h2 = h1;
-    h2.fill = 0x77A67E;
+    const TableFormatSpecs table = table_format_specs();
     FormatSpec bold;
     bold.bold = true;
     FormatSpec title;
@@ -48,14 +38,9 @@ Formats make_formats(XlsxBook &book)
     title.size = 14;
     title.font_color = 0x515150;
     title.has_font_color = true;
-    FormatSpec centre;
-    centre.align = LXW_ALIGN_CENTER;
-    centre.valign = LXW_ALIGN_VERTICAL_CENTER;
-    centre.border = true;
-    FormatSpec left = centre;
-    left.align = LXW_ALIGN_LEFT;
-    return {make_format(book, h1), make_format(book, h2), make_format(book, bold), make_format(book, title),
-            make_format(book, centre), make_format(book, left)};
+    // Made in this order: the workbook numbers its formats as they are made.
+    return {make_format(book, table.header), make_format(book, table.sub_header), make_format(book, bold),
+            make_format(book, title), make_format(book, table.cell), make_format(book, table.cell_left)};
 }
 
 // Edge bands of one material in order of first appearance, each with the

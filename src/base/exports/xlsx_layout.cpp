@@ -103,24 +103,9 @@ struct Formats
 
 Formats make_formats(XlsxBook &book)
 {
-    FormatSpec header;
-    header.bold = true;
-    header.font_color = 0xFFFFFF;
-    header.has_font_color = true;
-    header.fill = 0x40684D;
-    header.has_fill = true;
-    header.align = LXW_ALIGN_CENTER;
-    header.valign = LXW_ALIGN_VERTICAL_CENTER;
-    header.border = true;
-    FormatSpec sub = header;
-    sub.fill = 0x77A67E;
-    FormatSpec cell;
-    cell.align = LXW_ALIGN_CENTER;
-    cell.valign = LXW_ALIGN_VERTICAL_CENTER;
-    cell.border = true;
-    FormatSpec left = cell;
-    left.align = LXW_ALIGN_LEFT;
-    return {make_format(book, header), make_format(book, sub), make_format(book, cell), make_format(book, left)};
+    const TableFormatSpecs table = table_format_specs();
+    return {make_format(book, table.header), make_format(book, table.sub_header), make_format(book, table.cell),
+            make_format(book, table.cell_left)};
 }
 
 class SheetHeader

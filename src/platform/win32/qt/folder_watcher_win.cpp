@@ -3,37 +3,24 @@
 // and files renamed or moved into the tree are reported as created, writes as
 // modified; deletions and the old names of renames are not reported.
 #include "platform/folder_watcher.h"
+#include "platform/folder_watcher_common.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <chrono>
-#include <cstdio>
 #include <vector>
 
 #include "platform/win32/folder_watch.h"
 #include "platform/win32/qt/qt_text.h"
 
 namespace platform {
-namespace {
 
-void report_error(const QString &text)
-{
-    // The observer lives below the logger; standard error is its only outlet.
-    const QByteArray line = QStringLiteral("FolderObserver: ").toUtf8() + text.toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-}
-
-} // namespace
+using folder_watch::report_error;
 
 struct FolderObserver::State
 {
-    struct Root
-    {
-        std::shared_ptr<FolderEventHandler> handler;
-        QString path;   // cleaned, with "/"
-        bool recursive = false;
-    };
+    using Root = folder_watch::Root;
     std::vector<Root> roots;
     std::vector<std::unique_ptr<win32::FolderWatch>> watches;
 };
@@ -54,18 +41,16 @@ FolderEvent event_for(const QString &root, const std::wstring &native_root, cons
 void deliver(FolderEventHandler &handler, const QString &root, const std::wstring &native_root,
              const win32::FolderNotice &notice)
 {
-    try {
-        switch (notice.change) {
-        case win32::FolderChange::Added:
-        case win32::FolderChange::RenamedTo: handler.on_created(event_for(root, native_root, notice.path)); break;
-        case win32::FolderChange::Modified: handler.on_modified(event_for(root, native_root, notice.path)); break;
-        case win32::FolderChange::Removed:
-        case win32::FolderChange::RenamedFrom: break;
-        }
-    } catch (const std::exception &e) {
-        report_error(QStringLiteral("handler failed: ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-        report_error(QStringLiteral("handler failed"));
+    switch (notice.change) {
+    case win32::FolderChange::Added:
+    case win32::FolderChange::RenamedTo:
+        folder_watch::deliver(handler, event_for(root, native_root, notice.path), true);
+        break;
+    case win32::FolderChange::Modified:
+        folder_watch::deliver(handler, event_for(root, native_root, notice.path), false);
+        break;
+    case win32::FolderChange::Removed:
+    case win32::FolderChange::RenamedFrom: break;
     }
 }
 

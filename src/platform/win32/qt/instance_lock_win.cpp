@@ -20,14 +20,6 @@
 namespace platform {
 namespace {
 
-QString safe_name(const QString &text)
-{
-    QString out;
-    for (const QChar c : text)
-        out += (c.isLetterOrNumber() && c.unicode() < 128) || c == u'.' || c == u'-' || c == u'_' ? c : u'_';
-    return out;
-}
-
 std::mutex g_mutex;
 std::map<const InstanceLock *, std::unique_ptr<win32::InstanceMutex>> g_held;
 
@@ -39,7 +31,7 @@ QString current_user_name()
     if (name.isEmpty())
         if (const auto account = win32::user_name())
             name = win32::qt(account.value());
-    return safe_name(name.isEmpty() ? QStringLiteral("usuario") : name);
+    return safe_name_part(name.isEmpty() ? QStringLiteral("usuario") : name);
 }
 
 QString current_program_name()
@@ -59,7 +51,7 @@ bool process_is_live(qint64 pid, const QString &program)
 }
 
 InstanceLock::InstanceLock(QString name)
-    : m_path(safe_name(name))
+    : m_path(safe_name_part(name))
 {
 }
 
