@@ -148,11 +148,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cost_session SHOTDIR\n");
         return 2;
     }
-    const ShotUserFolders folders;
-    QApplication app(argc, argv);
-    ShotSeries series(QString::fromLocal8Bit(argv[1]));
-    g_shots = &series;
-    apply_session_appearance(app);
+    SessionStart start(argc, argv, QString::fromLocal8Bit(argv[1]));
+    const ShotUserFolders &folders = start.folders;
+    g_shots = &start.shots;
     const QString user = folders.user_folder();
     write_store(user);
     const QString job = folders.home() + QStringLiteral("/job");

@@ -158,11 +158,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "catalog_session SHOTDIR\n");
         return 2;
     }
-    const ShotUserFolders folders;
-    QApplication app(argc, argv);
-    ShotSeries series(QString::fromLocal8Bit(argv[1]));
-    g_shots = &series;
-    apply_session_appearance(app);
+    SessionStart start(argc, argv, QString::fromLocal8Bit(argv[1]));
+    g_shots = &start.shots;
+    const ShotUserFolders &folders = start.folders;
     write_store(folders.user_folder());
 
     PrintingPrompts prompts;

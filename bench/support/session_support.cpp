@@ -9,6 +9,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+SessionStart::SessionStart(int &argc, char **argv, const QString &shot_folder)
+    : app(argc, argv), shots(shot_folder)
+{
+    apply_session_appearance(app);
+}
+
 void apply_session_appearance(QApplication &app)
 {
     load_app_resources();

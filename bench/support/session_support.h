@@ -1,11 +1,28 @@
 #pragma once
 // Shared set-up of the session drivers under bench/ that run the real
 // controller and window (cost_session, estimate_restart, catalog_session).
+#include "support/shot_support.h"
+
+#include <QApplication>
+#include <QString>
+
 #include <memory>
 
 class AppController;
 class Prompts;
-class QApplication;
+
+// The start of a session driver's main(), in this order: fresh per-user
+// folders (before the application object), the application with the
+// program's look (apply_session_appearance), and numbered screenshots into
+// `shot_folder`.
+struct SessionStart
+{
+    SessionStart(int &argc, char **argv, const QString &shot_folder);
+
+    const ShotUserFolders folders;
+    QApplication app;
+    ShotSeries shots;
+};
 
 // The program's look, as its start sets it up: the resource bundle, the
 // density tier of the screen and the application's appearance.
