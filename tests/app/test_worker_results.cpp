@@ -20,9 +20,16 @@ bool succeeded(const Json &record) { return !record.is_null(); }
 bool succeeded(const QStringList &names) { return !names.isEmpty(); }
 
 template <class T>
-bool take_fails(const QVariant &payload)
+bool take_fails(const QVariant &payload, QString *type_name)
 {
+    *type_name = QString::fromLatin1(QMetaType::fromType<T>().name());
     return !succeeded(take_result<T>(payload));
+}
+
+// Json's meta-type name is nlohmann's full template name.
+QString json_type_name()
+{
+    return QString::fromLatin1(QMetaType::fromType<Json>().name());
 }
 
 } // namespace
@@ -45,7 +52,8 @@ void TestWorkerResults::wrongPayloadIsLoggedAndFails_data()
     row("proposal PDF result as an import's", "LoadReportResult", QVariant::fromValue(pdf), "QuotePdfResult");
     row("text as a proposal PDF result", "QuotePdfResult", QVariant(QStringLiteral("x")), "QString");
     row("nothing as a service record", "Json", QVariant(), "vacío");
-    row("a record as export names", "QStringList", QVariant::fromValue(Json::object({{"a", 1}})), "Json");
+    QTest::newRow("a record as export names") << QStringLiteral("QStringList")
+                                              << QVariant::fromValue(Json::object({{"a", 1}})) << json_type_name();
 }
 
 void TestWorkerResults::wrongPayloadIsLoggedAndFails()
@@ -55,19 +63,22 @@ void TestWorkerResults::wrongPayloadIsLoggedAndFails()
     QFETCH(QString, got);
     vdlog::Capture log;
     bool failed = false;
+    QString expected_name;
     if (expected == u"LoadReportResult")
-        failed = take_fails<LoadReportResult>(payload);
+        failed = take_fails<LoadReportResult>(payload, &expected_name);
     else if (expected == u"ProjectLoadResult")
-        failed = take_fails<ProjectLoadResult>(payload);
+        failed = take_fails<ProjectLoadResult>(payload, &expected_name);
     else if (expected == u"QuotePdfResult")
-        failed = take_fails<QuotePdfResult>(payload);
+        failed = take_fails<QuotePdfResult>(payload, &expected_name);
     else if (expected == u"Json")
-        failed = take_fails<Json>(payload);
+        failed = take_fails<Json>(payload, &expected_name);
     else
-        failed = take_fails<QStringList>(payload);
+        failed = take_fails<QStringList>(payload, &expected_name);
+    if (expected != u"Json")
+        QCOMPARE(expected_name, expected);
     QVERIFY(failed);
     QCOMPARE(log.lines().size(), 1);
-    QVERIFY2(log.contains(kWrongType + got + QStringLiteral(" en lugar de ") + expected),
+    QVERIFY2(log.contains(kWrongType + got + QStringLiteral(" en lugar de ") + expected_name),
              qPrintable(log.lines().join(u'\n')));
     QVERIFY2(log.contains(QStringLiteral("take_fails")), qPrintable(log.lines().join(u'\n')));   // the receiver
     QVERIFY(log.lines().first().startsWith(QStringLiteral("ERROR")));
