@@ -141,7 +141,8 @@ void AppController::shutdown()
 
 void AppController::RunningJob::begin(Job job)
 {
-    VD_CHECK(kind == Job::None);
+    // Each job refuses to start while another runs: one that starts anyway is a fault, logged.
+    [[maybe_unused]] const bool alone = VD_CHECK(kind == Job::None);
     kind = job;
 }
 
