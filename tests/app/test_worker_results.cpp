@@ -95,6 +95,6 @@ void TestWorkerResults::rightPayloadPassesQuietly()
     QCOMPARE(taken.filepath, load.filepath);
     QCOMPARE(take_result<QStringList>(QVariant(QStringList{QStringLiteral("Melamina")})),
              QStringList{QStringLiteral("Melamina")});
-    QCOMPARE(take_result<Json>(QVariant::fromValue(Json::object({{"version", "2.5.0"}})))["version"], Json("2.5.0"));
+    QVERIFY(take_result<Json>(QVariant::fromValue(Json::object({{"version", "2.5.0"}})))["version"] == Json("2.5.0"));
     QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join(u'\n')));
 }
