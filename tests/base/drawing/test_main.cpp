@@ -20,5 +20,6 @@ int main(int argc, char *argv[])
     { TestDrawingWorkshopMarks t; status |= QTest::qExec(&t, argc, argv); }
     { TestDrawingGolden t; status |= QTest::qExec(&t, argc, argv); }
     { TestDrawingProbe t; status |= QTest::qExec(&t, argc, argv); }
+    { TestLabelCheck t; status |= QTest::qExec(&t, argc, argv); }
     return status;
 }
