@@ -187,6 +187,45 @@ std::vector<QRectF> outline_bands(const QRectF &r, double width)
             QRectF(r.right() - h, r.top() - h, width, r.height() + width)};
 }
 
+std::array<QPointF, 4> band(QPointF a, QPointF b, double width)
+{
+    const QPointF d = b - a;
+    const double len = std::hypot(d.x(), d.y());
+    const QPointF n = len > 0 ? QPointF(-d.y(), d.x()) * (width / 2 / len) : QPointF(0, 0);
+    return {a + n, b + n, b - n, a - n};
+}
+
+// The dimension marks of the page as bands of their stroke: the 45° ticks
+// at a dimension line's ends, the dimension lines between them and the
+// short forms' leaders (a line from a tick's middle). Extension lines run
+// through a tick's middle, not from it, and are left out.
+std::vector<std::array<QPointF, 4>> dimension_marks(std::span<const CanvasRecord> records)
+{
+    constexpr double tick = 2.4 * drawing::mm;
+    std::vector<QPointF> middles;
+    std::vector<const CanvasRecord *> lines;
+    std::vector<std::array<QPointF, 4>> marks;
+    for (const CanvasRecord &r : records) {
+        if (r.op != Op::Line || r.line_width != 0.4)
+            continue;
+        const QPointF d = r.points[1] - r.points[0];
+        if (near(std::abs(d.x()), tick, 0.05) && near(std::abs(d.y()), tick, 0.05)) {
+            middles.push_back((r.points[0] + r.points[1]) / 2);
+            marks.push_back(band(r.points[0], r.points[1], r.line_width));
+        } else {
+            lines.push_back(&r);
+        }
+    }
+    const auto at_middle = [&](QPointF p) {
+        return std::any_of(middles.begin(), middles.end(),
+                           [&](QPointF m) { return near(m.x(), p.x(), 0.05) && near(m.y(), p.y(), 0.05); });
+    };
+    for (const CanvasRecord *r : lines)
+        if (at_middle(r->points[0]) || at_middle(r->points[1]))
+            marks.push_back(band(r->points[0], r->points[1], r->line_width));
+    return marks;
+}
+
 const QRegularExpression &number_form()
 {
     static const QRegularExpression re(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
@@ -328,7 +367,7 @@ std::vector<std::pair<QString, int>> values_shown(const QString &text)
 int PageReport::fault_count() const
 {
     return int(overlaps.size() + outside_frame.size() + over_title_block.size() + outside_cell.size()
-               + on_outline.size() + missing.size());
+               + on_outline.size() + crossed.size() + missing.size());
 }
 
 QString PageReport::describe() const
@@ -344,6 +383,8 @@ QString PageReport::describe() const
         lines << QStringLiteral("past its title-block cell: ") + quoted(labels[size_t(i)]);
     for (int i : on_outline)
         lines << QStringLiteral("on the panel outline: ") + quoted(labels[size_t(i)]);
+    for (int i : crossed)
+        lines << QStringLiteral("a dimension line or tick through: ") + quoted(labels[size_t(i)]);
     for (const QString &m : missing)
         lines << QStringLiteral("missing: ") + m;
     return lines.join(QLatin1Char('\n'));
@@ -409,6 +450,7 @@ PageReport check_page(std::span<const CanvasRecord> records, const std::vector<E
     }
 
     const double tol = options.tolerance;
+    const auto marks = dimension_marks(records);
     for (size_t i = 0; i < report.labels.size(); ++i) {
         const Label &a = report.labels[i];
         for (size_t j = i + 1; j < report.labels.size(); ++j) {
@@ -434,6 +476,14 @@ PageReport check_page(std::span<const CanvasRecord> records, const std::vector<E
                     break;
                 }
         }
+    }
+    for (size_t i = 0; i < report.labels.size(); ++i) {
+        const Label &l = report.labels[i];
+        if (l.kind == Kind::TitleBlock)
+            continue;
+        const auto corners = l.box.corners();
+        if (std::any_of(marks.begin(), marks.end(), [&](const auto &m) { return penetration(corners, m) > tol; }))
+            report.crossed.push_back(int(i));
     }
     if (!expected.empty())
         look_for_values(report, expected);
@@ -496,6 +546,11 @@ struct Values
     std::set<std::tuple<double, double, double>> radii;   // one label per centre and radius on the page
 
     std::set<QString> dimensions;   // a value is dimensioned once, however many points it measures
+    // Page points per panel millimetre, and the page positions dimensioned
+    // on each axis: a point within 0.5 pt of one of them is not dimensioned
+    // again (it could not be told apart).
+    double k = 0;
+    std::vector<double> xs, ys;
 
     void add(Kind kind, const QString &text)
     {
@@ -503,15 +558,35 @@ struct Values
             return;
         out.push_back({kind, text, 1});
     }
-    // The point dimensions of one panel point, from its nearest edges.
-    void point(double x, double y)
+    static bool fresh(std::vector<double> &seen, double at)
     {
-        if (0.5 < x && x < lpx - 0.5)
+        for (double s : seen)
+            if (std::abs(s - at) < 0.5)
+                return false;
+        seen.push_back(at);
+        return true;
+    }
+    // The point dimensions of one panel point, from its nearest edges, in
+    // the order the renderer draws them. `wanted` false: the point takes
+    // its place but its values are not listed.
+    void point(double x, double y, bool wanted = true)
+    {
+        if (0.5 < x && x < lpx - 0.5 && fresh(xs, x * k) && wanted)
             add(Kind::Dimension, printed(x <= lpx / 2 ? x : lpx - x));
-        if (0.5 < y && y < lpy - 0.5)
+        if (0.5 < y && y < lpy - 0.5 && fresh(ys, y * k) && wanted)
             add(Kind::Dimension, printed(y >= lpy / 2 ? lpy - y : y));
     }
 };
+
+// The plan's scale as the renderer lays the page out.
+double page_points_per_mm(double lpx, double lpy, bool side_view)
+{
+    using drawing::mm;
+    const double y_start = 35 * mm + (side_view ? 45 * mm : 0);
+    const double max_w = drawing::kPageWidth - 2 * 15 * mm - 2 * 22 * mm;
+    const double max_h = (drawing::kPageHeight - 15 * mm - y_start) - 2 * 22 * mm;
+    return std::min(max_w / (lpx * mm), max_h / (lpy * mm)) * mm;
+}
 
 bool side_view_drawn(const Json &datos, double lpz)
 {
@@ -538,6 +613,24 @@ void route_values(Values &v, const Json &ruta)
         lines += type == "line";
     }
     const bool complex = arcs > 4 || lines > 8;
+    if (complex) {
+        // The box of a complex route that is not centred on the panel
+        // dimensions its centre point.
+        double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+        for (const Json &cmd : *it) {
+            if (cmd.contains("x")) {
+                x0 = std::min(x0, read(cmd, "x"));
+                x1 = std::max(x1, read(cmd, "x"));
+            }
+            if (cmd.contains("y")) {
+                y0 = std::min(y0, read(cmd, "y"));
+                y1 = std::max(y1, read(cmd, "y"));
+            }
+        }
+        const bool centred = std::abs(x0 - (v.lpx - x1)) <= 1 && std::abs(y0 - (v.lpy - y1)) <= 1 && x0 > 5 && y0 > 5;
+        if (std::isfinite(x0) && std::isfinite(y0) && !centred)
+            v.point((x0 + x1) / 2, (y0 + y1) / 2, false);
+    }
     double px = 0, py = 0;
     for (const Json &cmd : *it) {
         const Json type = value_at(cmd, "type", Json());
@@ -572,6 +665,12 @@ std::vector<ExpectedValue> expected_values(const Json &datos)
     double lpz = read(datos, "lpz", 18);
     if (!std::isfinite(lpz))
         lpz = 18;
+    const bool side_view = side_view_drawn(datos, lpz);
+    v.k = page_points_per_mm(v.lpx, v.lpy, side_view);
+    // Routes first, then drills, as they are drawn.
+    for (const Json &ruta : list_at(datos, "rutas"))
+        if (ruta.is_object())
+            route_values(v, ruta);
     const bool hinges = marked_for_hinges(datos);
     for (const Json &t : list_at(datos, "taladros")) {
         if (!t.is_object())
@@ -583,12 +682,9 @@ std::vector<ExpectedValue> expected_values(const Json &datos)
         if (dia < 30 || hinges)
             v.point(x, y);
     }
-    for (const Json &ruta : list_at(datos, "rutas"))
-        if (ruta.is_object())
-            route_values(v, ruta);
     v.add(Kind::Dimension, printed(v.lpx));
     v.add(Kind::Dimension, printed(v.lpy));
-    if (side_view_drawn(datos, lpz)) {
+    if (side_view) {
         v.add(Kind::Dimension, printed(lpz));
         for (const char *list : {"cortes", "rutas"})
             for (const Json &item : list_at(datos, list)) {

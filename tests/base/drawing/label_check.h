@@ -4,7 +4,8 @@
 // Helvetica, rotation included), and the faults that make a label unreadable
 // or misleading: two labels over each other (or run together on one line),
 // a label outside the frame, over the title block, across the panel outline,
-// a title-block text past its cell, and values the page should show but does
+// a dimension line or tick through a label, a title-block text past its
+// cell, and values the page should show but does
 // not (a counted form "Ø5 ×6", "P=8mm ×5", "R97.5 ×2", or a pitch row
 // "100 + 5×32", counts as the values it stands for).
 //
@@ -101,6 +102,7 @@ struct PageReport
     std::vector<int> over_title_block;            // a plan or side-view label over the block
     std::vector<int> outside_cell;                // a title-block text past its cell
     std::vector<int> on_outline;                  // a label the panel outline runs through
+    std::vector<int> crossed;                     // a label a dimension line, tick or leader runs through
     QStringList missing;                          // "Ø5: 6 wanted, 4 shown"
 
     int fault_count() const;

@@ -189,6 +189,8 @@ private slots:
     void pairs();
     void placeFaults_data();
     void placeFaults();
+    void dimensionMarks_data();
+    void dimensionMarks();
     void titleBlockCellsTogether();
     void kinds_data();
     void kinds();

@@ -3,6 +3,7 @@
 #include "test_drawing.h"
 
 #include "drawing_test_support.h"
+#include "base/drawing/cotas.h"
 #include "label_check.h"
 #include "workshop_pieces.h"
 
@@ -204,6 +205,41 @@ void TestLabelCheck::placeFaults()
     QCOMPARE(r.fault_count(), fault.isEmpty() ? 0 : 1);
     if (!fault.isEmpty())
         QVERIFY2(r.describe().startsWith(fault), qPrintable(r.describe()));
+}
+
+void TestLabelCheck::dimensionMarks_data()
+{
+    // Dimensions drawn by the renderer's own primitive: x1, x2, offset (mm).
+    QTest::addColumn<Json>("dimensions");
+    QTest::addColumn<QStringList>("crossed");
+    const auto dim = [](double x1, double x2, double offset) { return Json{{"x1", x1}, {"x2", x2}, {"offset", offset}}; };
+    QTest::newRow("a long form") << Json::array({dim(100, 200, -5.5)}) << QStringList{};
+    QTest::newRow("a short form") << Json::array({dim(100, 120, -5.5)}) << QStringList{};
+    QTest::newRow("below: the text on the next level's line")
+        << Json::array({dim(100, 200, -5.5), dim(100, 260, -8)}) << QStringList{QStringLiteral("100")};
+    QTest::newRow("above: the text clear of the next level's line")
+        << Json::array({dim(100, 200, 5.5), dim(100, 260, 8)}) << QStringList{};
+    QTest::newRow("a neighbour's tick through a short form's text")
+        << Json::array({dim(100, 120, 5.5), dim(133, 233, 5.5)}) << QStringList{QStringLiteral("20")};
+}
+
+void TestLabelCheck::dimensionMarks()
+{
+    QFETCH(Json, dimensions);
+    QFETCH(QStringList, crossed);
+    RecordingCanvas canvas;
+    canvas.begin_page();
+    canvas.set_line_width(1.2);
+    canvas.rect(10, 10, 500, 500, true, false);
+    for (const Json &d : dimensions) {
+        const double x1 = d.at("x1"), x2 = d.at("x2");
+        dibujar_cota_horizontal(canvas, x1, 300, x2, double(d.at("offset")) * MM, x2 - x1);
+    }
+    const PageReport r = check_page(canvas.records());
+    QStringList got;
+    for (int i : r.crossed)
+        got << r.labels[size_t(i)].text;
+    QCOMPARE(got, crossed);
 }
 
 void TestLabelCheck::titleBlockCellsTogether()

@@ -198,7 +198,7 @@ Piece random_piece(Dice &d, int n)
                      id, QStringLiteral("Encimera"));
     case 7:
         return piece(tag + QStringLiteral("drills near edges"),
-                     drills_near_edges(d.length(300, 900), d.length(200, 700), d.length(5, 12), d.length(5, 30)), id,
+                     drills_near_edges(d.length(300, 900), d.length(200, 700), d.length(5, 12), d.length(20, 160)), id,
                      QStringLiteral("Balda"));
     default:
         return piece(tag + QStringLiteral("dowels from an edge"),
@@ -252,7 +252,7 @@ std::vector<Piece> named()
               QStringLiteral("Panel ranurado")),
         piece(QStringLiteral("R97.5 corners"), rounded_worktop(1200, 600, 97.5, 3), QStringLiteral("MEC-ENC"),
               QStringLiteral("Encimera")),
-        piece(QStringLiteral("drills near edges"), drills_near_edges(600, 400, 9, 20), QStringLiteral("MEC-BOR"),
+        piece(QStringLiteral("drills near edges"), drills_near_edges(600, 400, 9, 120), QStringLiteral("MEC-BOR"),
               QStringLiteral("Balda")),
         piece(QStringLiteral("40-character label"), panel(600, 400, 18, Json::array({drill(300, 200, 8, 12)})),
               QStringLiteral("MEC-ETQ"), QStringLiteral("COCINA MODULO ALTO IZQUIERDO PUERTA 1234")),

@@ -28,7 +28,7 @@ struct Piece
 //   "two-groove back"    grooves of depth 8.5 and 6 along the whole length
 //   "five pockets"       five grooves of depth 8 side by side
 //   "R97.5 corners"      a rounded contour and a rebate along it: R97.5 about centres 3 mm apart
-//   "drills near edges"  dowels 9 mm from the top, right, left and bottom edges, one outside the panel
+//   "drills near edges"  dowels 9 mm from the top, right, left and bottom edges, one 120 mm outside the panel
 //   "40-character label" a plain panel with a 40-character label in capitals
 std::vector<Piece> named();
 // The named case called `name`; an empty piece when there is none.
