@@ -180,3 +180,26 @@ private slots:
     void recordings_data();
     void recordings();
 };
+
+class TestLabelCheck : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pairs_data();
+    void pairs();
+    void placeFaults_data();
+    void placeFaults();
+    void dimensionMarks_data();
+    void dimensionMarks();
+    void titleBlockCellsTogether();
+    void kinds_data();
+    void kinds();
+    void countedForms_data();
+    void countedForms();
+    void missingValues_data();
+    void missingValues();
+    void expectedOfPiece_data();
+    void expectedOfPiece();
+    void renderedPage();
+    void generatorRepeats();
+};

@@ -1,0 +1,162 @@
+// bench_label_overlaps [--count N] [--seed S] [--faults] [--items OUT.json]
+// Draws the named workshop pieces, N generated ones (200, seed 31 unless
+// told) and the test fixtures' machined pieces on the recording canvas and
+// counts, per set and in all: pages, labels, pages with a fault, pages with
+// an overlap, overlapping pairs by the kinds of the two labels, labels
+// outside the frame, over the title block, title-block texts past their
+// cell, labels on the panel outline, labels a dimension line or tick runs
+// through and values missing. --faults also lists every fault of every page;
+// --items writes the pieces drawn, named first, as drawing_probe reads them
+// (drawing_probe OUT.json pages.pdf --png DIR shows them).
+#include "label_check.h"
+#include "workshop_pieces.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <map>
+#include <vector>
+
+using namespace label_check;
+using workshop_pieces::Piece;
+
+namespace {
+
+struct Tally
+{
+    int pages = 0, labels = 0, faulty = 0, overlapping = 0, pairs = 0;
+    int outside_frame = 0, over_title_block = 0, outside_cell = 0, on_outline = 0, crossed = 0, missing = 0, failed = 0;
+    std::map<QString, int> by_kind;
+
+    void add(const PageReport &r, bool failed_to_draw)
+    {
+        ++pages;
+        labels += int(r.labels.size());
+        faulty += r.clean() ? 0 : 1;
+        overlapping += r.overlaps.empty() ? 0 : 1;
+        pairs += int(r.overlaps.size());
+        outside_frame += int(r.outside_frame.size());
+        over_title_block += int(r.over_title_block.size());
+        outside_cell += int(r.outside_cell.size());
+        on_outline += int(r.on_outline.size());
+        crossed += int(r.crossed.size());
+        missing += int(r.missing.size());
+        failed += failed_to_draw ? 1 : 0;
+        for (const auto &[key, n] : r.pairs_by_kind())
+            by_kind[key] += n;
+    }
+};
+
+void print(const char *title, const Tally &t)
+{
+    std::printf("%s\n", title);
+    std::printf("  pages                          %6d\n", t.pages);
+    std::printf("  labels                         %6d\n", t.labels);
+    std::printf("  pages with a fault             %6d\n", t.faulty);
+    std::printf("  pages with an overlap          %6d\n", t.overlapping);
+    std::printf("  overlapping pairs              %6d\n", t.pairs);
+    for (const auto &[key, n] : t.by_kind)
+        std::printf("    %-28s %6d\n", key.toUtf8().constData(), n);
+    std::printf("  labels outside the frame       %6d\n", t.outside_frame);
+    std::printf("  labels over the title block    %6d\n", t.over_title_block);
+    std::printf("  title-block texts past a cell  %6d\n", t.outside_cell);
+    std::printf("  labels on the panel outline    %6d\n", t.on_outline);
+    std::printf("  labels under a dimension line  %6d\n", t.crossed);
+    std::printf("  values missing                 %6d\n", t.missing);
+    std::printf("  pages that failed to draw      %6d\n", t.failed);
+}
+
+Tally run(const std::vector<Piece> &pieces, bool list_faults)
+{
+    Tally t;
+    for (const Piece &p : pieces) {
+        QString error;
+        const PageReport r = check_item(p.item, &error);
+        t.add(r, !error.isEmpty());
+        if (list_faults && (!r.clean() || !error.isEmpty())) {
+            std::printf("== %s\n", p.name.toUtf8().constData());
+            if (!error.isEmpty())
+                std::printf("failed to draw: %s\n", error.toUtf8().constData());
+            if (!r.clean())
+                std::printf("%s\n", r.describe().toUtf8().constData());
+        }
+    }
+    return t;
+}
+
+void merge(Tally &into, const Tally &t)
+{
+    into.pages += t.pages;
+    into.labels += t.labels;
+    into.faulty += t.faulty;
+    into.overlapping += t.overlapping;
+    into.pairs += t.pairs;
+    into.outside_frame += t.outside_frame;
+    into.over_title_block += t.over_title_block;
+    into.outside_cell += t.outside_cell;
+    into.on_outline += t.on_outline;
+    into.crossed += t.crossed;
+    into.missing += t.missing;
+    into.failed += t.failed;
+    for (const auto &[key, n] : t.by_kind)
+        into.by_kind[key] += n;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);   // the fonts measure the labels
+    const QStringList args = app.arguments().mid(1);
+    int count = 200;
+    unsigned seed = 31;
+    bool list_faults = false;
+    QString items_path;
+    for (int i = 0; i < args.size(); ++i) {
+        bool ok = true;
+        if (args[i] == QLatin1String("--count") && i + 1 < args.size())
+            count = args[++i].toInt(&ok);
+        else if (args[i] == QLatin1String("--seed") && i + 1 < args.size())
+            seed = args[++i].toUInt(&ok);
+        else if (args[i] == QLatin1String("--faults"))
+            list_faults = true;
+        else if (args[i] == QLatin1String("--items") && i + 1 < args.size())
+            items_path = args[++i];
+        else
+            ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "uso: bench_label_overlaps [--count N] [--seed S] [--faults] [--items OUT.json]\n");
+            return 2;
+        }
+    }
+
+    const std::vector<Piece> sets[] = {workshop_pieces::named(), workshop_pieces::generated(count, seed),
+                                       workshop_pieces::fixtures(QStringLiteral(VD_FIXTURES_DIR))};
+    if (!items_path.isEmpty()) {
+        Json items = Json::array();
+        for (const auto &set : sets)
+            for (const Piece &p : set)
+                items.push_back(p.item);
+        QFile out(items_path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(QByteArray::fromStdString(items.dump(1))) < 0) {
+            std::fprintf(stderr, "bench_label_overlaps: no se pudo escribir %s\n", items_path.toLocal8Bit().constData());
+            return 1;
+        }
+    }
+    const Tally named = run(sets[0], list_faults);
+    const Tally generated = run(sets[1], list_faults);
+    const Tally fixtures = run(sets[2], list_faults);
+    Tally all;
+    for (const Tally *t : {&named, &generated, &fixtures})
+        merge(all, *t);
+    print("named cases", named);
+    const QByteArray title = QStringLiteral("generated (%1 pieces, seed %2)").arg(count).arg(seed).toUtf8();
+    print(title.constData(), generated);
+    print("test fixtures", fixtures);
+    print("all", all);
+    return 0;
+}

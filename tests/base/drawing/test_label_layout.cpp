@@ -1,0 +1,82 @@
+// Every page a workshop gets must read unambiguously: on the named hard
+// cases, on the test fixtures' machined pieces and on generated pieces, no
+// two labels over each other or run together, none outside the frame, over
+// the title block or on the panel outline, no title-block text past its
+// cell, and every value printed or counted.
+#include "label_check.h"
+#include "workshop_pieces.h"
+
+#include "base/core/json.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(Json)
+
+using namespace label_check;
+
+class TestLabelLayout : public QObject
+{
+    Q_OBJECT
+private slots:
+    void namedCases_data();
+    void namedCases();
+    void fixtures_data();
+    void fixtures();
+    void generated_data();
+    void generated();
+
+private:
+    static void rows(const std::vector<workshop_pieces::Piece> &pieces);
+    static void check();
+};
+
+void TestLabelLayout::rows(const std::vector<workshop_pieces::Piece> &pieces)
+{
+    QTest::addColumn<Json>("item");
+    for (const workshop_pieces::Piece &p : pieces)
+        QTest::newRow(p.name.toUtf8().constData()) << p.item;
+}
+
+void TestLabelLayout::check()
+{
+    QFETCH(Json, item);
+    QString error;
+    const PageReport r = check_item(item, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(r.clean(), qPrintable(QLatin1Char('\n') + r.describe()));
+}
+
+// The first three rows are the worst of the workshop jobs: "80" over "20",
+// the shelf-pin row run together, the six close bores stacked in one spot.
+void TestLabelLayout::namedCases_data()
+{
+    rows(workshop_pieces::named());
+}
+
+void TestLabelLayout::namedCases()
+{
+    check();
+}
+
+void TestLabelLayout::fixtures_data()
+{
+    rows(workshop_pieces::fixtures(QStringLiteral(VD_FIXTURES_DIR)));
+}
+
+void TestLabelLayout::fixtures()
+{
+    check();
+}
+
+void TestLabelLayout::generated_data()
+{
+    rows(workshop_pieces::generated(200, 31));
+}
+
+void TestLabelLayout::generated()
+{
+    check();
+}
+
+QTEST_MAIN(TestLabelLayout)
+#include "test_label_layout.moc"

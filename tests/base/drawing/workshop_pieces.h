@@ -1,0 +1,45 @@
+#pragma once
+// Machined pieces a furniture workshop meets, as the drawing renderer takes
+// them: items {"datos_plano", "id_mecanizado", "etiq"}. Named cases that each
+// hold one hard spot for the label layout, and pieces made at random from a
+// seed (the same seed gives the same pieces on every platform).
+#include "base/core/json.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace workshop_pieces {
+
+struct Piece
+{
+    QString name;   // what the piece shows ("shelf-pin side", "random 17: door")
+    Json item;      // {"datos_plano", "id_mecanizado", "etiq"}
+    const Json &datos_plano() const { return item.at("datos_plano"); }
+};
+
+// The named cases:
+//   "80 over 20"         dowels 20 and 80 from one edge (a short and a long form on one level)
+//   "shelf-pin side"     a cabinet side: two 32 mm shelf-pin rows and dowels 9 mm from the edges
+//   "hinge cups"         a door with three hinge cups and their screws
+//   "six close bores"    six Ø5 bores 6 mm apart
+//   "drawer front"       handle bores 30 and 88 from each end
+//   "two-groove back"    grooves of depth 8.5 and 6 along the whole length
+//   "five pockets"       five grooves of depth 8 side by side
+//   "R97.5 corners"      a rounded contour and a rebate along it: R97.5 about centres 3 mm apart
+//   "drills near edges"  dowels 9 mm from the top, right, left and bottom edges, one 120 mm outside the panel
+//   "40-character label" a plain panel with a 40-character label in capitals
+std::vector<Piece> named();
+// The named case called `name`; an empty piece when there is none.
+Piece named(const QString &name);
+
+// `count` pieces of the kinds above with sizes and positions drawn from `seed`.
+std::vector<Piece> generated(int count, std::uint32_t seed);
+
+// The machined pieces of the test fixtures under `fixtures_dir` (the
+// drawing probe's pieces, the golden inputs and the cut-list outputs): every
+// object holding a "datos_plano" map, named by file and piece code.
+std::vector<Piece> fixtures(const QString &fixtures_dir);
+
+} // namespace workshop_pieces
