@@ -180,3 +180,13 @@ private slots:
     void recordings_data();
     void recordings();
 };
+
+class TestDrawingPlacement : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pages_data();
+    void pages();
+    void titleBlockFit_data();
+    void titleBlockFit();
+};

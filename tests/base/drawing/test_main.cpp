@@ -18,6 +18,7 @@ int main(int argc, char *argv[])
     { TestDrawingTitleBlock t; status |= QTest::qExec(&t, argc, argv); }
     { TestDrawingMends t; status |= QTest::qExec(&t, argc, argv); }
     { TestDrawingWorkshopMarks t; status |= QTest::qExec(&t, argc, argv); }
+    { TestDrawingPlacement t; status |= QTest::qExec(&t, argc, argv); }
     { TestDrawingGolden t; status |= QTest::qExec(&t, argc, argv); }
     { TestDrawingProbe t; status |= QTest::qExec(&t, argc, argv); }
     return status;
