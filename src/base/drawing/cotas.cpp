@@ -1,6 +1,7 @@
 #include "base/drawing/cotas.h"
 
 #include "base/core/numbers.h"
+#include "base/drawing/metricas_texto.h"
 #include "base/theme/theme.h"
 
 #include <charconv>
@@ -119,10 +120,52 @@ QString left_code_points(const QString &text, int n)
     return text.left(units);
 }
 
-void dibujar_cota_horizontal(PageCanvas &c, double x1, double y1, double x2, double offset_y, double valor_numerico,
+DisposicionCota disponer_cota_horizontal(double x1, double y1, double x2, double offset_y, const QString &texto,
+                                         double font_size, const TextoCota &pos)
+{
+    const double cy = y1 + offset_y;
+    const double baseline = offset_y > 0 ? cy + pos.sobre : cy - pos.bajo;
+    if (std::abs(x2 - x1) < 10 * mm) {
+        const double x_max = std::max(x1, x2);
+        const QRectF box = caja_texto(x_max + 4 * mm, baseline, texto, false, font_size);
+        return {box, x_max, box.right()};
+    }
+    const QRectF box = caja_texto((x1 + x2) / 2, baseline, texto, false, font_size, true);
+    return {box, box.left(), box.right()};
+}
+
+DisposicionCota disponer_cota_vertical(double x1, double y1, double y2, double offset_x, const QString &texto,
+                                       double font_size, const TextoCota &pos)
+{
+    const double cx = x1 + offset_x;
+    const double bx = offset_x > 0 ? cx + pos.der : cx - pos.izq;
+    const double mid = (y1 + y2) / 2;
+    const double distancia = std::abs(y2 - y1);
+    if (distancia < 10 * mm) {
+        const QRectF box = caja_texto(bx, mid + distancia / 2 + 4 * mm, texto, false, font_size, false, 90);
+        return {box, mid + distancia / 2, box.bottom()};
+    }
+    const QRectF box = caja_texto(bx, mid, texto, false, font_size, true, 90);
+    return {box, box.top(), box.bottom()};
+}
+
+QRectF dibujar_cota_horizontal(PageCanvas &c, double x1, double y1, double x2, double offset_y, double valor_numerico,
+                               double font_size)
+{
+    return dibujar_cota_horizontal(c, x1, y1, x2, offset_y, must(limpiar_cota_str(valor_numerico)), font_size,
+                                   TextoCota{});
+}
+
+QRectF dibujar_cota_vertical(PageCanvas &c, double x1, double y1, double y2, double offset_x, double valor_numerico,
                              double font_size)
 {
-    const QString texto = must(limpiar_cota_str(valor_numerico));
+    return dibujar_cota_vertical(c, x1, y1, y2, offset_x, must(limpiar_cota_str(valor_numerico)), font_size,
+                                 TextoCota{});
+}
+
+QRectF dibujar_cota_horizontal(PageCanvas &c, double x1, double y1, double x2, double offset_y, const QString &texto,
+                               double font_size, const TextoCota &pos)
+{
     c.save_state();
     c.set_stroke_color(C_TEXT_DARK);
     c.set_line_width(0.4);
@@ -135,7 +178,7 @@ void dibujar_cota_horizontal(PageCanvas &c, double x1, double y1, double x2, dou
         c.line(x - 1.2 * mm, cy - 1.2 * mm, x + 1.2 * mm, cy + 1.2 * mm);
     c.set_font(QStringLiteral("Helvetica"), font_size);
     c.set_fill_color(C_TEXT_PRIMARY);
-    const double baseline = offset_y > 0 ? cy + 0.8 * mm : cy - 2.5 * mm;
+    const double baseline = offset_y > 0 ? cy + pos.sobre : cy - pos.bajo;
     if (std::abs(x2 - x1) < 10 * mm) {
         const double x_max = std::max(x1, x2);
         c.set_stroke_color(C_TEXT_DARK);
@@ -147,12 +190,12 @@ void dibujar_cota_horizontal(PageCanvas &c, double x1, double y1, double x2, dou
         c.draw_centred_string((x1 + x2) / 2, baseline, texto);
     }
     c.restore_state();
+    return disponer_cota_horizontal(x1, y1, x2, offset_y, texto, font_size, pos).caja;
 }
 
-void dibujar_cota_vertical(PageCanvas &c, double x1, double y1, double y2, double offset_x, double valor_numerico,
-                           double font_size)
+QRectF dibujar_cota_vertical(PageCanvas &c, double x1, double y1, double y2, double offset_x, const QString &texto,
+                             double font_size, const TextoCota &pos)
 {
-    const QString texto = must(limpiar_cota_str(valor_numerico));
     c.save_state();
     c.set_stroke_color(C_TEXT_DARK);
     c.set_line_width(0.4);
@@ -165,7 +208,7 @@ void dibujar_cota_vertical(PageCanvas &c, double x1, double y1, double y2, doubl
         c.line(cx - 1.2 * mm, y - 1.2 * mm, cx + 1.2 * mm, y + 1.2 * mm);
     c.set_font(QStringLiteral("Helvetica"), font_size);
     c.set_fill_color(C_TEXT_PRIMARY);
-    c.translate(offset_x > 0 ? cx + 2.5 * mm : cx - 1.0 * mm, (y1 + y2) / 2);
+    c.translate(offset_x > 0 ? cx + pos.der : cx - pos.izq, (y1 + y2) / 2);
     c.rotate(90);
     const double distancia = std::abs(y2 - y1);
     if (distancia < 10 * mm) {
@@ -179,6 +222,7 @@ void dibujar_cota_vertical(PageCanvas &c, double x1, double y1, double y2, doubl
         c.draw_centred_string(0, 0, texto);
     }
     c.restore_state();
+    return disponer_cota_vertical(x1, y1, y2, offset_x, texto, font_size, pos).caja;
 }
 
 void dibujar_ejes_simetria(PageCanvas &c, double cx, double cy, double r_esc)

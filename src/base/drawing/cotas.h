@@ -11,6 +11,7 @@
 #include "base/core/result.h"
 #include "base/drawing/page_canvas.h"
 
+#include <QRectF>
 #include <QString>
 
 #include <optional>
@@ -49,10 +50,40 @@ QString one_decimal(double value);
 // The first `n` code points of `text` (a surrogate pair counts as one).
 QString left_code_points(const QString &text, int n);
 
-void dibujar_cota_horizontal(PageCanvas &c, double x1, double y1, double x2, double offset_y, double valor_numerico,
+// Where a dimension's text stands from its dimension line (its baseline).
+struct TextoCota
+{
+    double sobre = 0.8 * mm;   // above a horizontal line that lies above its points
+    double bajo = 2.5 * mm;    // below a horizontal line below its points
+    double izq = 1.0 * mm;     // left of a vertical line left of its points
+    double der = 2.5 * mm;     // right of a vertical line right of its points
+};
+// Point dimensions stand on levels 2.5 mm apart: their texts keep 0.8 mm
+// from their own line on either side, so they stay clear of the next level's.
+inline constexpr TextoCota kTextoEscalonado{0.8 * mm, 2.3 * mm, 0.8 * mm, 2.3 * mm};
+
+// Where a dimension's text lands: its page box, and the stretch along the
+// dimension line that the text (with a short form's leader) takes.
+struct DisposicionCota
+{
+    QRectF caja;
+    double desde = 0, hasta = 0;
+};
+DisposicionCota disponer_cota_horizontal(double x1, double y1, double x2, double offset_y, const QString &texto,
+                                         double font_size = 6, const TextoCota &pos = {});
+DisposicionCota disponer_cota_vertical(double x1, double y1, double y2, double offset_x, const QString &texto,
+                                       double font_size = 6, const TextoCota &pos = {});
+
+// Both return the page box of the text they drew.
+QRectF dibujar_cota_horizontal(PageCanvas &c, double x1, double y1, double x2, double offset_y,
+                               double valor_numerico, double font_size = 6);
+QRectF dibujar_cota_vertical(PageCanvas &c, double x1, double y1, double y2, double offset_x, double valor_numerico,
                              double font_size = 6);
-void dibujar_cota_vertical(PageCanvas &c, double x1, double y1, double y2, double offset_x, double valor_numerico,
-                           double font_size = 6);
+// The same with a text of the caller's and the text's place.
+QRectF dibujar_cota_horizontal(PageCanvas &c, double x1, double y1, double x2, double offset_y,
+                               const QString &texto, double font_size, const TextoCota &pos);
+QRectF dibujar_cota_vertical(PageCanvas &c, double x1, double y1, double y2, double offset_x, const QString &texto,
+                             double font_size, const TextoCota &pos);
 void dibujar_ejes_simetria(PageCanvas &c, double cx, double cy, double r_esc);
 
 } // namespace drawing

@@ -1,78 +1,61 @@
 #include "base/drawing/etiquetas_taladro.h"
 
+#include "base/drawing/metricas_texto.h"
+#include "base/drawing/page_canvas.h"
+
 #include <algorithm>
 
 namespace drawing::detail {
-namespace {
 
-// Advance widths of Helvetica-Bold (and of Liberation Sans Bold, which shares
-// its metrics) in thousandths of the font size, for the characters a label holds.
-int ancho_caracter(QChar ch)
+bool EtiquetasTaladro::cruza(const QRectF &caja, const QRectF &contorno)
 {
-    switch (ch.unicode()) {
-    case 0x00D8: return 778;   // Ø
-    case 0x00D7: return 584;   // ×
-    case ' ': return 278;
-    case '.': return 278;
-    case '-': return 333;
-    case 'n': return 611;
-    case 'a': return 556;
-    default: return 556;       // digits, and a safe width for anything else
+    return cruza_contorno(caja, contorno);
+}
+
+void EtiquetasTaladro::colocar(double tx, double ty, double tr, const QString &texto)
+{
+    const MedidaTexto m = medir_texto(texto, true, kFontSize);
+    QPointF base(tx + tr + 0.8 * mm, ty + 1 * mm);
+    double paso = kFontSize;   // up
+    const QRectF propia = caja_texto(base.x(), base.y(), texto, true, kFontSize);
+    if (cruza(propia, m_contorno)) {
+        if (propia.bottom() + 1.25 > m_contorno.bottom()) {   // near the top edge: under the centre
+            base.setY(ty - 1 * mm - m.arriba);
+            paso = -kFontSize;
+        }
+        if (propia.right() + 1.25 > m_contorno.right())       // near the right edge: left of the circle
+            base.setX(tx - tr - 0.8 * mm - m.der);
     }
-}
-
-constexpr double kGap = 0.01;   // boxes that only touch do not overlap
-
-} // namespace
-
-QString EtiquetasTaladro::Etiqueta::texto_final() const
-{
-    return cuenta > 1 ? texto + QStringLiteral(" ×") + QString::number(cuenta) : texto;
-}
-
-QRectF EtiquetasTaladro::caja(double x, double y, const QString &texto)
-{
-    double ancho = 0;
-    for (QChar ch : texto)
-        ancho += ancho_caracter(ch) * kFontSize / 1000.0;
-    // Ø reaches 0.03 em below the baseline and 0.75 em above it.
-    return QRectF(x, y - 0.1 * kFontSize, ancho, kFontSize);
-}
-
-std::vector<int> EtiquetasTaladro::solapadas(const QRectF &box) const
-{
-    std::vector<int> found;
-    const QRectF inner = box.adjusted(kGap, kGap, -kGap, -kGap);
-    for (size_t i = 0; i < m_etiquetas.size(); ++i) {
-        const Etiqueta &e = m_etiquetas[i];
-        if (caja(e.x, e.y, e.texto_final()).intersects(inner))
-            found.push_back(int(i));
-    }
-    return found;
-}
-
-void EtiquetasTaladro::colocar(double x, double y, const QString &texto)
-{
+    const QRectF zona = RegistroTextos::zona_util();
     int destino = -1;   // the label of the same diameter this one would be counted on
-    for (int moves = 0;; ++moves) {
-        const double ty = y + moves * kFontSize;
-        const std::vector<int> met = solapadas(caja(x, ty, texto));
-        if (met.empty()) {
-            m_etiquetas.push_back({x, ty, texto, 1});
+    // Up to 40 moves one way, then the other way: the page always has room somewhere.
+    for (int intento = 0; intento <= 80; ++intento) {
+        const int moves = intento <= 40 ? intento : 40 - intento;
+        QPointF at(base.x(), base.y() + moves * paso);
+        QRectF caja = caja_texto(at.x(), at.y(), texto, true, kFontSize);
+        const QRectF dentro = dentro_de(caja, zona);
+        at += dentro.topLeft() - caja.topLeft();
+        caja = dentro;
+        if (m_textos.libre(caja) && !cruza(caja, m_contorno)) {
+            m_etiquetas.push_back(m_textos.anotar({at, texto, 1, true, kFontSize, false, 0,
+                                                   RegistroTextos::Clase::Taladro, {}}));
             return;
         }
         if (destino < 0) {
-            const auto same = std::find_if(met.begin(), met.end(),
-                                           [&](int i) { return m_etiquetas[size_t(i)].texto == texto; });
-            if (same != met.end())
-                destino = *same;
+            for (int i : m_textos.tocados(caja)) {
+                const RegistroTextos::Texto &t = m_textos.textos()[size_t(i)];
+                if (t.clase == RegistroTextos::Clase::Taladro && t.texto == texto) {
+                    destino = i;
+                    break;
+                }
+            }
         }
-        // A label of another diameter is never dropped: it climbs on until free.
-        if (moves >= kMaxMoves && destino >= 0) {
-            ++m_etiquetas[size_t(destino)].cuenta;
+        if (moves >= kMaxMoves && destino >= 0 && m_textos.contar(destino))
             return;
-        }
     }
+    // Nowhere free on the page: it still stands, beside its drill.
+    m_etiquetas.push_back(
+        m_textos.anotar({base, texto, 1, true, kFontSize, false, 0, RegistroTextos::Clase::Taladro, {}}));
 }
 
 } // namespace drawing::detail

@@ -1,8 +1,15 @@
 #pragma once
-// Places the diameter labels of a drawing's drills so that none covers
-// another: a label that would overlap one already placed moves up by one
-// label height, at most three times; past that it is left out and counted
-// on the first label of the same diameter it met ("Ø5 ×6"). Page points.
+// Places the diameter labels of a drawing's drills against every text
+// already on the page. A label stands right of its circle, 1 mm above the
+// centre; one that would cross the panel outline goes to the inner side
+// (under the centre near the top edge, left of the circle near the right
+// edge); one that would leave the frame is moved inside it beside its mark.
+// A label that would touch another text moves on by one label height; after
+// three moves one that meets a label of the same diameter is left out and
+// counted on it ("Ø5 ×6"); a label of another diameter is never left out.
+// Page points.
+#include "base/drawing/registro_textos.h"
+
 #include <QRectF>
 #include <QString>
 
@@ -13,29 +20,24 @@ namespace drawing::detail {
 class EtiquetasTaladro
 {
 public:
-    struct Etiqueta
-    {
-        double x = 0, y = 0;   // left end of the baseline
-        QString texto;         // "Ø" and the diameter
-        int cuenta = 1;        // drills this label stands for
-        QString texto_final() const;
-    };
+    // `contorno`: the panel outline on the page.
+    EtiquetasTaladro(RegistroTextos &textos, const QRectF &contorno) : m_textos(textos), m_contorno(contorno) {}
 
-    // `x`, `y`: where the label would stand on its own.
-    void colocar(double x, double y, const QString &texto);
-    const std::vector<Etiqueta> &etiquetas() const { return m_etiquetas; }
+    // A drill at (tx, ty) with page radius tr; `texto` "Ø" and the diameter.
+    void colocar(double tx, double ty, double tr, const QString &texto);
+    // The labels placed, as indices into the page's texts (drawn with their counts).
+    const std::vector<int> &etiquetas() const { return m_etiquetas; }
 
     static constexpr double kFontSize = 6.5;   // Helvetica-Bold
     static constexpr int kMaxMoves = 3;
 
-    // The box a label's glyphs stay inside: its advance width, from just
-    // below the baseline to just under one font size above it.
-    static QRectF caja(double x, double y, const QString &texto);
+    // Whether a box lies across one of the outline's sides (its 1.5 pt line).
+    static bool cruza(const QRectF &caja, const QRectF &contorno);
 
 private:
-    std::vector<int> solapadas(const QRectF &box) const;
-
-    std::vector<Etiqueta> m_etiquetas;
+    RegistroTextos &m_textos;
+    QRectF m_contorno;
+    std::vector<int> m_etiquetas;
 };
 
 } // namespace drawing::detail

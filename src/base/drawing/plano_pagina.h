@@ -5,9 +5,11 @@
 // every drawing; acotar_punto_dinamico is bound to it.
 #include "base/core/json.h"
 #include "base/drawing/page_canvas.h"
+#include "base/drawing/registro_textos.h"
 
 #include <QString>
 
+#include <array>
 #include <set>
 #include <string_view>
 #include <tuple>
@@ -15,10 +17,36 @@
 
 namespace drawing {
 
+// The four sides of the panel where point dimensions stand.
+enum class Lado { Arriba, Abajo, Izq, Der };
+
 struct CotaDibujada
 {
     double canvas_val = 0;   // page x (horizontal) or page y (vertical) of the point
-    int nivel = 1;           // stagger level, 1 to 3
+    int nivel = 1;           // level on its side, 1 to 5 (past 5 only when nothing else finds room)
+    Lado lado = Lado::Arriba;
+};
+
+// A point dimension on its side: the stretch its text takes along the
+// line and the two ends it marks with ticks (page points along the line).
+struct CotaEnLado
+{
+    int nivel = 1;
+    double desde = 0, hasta = 0;           // the text with a short form's leader
+    double texto_desde = 0, texto_hasta = 0;   // the text alone
+    double p1 = 0, p2 = 0;
+};
+
+// Equal marks (drills of one diameter) in a row at one pitch, measured from
+// one edge: when they do not all find room, the row is dimensioned once.
+struct FilaPuntos
+{
+    bool eje_x = true;                 // their horizontal dimensions (a row along x)
+    double cruce = 0;                  // page y (x rows) or page x of the row
+    std::vector<double> canvas;        // page coordinate of each point, nearest to the edge first
+    std::vector<double> valores;       // their dimension values, mm
+    double paso = 0;                   // mm
+    enum class Estado { Pendiente, Sueltas, Encadenada } estado = Estado::Pendiente;
 };
 
 struct DensidadMargen
@@ -46,6 +74,13 @@ struct PlanoPagina
     std::vector<CotaDibujada> cotas_x_dibujadas;
     std::vector<CotaDibujada> cotas_y_dibujadas;
     std::set<std::tuple<double, double, double>> radios_dibujados;
+    // Every text placed on the page, the title block's own excepted.
+    RegistroTextos textos;
+    // Point dimensions by side; rows of equal drills found before they are dimensioned.
+    std::array<std::vector<CotaEnLado>, 4> cotas_por_lado;
+    std::vector<FilaPuntos> filas;
+
+    static constexpr int kNivelesMax = 5;
 
     // Lays the panel out on the page (sizes greater than 0); false when the
     // layout does not come out finite.
@@ -57,10 +92,22 @@ struct PlanoPagina
 
     // Dimensions one panel point from its nearest panel edges: at most one
     // horizontal and one vertical dimension, each skipped within 0.5 mm of
-    // an edge or within 0.5 pt of a point already dimensioned on its axis,
-    // staggered on levels 1 to 3 and recorded. axis: "both", "x" or "y".
+    // an edge or within 0.5 pt of a point already dimensioned on its axis.
+    // Each takes the lowest level of its side (1 to 5, 2.5 mm apart) where
+    // its text and ticks keep 1 mm from every text and tick of that level,
+    // no extension line of another level crosses its text and its text
+    // touches no other text of the page; recorded on its axis and side.
+    // A point of a row in `filas` that finds no room dimensions the row
+    // once ("100 + 5×32"). axis: "both", "x" or "y".
     void acotar_punto_dinamico(PageCanvas &c_canvas, double real_px, double real_py, double canvas_px,
                                double canvas_py, std::string_view axis = "both");
+
+    // The outermost level used on a side, 0 for none.
+    int nivel_max(Lado lado) const;
+
+private:
+    struct Cota;
+    bool acotar_eje(PageCanvas &c, const Cota &k);
 };
 
 } // namespace drawing

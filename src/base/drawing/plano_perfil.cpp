@@ -1,6 +1,7 @@
 // The side view: the panel edge-on under the plan, with a pocket for each
 // cut-out, route and drill cut down from the machined face to its depth.
 #include "base/drawing/cotas.h"
+#include "base/drawing/metricas_texto.h"
 #include "base/drawing/plano_secciones.h"
 #include "base/theme/theme.h"
 
@@ -47,7 +48,15 @@ std::optional<Extension> extension_de_ruta(const PlanoPagina &pg, const Json &pa
     return Extension{cx, cw};
 }
 
-void dibujar_bolsillo(PageCanvas &c, const PlanoPagina &pg, double lpz_esc, Extension e, double dp, double az)
+// Depth labels wait for every pocket: equal ones are counted, the others stacked.
+struct EtiquetaProfundidad
+{
+    QPointF punto;
+    QString texto;
+};
+
+void dibujar_bolsillo(PageCanvas &c, PlanoPagina &pg, double lpz_esc, Extension e, double dp, double az,
+                      std::vector<EtiquetaProfundidad> &etiquetas)
 {
     const double profundidad = std::min(dp, pg.lpz) * pg.escala * mm;
     const double top = pg.origen_lat_y + lpz_esc;
@@ -66,16 +75,15 @@ void dibujar_bolsillo(PageCanvas &c, const PlanoPagina &pg, double lpz_esc, Exte
         c.draw_path(bevel, true, true);
         c.set_font(QStringLiteral("Helvetica-Bold"), 6);
         c.set_fill_color(C_ERROR);
-        c.draw_string(e.cx + e.cw + 2, y_corte + profundidad / 2, limpiar_cota_str(az).value() + QStringLiteral("º"));
+        const QString angulo = limpiar_cota_str(az).value() + QStringLiteral("º");
+        c.draw_string(e.cx + e.cw + 2, y_corte + profundidad / 2, angulo);
+        pg.textos.anotar_caja(caja_texto(e.cx + e.cw + 2, y_corte + profundidad / 2, angulo, true, 6));
         return;
     }
     c.rect(e.cx, y_corte, e.cw, profundidad + 0.1, true, true);
-    if (dp < pg.lpz) {
-        c.set_font(QStringLiteral("Helvetica"), 6);
-        c.set_fill_color(C_TEXT_PRIMARY);
-        c.draw_string(e.cx + 1, pg.origen_lat_y - 8,
-                      QStringLiteral("P=") + limpiar_cota_str(dp).value() + QStringLiteral("mm"));
-    }
+    if (dp < pg.lpz)
+        etiquetas.push_back({QPointF(e.cx + 1, pg.origen_lat_y - 8),
+                             QStringLiteral("P=") + limpiar_cota_str(dp).value() + QStringLiteral("mm")});
 }
 
 } // namespace
@@ -83,8 +91,9 @@ void dibujar_bolsillo(PageCanvas &c, const PlanoPagina &pg, double lpz_esc, Exte
 void dibujar_vista_lateral(PlanoEnCurso &p)
 {
     PageCanvas &c = p.c;
-    const PlanoPagina &pg = p.pg;
+    PlanoPagina &pg = p.pg;
     const Json zero = 0;
+    std::vector<EtiquetaProfundidad> etiquetas;
     const double lpz_esc = pg.lpz * pg.escala * mm;   // the thickness at the plan's own scale
     c.save_state();
     c.set_stroke_color(C_TEXT_PRIMARY);
@@ -108,7 +117,7 @@ void dibujar_vista_lateral(PlanoEnCurso &p)
             }
             if (e)
                 dibujar_bolsillo(c, pg, lpz_esc, *e, _safe_float(field(item, "dp", zero)),
-                                 _safe_float(field(item, "az", zero)));
+                                 _safe_float(field(item, "az", zero)), etiquetas);
         }
     }
 
@@ -135,7 +144,31 @@ void dibujar_vista_lateral(PlanoEnCurso &p)
         c.restore_state();
     }
 
-    dibujar_cota_vertical(c, pg.origen_x + pg.lpx_esc, pg.origen_lat_y, pg.origen_lat_y + lpz_esc, 7.5 * mm, pg.lpz);
+    // The thickness's text is known first, so that no depth label lands on it.
+    const double x_espesor = pg.origen_x + pg.lpx_esc;
+    pg.textos.anotar_caja(disponer_cota_vertical(x_espesor, pg.origen_lat_y, pg.origen_lat_y + lpz_esc, 7.5 * mm,
+                                                 limpiar_cota_str(pg.lpz).value())
+                              .caja);
+    std::vector<int> puestas;
+    for (const EtiquetaProfundidad &e : etiquetas) {
+        RegistroTextos::Texto t;
+        t.punto = e.punto;
+        t.texto = e.texto;
+        t.clase = RegistroTextos::Clase::Profundidad;
+        const int i = pg.textos.colocar_apilada(t, QPointF(0, -7), 3);
+        if (std::find(puestas.begin(), puestas.end(), i) == puestas.end())
+            puestas.push_back(i);
+    }
+    if (!puestas.empty()) {
+        c.set_font(QStringLiteral("Helvetica"), 6);
+        c.set_fill_color(C_TEXT_PRIMARY);
+        for (int i : puestas) {
+            const RegistroTextos::Texto &t = pg.textos.textos()[size_t(i)];
+            c.draw_string(t.punto.x(), t.punto.y(), t.texto_final());
+        }
+    }
+
+    dibujar_cota_vertical(c, x_espesor, pg.origen_lat_y, pg.origen_lat_y + lpz_esc, 7.5 * mm, pg.lpz);
     c.restore_state();
 }
 

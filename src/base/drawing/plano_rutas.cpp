@@ -212,7 +212,10 @@ double a_decima(double v)
     return numbers::round_half_even(v, 1) + 0.0;   // + 0.0: -0.0 and 0.0 are one key
 }
 
-void marcar_radio(PlanoEnCurso &p, const Arco &a)
+// The radius labels of the routes, drawn after the last route's outline.
+using EtiquetasRadio = std::vector<int>;
+
+void marcar_radio(PlanoEnCurso &p, const Arco &a, EtiquetasRadio &etiquetas)
 {
     const auto arc_id = std::make_tuple(a_decima(a.real_xc), a_decima(a.real_yc), a_decima(a.r_real));
     if (p.pg.radios_dibujados.count(arc_id))
@@ -226,15 +229,20 @@ void marcar_radio(PlanoEnCurso &p, const Arco &a)
     const double mx = a.rxc + a.r_canvas * std::cos(mid_ang);
     const double my = a.ryc + a.r_canvas * std::sin(mid_ang);
     c.line(a.rxc, a.ryc, mx, my);
-    c.set_font(QStringLiteral("Helvetica"), 6);
-    c.set_fill_color(C_TEXT_PRIMARY);
-    c.draw_string(a.rxc + 0.25 * (mx - a.rxc), a.ryc + 0.35 * (my - a.ryc) + 1.5,
-                  QStringLiteral("R") + limpiar_cota_str(a.r_real).value());
     c.restore_state();
+    RegistroTextos::Texto t;
+    t.punto = QPointF(a.rxc + 0.25 * (mx - a.rxc), a.ryc + 0.35 * (my - a.ryc) + 1.5);
+    t.texto = QStringLiteral("R") + limpiar_cota_str(a.r_real).value();
+    t.clase = RegistroTextos::Clase::Radio;
+    const PlanoPagina &pg = p.pg;
+    const QRectF contorno(pg.origen_x, pg.origen_y, pg.lpx_esc, pg.lpy_esc);
+    const int i = p.pg.textos.colocar_apilada(t, QPointF(0, -7), 3, &contorno);
+    if (std::find(etiquetas.begin(), etiquetas.end(), i) == etiquetas.end())
+        etiquetas.push_back(i);
     p.pg.radios_dibujados.insert(arc_id);
 }
 
-void dibujar_ruta(PlanoEnCurso &p, const Ruta &r)
+void dibujar_ruta(PlanoEnCurso &p, const Ruta &r, EtiquetasRadio &etiquetas)
 {
     PageCanvas &c = p.c;
     PlanoPagina &pg = p.pg;
@@ -282,7 +290,7 @@ void dibujar_ruta(PlanoEnCurso &p, const Ruta &r)
     c.draw_path(path, true, es_pasante);
     // After the outline: a through route's white fill would hide its own radii.
     for (const Arco *a : arcos)
-        marcar_radio(p, *a);
+        marcar_radio(p, *a, etiquetas);
 }
 
 } // namespace
@@ -292,14 +300,27 @@ void dibujar_rutas(PlanoEnCurso &p)
     // The list is read again from the drawing data, as the side-view decision read it.
     p.rutas = list_field(p.cid_data, "rutas");
     const Json &rutas = as_list(p.rutas, "rutas");
+    EtiquetasRadio etiquetas;
     for (size_t i = 0; i < rutas.size(); ++i) {
         const Json &ruta = as_map(rutas[i], "rutas", i);
         const Json *paths = route_commands(ruta);
         if (!paths)
             continue;
         if (const auto r = leer_ruta(p.pg, ruta, i, *paths))
-            dibujar_ruta(p, *r);
+            dibujar_ruta(p, *r, etiquetas);
     }
+    // Over every route's outline and fill, each with the count of the equal arcs it stands for.
+    if (etiquetas.empty())
+        return;
+    PageCanvas &c = p.c;
+    c.save_state();
+    c.set_font(QStringLiteral("Helvetica"), 6);
+    c.set_fill_color(C_TEXT_PRIMARY);
+    for (int i : etiquetas) {
+        const RegistroTextos::Texto &t = p.pg.textos.textos()[size_t(i)];
+        c.draw_string(t.punto.x(), t.punto.y(), t.texto_final());
+    }
+    c.restore_state();
 }
 
 } // namespace drawing::detail

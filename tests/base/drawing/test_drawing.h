@@ -203,3 +203,13 @@ private slots:
     void renderedPage();
     void generatorRepeats();
 };
+
+class TestDrawingPlacement : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pages_data();
+    void pages();
+    void titleBlockFit_data();
+    void titleBlockFit();
+};

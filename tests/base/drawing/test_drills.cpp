@@ -110,12 +110,14 @@ void TestDrawingDrills::overallOffsets_data()
     QTest::addColumn<Json>("taladros");
     QTest::addColumn<double>("below");   // mm from the outline to the length's dimension line
     QTest::addColumn<double>("left");    // mm to the width's dimension line
+    // 4 mm beyond the outermost point dimension of its own side (5.5 mm + 2.5 mm a level), 9 mm with none.
     QTest::newRow("no point dimensions: 9 mm") << Json::array() << 9.0 << 9.0;
-    QTest::newRow("one drill near the lower-left corner: 13 mm")
-        << Json::array({drill(40, 360, 5)}) << 13.0 << 13.0;
-    QTest::newRow("two close drills: 17 mm") << Json::array({drill(40, 360, 5), drill(45, 300, 5)}) << 17.0 << 13.0;
-    QTest::newRow("level 3 on the top side only: 21 mm")
-        << Json::array({drill(40, 40, 5), drill(45, 100, 5), drill(50, 160, 5)}) << 21.0 << 13.0;
+    QTest::newRow("one drill near the lower-left corner: 9.5 mm")
+        << Json::array({drill(40, 360, 5)}) << 9.5 << 9.5;
+    QTest::newRow("two close drills: level 2 below, 12 mm") << Json::array({drill(40, 360, 5), drill(45, 300, 5)})
+                                                            << 12.0 << 12.0;
+    QTest::newRow("levels on the top side only leave the length at 9 mm")
+        << Json::array({drill(40, 40, 5), drill(45, 100, 5), drill(50, 160, 5)}) << 9.0 << 12.0;
 }
 
 void TestDrawingDrills::overallOffsets()

@@ -13,15 +13,18 @@ Q_DECLARE_METATYPE(std::vector<int>)
 
 namespace {
 
-// A 600 x 400 panel drawn at scale 1 with its lower-left corner at the page origin.
+// A 600 x 400 panel drawn at scale 0.2 with its lower-left corner 40 mm from
+// the page's left edge and 100 mm from its bottom: 120 x 80 mm on the page.
 PlanoPagina page_600x400()
 {
     PlanoPagina pg;
     pg.lpx = 600;
     pg.lpy = 400;
-    pg.escala = 1;
-    pg.lpx_esc = 600 * MM;
-    pg.lpy_esc = 400 * MM;
+    pg.escala = 0.2;
+    pg.origen_x = 40 * MM;
+    pg.origen_y = 100 * MM;
+    pg.lpx_esc = 120 * MM;
+    pg.lpy_esc = 80 * MM;
     return pg;
 }
 
@@ -37,24 +40,28 @@ std::vector<int> levels(const std::vector<CotaDibujada> &cotas)
 
 void TestDrawingPointDimensions::levelsAndDuplicates_data()
 {
-    // Each point: its panel x in mm and its page x in points (the level depends
-    // on the page x alone); the y values lie 40 mm apart, never close.
+    // Each point: its panel x and y in mm. Levels follow where the texts land,
+    // not how close the points are.
     QTest::addColumn<std::vector<QPointF>>("points");
     QTest::addColumn<std::vector<int>>("xLevels");   // recorded horizontal levels, in order
-    const double tol = PlanoPagina::TOLERANCIA_CANVAS_MM;
-    QTest::newRow("first point: level 1") << std::vector<QPointF>{{100, 300}} << std::vector<int>{1};
-    QTest::newRow("a duplicate within 0.5 pt") << std::vector<QPointF>{{100, 300}, {101, 300.49}}
+    QTest::newRow("first point: level 1") << std::vector<QPointF>{{100, 50}} << std::vector<int>{1};
+    QTest::newRow("a duplicate within 0.5 pt") << std::vector<QPointF>{{100, 50}, {100 + 0.49 / (0.2 * MM), 110}}
                                                << std::vector<int>{1};
-    QTest::newRow("exactly 0.5 pt apart is no duplicate") << std::vector<QPointF>{{100, 300}, {101, 300.5}}
-                                                          << std::vector<int>{1, 2};
-    QTest::newRow("four close points: 1 2 3 3")
-        << std::vector<QPointF>{{100, 300}, {102, 305}, {104, 310}, {106, 315}} << std::vector<int>{1, 2, 3, 3};
-    QTest::newRow("only the entries within the tolerance count")
-        << std::vector<QPointF>{{100, 300}, {106, 300 + 6 * MM}, {112, 300 + 12 * MM}} << std::vector<int>{1, 2, 3};
-    QTest::newRow("exactly the tolerance apart stays at 1") << std::vector<QPointF>{{100, 0}, {120, tol}}
-                                                            << std::vector<int>{1, 1};
+    QTest::newRow("exactly 0.5 pt apart is no duplicate")
+        << std::vector<QPointF>{{100, 50}, {100 + 0.5 / (0.2 * MM), 110}} << std::vector<int>{1, 2};
+    QTest::newRow("texts clear of each other share a level") << std::vector<QPointF>{{100, 50}, {250, 110}}
+                                                             << std::vector<int>{1, 1};
+    QTest::newRow("80 long and 20 short from one edge") << std::vector<QPointF>{{80, 50}, {20, 110}}
+                                                        << std::vector<int>{1, 2};
+    QTest::newRow("long forms 7.1 mm apart on the page") << std::vector<QPointF>{{100, 50}, {135.5, 110}}
+                                                         << std::vector<int>{1, 2};
+    QTest::newRow("five close points take levels 1 to 5")
+        << std::vector<QPointF>{{100, 20}, {102, 60}, {104, 100}, {106, 140}, {108, 180}}
+        << std::vector<int>{1, 2, 3, 4, 5};
+    QTest::newRow("a dimension below does not raise one above")
+        << std::vector<QPointF>{{100, 350}, {101, 50}} << std::vector<int>{1, 1};
     QTest::newRow("a duplicate after a raise draws nothing")
-        << std::vector<QPointF>{{100, 300}, {103, 305}, {100, 300}} << std::vector<int>{1, 2};
+        << std::vector<QPointF>{{100, 50}, {103, 110}, {100, 170}} << std::vector<int>{1, 2};
 }
 
 void TestDrawingPointDimensions::levelsAndDuplicates()
@@ -63,20 +70,21 @@ void TestDrawingPointDimensions::levelsAndDuplicates()
     QFETCH(std::vector<int>, xLevels);
     PlanoPagina pg = page_600x400();
     RecordingCanvas c;
-    for (size_t i = 0; i < points.size(); ++i) {
-        const double real_y = 50 + 40.0 * double(i);
-        pg.acotar_punto_dinamico(c, points[i].x(), real_y, points[i].y(), pg.page_y(real_y));
-    }
+    for (const QPointF &p : points)
+        pg.acotar_punto_dinamico(c, p.x(), p.y(), pg.page_x(p.x()), pg.page_y(p.y()), "x");
     QCOMPARE(levels(pg.cotas_x_dibujadas), xLevels);
-    // The vertical dimensions are judged on their own: every point gets one, at level 1.
-    QCOMPARE(levels(pg.cotas_y_dibujadas), std::vector<int>(points.size(), 1));
-    // Each level moves its dimension line 2.5 mm further out: 5.5, 8.0, 10.5 mm above
-    // the top edge, the text 0.8 mm above the line.
-    const auto horizontal_texts =
-        select(c.records(), [](const CanvasRecord &r) { return r.op == Op::Text && r.angle == 0; });
+    // Each level moves its dimension line 2.5 mm further out: 5.5, 8.0, 10.5... mm from the
+    // edge; the text 0.8 mm above a line above the panel, its top 0.8 mm under a line below it.
+    const auto horizontal_texts = of_op(c.records(), Op::Text);
     QCOMPARE(horizontal_texts.size(), xLevels.size());
-    for (size_t i = 0; i < xLevels.size(); ++i)
-        QVERIFY(near(horizontal_texts[i]->points[0].y(), (400 + 3 + 2.5 * xLevels[i] + 0.8) * MM));
+    for (size_t i = 0; i < xLevels.size(); ++i) {
+        const CotaDibujada &e = pg.cotas_x_dibujadas[i];
+        const double y = horizontal_texts[i]->points[0].y() / MM;
+        if (e.lado == Lado::Arriba)
+            QVERIFY2(near(y, 180 + 3 + 2.5 * xLevels[i] + 0.8), qPrintable(QString::number(y)));
+        else
+            QVERIFY2(near(y, 100 - 3 - 2.5 * xLevels[i] - 2.3), qPrintable(QString::number(y)));
+    }
     QCOMPARE(c.saved_levels(), 0);
 }
 
@@ -101,12 +109,12 @@ void TestDrawingPointDimensions::edgesAndValues_data()
     QTest::addColumn<double>("xLineY");   // page mm of the horizontal dimension line
     QTest::addColumn<QString>("yText");
     QTest::addColumn<double>("yLineX");   // page mm of the vertical dimension line
-    QTest::newRow("mid-length is measured from the left") << QPointF(300, 100) << QStringLiteral("300") << 405.5
-                                                          << QStringLiteral("100") << -5.5;
-    QTest::newRow("mid-width is measured from the bottom") << QPointF(100, 200) << QStringLiteral("100") << -5.5
-                                                           << QStringLiteral("200") << -5.5;
-    QTest::newRow("right half, lower half") << QPointF(550, 390) << QStringLiteral("50") << -5.5
-                                            << QStringLiteral("10") << 605.5;
+    QTest::newRow("mid-length is measured from the left") << QPointF(300, 100) << QStringLiteral("300") << 185.5
+                                                          << QStringLiteral("100") << 34.5;
+    QTest::newRow("mid-width is measured from the bottom") << QPointF(100, 200) << QStringLiteral("100") << 94.5
+                                                           << QStringLiteral("200") << 34.5;
+    QTest::newRow("right half, lower half") << QPointF(500, 340) << QStringLiteral("100") << 94.5
+                                            << QStringLiteral("60") << 165.5;
 }
 
 void TestDrawingPointDimensions::edgesAndValues()

@@ -86,8 +86,10 @@ void TestDrawingTitleBlock::cuts_data()
                                      << QStringLiteral("MEC-01") << QString(40, QLatin1Char('b'));
     QTest::newRow("accented label keeps 40 letters") << QStringLiteral("MEC-01") << QString(45, QChar(0x00F1))
                                                      << QStringLiteral("MEC-01") << QString(40, QChar(0x00F1));
-    QTest::newRow("astral label counts code points") << QStringLiteral("MEC-01") << face.repeated(41)
-                                                     << QStringLiteral("MEC-01") << face.repeated(40);
+    // 38 letters, a face and two letters: the first 40 code points, shrunk to fit their cell.
+    QTest::newRow("astral label counts code points")
+        << QStringLiteral("MEC-01") << QString(38, QLatin1Char('a')) + face + QStringLiteral("bb")
+        << QStringLiteral("MEC-01") << QString(38, QLatin1Char('a')) + face + QStringLiteral("b");
     QTest::newRow("code of 26 cut to 25") << QString(26, QLatin1Char('7')) << QStringLiteral("x")
                                           << QString(25, QLatin1Char('7')) << QStringLiteral("x");
     QTest::newRow("empty code stays empty") << QString() << QStringLiteral("x") << QString() << QStringLiteral("x");
