@@ -172,6 +172,8 @@ private:
     // on the pool so the GUI thread does not spend its time on them.
     void _drop_replaced_pieces(std::vector<std::shared_ptr<Pieza>> &&pieces);
     void _end_import();
+    void _note_cix_failures(const ZqReportRead &read);
+    void _warn_cix_failures(const QStringList &failures);
     // watch
     // project
     void _on_save_finished(bool success, const QString &filepath);
@@ -271,6 +273,10 @@ private:
         int index = 0;
         bool success_any = false;
         bool cancelled = false;
+        // CIX files of the applied reports that gave no machining: their paths
+        // (each once) and "file: reason" lines for the warning.
+        QStringList cix_failed_paths;
+        QStringList cix_failures;
     };
     std::optional<LoadState> m_current_load_state;   // its dialog is m_job's
     bool m_shut_down = false;

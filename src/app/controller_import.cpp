@@ -102,6 +102,7 @@ void AppController::_on_load_finished(const QVariant &value)
     LoadState &state = *m_current_load_state;
     const auto result = take_result<LoadReportResult>(value);
     if (result.success && result.read) {
+        _note_cix_failures(*result.read);
         // The first file that reads replaces the pieces; later ones are appended.
         if (auto replaced = m_engine->apply_zq_report(std::move(*result.read), &enchapes_config(), state.success_any))
             _drop_replaced_pieces(std::move(*replaced));
@@ -151,5 +152,37 @@ void AppController::_end_import()
         m_prompts->warning(m_ui.get(), QStringLiteral("Aviso"),
                            QStringLiteral("No se pudo cargar ningún reporte:\n") + names.join(QLatin1Char('\n')));
     }
+    if (state.success_any)
+        _warn_cix_failures(state.cix_failures);
     emit import_finished(state.success_any);
+}
+
+void AppController::_note_cix_failures(const ZqReportRead &read)
+{
+    LoadState &state = *m_current_load_state;
+    for (const CixReadFailure &failure : read.cix_failures) {
+        if (state.cix_failed_paths.contains(failure.path))
+            continue;
+        state.cix_failed_paths << failure.path;
+        state.cix_failures << failure.file_name + QStringLiteral(": ") + failure.reason;
+    }
+}
+
+// One box per import for every machining file that did not read: its pieces
+// are in the list, but without drawing, hinges or grooves.
+void AppController::_warn_cix_failures(const QStringList &failures)
+{
+    if (failures.isEmpty())
+        return;
+    constexpr int kListed = 15;
+    QStringList lines = failures.mid(0, kListed);
+    if (failures.size() > kListed)
+        lines << QStringLiteral("… y %1 más.").arg(failures.size() - kListed);
+    const QString intro = failures.size() == 1
+        ? QStringLiteral("No se pudo leer un archivo de mecanizado (CIX). Sus piezas se cargaron sin mecanizados "
+                         "(sin plano, bisagras ni ranuras):")
+        : QStringLiteral("No se pudieron leer %1 archivos de mecanizado (CIX). Sus piezas se cargaron sin "
+                         "mecanizados (sin plano, bisagras ni ranuras):").arg(failures.size());
+    m_prompts->warning(m_ui.get(), QStringLiteral("Mecanizados no leídos"),
+                       intro + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
 }

@@ -7,6 +7,7 @@
 #include "base/settings/settings_store.h"
 #include "gui/mainwindow/main_window.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
@@ -29,6 +30,21 @@ QStringList two_pieces()
                                     QStringLiteral("PVC Blanco,0.45")),
             ControllerFixture::line(QStringLiteral("Base"), QStringLiteral("Melamina Blanca"), 800, 560)};
 }
+
+// A report line that uses the CIX file `cix` (field 0).
+QString machined_line(const QString &cix, const QString &ref)
+{
+    return cix + ControllerFixture::line(ref, QStringLiteral("Melamina Blanca"), 700, 400);
+}
+
+void write_file(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+}
+
+const QByteArray kBrokenCix = "BEGIN ID CID3\nEND ID\nBEGIN MACRO\nNAME=BORE\nX=1.2.3\nY=5\nEND MACRO\n";
+const QByteArray kGoodCix = "BEGIN ID CID3\nEND ID\nBEGIN MACRO\nLPX=700\nLPY=400\nEND MACRO\n";
 
 } // namespace
 
@@ -268,4 +284,56 @@ void TestImport::pieceEditsRebuildTable()
     emit f.ui().sig_add_pieza(Json{{"mat", "Melamina 18mm"}, {"cant", "1"}, {"l", "700"}, {"a", "200"}});
     QCOMPARE(f.rows(), 4);
     QCOMPARE(f.column(1).count(QStringLiteral("Melamina 18mm")), 3);
+}
+
+// Every CIX file of an import that did not read is named in one box at its end;
+// the pieces are in the list all the same.
+void TestImport::brokenCixFilesWarnOnce_data()
+{
+    QTest::addColumn<bool>("watched");
+    QTest::newRow("picked by hand") << false;
+    QTest::newRow("from the watched folder") << true;
+}
+
+void TestImport::brokenCixFilesWarnOnce()
+{
+    QFETCH(bool, watched);
+    ControllerFixture::Setup setup;
+    setup.debounce_ms = 50;
+    ControllerFixture f(setup);
+    const QString a = f.write_report(QStringLiteral("obra/reporte general zq.txt"),
+                                     {machined_line(QStringLiteral("P7"), QStringLiteral("Puerta")),
+                                      machined_line(QStringLiteral("P7"), QStringLiteral("Puerta 2")),
+                                      machined_line(QStringLiteral("P8"), QStringLiteral("Lateral")),
+                                      machined_line(QStringLiteral("P9"), QStringLiteral("Base"))});
+    const QString folder = QFileInfo(a).absolutePath();
+    write_file(folder + QStringLiteral("/P7.cix"), kBrokenCix);
+    write_file(folder + QStringLiteral("/P8.cix"), kGoodCix);   // P9 has none: no fault
+    const QString b = f.write_report(QStringLiteral("otra/r.txt"), {machined_line(QStringLiteral("Q1"), QStringLiteral("Techo"))});
+    write_file(QFileInfo(b).absolutePath() + QStringLiteral("/Q1.cix"), "BEGIN MACRO\nLPX=6.0.0\nEND MACRO\n");
+
+    QSignalSpy finished(&f.ctl(), &AppController::import_finished);
+    if (watched) {
+        emit f.ctl().orchestrator_signals().watchdog_triggered(a);
+        QVERIFY(f.wait_for(finished));
+    } else {
+        QVERIFY(f.import_files({a, b}));
+    }
+    QCOMPARE(f.piece_count(), watched ? 4 : 5);
+    QCOMPARE(f.prompts.boxes.size(), 1);
+    QCOMPARE(f.prompts.boxes.first().icon, QMessageBox::Warning);
+    const QString intro = watched
+        ? QStringLiteral("No se pudo leer un archivo de mecanizado (CIX). Sus piezas se cargaron sin mecanizados "
+                         "(sin plano, bisagras ni ranuras):\n\n")
+        : QStringLiteral("No se pudieron leer 2 archivos de mecanizado (CIX). Sus piezas se cargaron sin "
+                         "mecanizados (sin plano, bisagras ni ranuras):\n\n");
+    const QString listed = watched ? QStringLiteral("P7.cix: el número '1.2.3' no es válido")
+                                   : QStringLiteral("P7.cix: el número '1.2.3' no es válido\n"
+                                                    "Q1.cix: el número '6.0.0' no es válido");
+    QCOMPARE(f.prompts.last_box(), QStringLiteral("Mecanizados no leídos|") + intro + listed);
+
+    // The next import with good files says nothing more.
+    write_file(folder + QStringLiteral("/P7.cix"), kGoodCix);
+    QVERIFY(f.import_files({a}));
+    QCOMPARE(f.prompts.boxes.size(), 1);
 }

@@ -15,6 +15,8 @@ private slots:
     void watchdogConflict_data();
     void watchdogConflict();
     void pieceEditsRebuildTable();
+    void brokenCixFilesWarnOnce_data();
+    void brokenCixFilesWarnOnce();
 };
 
 class TestWatch : public QObject

@@ -25,6 +25,8 @@ public:
     }
 };
 
+} // namespace
+
 bool holds_big_integer(const Json &value)
 {
     std::vector<const Json *> pending{&value};
@@ -43,6 +45,8 @@ bool holds_big_integer(const Json &value)
     }
     return false;
 }
+
+namespace {
 
 // indent < 0: the compact form, no line breaks.
 void newline(std::string &out, int indent, int level)
@@ -129,4 +133,30 @@ std::string dump_json_keeping_integers(const Json &value, int indent)
     std::string out;
     write(out, value, indent, 0);
     return out;
+}
+
+Json big_integers_as_numbers(const Json &value)
+{
+    if (const auto digits = big_integer_digits(value)) {
+        const std::optional<double> nearest = numbers::parse_float(*digits);
+        if (nearest && std::isfinite(*nearest))
+            return Json(*nearest);
+        return Json(std::string(*digits));
+    }
+    if (!holds_big_integer(value))
+        return value;
+    Json out = value.is_object() ? Json::object() : Json::array();
+    if (value.is_object()) {
+        for (const auto &[key, member] : value.get_ref<const Json::object_t &>())
+            out.get_ref<Json::object_t &>().emplace_back(key, big_integers_as_numbers(member));
+    } else {
+        for (const Json &element : value.get_ref<const Json::array_t &>())
+            out.push_back(big_integers_as_numbers(element));
+    }
+    return out;
+}
+
+QString json_message_text(const Json &value)
+{
+    return QString::fromStdString(dump_json_keeping_integers(value, -1));
 }

@@ -6,6 +6,9 @@
 // unchanged. No JSON text ever reads as a binary value otherwise.
 #include "base/core/json.h"
 
+#include <QString>
+
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +23,17 @@ std::optional<std::string_view> big_integer_digits(const Json &value);
 
 // The nearest double of a big integer's digits (Python's float() of it); nothing for any other value.
 std::optional<double> big_integer_as_double(const Json &value);
+
+// Whether `value` or anything inside it is a big integer.
+bool holds_big_integer(const Json &value);
+
+// A copy of `value` in which every big integer is its nearest double (as a
+// float value), or its digits as text where no double reaches it. Records that
+// compute with their numbers read them so.
+Json big_integers_as_numbers(const Json &value);
+
+// The compact JSON text of `value` for a message: big integers as their digits.
+QString json_message_text(const Json &value);
 
 // Json::parse with integers of any size kept (big_integer beyond 64 bits).
 // Throws what Json::parse throws, at the same byte positions.

@@ -22,8 +22,11 @@ constexpr double kClusterReach = 20.0;   // mm between passes of one groove
 
 struct ReadFailure
 {
-    QString text;
+    QString text;   // for the log
+    QString user;   // for the user, in Spanish
 };
+
+const QString kOutOfRange = QStringLiteral("un valor está fuera de rango");
 
 // Smallest and largest of a list of values, kept as they are added. Equal values
 // keep the first one (so 0.0 and -0.0 come out as a list minimum would).
@@ -89,10 +92,22 @@ ClusterBox widened_box(const Cluster &c)
 double round_whole(double v)
 {
     if (std::isnan(v))
-        throw ReadFailure{QStringLiteral("cannot convert float NaN to integer")};
+        throw ReadFailure{QStringLiteral("cannot convert float NaN to integer"), kOutOfRange};
     if (std::isinf(v))
-        throw ReadFailure{QStringLiteral("cannot convert float infinity to integer")};
+        throw ReadFailure{QStringLiteral("cannot convert float infinity to integer"), kOutOfRange};
     return numbers::round_half_even(v);
+}
+
+// A run of digits and points that does not read: with one point at most and a
+// digit it is only too large for a double; long runs are cut for the message.
+QString unreadable_number_reason(const QString &token)
+{
+    constexpr int kShown = 20;
+    const QString shown = token.size() > kShown ? token.left(kShown) + QChar(u'…') : token;
+    const bool has_digit = std::any_of(token.begin(), token.end(), [](QChar c) { return c.isDigit(); });
+    const bool well_formed = token.count(QLatin1Char('.')) <= 1 && has_digit;
+    return QStringLiteral("el número '") + shown
+           + (well_formed ? QStringLiteral("' es demasiado grande") : QStringLiteral("' no es válido"));
 }
 
 QString normalize_side(const QString &side)
@@ -128,10 +143,11 @@ private:
     {
         if (v.state == Value::Absent)
             return std::nullopt;
-        if (v.state == Value::Unreadable)
-            throw ReadFailure{QStringLiteral("could not convert string to float: '")
-                              + QString::fromLatin1(m_text.substr(v.begin, v.length))
-                              + QLatin1Char('\'')};
+        if (v.state == Value::Unreadable) {
+            const QString token = QString::fromLatin1(m_text.substr(v.begin, v.length));
+            throw ReadFailure{QStringLiteral("could not convert string to float: '") + token + QLatin1Char('\''),
+                              unreadable_number_reason(token)};
+        }
         return v.number;
     }
 
@@ -424,29 +440,34 @@ bool all_finite(const Machining &m)
 
 } // namespace
 
-Result<Machining> read_cix_machining(const QByteArray &content, ScanResult &scratch)
+Result<Machining> read_cix_machining(const QByteArray &content, ScanResult &scratch, QString *user_reason)
 {
+    auto fail = [user_reason](const QString &text, const QString &user) {
+        if (user_reason)
+            *user_reason = user;
+        return Result<Machining>::failure(text);
+    };
     if (quint64(content.size()) >= std::numeric_limits<uint32_t>::max())
-        return Result<Machining>::failure(QStringLiteral("el archivo es demasiado grande"));
+        return fail(QStringLiteral("el archivo es demasiado grande"), QStringLiteral("el archivo es demasiado grande"));
     const std::string_view text(content.constData(), size_t(content.size()));
     scan(text, scratch);
     Machining machining;
     try {
         Steps(scratch, text, machining).run();
     } catch (const ReadFailure &failure) {
-        return Result<Machining>::failure(failure.text);
+        return fail(failure.text, failure.user);
     }
     // Every value read is finite, but a sum or difference of two huge ones is
     // not: such a reading fails like one whose number does not read.
     if (!all_finite(machining))
-        return Result<Machining>::failure(QStringLiteral("valor fuera de rango"));
+        return fail(QStringLiteral("valor fuera de rango"), kOutOfRange);
     return machining;
 }
 
-Result<Machining> read_cix_machining(const QByteArray &content)
+Result<Machining> read_cix_machining(const QByteArray &content, QString *user_reason)
 {
     ScanResult scratch;
-    return read_cix_machining(content, scratch);
+    return read_cix_machining(content, scratch, user_reason);
 }
 
 } // namespace cix

@@ -68,12 +68,16 @@ struct Machining
     bool changes_piece() const { return hinge_count > 0 || special_cut() || groove != Groove::None; }
 };
 
-// Reads the machining of one CIX file from its raw bytes. The error text names
-// the value that does not read, as "could not convert string to float: 'X'".
-Result<Machining> read_cix_machining(const QByteArray &content);
+// Reads the machining of one CIX file from its raw bytes. The error text (for
+// the log) names the value that does not read, as "could not convert string to
+// float: 'X'"; on failure `user_reason`, when given, gets the reason in Spanish
+// for the user ("el número 'X' no es válido", "un valor está fuera de rango",
+// "el archivo es demasiado grande"). Bytes that are not UTF-8 are no failure.
+Result<Machining> read_cix_machining(const QByteArray &content, QString *user_reason = nullptr);
 
 // Same, reusing the caller's scan buffer (one per thread keeps allocations down).
-Result<Machining> read_cix_machining(const QByteArray &content, ScanResult &scratch);
+Result<Machining> read_cix_machining(const QByteArray &content, ScanResult &scratch,
+                                     QString *user_reason = nullptr);
 
 // `clean_num` for the whole numbers the groove step gives: their decimal text.
 QString clean_num(double whole);

@@ -4,6 +4,7 @@
 #include "base/settings/logger.h"
 
 #include <QChar>
+#include <QFileInfo>
 #include <QList>
 
 #include <charconv>
@@ -189,11 +190,11 @@ void apply_cix_machining(Pieza &pieza, const cix::Machining &m)
 }
 
 bool enrich_pieza_from_cix(Pieza &pieza, const QByteArray &content, const QString &file_name,
-                           const Json &ranura_config)
+                           const Json &ranura_config, QString *user_reason)
 {
     Q_UNUSED(ranura_config); // accepted for the groove settings; the reader does not need them
     thread_local cix::ScanResult scratch;
-    const Result<cix::Machining> machining = cix::read_cix_machining(content, scratch);
+    const Result<cix::Machining> machining = cix::read_cix_machining(content, scratch, user_reason);
     if (scratch.blocks.capacity() > 65536)
         scratch.blocks = {}; // an unusually large file: do not keep its buffer for the thread's life
     if (!machining) {
@@ -203,4 +204,16 @@ bool enrich_pieza_from_cix(Pieza &pieza, const QByteArray &content, const QStrin
     }
     apply_cix_machining(pieza, machining.value());
     return true;
+}
+
+QString cix_file_error_reason(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("el archivo ya no existe");
+    if (info.isDir())
+        return QStringLiteral("es una carpeta, no un archivo");
+    if (!info.isReadable())
+        return QStringLiteral("no hay permiso para leer el archivo");
+    return QStringLiteral("no se pudo leer el archivo (puede estar abierto en otro programa o dañado)");
 }

@@ -1,5 +1,6 @@
 #include "base/cutlist/despiece_engine.h"
 
+#include "base/core/json_big_integer.h"
 #include "base/core/numbers.h"
 #include "base/cutlist/cix_reader.h"
 #include "base/cutlist/cutlist_text.h"
@@ -40,6 +41,8 @@ std::optional<double> catalogue_float(const Json &v)
         t = v.get<double>();
     else if (v.is_string())
         t = numbers::parse_float(std::string_view(v.get_ref<const std::string &>()));
+    else
+        t = big_integer_as_double(v);
     if (t && !std::isfinite(*t))
         return std::nullopt;
     return t;
@@ -47,7 +50,7 @@ std::optional<double> catalogue_float(const Json &v)
 
 QString json_error(const char *what, const Json &v)
 {
-    return QString::fromUtf8(what) + QStringLiteral(": ") + QString::fromStdString(v.dump());
+    return QString::fromUtf8(what) + QStringLiteral(": ") + json_message_text(v);
 }
 
 } // namespace
@@ -329,11 +332,14 @@ Result<ParsedProject> DespieceEngine::parse_project(const Json &data_package)
             return R::failure(json_error("pieces", *pieces_it));
         out.pieces.reserve(pieces_it->size());
         int id = 1;
-        for (const Json &entry : *pieces_it) {
+        for (const Json &stored : *pieces_it) {
+            // A piece's integers beyond 64 bits read as their nearest numbers.
+            const Json plain = holds_big_integer(stored) ? big_integers_as_numbers(stored) : Json();
+            const Json &entry = plain.is_null() ? stored : plain;
             if (!entry.is_object() && !entry.is_null())
                 return R::failure(QStringLiteral("pieza %1 no es un mapa: %2")
                                       .arg(id)
-                                      .arg(QString::fromStdString(entry.dump())));
+                                      .arg(json_message_text(entry)));
             if (entry.is_object()) {
                 const QString bad = check_piece_entry(entry);
                 if (!bad.isEmpty())

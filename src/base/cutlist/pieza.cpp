@@ -1,5 +1,6 @@
 #include "base/cutlist/pieza.h"
 
+#include "base/core/json_big_integer.h"
 #include "base/core/numbers.h"
 #include "base/cutlist/cutlist_text.h"
 
@@ -50,7 +51,7 @@ std::optional<double> number_value(const Json &v)
 QString key_error(const char *key, const Json &v)
 {
     return QStringLiteral("valor no válido para '%1': %2")
-        .arg(QString::fromLatin1(key), QString::fromStdString(v.dump()));
+        .arg(QString::fromLatin1(key), json_message_text(v));
 }
 
 std::string to_std(const QString &s) { return s.toStdString(); }
@@ -115,7 +116,7 @@ Result<Pieza> Pieza::from_dict(const Json &data)
             return Result<Pieza>::failure(r.error());
     } else if (!data.is_null() && !data.is_object()) {
         return Result<Pieza>::failure(QStringLiteral("la pieza no es un mapa: %1")
-                                          .arg(QString::fromStdString(data.dump())));
+                                          .arg(json_message_text(data)));
     }
     return p;
 }
@@ -124,6 +125,9 @@ VoidResult Pieza::load_from_dict(const Json &d)
 {
     if (!d.is_object())
         return VoidResult::failure(QStringLiteral("la pieza no es un mapa"));
+    // A stored integer beyond 64 bits reads as its nearest number, in every field.
+    if (holds_big_integer(d))
+        return load_from_dict(big_integers_as_numbers(d));
     // Work on a copy so that an error leaves this record as it was.
     Pieza n;
     n.requiere_plano = requiere_plano;
@@ -342,7 +346,7 @@ QString value_text(const Json &v)
     case Json::value_t::number_float: return numbers::python_float_str(v.get<double>());
     case Json::value_t::boolean: return v.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
     case Json::value_t::null: return QString();
-    default: return QString::fromStdString(v.dump());
+    default: return json_message_text(v);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "base/cutlist/report_reader.h"
 
+#include "base/core/json_big_integer.h"
+
 #include "base/core/numbers.h"
 #include "base/core/utf8.h"
 #include "base/cutlist/edge_palette.h"
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -76,10 +79,12 @@ double entry_thickness(const Json &value, const std::string &code)
         t = value.get<double>();
     else if (value.is_string())
         t = numbers::parse_float(std::string_view(value.get_ref<const std::string &>()));
+    else
+        t = big_integer_as_double(value);
     if (t && std::isfinite(*t))
         return *t;
     throw ReadError(QStringLiteral("espesor_real no válido para el canto '%1': %2")
-                        .arg(QString::fromStdString(code), QString::fromStdString(value.dump())));
+                        .arg(QString::fromStdString(code), json_message_text(value)));
 }
 
 struct Side
@@ -150,7 +155,10 @@ private:
 class CixFiles
 {
 public:
-    CixFiles(const QString &folder, const Json &ranura_config) : m_index(folder), m_ranura(ranura_config) {}
+    CixFiles(const QString &folder, const Json &ranura_config, std::vector<CixReadFailure> &failures)
+        : m_index(folder), m_ranura(ranura_config), m_failures(failures)
+    {
+    }
 
     void enrich(Pieza &pieza, const QString &cix_name)
     {
@@ -176,14 +184,26 @@ public:
         if (!read_file(path, error)) {
             vdlog::warning(QStringLiteral("Error extrayendo mecanizados de ") + file_name + QStringLiteral(": ")
                            + error);
+            note_failure(path, file_name, cix_file_error_reason(path));
             return;
         }
         // On failure the reader logs and leaves the piece alone; the next line reads the file again.
-        if (enrich_pieza_from_cix(pieza, m_buffer, file_name, m_ranura))
+        QString reason;
+        if (enrich_pieza_from_cix(pieza, m_buffer, file_name, m_ranura, &reason))
             m_done.insert(memo_key, &pieza);
+        else
+            note_failure(path, file_name, reason);
     }
 
 private:
+    void note_failure(const QString &path, const QString &file_name, const QString &reason)
+    {
+        if (!m_failed.contains(path)) {
+            m_failed.insert(path);
+            m_failures.push_back({path, file_name, reason});
+        }
+    }
+
     bool read_file(const QString &path, QString &error)
     {
         QFile f(path);
@@ -217,6 +237,8 @@ private:
     // and are not changed again before the read ends.
     QHash<QString, const Pieza *> m_done;
     QByteArray m_buffer; // reused for every file
+    std::vector<CixReadFailure> &m_failures;
+    QSet<QString> m_failed;
 };
 
 Side parse_side(QStringView cell)
@@ -324,7 +346,7 @@ ZqReportRead read_report(const QString &filepath, const Json &ranura_config, con
                            .arg(sanitize_path_log(filepath)));
 
     CatalogueView catalogue(enchapes_config, out.added_edgebands);
-    CixFiles cix(QFileInfo(filepath).absolutePath(), ranura);
+    CixFiles cix(QFileInfo(filepath).absolutePath(), ranura, out.cix_failures);
     for (QStringView line : split_lines(text)) {
         line = cutlist::strip(line);
         if (line.isEmpty())

@@ -16,6 +16,14 @@
 #include <utility>
 #include <vector>
 
+// A CIX file of a report that gave its lines no machining.
+struct CixReadFailure
+{
+    QString path;        // as found beside the report
+    QString file_name;   // its last component
+    QString reason;      // in Spanish, for the user: "el número '1.2.3' no es válido"
+};
+
 struct ZqReportRead
 {
     bool ok = false;
@@ -24,6 +32,9 @@ struct ZqReportRead
     // Codes the catalogue did not hold, in order of first appearance:
     // code -> {"espesor_real": mm, "color": "#RRGGBB"}.
     Json added_edgebands = Json::object();
+    // CIX files that could not be read, each once, in order of first use; the
+    // lines that use them are kept without machining.
+    std::vector<CixReadFailure> cix_failures;
 };
 
 // Reads one report. `ranura_config` null or empty means {"dist": "18"}.

@@ -1,5 +1,6 @@
 #include "base/exports/export_common.h"
 
+#include "base/core/json_big_integer.h"
 #include "base/core/numbers.h"
 
 #include <map>
@@ -89,7 +90,7 @@ QString value_text(const Json &value)
     case Json::value_t::discarded:
         return QString();
     default:
-        return QString::fromStdString(value.dump());
+        return json_message_text(value);
     }
 }
 

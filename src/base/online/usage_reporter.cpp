@@ -27,6 +27,8 @@ std::atomic<int> g_lookup_timeout_ms{kLookupTimeoutMs};
 std::atomic<int> g_post_timeout_ms{kPostTimeoutMs};
 
 const char *const kQueueKey = "telemetry_queue";
+// Entries kept when the endpoint never answers: the newest ones; older ones go.
+constexpr size_t kQueueLimit = UsageReporter::QUEUE_LIMIT;
 
 std::mutex g_hook_mutex;
 std::function<void()> g_queue_save_hook;   // tests: runs between the second load and the save
@@ -204,6 +206,9 @@ void UsageReporter::send_telemetry(const QString &hwid, const QString &rol, cons
 void UsageReporter::queue_telemetry(const QString &rol, const QString &accion, qint64 piezas, int uso_cnc) const
 {
     try {
+        // Without an endpoint nothing is ever posted, so nothing is kept for it.
+        if (usable_service_url(load_service_settings().usage_endpoint).isEmpty())
+            return;
         const Json entry = {{"hardware_id", to_std(device_id())},
                             {"rol", to_std(rol)},
                             {"accion", to_std(accion)},
@@ -219,6 +224,13 @@ void UsageReporter::queue_telemetry(const QString &rol, const QString &accion, q
                 queue = Json::array();
             }
             queue.push_back(entry);
+            if (queue.size() > kQueueLimit) {
+                const size_t dropped = queue.size() - kQueueLimit;
+                auto &items = queue.get_ref<Json::array_t &>();
+                items.erase(items.begin(), items.begin() + std::ptrdiff_t(dropped));
+                vdlog::warning(QStringLiteral("Cola de telemetría llena: se descartaron los %1 eventos más antiguos.")
+                                   .arg(dropped));
+            }
         });
     } catch (const std::exception &e) {
         vdlog::warning(QStringLiteral("No se pudo guardar la telemetría pendiente: ") + QString::fromUtf8(e.what()));

@@ -34,7 +34,10 @@ public:
 
     // Appends {"hardware_id", "rol", "accion", "piezas", "uso_cnc"} to the queue in
     // one locked load-change-save cycle of the settings store, on the caller's
-    // thread. No network work; a failure is logged, never passed on.
+    // thread. No network work; a failure is logged, never passed on. With no
+    // usable usage endpoint nothing is queued; the queue keeps the newest
+    // QUEUE_LIMIT entries (the dropped ones are counted in the log).
+    static constexpr size_t QUEUE_LIMIT = 1000;
     void queue_telemetry(const QString &rol, const QString &accion, qint64 piezas, int uso_cnc) const;
 
     // Returns at once; posts the queued entries on a thread of its own. Only one

@@ -1,5 +1,7 @@
 #include "gui/drawer/install_page.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "base/online/installer/polyboard_registry.h"
+#include "base/settings/service_settings.h"
 #include "gui/drawer/seccion_acordeon.h"
 #include "gui/drawer/worker_recursos.h"
 #include "gui/mainwindow/prompts.h"
@@ -34,6 +37,24 @@ QString text_or(const Json &object, const char *key, const QString &fallback)
     if (it == object.end() || !it->is_string())
         return fallback;
     return QString::fromStdString(it->get<std::string>());
+}
+
+// Why a failed fetch could not have worked: the service address is missing or
+// unusable, so nothing was asked. Empty when an address is set: then the
+// connection is to blame.
+QString service_address_problem()
+{
+    const QString base = load_service_settings().service_base_url;
+    if (!usable_service_url(base).isEmpty())
+        return {};
+    const QString file = service_settings_path();
+    if (base.isEmpty())
+        return QStringLiteral("No hay una dirección del servicio configurada.\n"
+                              "Se indica en la clave base_url de la sección [service] del archivo ")
+               + QFileInfo(file).fileName() + QStringLiteral(", en la carpeta ")
+               + QDir::toNativeSeparators(QFileInfo(file).absolutePath()) + QLatin1Char('.');
+    return QStringLiteral("La dirección del servicio de ") + QFileInfo(file).fileName()
+           + QStringLiteral(" no es válida: debe empezar por https://.");
 }
 
 struct Category
@@ -150,7 +171,10 @@ void InstallPage::_populate_dynamic_recursos(const Json &data, bool success)
         return;
     clear_layout(dyn_layout);
     if (!success || !data.is_object() || data.empty()) {
-        auto *error = new QLabel(QStringLiteral("No se pudieron cargar los recursos.\nVerifique su conexión a internet."));
+        QString text = service_address_problem();
+        if (text.isEmpty())
+            text = QStringLiteral("No se pudieron cargar los recursos.\nVerifique su conexión a internet.");
+        auto *error = new QLabel(text);
         error->setWordWrap(true);
         error->setStyleSheet(QStringLiteral("font-family: ") + theme_text(APP_FONT_PRIMARY)
                              + QStringLiteral("; color: ") + theme_text(C_ERROR)

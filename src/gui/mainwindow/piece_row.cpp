@@ -1,5 +1,6 @@
 #include "gui/mainwindow/piece_row.h"
 
+#include "base/core/json_big_integer.h"
 #include "base/core/numbers.h"
 
 QString piece_value_text(const Json &value)
@@ -20,6 +21,6 @@ QString piece_value_text(const Json &value)
     case Json::value_t::null:
         return QString();
     default:
-        return QString::fromStdString(value.dump());
+        return json_message_text(value);
     }
 }

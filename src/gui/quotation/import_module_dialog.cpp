@@ -1,5 +1,6 @@
 #include "gui/quotation/import_module_dialog.h"
 
+#include "base/core/json_big_integer.h"
 #include "base/core/numbers.h"
 #include "base/proposal/proposal_values.h"
 #include "base/settings/saved_modules_store.h"
@@ -22,7 +23,7 @@ QString plain_text(const Json &value)
         return QString::fromStdString(value.get<std::string>());
     if (value.is_null())
         return QString();
-    return QString::fromStdString(value.dump());
+    return json_message_text(value);
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 #include "base/cutlist/cix_reader.h"
 #include "base/cutlist/despiece_engine.h"
 #include "base/cutlist/pieza.h"
+#include "base/cutlist/report_reader.h"
 #include "base/settings/logger.h"
 #include "support/test_env.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -91,6 +93,8 @@ private slots:
     void reading_applies_to_several_pieces();
     void clean_num_text();
     void report_import_with_cix_files();
+    void report_read_lists_failed_files();
+    void file_error_reasons();
 };
 
 void TestCix::worked_example()
@@ -503,38 +507,49 @@ void TestCix::broken_file_leaves_piece_untouched_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("user");   // what the user is told
     QTest::newRow("fixture: bore X after hinge and groove")
-        << fixture(QStringLiteral("broken_partway.cix")) << QStringLiteral("could not convert string to float: '1.2.3'");
-    QTest::newRow("panel size") << cix_text({"LPX=6.0.0\nLPY=4"}) << QStringLiteral("could not convert string to float: '6.0.0'");
+        << fixture(QStringLiteral("broken_partway.cix")) << QStringLiteral("could not convert string to float: '1.2.3'")
+        << QStringLiteral("el número '1.2.3' no es válido");
+    QTest::newRow("panel size") << cix_text({"LPX=6.0.0\nLPY=4"}) << QStringLiteral("could not convert string to float: '6.0.0'")
+                                << QStringLiteral("el número '6.0.0' no es válido");
     QTest::newRow("bare point in a route depth") << cix_text({"NAME=ROUT\nDP=."})
-                                                  << QStringLiteral("could not convert string to float: '.'");
+                                                  << QStringLiteral("could not convert string to float: '.'")
+                                                  << QStringLiteral("el número '.' no es válido");
     QTest::newRow("minus and point in a groove")
         << cix_text({"LPX=600\nLPY=600\nLAY=\"Perfilar\"", "NAME=CUT_G\nX=100\nY=50\nXE=-.\nYE=500"})
-        << QStringLiteral("could not convert string to float: '-.'");
+        << QStringLiteral("could not convert string to float: '-.'")
+        << QStringLiteral("el número '-.' no es válido");
     // Numbers too large for a double do not read: no infinity ever reaches a piece.
     const QByteArray huge(400, '9');
     QTest::newRow("groove depth of 400 digits")
         << cix_text({"LPX=600\nLPY=600", QByteArray("NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500\nDP=" + huge).constData()})
-        << QStringLiteral("could not convert string to float: '") + QString::fromLatin1(huge) + u'\'';
+        << QStringLiteral("could not convert string to float: '") + QString::fromLatin1(huge) + u'\''
+        << QStringLiteral("el número '99999999999999999999…' es demasiado grande");
     QTest::newRow("bore coordinate of 400 digits") << cix_text({QByteArray("NAME=BORE\nX=" + huge + "\nY=5").constData()})
-                                                   << QStringLiteral("could not convert string to float: '") + QString::fromLatin1(huge) + u'\'';
+                                                   << QStringLiteral("could not convert string to float: '") + QString::fromLatin1(huge) + u'\''
+        << QStringLiteral("el número '99999999999999999999…' es demasiado grande");
     // The largest doubles read, but the groove between them is wider than any number.
     const QByteArray largest = "179769313486231570" + QByteArray(291, '0');
     QTest::newRow("groove wider than any number")
         << cix_text({"LPX=600\nLPY=600", QByteArray("NAME=CUT_G\nX=-" + largest + "\nY=50\nXE=" + largest + "\nYE=50").constData()})
-        << QStringLiteral("valor fuera de rango");
+        << QStringLiteral("valor fuera de rango") << QStringLiteral("un valor está fuera de rango");
     QTest::newRow("hinge position") << cix_text({"NAME=BG\nDIA=35\nX=1\nY=2..", "NAME=ARC_EPCE"})
-                                    << QStringLiteral("could not convert string to float: '2..'");
+                                    << QStringLiteral("could not convert string to float: '2..'")
+                                    << QStringLiteral("el número '2..' no es válido");
 }
 
 void TestCix::broken_file_leaves_piece_untouched()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, reason);
+    QFETCH(QString, user);
     vdlog::Capture log;
     Pieza p = report_piece();
     const Pieza before = p;
-    QVERIFY(!enrich_pieza_from_cix(p, content, QStringLiteral("P7.cix"), Json{{"dist", "18"}}));
+    QString told;
+    QVERIFY(!enrich_pieza_from_cix(p, content, QStringLiteral("P7.cix"), Json{{"dist", "18"}}, &told));
+    QCOMPARE(told, user);
     QVERIFY(p == before);
     QCOMPARE(dump(p.datos_plano), dump(before.datos_plano));
     QVERIFY(p.bisagra.is_null() && p.ranura.is_null() && !p.enriquecida_con_cix);
@@ -602,6 +617,48 @@ void TestCix::report_import_with_cix_files()
     const QStringList warnings = log.lines().filter(QStringLiteral("WARNING"));
     QCOMPARE(warnings, QStringList{QStringLiteral("WARNING - Error extrayendo mecanizados de broken_partway.cix: "
                                                   "could not convert string to float: '1.2.3'")});
+}
+
+// The read names each CIX file that gave no machining once, with the user's
+// reason; a line with no CIX file found is no failure.
+void TestCix::report_read_lists_failed_files()
+{
+    TestEnv env;
+    const QString folder = env.file(QStringLiteral("obra"));
+    QDir().mkpath(folder + QStringLiteral("/sub"));
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(folder + QLatin1Char('/') + name);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    };
+    write(QStringLiteral("P7.cix"), cix_text({"LPX=600\nLPY=400", "NAME=BORE\nX=1.2.3\nY=5"}));
+    write(QStringLiteral("sub/P9.cix"), cix_text({"LPX=6.0.0"}));
+    write(QStringLiteral("bien.cix"), fixture(QStringLiteral("worked_example.cix")));
+    const QString tail = QStringLiteral("~Cocina~%1~Melamina Blanca~18~1~600~400~0~~~~~Proyecto\n");
+    QByteArray report;
+    for (const char *cix : {"P7", "bien", "P9", "P7", "sin_archivo"})
+        report += (QString::fromLatin1(cix) + tail.arg(QString::fromLatin1(cix))).toUtf8();
+    write(QStringLiteral("reporte general zq.txt"), report);
+
+    vdlog::Capture log;
+    const ZqReportRead read = read_zq_report(folder + QStringLiteral("/reporte general zq.txt"));
+    QVERIFY(read.ok);
+    QCOMPARE(read.pieces.size(), size_t(5));   // every line is kept
+    QStringList failures;
+    for (const CixReadFailure &f : read.cix_failures)
+        failures << f.file_name + QStringLiteral(": ") + f.reason;
+    QCOMPARE(failures, (QStringList{QStringLiteral("P7.cix: el número '1.2.3' no es válido"),
+                                    QStringLiteral("P9.cix: el número '6.0.0' no es válido")}));
+    QCOMPARE(read.cix_failures[1].path, folder + QStringLiteral("/sub/P9.cix"));
+    QCOMPARE(log.lines().filter(QStringLiteral("Error extrayendo mecanizados de P7.cix")).size(), 2);   // one per line
+}
+
+void TestCix::file_error_reasons()
+{
+    TestEnv env;
+    QCOMPARE(cix_file_error_reason(env.file(QStringLiteral("falta.cix"))), QStringLiteral("el archivo ya no existe"));
+    const QString folder = env.file(QStringLiteral("carpeta.cix"));
+    QDir().mkpath(folder);
+    QCOMPARE(cix_file_error_reason(folder), QStringLiteral("es una carpeta, no un archivo"));
 }
 
 QTEST_GUILESS_MAIN(TestCix)

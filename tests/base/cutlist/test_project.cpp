@@ -1,3 +1,5 @@
+#include "base/core/json_big_integer.h"
+#include "base/core/numbers.h"
 #include "base/cutlist/despiece_engine.h"
 #include "base/settings/logger.h"
 
@@ -46,6 +48,8 @@ private slots:
     void versionIgnored();
     void referenceSeesLoadedPieces();
     void storedProjectKinds();
+    void bigIntegersReadAsNearestNumbers_data();
+    void bigIntegersReadAsNearestNumbers();
 };
 
 void TestProject::emptyEngineSavesEmptyList()
@@ -233,3 +237,52 @@ vd_test::TestClass test_project_class()
 }
 
 #include "test_project.moc"
+
+// A stored integer beyond 64 bits: the piece reads its nearest number; other
+// records keep the digits; no text shows the value's inner form.
+void TestProject::bigIntegersReadAsNearestNumbers_data()
+{
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<double>("nearest");
+    QTest::newRow("2^64") << "18446744073709551616" << 18446744073709551616.0;
+    QTest::newRow("30 digits") << "123456789012345678901234567890" << 1.2345678901234568e29;
+}
+
+void TestProject::bigIntegersReadAsNearestNumbers()
+{
+    QFETCH(QString, digits);
+    QFETCH(double, nearest);
+    const std::string d = digits.toStdString();
+    const std::string text = R"({"client_data": {"telefono": )" + d + R"(}, "pieces": [{"mat": "MDF 18mm", "cant": )" + d
+                             + R"(, "l": )" + d + R"(, "a": "400", "datos_plano": {"lpx": )" + d
+                             + R"(, "lpy": 400, "lpz": 18, "cortes": [], "taladros": [{"x": )" + d
+                             + R"(, "y": 1, "dp": 10, "dia": 5}]}}]})";
+    DespieceEngine e;
+    vdlog::Capture log;
+    const LoadProjectResult r = e.load_project(parse_json_keeping_integers(text));
+    QVERIFY2(r.success, qPrintable(log.lines().join(u'\n')));
+    QCOMPARE(e.processed_data.size(), size_t(1));
+    const Pieza &p = *e.processed_data.front();
+    QVERIFY(p.cant.is_number_float());
+    QCOMPARE(p.cant.get<double>(), nearest);
+    QCOMPARE(p.l_num, nearest);
+    QVERIFY(p.datos_plano["lpx"].is_number_float());
+    QCOMPARE(p.datos_plano["lpx"].get<double>(), nearest);
+    QCOMPARE(p.datos_plano["taladros"][0]["x"].get<double>(), nearest);
+    QCOMPARE(p.to_row()[1], numbers::python_float_str(nearest));   // the table's quantity
+
+    const Json saved = e.save_project(r.client_data, r.ranura_config, r.enchapes_config).value();
+    const std::string written = dump_json_keeping_integers(saved, 4);
+    QVERIFY(written.find("bytes") == std::string::npos);
+    QVERIFY(written.find("subtype") == std::string::npos);
+    QVERIFY(written.find("\"telefono\": " + d) != std::string::npos);   // written through untouched
+
+    // A value no field accepts is refused with its number, never its inner form.
+    const std::string bad = R"({"pieces": [{"corte": )" + d + "}]}";
+    QVERIFY(!e.load_project(parse_json_keeping_integers(bad)).success);
+    const QStringList errors = log.lines().filter(QStringLiteral("Error cargando proyecto"));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first(), QStringLiteral("ERROR - Error cargando proyecto: pieza 1: valor no válido para 'corte': ")
+                                 + QString::fromStdString(numbers::python_float_repr(nearest)));
+    QCOMPARE(e.processed_data.size(), size_t(1));   // the open pieces stay
+}

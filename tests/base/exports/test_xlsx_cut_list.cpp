@@ -324,6 +324,8 @@ void TestXlsxCutList::usageEventAfterSuccess()
 void TestXlsxCutList::usageEventReachesTheQueue()
 {
     TestEnv env;
+    // A usage endpoint that refuses: the entry is queued and stays.
+    env.write_service_settings("[service]\nusage_endpoint=http://127.0.0.1:9/usage\n");
     auto reporter = std::make_shared<UsageReporter>();
     PiezaList job = make_pieces({piece("A"), piece("B")});
     job[1]->enriquecida_con_cix = true;

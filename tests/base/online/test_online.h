@@ -73,6 +73,9 @@ private slots:
 
     void queue_entry_keys();
     void queue_replaces_foreign_value();
+    void queue_needs_an_endpoint();
+    void queue_keeps_the_newest_data();
+    void queue_keeps_the_newest();
     void queue_posted_form();
     void queue_second_of_three_fails();
     void queue_kept_across_failed_sends();

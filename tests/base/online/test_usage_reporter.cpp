@@ -319,6 +319,54 @@ void TestUsageReporter::queue_replaces_foreign_value()
     QCOMPARE(lines_with(capture, QStringLiteral("WARNING")).size(), 1);
 }
 
+// Nothing would ever post the entries: none are kept.
+void TestUsageReporter::queue_needs_an_endpoint()
+{
+    write_service(QString(), QString());
+    const UsageReporter reporter;
+    for (int i = 0; i < 3; ++i)
+        reporter.queue_telemetry(QStringLiteral("r"), QStringLiteral("Exportar_Excel"), i, 0);
+    QVERIFY(stored_queue().is_null());
+    set_queue(Json::array({entry("Exportar_Excel", 1)}));
+    reporter.queue_telemetry(QStringLiteral("r"), QStringLiteral("Exportar_Excel"), 2, 0);
+    JCOMPARE(stored_queue(), Json::array({entry("Exportar_Excel", 1)}));   // what was there stays
+    QVERIFY(m_server->requests().isEmpty());
+}
+
+void TestUsageReporter::queue_keeps_the_newest_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("dropped");
+    QTest::newRow("room for one more") << int(UsageReporter::QUEUE_LIMIT) - 1 << 0;
+    QTest::newRow("full: the oldest goes") << int(UsageReporter::QUEUE_LIMIT) << 1;
+    QTest::newRow("over the limit already") << int(UsageReporter::QUEUE_LIMIT) + 5 << 6;
+}
+
+void TestUsageReporter::queue_keeps_the_newest()
+{
+    QFETCH(int, before);
+    QFETCH(int, dropped);
+    Json queue = Json::array();
+    for (int i = 0; i < before; ++i)
+        queue.push_back(entry("Exportar_Excel", i));
+    set_queue(queue);
+    vdlog::Capture capture;
+    UsageReporter().queue_telemetry(QStringLiteral("r"), QStringLiteral("Exportar_Excel"), 99999, 0);
+
+    const Json stored = stored_queue();
+    QCOMPARE(int(stored.size()), std::min(before + 1, int(UsageReporter::QUEUE_LIMIT)));
+    JCOMPARE(stored[0], entry("Exportar_Excel", dropped));   // the oldest left
+    JCOMPARE(stored[stored.size() - 2], entry("Exportar_Excel", before - 1));
+    JCOMPARE(stored.back()["piezas"], Json(99999));
+    const QStringList lines = lines_with(capture, QStringLiteral("Cola de telemetría llena"));
+    if (dropped == 0)
+        QVERIFY(lines.isEmpty());
+    else
+        QCOMPARE(lines, QStringList{QStringLiteral("WARNING - Cola de telemetría llena: se descartaron los %1 "
+                                                   "eventos más antiguos.").arg(dropped)});
+    QVERIFY(m_server->requests().isEmpty());
+}
+
 void TestUsageReporter::queue_posted_form()
 {
     Json old_version = entry("Exportar_Excel", 5);

@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include "catalogue_rig.h"
 #include "support/deep_json.h"
@@ -130,12 +132,31 @@ void TestCatalogue::request_headers()
     QCOMPARE(requests[0].headers.value("accept"), QByteArray("application/json"));
 }
 
+// No address, or one that is never used, is not a connection fault: the label
+// says what is missing and where it is set.
+void TestCatalogue::no_service_address_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("not set") << QString()
+                             << "label:No hay una dirección del servicio configurada.\n"
+                                "Se indica en la clave base_url de la sección [service] del archivo "
+                                "vadovada_service.ini, en la carpeta <folder>.";
+    QTest::newRow("plain http to another host")
+        << "http://servicio.example"
+        << "label:La dirección del servicio de vadovada_service.ini no es válida: debe empezar por https://.";
+    QTest::newRow("set, nothing listening") << "http://127.0.0.1:9" << kFailed;
+}
+
 void TestCatalogue::no_service_address()
 {
+    QFETCH(QString, base);
+    QFETCH(QString, shown);
     CatalogueRig rig;
-    set_service_base(QString());
+    set_service_base(base);
     QVERIFY(rig.open_and_wait());
-    QCOMPARE(rig.shown(), kFailed);
+    const QString folder = QDir::toNativeSeparators(QFileInfo(service_settings_path()).absolutePath());
+    QCOMPARE(rig.shown(), QString(shown).replace(QStringLiteral("<folder>"), folder));
     QVERIFY(rig.server.requests().isEmpty());
 }
 

@@ -23,6 +23,7 @@ private slots:
     void redirect_not_followed();
     void section_colours();
     void request_headers();
+    void no_service_address_data();
     void no_service_address();
     void second_opening_during_fetch();
     void page_goes_during_fetch();
