@@ -1,11 +1,13 @@
-// quotation_shot OUT_DIR [--height H] [--window WxH] [--modules FILE.json] [--logo IMAGE] [--pdf OUT.pdf]
+// quotation_shot OUT_DIR [--height H] [--window WxH] [--modules FILE.json] [--logo IMAGE] [--banks] [--pdf OUT.pdf]
 // Shows the quotation page as on a screen H pixels high (its density tier),
 // the whole screen wide or, with --window, as in a main window of W × H (the
 // page gets what the tier's sidebar leaves), with saved modules from FILE.json imported into the proposal, edits a few
 // fields through the view as a user would, and writes OUT_DIR/internal.png
 // and OUT_DIR/proposal.png; --logo clicks "Elegir logo..." and answers the
 // window's file picker that opens with IMAGE (the picker as OUT_DIR/logo_picker.png);
-// with --pdf also the proposal PDF.
+// --banks types two bank accounts into the view (the second after "+ Agregar
+// Cuenta") and turns the mouse wheel over the left panel until it ends
+// (OUT_DIR/proposal_banks.png); with --pdf also the proposal PDF.
 #include "base/core/json.h"
 #include "base/pricing/quotation_engine.h"
 #include "base/proposal/pdf_quote.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -33,6 +36,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <functional>
 #include <memory>
@@ -86,10 +90,11 @@ int main(int argc, char *argv[])
     const QString modules = arg_after(args, QStringLiteral("--modules"));
     const QString pdf = arg_after(args, QStringLiteral("--pdf"));
     const QString logo = arg_after(args, QStringLiteral("--logo"));
+    const bool banks = args.removeAll(QStringLiteral("--banks")) > 0;
     const QStringList window = arg_after(args, QStringLiteral("--window")).split(u'x');
     if (args.size() != 1) {
         std::fprintf(stderr, "uso: quotation_shot OUT_DIR [--height H] [--window WxH] [--modules FILE.json] [--logo IMAGE] "
-                             "[--pdf OUT.pdf]\n");
+                             "[--banks] [--pdf OUT.pdf]\n");
         return 1;
     }
     const QString out = args[0];
@@ -175,6 +180,57 @@ int main(int argc, char *argv[])
             pump_view();
             grab_widget(phase, out + QStringLiteral("/proposal_lower.png"));
         }
+    }
+    if (banks) {
+        QQuickWidget *view = phase.tab_externa->quick_widget;
+        auto type_into = [&](const QString &name, const QString &text) {
+            QQuickItem *field = find_item(root, name);
+            if (!field) {
+                std::fprintf(stderr, "quotation_shot: no hay campo %s\n", qPrintable(name));
+                return;
+            }
+            field->forceActiveFocus();
+            QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+            for (const QChar c : text) {   // a letter beyond ASCII as its text, as a keyboard layout gives it
+                if (c.unicode() < 128)
+                    QTest::keyClick(view, char(c.unicode()));
+                else
+                    QTest::sendKeyEvent(QTest::Click, view, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            }
+        };
+        const QStringList first = {QStringLiteral("Banco de Crédito del Perú"), QStringLiteral("Ahorros Soles"),
+                                   QStringLiteral("191-2233445-0-17"), QStringLiteral("00219100223344501752")};
+        const QStringList second = {QStringLiteral("Interbank"), QStringLiteral("Corriente Dólares"),
+                                    QStringLiteral("200-3001234567"), QStringLiteral("00320000300123456738")};
+        const char *fields[] = {"bankName_", "accountType_", "accountNumber_", "cci_"};
+        for (int i = 0; i < 4; ++i)
+            type_into(QString::fromLatin1(fields[i]) + QLatin1Char('0'), first[i]);
+        click("addBank");
+        for (int i = 0; i < 4; ++i)
+            type_into(QString::fromLatin1(fields[i]) + QLatin1Char('1'), second[i]);
+        pump_view();
+        // The wheel over the middle of the left panel, notch after notch, until it moves no more.
+        QQuickItem *scroll = find_item(root, QStringLiteral("leftScroll"));
+        auto *flick = scroll ? scroll->property("contentItem").value<QQuickItem *>() : nullptr;
+        if (flick) {
+            flick->setProperty("contentY", 0);
+            pump_view();
+            const QPointF at = scroll->mapToScene(QPointF(scroll->width() / 2, scroll->height() / 2));
+            double last = -1;
+            QElapsedTimer clock;
+            clock.start();
+            for (int notch = 0; notch < 200 && flick->property("contentY").toDouble() != last; ++notch) {
+                last = flick->property("contentY").toDouble();
+                QWheelEvent wheel(at, view->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                wheel.setTimestamp(ulong(clock.elapsed()) + 1);   // a flickable drops one timed as the last
+                QCoreApplication::sendEvent(view, &wheel);
+                pump_view();
+            }
+            std::printf("panel: contentY %.0f of %.0f (view %.0f)\n", flick->property("contentY").toDouble(),
+                        flick->property("contentHeight").toDouble(), flick->height());
+        }
+        grab_widget(phase, out + QStringLiteral("/proposal_banks.png"));
     }
     if (!pdf.isEmpty())
         return proposal::generate_pdf_quote(model->propuesta(), pdf).written ? 0 : 1;

@@ -20,6 +20,31 @@ Rectangle {
     property var areas: proposalModel.areasModel
     property var banks: proposalModel.banksModel
 
+    // Set by "+ Agregar Cuenta" until its card exists.
+    property bool revealNewBank: false
+    // The new card kept in view while it settles, until its first field loses the focus.
+    property Item revealedBank: null
+
+    // Scrolls the left panel just enough to show `item` whole (its top first
+    // when it is taller than the panel).
+    function revealInLeftPanel(item) {
+        if (!item)
+            return
+        var f = leftScroll.contentItem
+        var top = item.mapToItem(f.contentItem, 0, 0).y - root.gap
+        var bottom = item.mapToItem(f.contentItem, 0, item.height).y + root.gap
+        var y = f.contentY
+        if (bottom > y + f.height)
+            y = bottom - f.height
+        if (top < y)
+            y = top
+        f.contentY = Math.max(0, Math.min(y, f.contentHeight - f.height))
+    }
+    Connections {
+        target: leftScroll.contentItem
+        function onContentHeightChanged() { if (root.revealedBank) root.revealInLeftPanel(root.revealedBank) }
+    }
+
     function money(v) { return appContext.formatCurrency(v, proposalModel.currencySymbol) }
     // An amount as the totals count it: what does not read as a number is 0.00.
     function moneyText(v) { var n = Number(v); return isFinite(n) ? n.toFixed(2) : "0.00" }
@@ -59,11 +84,30 @@ Rectangle {
         background: Rectangle { radius: 4; color: cSurfaceBg; border.color: parent.activeFocus ? cTextSecondary : cBorderDark }
     }
     // A box of fixed height whose text area scrolls, keeping the cursor in view.
-    component BoxedArea: ScrollView {
+    // The wheel scrolls the box only while it has the focus and more text that
+    // way; otherwise it goes on to the panel (a ScrollView would keep it).
+    component BoxedArea: Item {
+        default property alias content: boxScroll.contentData
         Layout.fillWidth: true
-        contentWidth: availableWidth
-        clip: true
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        ScrollView {
+            id: boxScroll
+            anchors.fill: parent
+            contentWidth: availableWidth
+            clip: true
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        }
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.NoButton
+            cursorShape: Qt.IBeamCursor
+            onWheel: function (wheel) {
+                var f = boxScroll.contentItem
+                var dy = wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y : wheel.angleDelta.y
+                var room = dy < 0 ? f.contentY < f.contentHeight - f.height - 0.5 : f.contentY > 0.5
+                boxScroll.wheelEnabled = boxScroll.activeFocus && dy !== 0 && room
+                wheel.accepted = false
+            }
+        }
     }
     component Action: Button {
         id: act
@@ -259,6 +303,12 @@ Rectangle {
                         }
 
                         SectionTitle { text: "Cuentas Bancarias" }
+                        Action {
+                            objectName: "addBank"
+                            text: "+ Agregar Cuenta"
+                            Layout.fillWidth: true
+                            onClicked: { root.revealNewBank = true; root.banks.addBank() }
+                        }
                         Column {
                             Layout.fillWidth: true
                             spacing: root.gap / 2
@@ -266,10 +316,23 @@ Rectangle {
                             Repeater {
                                 id: bankCards
                                 model: root.banks
+                                // The card of "+ Agregar Cuenta" comes into view, its first field focused.
+                                onItemAdded: function (index, item) {
+                                    if (!root.revealNewBank)
+                                        return
+                                    root.revealNewBank = false
+                                    root.revealedBank = item
+                                    item.firstField.forceActiveFocus()
+                                    Qt.callLater(root.revealInLeftPanel, item)
+                                }
                                 delegate: Card {
                                     id: bankCard
                                     property int row: index
                                     property var bankId: model.id
+                                    property alias firstField: bankNameField
+                                    // Its height and place come once its layouts have run.
+                                    onHeightChanged: if (root.revealedBank === bankCard) root.revealInLeftPanel(bankCard)
+                                    onYChanged: if (root.revealedBank === bankCard) root.revealInLeftPanel(bankCard)
                                     RowLayout {
                                         FieldLabel { text: "CUENTA " + (bankCard.row + 1); Layout.fillWidth: true }
                                         Action {
@@ -280,14 +343,20 @@ Rectangle {
                                             onClicked: root.banks.removeBank(bankCard.bankId)
                                         }
                                     }
-                                    Field { objectName: "bankName_" + bankCard.row; placeholderText: "Banco"; text: model.bankName || ""; onTextEdited: root.banks.updateBank(bankCard.bankId, "bankName", text) }
+                                    Field {
+                                        id: bankNameField
+                                        objectName: "bankName_" + bankCard.row
+                                        placeholderText: "Banco"
+                                        text: model.bankName || ""
+                                        onTextEdited: root.banks.updateBank(bankCard.bankId, "bankName", text)
+                                        onActiveFocusChanged: if (!activeFocus && root.revealedBank === bankCard) root.revealedBank = null
+                                    }
                                     Field { objectName: "accountType_" + bankCard.row; placeholderText: "Tipo de cuenta"; text: model.accountType || ""; onTextEdited: root.banks.updateBank(bankCard.bankId, "accountType", text) }
                                     Field { objectName: "accountNumber_" + bankCard.row; placeholderText: "Número de cuenta"; text: model.accountNumber || ""; onTextEdited: root.banks.updateBank(bankCard.bankId, "accountNumber", text) }
                                     Field { objectName: "cci_" + bankCard.row; placeholderText: "CCI"; text: model.cci || ""; onTextEdited: root.banks.updateBank(bankCard.bankId, "cci", text) }
                                 }
                             }
                         }
-                        Action { objectName: "addBank"; text: "+ Agregar Cuenta"; Layout.fillWidth: true; onClicked: root.banks.addBank() }
                     }
                     Item { Layout.preferredHeight: root.pad }
                 }

@@ -20,6 +20,7 @@
 #include "platform/desktop.h"
 
 #include <QCoreApplication>
+#include <QStackedWidget>
 #include <QPushButton>
 
 AppController::AppController() : AppController(Options())
@@ -288,6 +289,24 @@ void AppController::forget_estimate()
 {
     if (m_ui->page_phase3)
         m_ui->page_phase3->tab_interna->forget_fill();
+}
+
+void AppController::take_next_proposal_number()
+{
+    if (m_ui->page_phase3)
+        m_ui->page_phase3->tab_externa->model->take_next_number();
+}
+
+void AppController::start_new_job()
+{
+    forget_estimate();
+    take_next_proposal_number();
+    QuotationPhase *page = m_ui->page_phase3;
+    if (!page)
+        return;
+    // A job imported from the watched folder while the estimate shows: the page shows the new one.
+    if (m_ui->content_stack && m_ui->content_stack->currentWidget() == page)
+        page->load_data(m_quotation_engine.get(), m_engine->processed_data, &m_ui->project_config);
 }
 
 void AppController::_release_restored_amount()

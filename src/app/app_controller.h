@@ -194,6 +194,11 @@ private:
     Json estimate_record() const;
     void restore_estimate(const Json &estimate_data);
     void forget_estimate();
+    // A new job took the pieces (an import that replaced them, a new
+    // project): its estimate starts afresh and its proposal takes the next
+    // number; the proposal's other fields stay.
+    void start_new_job();
+    void take_next_proposal_number();
     // exports
     void _on_export_finished(bool success, const QVariant &materiales);
     void _on_export_layout_finished(bool success, const QVariant &muebles);

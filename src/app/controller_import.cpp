@@ -140,6 +140,7 @@ void AppController::_end_import()
 
     if (state.success_any) {
         _release_restored_amount();
+        start_new_job();
         _reload_drawings_if_shown();
         current_project_path.reset();
         m_ui->set_modified_state(true);

@@ -57,7 +57,7 @@ void AppController::handle_new_project(bool force)
         return;
     m_engine->clear_data();
     _release_restored_amount();
-    forget_estimate();
+    start_new_job();
     m_ui->project_config["enchapes_config"] = Json::object();
     last_imported_files.clear();
     _refresh_ui_table();
@@ -227,6 +227,8 @@ void AppController::_on_project_load_finished(const QVariant &value, const QStri
     m_ui->set_project_title(project_title_name(json_text_or_empty(client, "cliente"), filepath));
     if (!result.quotation_data.empty())
         import_quotation(result.quotation_data);
+    else
+        take_next_proposal_number();   // a project saved without a proposal
     restore_estimate(result.estimate_data);
     // Last: the proposal import above reaches the window as a modification.
     m_ui->set_modified_state(false);

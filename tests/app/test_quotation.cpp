@@ -4,6 +4,7 @@
 #include "controller_fixture.h"
 #include "gui/mainwindow/main_window.h"
 #include "base/proposal/proposal_model.h"
+#include "base/proposal/proposal_values.h"
 #include "base/project/project_file.h"
 #include "gui/quotation/catalog_dialog.h"
 #include "gui/quotation/grid_table_section.h"
@@ -21,6 +22,9 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -269,4 +273,155 @@ void TestQuotation::openedAmountGivesWayToChangedPieces()
         f.ctl().handle_new_project(true);
     f.ctl().handle_quote();
     QCOMPARE(investment(*proposal), QStringLiteral("100.0"));
+}
+
+namespace {
+
+// Imports one report as the user does or as the watched folder does (whose
+// question about the unsaved job is answered "No, descartar y cargar").
+bool import_job(ControllerFixture &f, const QString &path, bool watched)
+{
+    if (!watched)
+        return f.import_files({path});
+    QSignalSpy finished(&f.ctl(), &AppController::import_finished);
+    if (f.ui().is_modified)
+        f.prompts.message_answers << 1;
+    return f.ctl().handle_load_files({path}, false, true) && f.wait_for(finished);
+}
+
+// Asks for the proposal's PDF through its model, as the view's button does,
+// and answers the picker; the writer records the number printed.
+bool proposal_pdf_written(ControllerFixture &f, const QString &path)
+{
+    QSignalSpy done(&f.ctl(), &AppController::quote_pdf_finished);
+    f.prompts.pick_answers << QStringList{path};
+    f.ui().page_phase3->tab_externa->model->requestPdfGeneration();
+    return f.wait_for(done) && done.first().first().toBool();
+}
+
+QString estimate_text(const QString &project)
+{
+    Result<ProjectFile> read = ProjectFile::read(project);
+    return read.ok() ? QString::fromStdString(read->estimate_data.dump()) : QStringLiteral("<unreadable>");
+}
+
+} // namespace
+
+void TestQuotation::newJobStartsTheEstimateAfresh_data()
+{
+    QTest::addColumn<bool>("watched");
+    QTest::addColumn<bool>("quotedB");   // the quotation page entered for B before the save
+    QTest::addColumn<bool>("onPage");    // B arrives while A's estimate shows
+    QTest::newRow("by hand, saved at once") << false << false << false;
+    QTest::newRow("by hand, B quoted") << false << true << false;
+    QTest::newRow("watched folder, saved at once") << true << false << false;
+    QTest::newRow("watched folder, B quoted") << true << true << false;
+    QTest::newRow("watched folder, while A's estimate shows") << true << true << true;
+}
+
+// Job A's estimate and proposal PDF are made, then job B replaces the pieces:
+// B's project file keeps none of A's lines; A's file, opened again, shows its own.
+void TestQuotation::newJobStartsTheEstimateAfresh()
+{
+    QFETCH(bool, watched);
+    QFETCH(bool, quotedB);
+    QFETCH(bool, onPage);
+    ControllerFixture::Setup setup;
+    setup.extra.quote_pdf_writer = [](const Json &, const QString &) { return true; };
+    ControllerFixture f(setup);
+    QuotationEngine *engine = &f.ctl().quotation_engine();
+    engine->price_manager.set("Movilidad o Transporte", 100.0);
+    QuotationPhase *page = f.ui().page_phase3;
+    QVERIFY(import_job(f, f.write_report(QStringLiteral("ObraA/r.txt"),
+                                         {ControllerFixture::line(QStringLiteral("Lateral"), QStringLiteral("Melamina"), 720, 560)}),
+                       watched));
+    f.ctl().handle_quote();
+    page->tab_interna->section_b->add_row(QStringLiteral("Flete de la obra A"), 1, QStringLiteral("Und"), 120, engine, true);
+    const QStringList shownA = estimate_shown(*page->tab_interna);
+    QVERIFY(proposal_pdf_written(f, f.env.file(QStringLiteral("a.pdf"))));
+    const QString pathA = f.env.file(QStringLiteral("a.dpro"));
+    QVERIFY(saved_to(f, pathA));
+    QVERIFY(estimate_text(pathA).contains(QLatin1String("Flete de la obra A")));
+    if (!onPage)
+        emit page->sig_go_home();
+
+    QVERIFY(import_job(f, f.write_report(QStringLiteral("ObraB/r.txt"),
+                                         {ControllerFixture::line(QStringLiteral("Puerta"), QStringLiteral("Roble"), 700, 396)}),
+                       watched));
+    if (onPage) {
+        const QString shownB = estimate_shown(*page->tab_interna).join(u'\n');
+        QVERIFY2(shownB.contains(QLatin1String("Roble")) && !shownB.contains(QLatin1String("Flete de la obra A")),
+                 qPrintable(shownB));
+    } else if (quotedB) {
+        f.ctl().handle_quote();
+    }
+    emit page->sig_go_home();
+    const QString pathB = f.env.file(QStringLiteral("b.dpro"));
+    QVERIFY(saved_to(f, pathB));
+    const QString savedB = estimate_text(pathB);
+    QVERIFY2(!savedB.contains(QLatin1String("Flete de la obra A")) && !savedB.contains(QLatin1String("Melamina")),
+             qPrintable(savedB));
+    if (quotedB)
+        QVERIFY2(savedB.contains(QLatin1String("Roble")), qPrintable(savedB));
+    else
+        QCOMPARE(savedB, QStringLiteral("{}"));   // never estimated: no "costos.json"
+
+    QVERIFY(opened(f, pathA));
+    f.ctl().handle_quote();
+    QCOMPARE(estimate_shown(*page->tab_interna), shownA);
+}
+
+// Once a proposal's PDF is asked for, its number is spent: the next job's
+// proposal (after an import, "Nuevo Pedido", or a project saved without a
+// proposal) takes the next one at once; a proposal reopened keeps its own.
+void TestQuotation::eachJobTakesTheNextNumber()
+{
+    auto printed = std::make_shared<QStringList>();
+    auto mutex = std::make_shared<std::mutex>();
+    ControllerFixture::Setup setup;
+    setup.extra.quote_pdf_writer = [printed, mutex](const Json &propuesta, const QString &) {
+        std::lock_guard lock(*mutex);
+        printed->append(QString::fromStdString(propuesta["client"]["numero"].get<std::string>()));
+        return true;
+    };
+    ControllerFixture f(setup);
+    ProposalModel *proposal = f.ui().page_phase3->tab_externa->model;
+    const int year = proposal::today().year();
+    auto number = [year](int n) { return proposal::proposal_number(year, n); };
+    auto job = [&f](const QString &name) {
+        return f.import_files({f.write_report(name + QStringLiteral("/r.txt"),
+                                              {ControllerFixture::line(QStringLiteral("Lateral"), QStringLiteral("Melamina"), 720, 560)})});
+    };
+
+    QVERIFY(job(QStringLiteral("ObraA")));
+    QCOMPARE(proposal->numero(), number(1));
+    QVERIFY(proposal_pdf_written(f, f.env.file(QStringLiteral("a.pdf"))));
+    QVERIFY(proposal_pdf_written(f, f.env.file(QStringLiteral("a2.pdf"))));   // the same proposal again
+    const QString pathA = f.env.file(QStringLiteral("a.dpro"));
+    QVERIFY(saved_to(f, pathA));
+
+    QVERIFY(job(QStringLiteral("ObraB")));
+    QCOMPARE(proposal->numero(), number(2));
+    QVERIFY(job(QStringLiteral("ObraC")));   // B's number was never issued: C takes it
+    QCOMPARE(proposal->numero(), number(2));
+    QVERIFY(proposal_pdf_written(f, f.env.file(QStringLiteral("c.pdf"))));
+    QCOMPARE(*printed, QStringList({number(1), number(1), number(2)}));
+
+    f.ctl().handle_new_project(true);   // "Nuevo Pedido"
+    QCOMPARE(proposal->numero(), number(3));
+
+    QVERIFY(opened(f, pathA));
+    QCOMPARE(proposal->numero(), number(1));
+    QVERIFY(!f.ui().is_modified);
+
+    // A project saved before any proposal existed: a new proposal.
+    Result<ProjectFile> read = ProjectFile::read(pathA);
+    QVERIFY(read.ok());
+    ProjectFile bare = read.value();
+    bare.quotation_data = Json::object();
+    const QString pathBare = f.env.file(QStringLiteral("sin_propuesta.dpro"));
+    QVERIFY(bare.write(pathBare).ok());
+    QVERIFY(opened(f, pathBare));
+    QCOMPARE(proposal->numero(), number(3));
+    QVERIFY(!f.ui().is_modified);
 }

@@ -92,6 +92,9 @@ private slots:
     void openedAmountGivesWayToChangedPieces();
     void estimateSurvivesSaveAndReopen();
     void fileWithoutEstimateFillsAfresh();
+    void newJobStartsTheEstimateAfresh_data();
+    void newJobStartsTheEstimateAfresh();
+    void eachJobTakesTheNextNumber();
 };
 
 class TestPhases : public QObject

@@ -60,6 +60,12 @@ qint64 last_issued_number(const Json &settings)
     return it->get<qint64>();
 }
 
+// The number a new proposal takes: one above the last issued, in today's year.
+QString next_number(const Json &settings)
+{
+    return proposal_number(today().year(), last_issued_number(settings) + 1);
+}
+
 double stored_number(const Json &settings, const char *key, double fallback)
 {
     const auto it = settings.find(key);
@@ -132,7 +138,7 @@ ProposalModel::ProposalModel(QObject *parent)
     const QDate day = today();
     _date = day.toString(QStringLiteral("yyyy-MM-dd"));
     _validUntil = day.addDays(15).toString(QStringLiteral("yyyy-MM-dd"));
-    _numero = proposal_number(day.year(), last_issued_number(settings) + 1);
+    _numero = next_number(settings);
     _description = QStringLiteral("Propuesta integral para el diseño, fabricación e instalación de mobiliario...");
     _notes = stored_text(settings, "notes", kDefaultNotes);
     _includeTax = stored_bool(settings, "includeTax", true);
@@ -406,6 +412,12 @@ Json ProposalModel::propuesta() const
     out["areas"] = _areas_model->rows();
     out["banks"] = _banks_model->rows();
     return out;
+}
+
+void ProposalModel::take_next_number()
+{
+    Json settings = load_local_data();
+    setNumero(next_number(settings.is_object() ? settings : Json::object()));
 }
 
 void ProposalModel::requestPdfGeneration()

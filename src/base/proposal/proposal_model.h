@@ -105,6 +105,11 @@ public:
     // The whole proposal for the PDF writer, a copy.
     Json propuesta() const;
 
+    // A new job's proposal: numbered one above the last number issued (a
+    // number is issued when its PDF is asked for), so that no two jobs of one
+    // run print the same number. The other fields stay as they are.
+    void take_next_number();
+
     // The local path a "file:///" URL names: "file:///C:/x" gives "C:/x",
     // "file:///home/u/x" gives "/home/u/x"; percent escapes decoded.
     static QString local_path_of_file_url(const QString &url);

@@ -1,6 +1,8 @@
 // The proposal tab with its QML view, the saved-module import dialog and the
 // quotation page, offscreen, with scripted prompts and isolated folders.
 #include "base/pricing/quotation_engine.h"
+#include "base/project/project_file.h"
+#include "base/proposal/pdf_quote.h"
 #include "base/proposal/proposal_model.h"
 #include "base/proposal/proposal_values.h"
 #include "base/region/app_country.h"
@@ -17,8 +19,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -28,8 +32,12 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <functional>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -73,6 +81,84 @@ QStringList row_texts(const ImportModuleDialog &dialog)
         out << chk->text() + QStringLiteral(" | ") + (cost ? cost->text() : QString());
     }
     return out;
+}
+
+// The left panel's flickable (inside the "leftScroll" view).
+QQuickItem *left_flick(CommercialProposalTab &tab)
+{
+    QQuickItem *scroll = view_item(tab, QStringLiteral("leftScroll"));
+    return scroll ? scroll->property("contentItem").value<QQuickItem *>() : nullptr;
+}
+
+// An item's rectangle in the panel's content, whose top is 0 at contentY 0.
+QRectF in_panel(QQuickItem *flick, QQuickItem *item)
+{
+    return item->mapRectToItem(flick->property("contentItem").value<QQuickItem *>(),
+                               QRectF(0, 0, item->width(), item->height()));
+}
+
+// The card that holds a bank field.
+QQuickItem *card_of(QQuickItem *field)
+{
+    QQuickItem *card = field;
+    while (card && card->parentItem() && !card->parentItem()->inherits("QQuickColumn"))
+        card = card->parentItem();
+    return card;
+}
+
+// A click in the middle of an item, in the view's window, as the mouse gives it.
+void click_at(CommercialProposalTab &tab, QQuickItem *item)
+{
+    QVERIFY(item);
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(tab.quick_widget, Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+}
+
+// Keys typed into the view; a letter beyond ASCII comes as its text, as a keyboard layout gives it.
+void type_text(QWidget *view, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(view, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, view, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// One notch of the mouse wheel (down when `down`) over the middle of an item.
+void wheel_over(CommercialProposalTab &tab, QQuickItem *item, bool down)
+{
+    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QWheelEvent event(at, tab.quick_widget->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, down ? -120 : 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    // A flickable drops a wheel event that bears the time of the one before.
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    event.setTimestamp(ulong(clock.elapsed()) + 1);
+    QCoreApplication::sendEvent(tab.quick_widget, &event);
+    QTest::qWait(40);
+}
+
+// The screens of the three density tiers, as the main window's quotation page gets them.
+void tier_rows()
+{
+    QTest::addColumn<int>("screenHeight");
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("spacious, 1920 × 1080") << 1080 << QSize(1920, 1020);
+    QTest::newRow("compact, 1366 × 768") << 768 << QSize(1366, 708);
+    QTest::newRow("ultra-compact, 1280 × 720") << 720 << QSize(1280, 660);
+}
+
+QString pdf_text(const QString &pdf)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                             pdf, QStringLiteral("-")});
+    if (!tool.waitForFinished(20000))
+        return QString();
+    return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
 } // namespace
@@ -404,6 +490,202 @@ private slots:
                  qPrintable(QStringLiteral("cursor at %1..%2 in a box of %3")
                                 .arg(top).arg(top + cursor.height()).arg(flick->height())));
         QVERIFY(flick->property("contentY").toDouble() > 0);   // it scrolled
+    }
+
+    // A new account's card lies in the panel's reach below "+ Agregar Cuenta",
+    // scrolls into view with its first field focused, takes what is typed into
+    // it, and "Quitar" takes a card away; the account reaches the project's
+    // proposal record and the PDF. At every tier.
+    void bankAccountTypedIntoANewCard_data() { tier_rows(); }
+
+    void bankAccountTypedIntoANewCard()
+    {
+        QFETCH(int, screenHeight);
+        QFETCH(QSize, window);
+        TestEnv env;
+        const ThemeMetrics saved = METRICS;
+        METRICS = ThemeMetrics();
+        METRICS.calibrate_to_screen(screenHeight);
+        const int sidebar = METRICS.SIDEBAR_WIDTH;
+        QuotationPhase phase;
+        METRICS = saved;
+        phase.resize(window.width() - sidebar, window.height());
+        phase.show();   // on the estimate's tab, as the page opens; then the proposal's
+        QVERIFY(QTest::qWaitForWindowExposed(&phase));
+        phase.tabs->setCurrentIndex(1);
+        CommercialProposalTab &tab = *phase.tab_externa;
+        QTRY_COMPARE(tab.quick_widget->rootObject()->width(), qreal(tab.quick_widget->width()));
+        QQuickItem *flick = left_flick(tab);
+        QVERIFY(flick);
+        QCOMPARE(tab.model->bank_model()->rowCount(), 1);   // the tab's own empty account
+
+        click_at(tab, view_item(tab, QStringLiteral("clientName")));   // the user was typing elsewhere
+        QQuickItem *add = view_item(tab, QStringLiteral("addBank"));
+        flick->setProperty("contentY", std::max(0.0, in_panel(flick, add).top() - 20));
+        QCoreApplication::processEvents();
+        click_at(tab, add);
+        QCOMPARE(tab.model->bank_model()->rowCount(), 2);
+        QQuickItem *first = view_item(tab, QStringLiteral("bankName_1"));
+        QVERIFY(first);
+        QTRY_VERIFY(first->hasActiveFocus());
+
+        // Both cards within the scroll range, one under the other, below the
+        // button, each of its full height; the new one in view.
+        const double fieldHeight = tab.quick_widget->rootObject()->property("inputH").toDouble();
+        QVERIFY(fieldHeight > 20);
+        auto laid_out = [&]() -> QString {
+            const double content = flick->property("contentHeight").toDouble();
+            const double y = flick->property("contentY").toDouble();
+            double above = in_panel(flick, add).bottom();
+            for (int row = 0; row < 2; ++row) {
+                QQuickItem *card = card_of(view_item(tab, QStringLiteral("bankName_%1").arg(row)));
+                const QRectF r = in_panel(flick, card);
+                if (r.height() < 5 * fieldHeight || r.top() < above - 0.5 || r.bottom() > content + 0.5)
+                    return QStringLiteral("card %1 at %2..%3, below %4, content %5")
+                        .arg(row).arg(r.top()).arg(r.bottom()).arg(above).arg(content);
+                above = r.bottom();
+                if (row == 1 && (r.top() < y - 0.5 || r.bottom() > y + flick->height() + 0.5))
+                    return QStringLiteral("new card at %1..%2, view %3..%4").arg(r.top()).arg(r.bottom()).arg(y)
+                        .arg(y + flick->height());
+            }
+            return QString();
+        };
+        QTRY_COMPARE(laid_out(), QString());
+
+        // Typed as a user does: each field clicked, its text replaced.
+        const QList<QPair<QString, QString>> typed = {{QStringLiteral("bankName_1"), QStringLiteral("Banco Andino")},
+                                                      {QStringLiteral("accountType_1"), QStringLiteral("Corriente Dólares")},
+                                                      {QStringLiteral("accountNumber_1"), QStringLiteral("191-2233445-0-17")},
+                                                      {QStringLiteral("cci_1"), QStringLiteral("00219100223344501752")}};
+        for (const auto &[name, text] : typed) {
+            QQuickItem *field = view_item(tab, name);
+            click_at(tab, field);
+            QTRY_VERIFY2(field->hasActiveFocus(), qPrintable(name));
+            QTest::keyClick(tab.quick_widget, Qt::Key_A, Qt::ControlModifier);
+            type_text(tab.quick_widget, text);
+        }
+        // "Quitar" on the first, empty card: the typed account is left.
+        click(view_item(tab, QStringLiteral("removeBank_0")));
+        QCOMPARE(tab.model->bank_model()->rowCount(), 1);
+        QTRY_COMPARE(view_item(tab, QStringLiteral("bankName_0"))->property("text").toString(),
+                     QStringLiteral("Banco Andino"));
+        QVERIFY(!view_item(tab, QStringLiteral("bankName_1")));
+
+        ProjectFile file;
+        file.quotation_data = tab.model->export_data();   // what a save stores as "quotation.json"
+        const QString project = env.file(QStringLiteral("obra.dpro"));
+        QVERIFY(file.write(project).ok());
+        Result<ProjectFile> read = ProjectFile::read(project);
+        QVERIFY(read.ok());
+        const Json &banks = read->quotation_data["banks"];
+        QCOMPARE(banks.size(), size_t(1));
+        for (const auto &[key, text] : {std::pair{"bankName", typed[0].second}, std::pair{"accountType", typed[1].second},
+                                        std::pair{"accountNumber", typed[2].second}, std::pair{"cci", typed[3].second}})
+            QCOMPARE(QString::fromStdString(banks[0][key].get<std::string>()), text);
+
+        const QString pdf = env.file(QStringLiteral("propuesta.pdf"));
+        QVERIFY(proposal::generate_pdf_quote(tab.model->propuesta(), pdf).written);
+        const QString printed = pdf_text(pdf);
+        for (const QString &line : {QStringLiteral("BANCO ANDINO"), QStringLiteral("Tipo: Corriente Dólares"),
+                                    QStringLiteral("Cta: 191-2233445-0-17"), QStringLiteral("CCI: 00219100223344501752")})
+            QVERIFY2(printed.contains(line), qPrintable(line + QStringLiteral(" in:\n") + printed));
+    }
+
+    // The wheel over the description or conditions box scrolls the left
+    // panel when the box has no focus, or has nothing more to scroll that
+    // way; a focused box with more text scrolls itself first. At every tier.
+    void wheelOverTextBoxes_data()
+    {
+        QTest::addColumn<int>("screenHeight");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<int>("lines");     // of text in the box
+        QTest::addColumn<bool>("boxScrolls");
+        const QList<std::tuple<const char *, int, QSize>> tiers = {
+            {"spacious", 1080, QSize(1920, 1020)}, {"compact", 768, QSize(1366, 708)}, {"ultra-compact", 720, QSize(1280, 660)}};
+        for (const auto &[tier, height, window] : tiers) {
+            for (const char *box : {"description", "notes"}) {
+                QTest::addRow("%s, %s, no focus, short", tier, box) << height << window << box << false << 1 << false;
+                QTest::addRow("%s, %s, no focus, long", tier, box) << height << window << box << false << 12 << false;
+                QTest::addRow("%s, %s, focused, short", tier, box) << height << window << box << true << 1 << false;
+                QTest::addRow("%s, %s, focused, long", tier, box) << height << window << box << true << 12 << true;
+            }
+        }
+    }
+
+    void wheelOverTextBoxes()
+    {
+        QFETCH(int, screenHeight);
+        QFETCH(QSize, window);
+        QFETCH(QString, box);
+        QFETCH(bool, focused);
+        QFETCH(int, lines);
+        QFETCH(bool, boxScrolls);
+        TestEnv env;
+        const ThemeMetrics saved = METRICS;
+        METRICS = ThemeMetrics();
+        METRICS.calibrate_to_screen(screenHeight);
+        const int sidebar = METRICS.SIDEBAR_WIDTH;
+        QuotationPhase phase;
+        METRICS = saved;
+        phase.resize(window.width() - sidebar, window.height());
+        phase.tabs->setCurrentIndex(1);
+        phase.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&phase));
+        CommercialProposalTab &tab = *phase.tab_externa;
+        QTRY_COMPARE(tab.quick_widget->rootObject()->width(), qreal(tab.quick_widget->width()));
+        QQuickItem *panel = left_flick(tab);
+        QQuickItem *area = view_item(tab, box);
+        QVERIFY(panel && area);
+        QQuickItem *boxFlick = area->parentItem();
+        while (boxFlick && !boxFlick->inherits("QQuickFlickable"))
+            boxFlick = boxFlick->parentItem();
+        QVERIFY(boxFlick);
+        QStringList text;
+        for (int i = 1; i <= lines; ++i)
+            text << QStringLiteral("Línea %1").arg(i);
+        area->setProperty("text", text.join(u'\n'));
+        QCoreApplication::processEvents();
+        // The box in the panel's view, with room for the panel to scroll both ways.
+        const double panelRoom = panel->property("contentHeight").toDouble() - panel->height();
+        const double boxTop = in_panel(panel, boxFlick).top();
+        const double panelBefore = std::clamp(boxTop - 30, 40.0, panelRoom - 40);
+        QVERIFY2(panelRoom >= 80, qPrintable(QString::number(panelRoom)));
+        panel->setProperty("contentY", panelBefore);
+        QCoreApplication::processEvents();
+        QVERIFY(boxTop >= panelBefore && boxTop + boxFlick->height() <= panelBefore + panel->height());
+        if (focused) {
+            click_at(tab, boxFlick);
+            QTRY_VERIFY(area->hasActiveFocus());
+            boxFlick->setProperty("contentY", 0);   // the cursor's line brought into view: back to the top
+            panel->setProperty("contentY", panelBefore);
+        }
+        QCoreApplication::processEvents();
+        const double boxRoom = boxFlick->property("contentHeight").toDouble() - boxFlick->height();
+        QCOMPARE(boxRoom > 1, lines > 3);
+
+        for (int notch = 0; notch < 2; ++notch)
+            wheel_over(tab, boxFlick, true);
+        if (boxScrolls) {
+            QTRY_VERIFY(boxFlick->property("contentY").toDouble() > 1);
+            QTest::qWait(300);
+            QCOMPARE(panel->property("contentY").toDouble(), panelBefore);
+        } else {
+            QTRY_VERIFY2(panel->property("contentY").toDouble() > panelBefore + 10,
+                         qPrintable(QString::number(panel->property("contentY").toDouble() - panelBefore)));
+            if (!focused)
+                QCOMPARE(boxFlick->property("contentY").toDouble(), 0.0);
+        }
+        // And up again: from the same place, the wheel up moves the panel up.
+        if (!boxScrolls) {
+            QTest::qWait(400);
+            panel->setProperty("contentY", panelBefore);
+            QCoreApplication::processEvents();
+            for (int notch = 0; notch < 2; ++notch)
+                wheel_over(tab, boxFlick, false);
+            QTRY_VERIFY(panel->property("contentY").toDouble() < panelBefore - 10);
+        }
     }
 
     // "Elegir logo..." asks the window's own file picker; the image chosen
