@@ -83,6 +83,8 @@ AppOrchestrator::AppOrchestrator(int &argc, char **argv)
     AppController::Options options;
     if (d->script_desktop) {
         // Only the first instance runs a script; a second one has handed over above.
+        // The run's own lines carry the script's paths: none shows the account name.
+        vdlog::set_path_masking(true);
         const std::optional<QString> file = script_argument(QCoreApplication::arguments());
         d->script = file && !file->isEmpty()
                         ? read_script(*file)

@@ -87,6 +87,8 @@ private slots:
     void fullRunWritesEveryOutput();
     void badStepFails();
     void unreadableScriptFails();
+    void linesHideTheAccount_data();
+    void linesHideTheAccount();
 };
 
 void TestScript::readsEveryOperation()
@@ -267,6 +269,48 @@ void TestScript::unreadableScriptFails()
     QCOMPARE(run.exitCode(), 2);
     QVERIFY2(log.contains(QStringLiteral("SCRIPT: ERROR no se pudo leer el guion")), qPrintable(log));
     QVERIFY(!log.contains(QStringLiteral("SCRIPT paso")));
+}
+
+void TestScript::linesHideTheAccount_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("masked");
+    QTest::newRow("windows") << QStringLiteral("C:/Users/cuentaprivada/Documents/reporte general zq.txt")
+                             << QStringLiteral("C:/Users/***/Documents/reporte general zq.txt");
+    QTest::newRow("posix") << QStringLiteral("/home/cuentaprivada/Documents/reporte general zq.txt")
+                           << QStringLiteral("/home/***/Documents/reporte general zq.txt");
+}
+
+// The run's own lines (the picker's answer, the failing step's reason) show
+// every path with the account name hidden.
+void TestScript::linesHideTheAccount()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, masked);
+    TestEnv env;
+    const QString script = env.file(QStringLiteral("guion.json"));
+    write_text(script, QStringLiteral(R"([{"op":"import","path":"%1","timeout_ms":30000}])").arg(json_path(path)).toUtf8());
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.setWorkingDirectory(env.root());
+    run.start(QStringLiteral(VD_APP_EXE), {QStringLiteral("--script"), script});
+    QVERIFY(run.waitForFinished(90000));
+    const QString log = QString::fromUtf8(run.readAll());
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 1, qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("SCRIPT selector «")) && log.contains(QStringLiteral("»: ") + masked),
+             qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("cuentaprivada")), qPrintable(log));
+    QStringList logs;   // in ~/.local/share here
+    QDirIterator it(env.root(), {QStringLiteral("vadovada_app.log")}, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        logs << it.next();
+    QCOMPARE(logs.size(), 1);
+    QFile file(logs.first());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY(written.contains(masked.toUtf8()));
+    QVERIFY(!written.contains("cuentaprivada"));
 }
 
 QTEST_MAIN(TestScript)
