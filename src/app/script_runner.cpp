@@ -16,7 +16,16 @@
 //   {"op": "export_layout",   "folder": "C:/salida/layout"}    (xlsx layout sheets)
 //   {"op": "export_pdf",      "folder": "C:/salida/pdf"}       (PDF cut-list tables)
 //   {"op": "export_drawings", "folder": "C:/salida/planos"}    (drawings of every ticked piece)
+//   {"op": "open_estimate"}                                   (opens "Cotización" with its "Costos Internos"
+//        estimate filled from the pieces, as the button does; fails without pieces)
+//   {"op": "open_proposal"}                                   (the "Propuesta Comercial" tab of the open quotation)
+//   {"op": "add_bank"}                                        (presses "+ Agregar Cuenta" in the proposal view)
+//   {"op": "type", "field": "clientName", "text": "Carpintería Ruiz"}
+//        types into the proposal view's field of that name ("clientName",
+//        "bankName_0", "accountType_0", "accountNumber_0", "cci_0", ...), key
+//        by key over its text, as a user does
 //   {"op": "proposal_pdf",    "path": "C:/salida/Cotizacion.pdf"}
+//        (writes the open proposal; opens the quotation first when it is not open)
 //   {"op": "quit"}                                            (optional; only as the last step)
 //
 // Each step goes the user's way: the window's command, its picker answered
@@ -33,12 +42,14 @@
 #include "app/app_controller.h"
 #include "base/core/json_depth.h"
 #include "base/cutlist/despiece_engine.h"
+#include "base/pricing/cost_record.h"
 #include "base/proposal/proposal_model.h"
 #include "base/settings/logger.h"
 #include "gui/drawings/gestor_planos_widget.h"
 #include "gui/drawings/technical_drawings_phase.h"
 #include "gui/mainwindow/main_window.h"
 #include "gui/quotation/commercial_proposal_tab.h"
+#include "gui/quotation/internal_costs_tab.h"
 #include "gui/quotation/quotation_phase.h"
 
 #include <QDir>
@@ -48,6 +59,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -64,6 +76,8 @@ const std::map<QString, const char *> &operations()
         {QStringLiteral("save"), "path"},          {QStringLiteral("export_excel"), "folder"},
         {QStringLiteral("export_layout"), "folder"}, {QStringLiteral("export_pdf"), "folder"},
         {QStringLiteral("export_drawings"), "folder"}, {QStringLiteral("proposal_pdf"), "path"},
+        {QStringLiteral("open_estimate"), ""},     {QStringLiteral("open_proposal"), ""},
+        {QStringLiteral("add_bank"), ""},          {QStringLiteral("type"), ""},
         {QStringLiteral("quit"), ""}};
     return ops;
 }
@@ -99,6 +113,10 @@ Result<ScriptStep> parse_step(const Json &item, int number)
         allowed.insert(path_key);
     if (step.op == QLatin1String("wait_pieces"))
         allowed.insert("min");
+    if (step.op == QLatin1String("type")) {
+        allowed.insert("field");
+        allowed.insert("text");
+    }
     for (const auto &[key, value] : item.items()) {
         if (!allowed.count(key))
             return R::failure(where + QStringLiteral("campo desconocido \"") + QString::fromStdString(key)
@@ -116,6 +134,16 @@ Result<ScriptStep> parse_step(const Json &item, int number)
             || it->get<long long>() > 1000000)
             return R::failure(where + QStringLiteral("\"min\" debe ser un entero positivo"));
         step.min = int(it->get<long long>());
+    }
+    if (step.op == QLatin1String("type")) {
+        const auto field = item.find("field");
+        if (field == item.end() || !field->is_string() || field->get<std::string>().empty())
+            return R::failure(where + QStringLiteral("falta \"field\""));
+        step.field = QString::fromStdString(field->get<std::string>());
+        const auto text = item.find("text");
+        if (text == item.end() || !text->is_string())
+            return R::failure(where + QStringLiteral("falta \"text\""));
+        step.text = QString::fromStdString(text->get<std::string>());
     }
     step.timeout_ms = kScriptDefaultTimeoutMs;
     if (const auto it = item.find("timeout_ms"); it != item.end()) {
@@ -332,6 +360,14 @@ QString ScriptRunner::run_step(const ScriptStep &step)
         return export_drawings(step);
     if (step.op == QLatin1String("proposal_pdf"))
         return proposal_pdf(step);
+    if (step.op == QLatin1String("open_estimate"))
+        return open_estimate();
+    if (step.op == QLatin1String("open_proposal"))
+        return open_proposal();
+    if (step.op == QLatin1String("add_bank"))
+        return add_bank();
+    if (step.op == QLatin1String("type"))
+        return type_text(step);
     return QString();   // quit: the window closes after the loop
 }
 
@@ -448,19 +484,108 @@ QString ScriptRunner::export_drawings(const ScriptStep &step)
     return why;
 }
 
+namespace {
+
+QString proposal_unavailable()
+{
+    return QStringLiteral("la vista de la propuesta comercial no está disponible en esta compilación");
+}
+
+} // namespace
+
+QString ScriptRunner::open_estimate()
+{
+    MainWindow &window = *m_controller.ui();
+    QuotationPhase *phase = window.page_phase3;
+    if (!phase || !phase->tab_interna)
+        return QStringLiteral("la fase de cotización no existe");
+    if (m_controller.is_busy_with_pieces())
+        return QStringLiteral("hay una operación en curso");
+    if (m_controller.engine().processed_data.empty())
+        return QStringLiteral("no hay piezas que cotizar");
+    m_controller.handle_quote();
+    phase->show_internal_costs();
+    if (window.current_phase() != 2)
+        return QStringLiteral("no se abrió la cotización");
+    const std::optional<CostRecord> estimate = phase->tab_interna->estimate_record();
+    const bool filled = estimate && std::any_of(estimate->sections.begin(), estimate->sections.end(),
+                                                [](const CostSectionRecord &s) { return !s.lines.empty(); });
+    return filled ? QString() : QStringLiteral("los costos internos quedaron vacíos");
+}
+
+// The proposal view when the quotation shows it; else why not.
+QString ScriptRunner::shown_proposal(CommercialProposalTab *&tab)
+{
+    MainWindow &window = *m_controller.ui();
+    QuotationPhase *phase = window.page_phase3;
+    tab = phase ? phase->tab_externa : nullptr;
+    if (!tab)
+        return QStringLiteral("la fase de cotización no existe");
+    if (!tab->has_view())
+        return proposal_unavailable();
+    if (window.current_phase() != 2 || !phase->showing_proposal())
+        return QStringLiteral("la propuesta comercial no está abierta");
+    return QString();
+}
+
+QString ScriptRunner::open_proposal()
+{
+    MainWindow &window = *m_controller.ui();
+    QuotationPhase *phase = window.page_phase3;
+    if (!phase || !phase->tab_externa)
+        return QStringLiteral("la fase de cotización no existe");
+    if (!phase->tab_externa->has_view())
+        return proposal_unavailable();
+    if (window.current_phase() != 2)
+        return QStringLiteral("la cotización no está abierta (falta el paso open_estimate)");
+    phase->show_proposal();
+    CommercialProposalTab *tab = nullptr;
+    return shown_proposal(tab);
+}
+
+QString ScriptRunner::add_bank()
+{
+    CommercialProposalTab *tab = nullptr;
+    if (const QString why = shown_proposal(tab); !why.isEmpty())
+        return why;
+    const int before = tab->model->bank_model()->rowCount();
+    if (!tab->press_view_button(QStringLiteral("addBank")))
+        return QStringLiteral("no existe el botón «+ Agregar Cuenta» en la propuesta");
+    if (tab->model->bank_model()->rowCount() != before + 1)
+        return QStringLiteral("no se agregó la cuenta");
+    return QString();
+}
+
+QString ScriptRunner::type_text(const ScriptStep &step)
+{
+    CommercialProposalTab *tab = nullptr;
+    if (const QString why = shown_proposal(tab); !why.isEmpty())
+        return why;
+    const QString name = QStringLiteral("«") + step.field + QStringLiteral("»");
+    if (!tab->type_into_view_field(step.field, step.text))
+        return QStringLiteral("no existe el campo ") + name + QStringLiteral(" en la propuesta");
+    if (tab->view_field_text(step.field) != step.text)
+        return QStringLiteral("el campo ") + name + QStringLiteral(" no tomó el texto");
+    return QString();
+}
+
 QString ScriptRunner::proposal_pdf(const ScriptStep &step)
 {
     MainWindow &window = *m_controller.ui();
-    emit window.sig_quote();
     QuotationPhase *phase = window.page_phase3;
     if (!phase || !phase->tab_externa || !phase->tab_externa->model)
         return QStringLiteral("la fase de cotización no existe");
+    // What earlier steps typed stays: the quotation opens only when it is not open.
+    const bool opened_here = window.current_phase() != 2;
+    if (opened_here)
+        m_controller.handle_quote();
     QObject context;
     JobEnd end;
     connect(&m_controller, &AppController::quote_pdf_finished, &context, [&](bool ok) { end = {true, ok}; });
     ProposalModel *model = phase->tab_externa->model;
     const QString why = run_job(step, step.path, [model] { model->requestPdfGeneration(); }, end,
                                 QStringLiteral("no se generó el PDF"));
-    window.switch_to_phase(0);
+    if (opened_here)
+        window.switch_to_phase(0);
     return why;
 }

@@ -18,12 +18,15 @@
 #include <vector>
 
 class AppController;
+class CommercialProposalTab;
 
 struct ScriptStep
 {
     QString op;            // "wait_pieces", "import", "save", "export_excel", ...
     QString path;          // "path" or "folder", as given
     int min = 0;           // wait_pieces: rows the table must hold
+    QString field;         // type: the proposal view's field (its objectName)
+    QString text;          // type: what is typed into it
     int timeout_ms = 0;    // bound on the step's work
 };
 
@@ -101,6 +104,11 @@ private:
     QString export_cutlist(const ScriptStep &step);
     QString export_drawings(const ScriptStep &step);
     QString proposal_pdf(const ScriptStep &step);
+    QString open_estimate();
+    QString open_proposal();
+    QString add_bank();
+    QString type_text(const ScriptStep &step);
+    QString shown_proposal(CommercialProposalTab *&tab);
     // How a job on the controller's pool ended, from its finished signal.
     struct JobEnd
     {
