@@ -137,6 +137,7 @@ private slots:
     void typedProposalReachesPdfAndProject();
     void quotationStepFails_data();
     void quotationStepFails();
+    void longRunKeepsItsMemory();
     void badStepFails();
     void unreadableScriptFails();
 };
@@ -384,6 +385,82 @@ void TestScript::quotationStepFails()
     QVERIFY2(run.exit_code == 1, qPrintable(run.log));
     QVERIFY2(run.log.contains(error), qPrintable(run.log));
     QVERIFY2(run.log.contains(QStringLiteral(" quit: ERROR no se ejecutó")), qPrintable(run.log));
+}
+
+namespace {
+
+// The anonymous resident memory of a running process in kB, 0 when unknown:
+// its heap and thread stacks, without the mapped program, libraries and fonts.
+qint64 heap_kb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+} // namespace
+
+// A day of the same small job, round after round: what each round's steps
+// leave for deletion is freed as the run goes, so the memory levels off.
+void TestScript::longRunKeepsItsMemory()
+{
+    TestEnv env;
+    const QString report = json_path(small_report(env));
+    const QString out = json_path(env.file(QStringLiteral("salida")));
+    constexpr int kRounds = 20;
+    const QStringList round = {
+        QStringLiteral(R"({"op":"import","path":"%1"})").arg(report),
+        QStringLiteral(R"({"op":"save","path":"%1/Obra.dpro"})").arg(out),
+        QStringLiteral(R"({"op":"export_excel","folder":"%1/excel"})").arg(out),
+        QStringLiteral(R"({"op":"export_layout","folder":"%1/layout"})").arg(out),
+        QStringLiteral(R"({"op":"export_pdf","folder":"%1/pdf"})").arg(out),
+        QStringLiteral(R"({"op":"export_drawings","folder":"%1/planos"})").arg(out),
+        QStringLiteral(R"({"op":"open_estimate"})"),
+        QStringLiteral(R"({"op":"open_proposal"})"),
+        QStringLiteral(R"({"op":"type","field":"clientName","text":"Cliente %2"})"),
+        QStringLiteral(R"({"op":"proposal_pdf","path":"%1/Propuesta.pdf"})").arg(out),
+    };
+    QStringList steps;
+    for (int r = 1; r <= kRounds; ++r) {
+        for (const QString &step : round)
+            steps << QString(step).replace(QStringLiteral("%2"), QString::number(r));
+    }
+    const QString script = env.file(QStringLiteral("guion.json"));
+    write_text(script, (QLatin1Char('[') + steps.join(QLatin1Char(',')) + QLatin1Char(']')).toUtf8());
+
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    QString log;
+    std::vector<qint64> heap(kRounds + 1, 0);   // kB after each round
+    int next_round = 1;
+    connect(&run, &QProcess::readyRead, &run, [&] {
+        log += QString::fromUtf8(run.readAll());
+        while (next_round <= kRounds
+               && log.contains(QStringLiteral("SCRIPT paso %1 proposal_pdf: OK").arg(next_round * round.size()))) {
+            heap[size_t(next_round)] = heap_kb(run.processId());
+            ++next_round;
+        }
+    });
+    run.start(QStringLiteral(VD_APP_EXE), {QStringLiteral("--script"), script});
+    QVERIFY(run.waitForFinished(900000));
+    log += QString::fromUtf8(run.readAll());
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(log));
+    QCOMPARE(next_round, kRounds + 1);
+
+    QStringList figures;
+    for (int r = 1; r <= kRounds; ++r)
+        figures << QString::number(heap[size_t(r)] / 1024.0, 'f', 1);
+    qInfo().noquote() << "anonymous resident MB after each round:" << figures.join(QLatin1Char(' '));
+    const qint64 settled = heap[5];
+    QVERIFY(settled > 0);
+    for (int r = 6; r <= kRounds; ++r)
+        QVERIFY2(heap[size_t(r)] <= settled * 11 / 10,
+                 qPrintable(QStringLiteral("round %1: %2 kB, round 5: %3 kB").arg(r).arg(heap[size_t(r)]).arg(settled)));
 }
 
 void TestScript::badStepFails()
