@@ -66,7 +66,8 @@ def step_times(path):
         s = STEP.match(m.group(2))
         if s:
             if s.group(2) == "wait_pieces" and watched is not None and not any(o[1] == "import" for o in out):
-                out.append((0, "import", "(the watched folder's report read)", (when - watched).total_seconds()))
+                out.append((0, "import", "(from the watch's line, its wait for the report to settle included)",
+                            (when - watched).total_seconds()))
             out.append((int(s.group(1)), s.group(2), s.group(3), (when - previous).total_seconds()))
             previous = when
     return out
@@ -186,20 +187,22 @@ def pdf_text(path):
                           text=True, check=True).stdout
 
 
-def json_diff(a, b, where, out):
+def json_diff(a, b, where, out, ignore=()):
     if type(a) is not type(b):
         out.append(f"{where}: {json.dumps(a, ensure_ascii=False)[:80]} / {json.dumps(b, ensure_ascii=False)[:80]}")
     elif isinstance(a, dict):
         for k in sorted(set(a) | set(b)):
+            if k in ignore:
+                continue
             if k not in a or k not in b:
                 out.append(f"{where}.{k}: only in {'Linux' if k in a else 'Windows'}")
             else:
-                json_diff(a[k], b[k], f"{where}.{k}", out)
+                json_diff(a[k], b[k], f"{where}.{k}", out, ignore)
     elif isinstance(a, list):
         if len(a) != len(b):
             out.append(f"{where}: {len(a)} / {len(b)} items")
         for i, (x, y) in enumerate(zip(a, b)):
-            json_diff(x, y, f"{where}[{i}]", out)
+            json_diff(x, y, f"{where}[{i}]", out, ignore)
     elif a != b:
         out.append(f"{where}: {json.dumps(a, ensure_ascii=False)[:80]} / {json.dumps(b, ensure_ascii=False)[:80]}")
 
@@ -241,8 +244,11 @@ def cmd_parity(args):
                 for member in sorted(set(za.namelist()) & set(zb.namelist())):
                     if member.endswith(".json"):
                         counts["json"] += 1
+                        # The quotation's areas and accounts are keyed by the time
+                        # they were made: those keys differ between any two runs.
+                        ignore = ("id",) if member == "quotation.json" else ()
                         json_diff(json.loads(za.read(member)), json.loads(zb.read(member)),
-                                  f"{name}:{member}", out)
+                                  f"{name}:{member}", out, ignore)
                     elif za.read(member) != zb.read(member):
                         out.append(f"{name}:{member}: contents differ")
         elif low.endswith(".xlsx"):
