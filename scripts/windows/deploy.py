@@ -80,16 +80,27 @@ def main():
     modules = set()
     for entry in entries:
         path = entry.get("path")
-        if entry.get("type") == "module" and path and path.startswith(qml_root):
-            modules.add(os.path.relpath(path, qml_root))
-    # Keep the outermost folders only: a module copied whole brings its children.
-    for mod in sorted(modules):
-        if any(mod.startswith(m + "/") for m in modules if m != mod):
+        if entry.get("type") != "module" or not path or not path.startswith(qml_root):
             continue
-        src = os.path.join(qml_root, mod)
-        dst = os.path.join(a.dist, "qml", mod)
-        shutil.copytree(src, dst, dirs_exist_ok=True,
-                        ignore=shutil.ignore_patterns("*.qmltypes", "*.debug", "designer"))
+        # The view runs the Basic style (QT_QUICK_CONTROLS_STYLE): the other
+        # styles QtQuick.Controls names as optional imports are left out.
+        style = re.match(r"QtQuick\.Controls\.([^.]+)", entry.get("name", ""))
+        if style and style.group(1) not in ("Basic", "impl"):
+            continue
+        modules.add(os.path.relpath(path, qml_root))
+    # Each module's own folder: its qmldir, plugin and QML files, and the
+    # sub-folders that are not modules of their own.
+    def own_files(src, dst):
+        os.makedirs(dst, exist_ok=True)
+        for name in os.listdir(src):
+            s, d = os.path.join(src, name), os.path.join(dst, name)
+            if os.path.isdir(s):
+                if name != "designer" and not os.path.exists(os.path.join(s, "qmldir")):
+                    own_files(s, d)
+            elif not name.endswith((".qmltypes", ".debug")):
+                shutil.copy2(s, d)
+    for mod in sorted(modules):
+        own_files(os.path.join(qml_root, mod), os.path.join(a.dist, "qml", mod))
     for base, _, files in os.walk(os.path.join(a.dist, "qml")):
         binaries += [os.path.join(base, f) for f in files if f.endswith(".dll")]
 

@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QTimer>
 
 #include <stdexcept>
 
@@ -24,11 +23,11 @@ struct AppOrchestrator::Private
     std::unique_ptr<ScriptDesktop> script_desktop;
     std::unique_ptr<ScriptPrompts> script_prompts;
     std::optional<Result<std::vector<ScriptStep>>> script;
-    int script_exit_code = 0;
 
     std::unique_ptr<GuardedApplication> app;
     std::unique_ptr<SingleInstance> single;
     std::unique_ptr<AppController> controller;
+    std::unique_ptr<ScriptRunner> runner;   // goes before the controller and the prompts it drives
 };
 
 namespace {
@@ -83,6 +82,8 @@ AppOrchestrator::AppOrchestrator(int &argc, char **argv)
     AppController::Options options;
     if (d->script_desktop) {
         // Only the first instance runs a script; a second one has handed over above.
+        // The run's own lines carry the script's paths: none shows the account name.
+        vdlog::set_path_masking(true);
         const std::optional<QString> file = script_argument(QCoreApplication::arguments());
         d->script = file && !file->isEmpty()
                         ? read_script(*file)
@@ -129,14 +130,14 @@ int AppOrchestrator::run()
         d->controller->arm_periodic_tasks();
     d->controller->ui()->showMaximized();
     if (d->script) {
-        QTimer::singleShot(0, d->controller.get(), [this] {
-            ScriptRunner runner(*d->controller, *d->script_prompts, std::move(*d->script).value());
-            d->script_exit_code = runner.run_all();
-            QCoreApplication::exit(d->script_exit_code);
-        });
+        d->runner = std::make_unique<ScriptRunner>(*d->controller, *d->script_prompts, std::move(*d->script).value());
+        QObject::connect(d->runner.get(), &ScriptRunner::finished, d->app.get(),
+                         [](int exit_code) { QCoreApplication::exit(exit_code); });
+        d->runner->start();
     }
     d->app->exec();
-    return d->script ? d->script_exit_code : 0;
+    // A run the program's closing cut short fails, naming the step it was in.
+    return d->runner ? d->runner->interrupt() : 0;
 }
 
 void AppOrchestrator::cleanup()

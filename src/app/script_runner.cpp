@@ -16,13 +16,24 @@
 //   {"op": "export_layout",   "folder": "C:/salida/layout"}    (xlsx layout sheets)
 //   {"op": "export_pdf",      "folder": "C:/salida/pdf"}       (PDF cut-list tables)
 //   {"op": "export_drawings", "folder": "C:/salida/planos"}    (drawings of every ticked piece)
+//   {"op": "open_estimate"}                                   (opens "Cotización" with its "Costos Internos"
+//        estimate filled from the pieces, as the button does; fails without pieces)
+//   {"op": "open_proposal"}                                   (the "Propuesta Comercial" tab of the open quotation)
+//   {"op": "add_bank"}                                        (presses "+ Agregar Cuenta" in the proposal view)
+//   {"op": "type", "field": "clientName", "text": "Carpintería Ruiz"}
+//        types into the proposal view's field of that name ("clientName",
+//        "bankName_0", "accountType_0", "accountNumber_0", "cci_0", ...), key
+//        by key over its text, as a user does
 //   {"op": "proposal_pdf",    "path": "C:/salida/Cotizacion.pdf"}
+//        (writes the open proposal; opens the quotation first when it is not open)
 //   {"op": "quit"}                                            (optional; only as the last step)
 //
 // Each step goes the user's way: the window's command, its picker answered
 // with the step's path or folder (a missing folder, or a file's missing
 // parent folder, is created first), its boxes with their default button; it
-// waits for the controller's signal that the work on the pool has ended. One line per step goes to the log
+// waits for the controller's signal that the work on the pool has ended. Each
+// step starts from the event loop once the one before has ended, so what a
+// step leaves for deletion is freed as the run goes. One line per step goes to the log
 // (and standard output): "SCRIPT paso N <op>: OK" or "SCRIPT paso N <op>:
 // ERROR <motivo>". A box with an error title fails its step. The run stops at
 // the first failing step (the later ones are logged as not run), closes the
@@ -33,23 +44,24 @@
 #include "app/app_controller.h"
 #include "base/core/json_depth.h"
 #include "base/cutlist/despiece_engine.h"
+#include "base/pricing/cost_record.h"
 #include "base/proposal/proposal_model.h"
 #include "base/settings/logger.h"
-#include "gui/drawings/gestor_planos_widget.h"
 #include "gui/drawings/technical_drawings_phase.h"
 #include "gui/mainwindow/main_window.h"
 #include "gui/quotation/commercial_proposal_tab.h"
+#include "gui/quotation/internal_costs_tab.h"
 #include "gui/quotation/quotation_phase.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -64,6 +76,8 @@ const std::map<QString, const char *> &operations()
         {QStringLiteral("save"), "path"},          {QStringLiteral("export_excel"), "folder"},
         {QStringLiteral("export_layout"), "folder"}, {QStringLiteral("export_pdf"), "folder"},
         {QStringLiteral("export_drawings"), "folder"}, {QStringLiteral("proposal_pdf"), "path"},
+        {QStringLiteral("open_estimate"), ""},     {QStringLiteral("open_proposal"), ""},
+        {QStringLiteral("add_bank"), ""},          {QStringLiteral("type"), ""},
         {QStringLiteral("quit"), ""}};
     return ops;
 }
@@ -99,6 +113,10 @@ Result<ScriptStep> parse_step(const Json &item, int number)
         allowed.insert(path_key);
     if (step.op == QLatin1String("wait_pieces"))
         allowed.insert("min");
+    if (step.op == QLatin1String("type")) {
+        allowed.insert("field");
+        allowed.insert("text");
+    }
     for (const auto &[key, value] : item.items()) {
         if (!allowed.count(key))
             return R::failure(where + QStringLiteral("campo desconocido \"") + QString::fromStdString(key)
@@ -116,6 +134,16 @@ Result<ScriptStep> parse_step(const Json &item, int number)
             || it->get<long long>() > 1000000)
             return R::failure(where + QStringLiteral("\"min\" debe ser un entero positivo"));
         step.min = int(it->get<long long>());
+    }
+    if (step.op == QLatin1String("type")) {
+        const auto field = item.find("field");
+        if (field == item.end() || !field->is_string() || field->get<std::string>().empty())
+            return R::failure(where + QStringLiteral("falta \"field\""));
+        step.field = QString::fromStdString(field->get<std::string>());
+        const auto text = item.find("text");
+        if (text == item.end() || !text->is_string())
+            return R::failure(where + QStringLiteral("falta \"text\""));
+        step.text = QString::fromStdString(text->get<std::string>());
     }
     step.timeout_ms = kScriptDefaultTimeoutMs;
     if (const auto it = item.find("timeout_ms"); it != item.end()) {
@@ -201,6 +229,8 @@ void ScriptPrompts::note_failure(const QString &reason)
 {
     if (failure.isEmpty())
         failure = reason;
+    if (on_change)
+        on_change();
 }
 
 bool ScriptPrompts::reports_error(const MessageSpec &spec)
@@ -215,6 +245,8 @@ bool ScriptPrompts::reports_error(const MessageSpec &spec)
 int ScriptPrompts::message(QWidget *, const MessageSpec &spec)
 {
     ++boxes;
+    if (on_change)
+        on_change();
     vdlog::info(kPrefix + QStringLiteral("caja «") + spec.title + QStringLiteral("»: ") + one_line(spec.text));
     if (!closing && reports_error(spec))
         note_failure(QStringLiteral("caja «") + spec.title + QStringLiteral("»: ") + one_line(spec.text));
@@ -279,188 +311,394 @@ void ScriptDesktop::show_error_box(const QString &title, const QString &text)
 
 // ---- the run ----------------------------------------------------------------
 
+namespace {
+
+QString proposal_unavailable()
+{
+    return QStringLiteral("la vista de la propuesta comercial no está disponible en esta compilación");
+}
+
+} // namespace
+
 ScriptRunner::ScriptRunner(AppController &controller, ScriptPrompts &prompts, std::vector<ScriptStep> steps)
     : m_controller(controller), m_prompts(prompts), m_steps(std::move(steps))
 {
+    m_timeout.setSingleShot(true);
+    connect(&m_timeout, &QTimer::timeout, this, &ScriptRunner::on_timeout);
+    // A box or an error box during a wait ends the step once the code that
+    // showed it has returned.
+    m_prompts.on_change = [this] {
+        if (m_waiting)
+            QMetaObject::invokeMethod(this, &ScriptRunner::check, Qt::QueuedConnection);
+    };
 }
 
-int ScriptRunner::run_all()
+ScriptRunner::~ScriptRunner()
 {
-    int failed_at = 0;
-    for (size_t i = 0; i < m_steps.size(); ++i) {
-        const ScriptStep &step = m_steps[i];
-        const QString head = kPrefix + QStringLiteral("paso %1 ").arg(i + 1) + step.op + QStringLiteral(": ");
-        if (failed_at) {
-            vdlog::error(head + QStringLiteral("ERROR no se ejecutó (falló el paso %1)").arg(failed_at));
-            continue;
-        }
-        const QString reason = run_step(step);
-        if (reason.isEmpty()) {
-            vdlog::info(head + QStringLiteral("OK"));
-        } else {
-            vdlog::error(head + QStringLiteral("ERROR ") + reason);
-            failed_at = int(i) + 1;
-        }
+    m_prompts.on_change = nullptr;
+}
+
+void ScriptRunner::start()
+{
+    if (m_state != State::Idle)
+        return;
+    m_state = State::Running;
+    queue_next();
+}
+
+void ScriptRunner::queue_next()
+{
+    QMetaObject::invokeMethod(this, &ScriptRunner::run_next, Qt::QueuedConnection);
+}
+
+QString ScriptRunner::head(size_t index) const
+{
+    return kPrefix + QStringLiteral("paso %1 ").arg(index + 1) + m_steps[index].op + QStringLiteral(": ");
+}
+
+void ScriptRunner::run_next()
+{
+    if (m_state != State::Running)
+        return;
+    if (m_current >= m_steps.size()) {
+        finish();
+        return;
     }
+    m_step_over = false;
+    m_end = {};
+    m_prompts.begin_step(QString());
+    // A step that ends at once fails on its own reason, else on a failing box it showed.
+    if (const std::optional<QString> reason = begin_step(m_steps[m_current]))
+        end_step(reason->isEmpty() ? m_prompts.failure : *reason);
+}
+
+void ScriptRunner::end_step(const QString &reason)
+{
+    if (m_step_over || m_state != State::Running)
+        return;
+    m_step_over = true;
+    m_waiting = false;
+    m_timeout.stop();
+    m_done = nullptr;
+    m_outcome = nullptr;
+    m_timeout_detail = nullptr;
+    // The step's connections end with their context (a signal that is being
+    // delivered to one of them finishes safely).
+    delete m_watch;
+    m_watch = nullptr;
+    if (const std::function<void()> cleanup = std::exchange(m_cleanup, nullptr))
+        cleanup();
+    const size_t index = m_current++;
+    if (reason.isEmpty()) {
+        vdlog::info(head(index) + QStringLiteral("OK"));
+        queue_next();
+        return;
+    }
+    vdlog::error(head(index) + QStringLiteral("ERROR ") + reason);
+    m_failed_at = int(index) + 1;
+    log_not_run();
+    finish();
+}
+
+void ScriptRunner::log_not_run()
+{
+    for (; m_current < m_steps.size(); ++m_current)
+        vdlog::error(head(m_current) + QStringLiteral("ERROR no se ejecutó (falló el paso %1)").arg(m_failed_at));
+}
+
+void ScriptRunner::finish()
+{
+    m_state = State::Done;
+    m_exit_code = m_failed_at ? 1 : 0;
     // Leaving as the user would, answering "No" to saving what no step saved.
     m_prompts.begin_step(QString());
     m_prompts.closing = true;
     if (MainWindow *window = m_controller.ui())
         window->close();
-    return failed_at ? 1 : 0;
+    emit finished(m_exit_code);
 }
 
-QString ScriptRunner::run_step(const ScriptStep &step)
+int ScriptRunner::interrupt()
 {
-    m_prompts.begin_step(QString());
+    if (m_state == State::Running) {
+        m_state = State::Done;
+        m_waiting = false;
+        m_timeout.stop();
+        if (m_current < m_steps.size()) {
+            vdlog::error(head(m_current) + QStringLiteral("ERROR interrumpido: el programa se cierra"));
+            m_failed_at = int(m_current) + 1;
+            ++m_current;
+            log_not_run();
+        }
+        m_exit_code = 1;
+    } else if (m_state == State::Idle) {
+        m_exit_code = 1;
+    }
+    return m_exit_code;
+}
+
+QObject *ScriptRunner::await(int timeout_ms, std::function<bool()> done, std::function<QString()> outcome)
+{
+    m_done = std::move(done);
+    m_outcome = std::move(outcome);
+    m_watch = new QObject(this);
+    m_waiting = true;
+    m_timeout.start(timeout_ms);
+    m_timeout_ms = timeout_ms;
+    // The command may already have ended the step (a box, or work done at once).
+    QMetaObject::invokeMethod(this, &ScriptRunner::check, Qt::QueuedConnection);
+    return m_watch;
+}
+
+void ScriptRunner::check()
+{
+    if (!m_waiting || m_step_over)
+        return;
+    if (!m_prompts.failure.isEmpty()) {
+        end_step(m_prompts.failure);
+        return;
+    }
+    if (m_done && m_done())
+        end_step(m_outcome ? m_outcome() : QString());
+}
+
+void ScriptRunner::on_timeout()
+{
+    if (!m_waiting || m_step_over)
+        return;
+    if (!m_prompts.failure.isEmpty()) {
+        end_step(m_prompts.failure);
+        return;
+    }
+    QString why = QStringLiteral("tiempo agotado (%1 ms)").arg(m_timeout_ms);
+    if (m_timeout_detail)
+        why += m_timeout_detail();
+    end_step(why);
+}
+
+void ScriptRunner::job_ended(bool success)
+{
+    m_end = {true, success};
+    // Checked once the controller is done with the job's end (its box may follow the signal).
+    QMetaObject::invokeMethod(this, &ScriptRunner::check, Qt::QueuedConnection);
+}
+
+std::optional<QString> ScriptRunner::begin_step(const ScriptStep &step)
+{
     if (step.op == QLatin1String("wait_pieces"))
         return wait_pieces(step);
     if (step.op == QLatin1String("import"))
         return import_report(step);
+    if (step.op == QLatin1String("open_estimate"))
+        return open_estimate();
+    if (step.op == QLatin1String("open_proposal"))
+        return open_proposal();
+    if (step.op == QLatin1String("add_bank"))
+        return add_bank();
+    if (step.op == QLatin1String("type"))
+        return type_text(step);
+    if (step.op == QLatin1String("quit"))
+        return QString();   // the window closes after the last step
     const QString folder = step.op == QLatin1String("save") || step.op == QLatin1String("proposal_pdf")
                                ? QFileInfo(step.path).absolutePath()
                                : step.path;
-    if (step.op != QLatin1String("import") && !step.path.isEmpty()) {
-        if (const QString why = make_folder(folder); !why.isEmpty())
-            return why;
-    }
+    if (const QString why = make_folder(folder); !why.isEmpty())
+        return why;
     if (step.op == QLatin1String("save"))
         return save_project(step);
-    if (step.op.startsWith(QLatin1String("export_")) && step.op != QLatin1String("export_drawings"))
-        return export_cutlist(step);
     if (step.op == QLatin1String("export_drawings"))
         return export_drawings(step);
     if (step.op == QLatin1String("proposal_pdf"))
         return proposal_pdf(step);
-    return QString();   // quit: the window closes after the loop
+    return export_cutlist(step);
 }
 
-QString ScriptRunner::wait_until(const std::function<bool()> &done, int timeout_ms)
+std::optional<QString> ScriptRunner::wait_pieces(const ScriptStep &step)
 {
-    QElapsedTimer clock;
-    clock.start();
-    const auto settled = [&] { return done() || !m_prompts.failure.isEmpty() || clock.elapsed() >= timeout_ms; };
-    if (!settled()) {
-        QEventLoop loop;
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (settled())
-                loop.exit(1);
-        });
-        poll.start();
-        if (loop.exec() != 1)
-            return QStringLiteral("interrumpido: el programa se cierra");
-    }
-    if (!m_prompts.failure.isEmpty())
-        return m_prompts.failure;
-    if (!done())
-        return QStringLiteral("tiempo agotado (%1 ms)").arg(timeout_ms);
-    return QString();
+    const int min = step.min;
+    const auto done = [this, min] {
+        return int(m_controller.engine().processed_data.size()) >= min && !m_controller.is_busy_with_pieces();
+    };
+    m_timeout_detail = [this, min] {
+        return QStringLiteral(": %1 piezas de %2").arg(m_controller.engine().processed_data.size()).arg(min);
+    };
+    QObject *watch = await(step.timeout_ms, done, nullptr);
+    // The pieces change, or a job that holds them ends, only at these signals.
+    const auto recheck = [this] { QMetaObject::invokeMethod(this, &ScriptRunner::check, Qt::QueuedConnection); };
+    connect(&m_controller, &AppController::import_finished, watch, recheck);
+    connect(&m_controller, &AppController::project_load_finished, watch, recheck);
+    connect(&m_controller, &AppController::save_finished, watch, recheck);
+    connect(&m_controller, &AppController::export_finished, watch, recheck);
+    connect(&m_controller, &AppController::quote_pdf_finished, watch, recheck);
+    return std::nullopt;
 }
 
-QString ScriptRunner::wait_pieces(const ScriptStep &step)
-{
-    const DespieceEngine &engine = m_controller.engine();
-    const QString why = wait_until(
-        [&] { return int(engine.processed_data.size()) >= step.min && !m_controller.is_busy_with_pieces(); },
-        step.timeout_ms);
-    if (why.startsWith(QLatin1String("tiempo agotado")))
-        return why + QStringLiteral(": %1 piezas de %2").arg(engine.processed_data.size()).arg(step.min);
-    return why;
-}
-
-QString ScriptRunner::run_job(const ScriptStep &step, const QString &answer, const std::function<void()> &command,
-                              const JobEnd &end, const QString &failed)
+std::optional<QString> ScriptRunner::run_job(const ScriptStep &step, const QString &answer,
+                                             const std::function<void()> &command, const QString &failed,
+                                             const std::function<void(QObject *)> &watch_end)
 {
     m_prompts.begin_step(answer);
+    QObject *watch = await(step.timeout_ms, [this] { return m_end.finished; },
+                           [this, failed] { return m_end.success ? QString() : failed; });
+    watch_end(watch);
     command();
-    const QString why = wait_until([&] { return end.finished; }, step.timeout_ms);
-    if (why.isEmpty() && !end.success)
-        return failed;
-    return why;
+    return std::nullopt;
 }
 
-QString ScriptRunner::import_report(const ScriptStep &step)
+std::optional<QString> ScriptRunner::import_report(const ScriptStep &step)
 {
-    QObject context;
-    JobEnd end;
-    connect(&m_controller, &AppController::import_finished, &context, [&](bool any) { end = {true, any}; });
-    return run_job(step, step.path, [this] { m_controller.ui()->_open_files_dialog(); }, end,
-                   QStringLiteral("no se cargó ningún reporte"));
+    return run_job(step, step.path, [this] { m_controller.ui()->_open_files_dialog(); },
+                   QStringLiteral("no se cargó ningún reporte"), [this](QObject *watch) {
+                       connect(&m_controller, &AppController::import_finished, watch, [this](bool ok) { job_ended(ok); });
+                   });
 }
 
-QString ScriptRunner::save_project(const ScriptStep &step)
+std::optional<QString> ScriptRunner::save_project(const ScriptStep &step)
 {
-    QObject context;
-    JobEnd end;
-    connect(&m_controller, &AppController::save_finished, &context, [&](bool ok) { end = {true, ok}; });
-    return run_job(step, step.path, [this] { m_controller.ui()->_save_as_project_dialog(); }, end,
-                   QStringLiteral("no se guardó el proyecto"));
+    return run_job(step, step.path, [this] { m_controller.ui()->_save_as_project_dialog(); },
+                   QStringLiteral("no se guardó el proyecto"), [this](QObject *watch) {
+                       connect(&m_controller, &AppController::save_finished, watch, [this](bool ok) { job_ended(ok); });
+                   });
 }
 
-QString ScriptRunner::export_cutlist(const ScriptStep &step)
+std::optional<QString> ScriptRunner::export_cutlist(const ScriptStep &step)
 {
-    QObject context;
-    JobEnd end;
-    connect(&m_controller, &AppController::export_finished, &context,
-            [&](const QString &, bool ok) { end = {true, ok}; });
     MainWindow *window = m_controller.ui();
-    const QString failed = QStringLiteral("la exportación falló");
-    if (step.op == QLatin1String("export_excel"))
-        return run_job(step, QDir(step.path).filePath(QStringLiteral("Reporte_Corte.xlsx")),
-                       [window] { window->_export_excel_dialog(); }, end, failed);
-    if (step.op == QLatin1String("export_layout"))
-        return run_job(step, step.path, [window] { window->_export_layout_dialog(); }, end, failed);
-    return run_job(step, step.path, [window] { window->_export_pdf_dialog(); }, end, failed);
+    std::function<void()> command = [window] { window->_export_pdf_dialog(); };
+    QString answer = step.path;
+    if (step.op == QLatin1String("export_excel")) {
+        command = [window] { window->_export_excel_dialog(); };
+        answer = QDir(step.path).filePath(QStringLiteral("Reporte_Corte.xlsx"));
+    } else if (step.op == QLatin1String("export_layout")) {
+        command = [window] { window->_export_layout_dialog(); };
+    }
+    return run_job(step, answer, command, QStringLiteral("la exportación falló"), [this](QObject *watch) {
+        connect(&m_controller, &AppController::export_finished, watch,
+                [this](const QString &, bool ok) { job_ended(ok); });
+    });
 }
 
-QString ScriptRunner::export_drawings(const ScriptStep &step)
+std::optional<QString> ScriptRunner::export_drawings(const ScriptStep &step)
 {
     MainWindow &window = *m_controller.ui();
-    emit window.sig_planos();
     TechnicalDrawingsPhase *phase = window.page_phase2;
-    GestorPlanosWidget *gestor = phase ? phase->gestor_planos : nullptr;
-    if (!gestor)
+    if (!phase)
         return QStringLiteral("la fase de planos no existe");
-    if (gestor->_get_selected_piezas().empty()) {
+    m_controller.handle_technical_drawings();
+    if (!phase->has_selected_pieces()) {
         window.switch_to_phase(0);
         return QStringLiteral("ninguna pieza con plano marcada");
     }
-    QObject context;
-    bool finished = false;
-    int written = 0;
-    int total = 0;
-    int boxes_before = 0;
-    connect(gestor, &GestorPlanosWidget::sig_export_finished, &context, [&](int w, int t) {
-        finished = true;
-        written = w;
-        total = t;
-        boxes_before = m_prompts.boxes;
-    });
     m_prompts.begin_step(step.path);
-    phase->action_generar_pdf();
     // The export's own box follows its end by 100 ms; the step waits for it.
-    QString why = wait_until([&] { return finished && m_prompts.boxes > boxes_before; }, step.timeout_ms);
-    window.switch_to_phase(0);
-    if (why.isEmpty() && written < total)
-        why = QStringLiteral("se escribieron %1 de %2 planos").arg(written).arg(total);
-    return why;
+    QObject *watch = await(
+        step.timeout_ms, [this] { return m_end.finished && m_prompts.boxes > m_boxes_at_end; },
+        [this] {
+            return m_written < m_total ? QStringLiteral("se escribieron %1 de %2 planos").arg(m_written).arg(m_total)
+                                       : QString();
+        });
+    m_cleanup = [&window] { window.switch_to_phase(0); };
+    connect(phase, &TechnicalDrawingsPhase::sig_export_finished, watch, [this](int written, int total) {
+        m_end = {true, written == total};
+        m_written = written;
+        m_total = total;
+        m_boxes_at_end = m_prompts.boxes;
+    });
+    phase->action_generar_pdf();
+    return std::nullopt;
 }
 
-QString ScriptRunner::proposal_pdf(const ScriptStep &step)
+std::optional<QString> ScriptRunner::open_estimate()
 {
     MainWindow &window = *m_controller.ui();
-    emit window.sig_quote();
     QuotationPhase *phase = window.page_phase3;
-    if (!phase || !phase->tab_externa || !phase->tab_externa->model)
+    if (!phase || !phase->tab_interna)
         return QStringLiteral("la fase de cotización no existe");
-    QObject context;
-    JobEnd end;
-    connect(&m_controller, &AppController::quote_pdf_finished, &context, [&](bool ok) { end = {true, ok}; });
-    ProposalModel *model = phase->tab_externa->model;
-    const QString why = run_job(step, step.path, [model] { model->requestPdfGeneration(); }, end,
-                                QStringLiteral("no se generó el PDF"));
-    window.switch_to_phase(0);
-    return why;
+    if (m_controller.is_busy_with_pieces())
+        return QStringLiteral("hay una operación en curso");
+    if (m_controller.engine().processed_data.empty())
+        return QStringLiteral("no hay piezas que cotizar");
+    m_controller.handle_quote();
+    phase->show_internal_costs();
+    if (window.current_phase() != 2)
+        return QStringLiteral("no se abrió la cotización");
+    const std::optional<CostRecord> estimate = phase->tab_interna->estimate_record();
+    const bool filled = estimate && std::any_of(estimate->sections.begin(), estimate->sections.end(),
+                                                [](const CostSectionRecord &s) { return !s.lines.empty(); });
+    return filled ? QString() : QStringLiteral("los costos internos quedaron vacíos");
+}
+
+QString ScriptRunner::shown_proposal(CommercialProposalTab *&tab) const
+{
+    MainWindow &window = *m_controller.ui();
+    QuotationPhase *phase = window.page_phase3;
+    tab = phase ? phase->tab_externa : nullptr;
+    if (!tab)
+        return QStringLiteral("la fase de cotización no existe");
+    if (!tab->has_view())
+        return proposal_unavailable();
+    if (window.current_phase() != 2 || !phase->showing_proposal())
+        return QStringLiteral("la propuesta comercial no está abierta");
+    return QString();
+}
+
+std::optional<QString> ScriptRunner::open_proposal()
+{
+    MainWindow &window = *m_controller.ui();
+    QuotationPhase *phase = window.page_phase3;
+    if (!phase || !phase->tab_externa)
+        return QStringLiteral("la fase de cotización no existe");
+    if (!phase->tab_externa->has_view())
+        return proposal_unavailable();
+    if (window.current_phase() != 2)
+        return QStringLiteral("la cotización no está abierta (falta el paso open_estimate)");
+    phase->show_proposal();
+    CommercialProposalTab *tab = nullptr;
+    return shown_proposal(tab);
+}
+
+std::optional<QString> ScriptRunner::add_bank()
+{
+    CommercialProposalTab *tab = nullptr;
+    if (const QString why = shown_proposal(tab); !why.isEmpty())
+        return why;
+    const int before = tab->model->bank_model()->rowCount();
+    if (!tab->press_view_button(QStringLiteral("addBank")))
+        return QStringLiteral("no existe el botón «+ Agregar Cuenta» en la propuesta");
+    if (tab->model->bank_model()->rowCount() != before + 1)
+        return QStringLiteral("no se agregó la cuenta");
+    return QString();
+}
+
+std::optional<QString> ScriptRunner::type_text(const ScriptStep &step)
+{
+    CommercialProposalTab *tab = nullptr;
+    if (const QString why = shown_proposal(tab); !why.isEmpty())
+        return why;
+    const QString name = QStringLiteral("«") + step.field + QStringLiteral("»");
+    if (!tab->type_into_view_field(step.field, step.text))
+        return QStringLiteral("no existe el campo ") + name + QStringLiteral(" en la propuesta");
+    if (tab->view_field_text(step.field) != step.text)
+        return QStringLiteral("el campo ") + name + QStringLiteral(" no tomó el texto");
+    return QString();
+}
+
+std::optional<QString> ScriptRunner::proposal_pdf(const ScriptStep &step)
+{
+    MainWindow &window = *m_controller.ui();
+    QuotationPhase *phase = window.page_phase3;
+    if (!phase || !phase->tab_externa)
+        return QStringLiteral("la fase de cotización no existe");
+    // What earlier steps typed stays: the quotation opens only when it is not open.
+    const bool opened_here = window.current_phase() != 2;
+    if (opened_here)
+        m_controller.handle_quote();
+    m_prompts.begin_step(step.path);
+    QObject *watch = await(step.timeout_ms, [this] { return m_end.finished; },
+                           [this] { return m_end.success ? QString() : QStringLiteral("no se generó el PDF"); });
+    if (opened_here)
+        m_cleanup = [&window] { window.switch_to_phase(0); };
+    connect(&m_controller, &AppController::quote_pdf_finished, watch, [this](bool ok) { job_ended(ok); });
+    phase->request_proposal_pdf();
+    return std::nullopt;
 }

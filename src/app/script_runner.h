@@ -12,18 +12,22 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
 #include <vector>
 
 class AppController;
+class CommercialProposalTab;
 
 struct ScriptStep
 {
     QString op;            // "wait_pieces", "import", "save", "export_excel", ...
     QString path;          // "path" or "folder", as given
     int min = 0;           // wait_pieces: rows the table must hold
+    QString field;         // type: the proposal view's field (its objectName)
+    QString text;          // type: what is typed into it
     int timeout_ms = 0;    // bound on the step's work
 };
 
@@ -63,6 +67,7 @@ public:
     QString failure;          // the step's first failing box, empty while none
     int boxes = 0;            // boxes of the step
     bool closing = false;     // leaving: "save before?" is answered with its discarding button
+    std::function<void()> on_change;   // after each box and each failure (the run's wait)
 
 private:
     QString m_answer;
@@ -80,6 +85,11 @@ public:
     ScriptPrompts *prompts = nullptr;
 };
 
+// Runs the steps in order, each from its own queued call once the one before
+// has ended, so the event loop runs between steps and what a step left for
+// deletion is freed before the next. A step that waits for work on the pool
+// waits for the controller's (or the page's) finished signal, a box that
+// fails it, or its time-out; nothing is polled.
 class ScriptRunner : public QObject
 {
     Q_OBJECT
@@ -87,34 +97,86 @@ class ScriptRunner : public QObject
 
 public:
     ScriptRunner(AppController &controller, ScriptPrompts &prompts, std::vector<ScriptStep> steps);
+    ~ScriptRunner() override;
 
-    // Runs the steps in order, stopping at the first that fails (the rest are
-    // logged as not run), then closes the window. 0 when every step passed.
-    int run_all();
+    // Queues the first step. After the last step, or the first that fails
+    // (the rest are logged as not run), the window closes and finished is
+    // emitted: 0 when every step passed, else 1.
+    void start();
+    bool running() const { return m_state == State::Running; }
+    // The program is closing under the run: a step in progress is logged as
+    // interrupted and the rest as not run. The run's exit code.
+    int interrupt();
+
+signals:
+    void finished(int exit_code);
 
 private:
-    // Empty when the step passed, else the reason.
-    QString run_step(const ScriptStep &step);
-    QString wait_pieces(const ScriptStep &step);
-    QString import_report(const ScriptStep &step);
-    QString save_project(const ScriptStep &step);
-    QString export_cutlist(const ScriptStep &step);
-    QString export_drawings(const ScriptStep &step);
-    QString proposal_pdf(const ScriptStep &step);
+    enum class State { Idle, Running, Done };
     // How a job on the controller's pool ended, from its finished signal.
     struct JobEnd
     {
         bool finished = false;
         bool success = false;
     };
-    // Answers the next picker with `answer`, runs the window's `command` and
-    // waits for `end`; `failed` is the reason when the job ended unsuccessfully.
-    QString run_job(const ScriptStep &step, const QString &answer, const std::function<void()> &command,
-                    const JobEnd &end, const QString &failed);
-    // Runs the event loop until `done`, a failing box or the time-out; the reason when not done.
-    QString wait_until(const std::function<bool()> &done, int timeout_ms);
+
+    void queue_next();
+    void run_next();
+    void end_step(const QString &reason);
+    void log_not_run();
+    void finish();
+    QString head(size_t index) const;
+    // A step's wait: it ends when `done` holds (with `outcome`'s reason,
+    // empty for success), at a failing box, or at the time-out. The returned
+    // object is the context of the step's connections; it goes with the step.
+    QObject *await(int timeout_ms, std::function<bool()> done, std::function<QString()> outcome);
+    void check();
+    void on_timeout();
+
+    // Each step either ends at once (its reason, empty when it passed) or
+    // waits (nothing).
+    std::optional<QString> begin_step(const ScriptStep &step);
+    std::optional<QString> wait_pieces(const ScriptStep &step);
+    std::optional<QString> import_report(const ScriptStep &step);
+    std::optional<QString> save_project(const ScriptStep &step);
+    std::optional<QString> export_cutlist(const ScriptStep &step);
+    std::optional<QString> export_drawings(const ScriptStep &step);
+    std::optional<QString> proposal_pdf(const ScriptStep &step);
+    std::optional<QString> open_estimate();
+    std::optional<QString> open_proposal();
+    std::optional<QString> add_bank();
+    std::optional<QString> type_text(const ScriptStep &step);
+    // The proposal view when the quotation shows it; else why not.
+    QString shown_proposal(CommercialProposalTab *&tab) const;
+    // Answers the next picker with `answer`, waits for the job's end signal
+    // (connected by `watch_end`, which sets m_end) and runs `command`;
+    // `failed` is the reason when the job ended unsuccessfully.
+    std::optional<QString> run_job(const ScriptStep &step, const QString &answer, const std::function<void()> &command,
+                                   const QString &failed, const std::function<void(QObject *)> &watch_end);
+    // A job's finished signal: its end is noted and the wait checked.
+    void job_ended(bool success);
 
     AppController &m_controller;
     ScriptPrompts &m_prompts;
     std::vector<ScriptStep> m_steps;
+
+    State m_state = State::Idle;
+    size_t m_current = 0;        // the running step, or the next
+    int m_failed_at = 0;         // the failing step's number, 0 while none
+    int m_exit_code = 0;
+
+    // The running step's wait.
+    bool m_step_over = true;
+    bool m_waiting = false;
+    QTimer m_timeout;
+    int m_timeout_ms = 0;
+    QObject *m_watch = nullptr;
+    std::function<bool()> m_done;
+    std::function<QString()> m_outcome;
+    std::function<QString()> m_timeout_detail;   // added to the time-out's reason
+    std::function<void()> m_cleanup;            // runs however the step ends
+    JobEnd m_end;
+    int m_written = 0;           // export_drawings: of m_total
+    int m_total = 0;
+    int m_boxes_at_end = 0;      // export_drawings: boxes before its result box
 };

@@ -1,9 +1,11 @@
 // The scripted run (--script FILE): the script reader's checks, and the built
 // program started on an isolated user folder, fed a report with CIX programs
 // through its watched folder, writing every output, handing a second start
-// over, and failing on a bad step.
+// over, and failing on a bad step; the quotation steps typing into the
+// proposal view.
 #include "app/script_runner.h"
 #include "base/core/json_depth.h"
+#include "base/project/project_file.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -73,6 +75,53 @@ QString json_path(const QString &path)
     return QString(path).replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
 }
 
+struct ScriptRun
+{
+    int exit_code = -1;
+    QString log;
+};
+
+// Runs the built program on `steps` (a JSON list) in the test's user folder.
+ScriptRun run_script(TestEnv &env, const QString &steps, int timeout_ms = 120000)
+{
+    const QString script = env.file(QStringLiteral("guion.json"));
+    write_text(script, steps.toUtf8());
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral(VD_APP_EXE), {QStringLiteral("--script"), script});
+    ScriptRun out;
+    if (!run.waitForFinished(timeout_ms)) {
+        run.kill();
+        run.waitForFinished();
+    } else if (run.exitStatus() == QProcess::NormalExit) {
+        out.exit_code = run.exitCode();
+    }
+    out.log = QString::fromUtf8(run.readAll());
+    return out;
+}
+
+// The small job (four pieces, one with a CIX program), copied into the
+// test's folder; the path of its report.
+QString small_report(TestEnv &env)
+{
+    const QString fixture = fixture_path(QStringLiteral("cutlist/job_cix"));
+    const QString folder = env.file(QStringLiteral("obra"));
+    QDirIterator it(fixture, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString to = QDir(folder).filePath(QDir(fixture).relativeFilePath(it.next()));
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        QFile::copy(it.filePath(), to);
+    }
+    return QDir(folder).filePath(QStringLiteral("reporte general zq.txt"));
+}
+
+QString pdf_text(const QString &path)
+{
+    QProcess run;
+    run.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    return run.waitForFinished(30000) ? QString::fromUtf8(run.readAllStandardOutput()) : QString();
+}
+
 } // namespace
 
 class TestScript : public QObject
@@ -85,8 +134,14 @@ private slots:
     void refusesBadScripts();
     void scriptArgument();
     void fullRunWritesEveryOutput();
+    void typedProposalReachesPdfAndProject();
+    void quotationStepFails_data();
+    void quotationStepFails();
+    void longRunKeepsItsMemory();
     void badStepFails();
     void unreadableScriptFails();
+    void linesHideTheAccount_data();
+    void linesHideTheAccount();
 };
 
 void TestScript::readsEveryOperation()
@@ -97,6 +152,9 @@ void TestScript::readsEveryOperation()
                             R"({"op":"save","path":"/tmp/o.dpro"},)"
                             R"({"op":"export_excel","folder":"x"},{"op":"export_layout","folder":"y"},)"
                             R"({"op":"export_pdf","folder":"z"},{"op":"export_drawings","folder":"Ñandú/planos"},)"
+                            R"({"op":"open_estimate"},{"op":"open_proposal"},{"op":"add_bank"},)"
+                            R"({"op":"type","field":"clientName","text":"Carpintería Ruiz"},)"
+                            R"({"op":"type","field":"cci_0","text":""},)"
                             R"({"op":"proposal_pdf","path":"p.pdf"},{"op":"quit"}])";
     const Result<std::vector<ScriptStep>> steps = parse_script(text);
     QVERIFY2(steps.ok(), qPrintable(steps.error()));
@@ -104,7 +162,12 @@ void TestScript::readsEveryOperation()
     for (const ScriptStep &s : steps.value())
         ops << s.op;
     QCOMPARE(ops, texts({"wait_pieces", "import", "save", "export_excel", "export_layout", "export_pdf",
-                         "export_drawings", "proposal_pdf", "quit"}));
+                         "export_drawings", "open_estimate", "open_proposal", "add_bank", "type", "type",
+                         "proposal_pdf", "quit"}));
+    QCOMPARE(steps->at(10).field, QStringLiteral("clientName"));
+    QCOMPARE(steps->at(10).text, QStringLiteral("Carpintería Ruiz"));
+    QCOMPARE(steps->at(11).field, QStringLiteral("cci_0"));
+    QCOMPARE(steps->at(11).text, QString());
     QCOMPARE(steps->at(0).min, 3);
     QCOMPARE(steps->at(0).timeout_ms, 5000);
     QCOMPARE(steps->at(1).path, QStringLiteral("C:\\obra\\reporte general zq.txt"));   // as given
@@ -129,6 +192,16 @@ void TestScript::refusesBadScripts_data()
     QTest::newRow("missing path") << QByteArray(R"([{"op":"save","path":""}])") << QStringLiteral("paso 1: falta \"path\"");
     QTest::newRow("folder op given a path") << QByteArray(R"([{"op":"export_pdf","path":"x"}])")
                                             << QStringLiteral("paso 1: campo desconocido \"path\"");
+    QTest::newRow("type without field") << QByteArray(R"([{"op":"type","text":"a"}])")
+                                        << QStringLiteral("paso 1: falta \"field\"");
+    QTest::newRow("type empty field") << QByteArray(R"([{"op":"type","field":"","text":"a"}])")
+                                      << QStringLiteral("paso 1: falta \"field\"");
+    QTest::newRow("type without text") << QByteArray(R"([{"op":"type","field":"clientName"}])")
+                                       << QStringLiteral("paso 1: falta \"text\"");
+    QTest::newRow("type a number") << QByteArray(R"([{"op":"type","field":"clientName","text":7}])")
+                                   << QStringLiteral("paso 1: falta \"text\"");
+    QTest::newRow("field on another op") << QByteArray(R"([{"op":"add_bank","field":"addBank"}])")
+                                         << QStringLiteral("paso 1: campo desconocido \"field\"");
     QTest::newRow("min zero") << QByteArray(R"([{"op":"wait_pieces","min":0}])") << QStringLiteral("\"min\" debe ser");
     QTest::newRow("min text") << QByteArray(R"([{"op":"wait_pieces","min":"3"}])") << QStringLiteral("\"min\" debe ser");
     QTest::newRow("time-out negative") << QByteArray(R"([{"op":"import","path":"a","timeout_ms":-1}])")
@@ -236,6 +309,162 @@ void TestScript::fullRunWritesEveryOutput()
     QVERIFY(log.contains(QStringLiteral("SCRIPT no se abre: ") + proposal));
 }
 
+void TestScript::typedProposalReachesPdfAndProject()
+{
+    TestEnv env;
+    const QString report = small_report(env);
+    const QString out = env.file(QStringLiteral("salida"));
+    const ScriptRun run = run_script(env, QStringLiteral(R"([
+        {"op": "import", "path": "%1"},
+        {"op": "open_estimate"},
+        {"op": "open_proposal"},
+        {"op": "type", "field": "clientName", "text": "Carpintería Ruiz"},
+        {"op": "add_bank"},
+        {"op": "type", "field": "bankName_1", "text": "Banco Andino"},
+        {"op": "type", "field": "accountType_1", "text": "Corriente"},
+        {"op": "type", "field": "accountNumber_1", "text": "191-2345678-0-99"},
+        {"op": "type", "field": "cci_1", "text": "00219100234567809952"},
+        {"op": "proposal_pdf", "path": "%2/Propuesta.pdf"},
+        {"op": "save", "path": "%2/Obra.dpro"}
+    ])").arg(json_path(report), json_path(out)));
+    QVERIFY2(run.exit_code == 0, qPrintable(run.log));
+    for (const char *line : {"SCRIPT paso 2 open_estimate: OK", "SCRIPT paso 3 open_proposal: OK",
+                             "SCRIPT paso 4 type: OK", "SCRIPT paso 5 add_bank: OK", "SCRIPT paso 10 proposal_pdf: OK"})
+        QVERIFY2(run.log.contains(QString::fromUtf8(line)), qPrintable(run.log));
+    // No warning of the view's engine (a binding that broke, a missing property).
+    QVERIFY2(!run.log.contains(QStringLiteral("qrc:/src/qml/")), qPrintable(run.log));
+
+    const QString text = pdf_text(out + QStringLiteral("/Propuesta.pdf"));
+    for (const char *typed : {"Carpintería Ruiz", "BANCO ANDINO", "191-2345678-0-99", "00219100234567809952"})
+        QVERIFY2(text.contains(QString::fromUtf8(typed)), qPrintable(QString::fromUtf8(typed) + QStringLiteral("\n") + text));
+
+    const Result<ProjectFile> project = ProjectFile::read(out + QStringLiteral("/Obra.dpro"));
+    QVERIFY2(project.ok(), qPrintable(project.error()));
+    const Json &quotation = project->quotation_data;
+    QCOMPARE(quotation.value("clientName", std::string()), std::string("Carpintería Ruiz"));
+    QVERIFY(quotation["banks"].is_array());
+    QCOMPARE(quotation["banks"].size(), size_t(2));
+    const Json &bank = quotation["banks"][1];
+    QCOMPARE(bank.value("bankName", std::string()), std::string("Banco Andino"));
+    QCOMPARE(bank.value("accountType", std::string()), std::string("Corriente"));
+    QCOMPARE(bank.value("accountNumber", std::string()), std::string("191-2345678-0-99"));
+    QCOMPARE(bank.value("cci", std::string()), std::string("00219100234567809952"));
+    // The estimate the step filled went into the project too.
+    QVERIFY(!project->estimate_data.empty());
+}
+
+void TestScript::quotationStepFails_data()
+{
+    QTest::addColumn<bool>("import");
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("estimate without pieces") << false << QStringLiteral(R"({"op":"open_estimate"})")
+                                             << QStringLiteral("SCRIPT paso 1 open_estimate: ERROR no hay piezas que cotizar");
+    QTest::newRow("proposal before the estimate")
+        << true << QStringLiteral(R"({"op":"open_proposal"})")
+        << QStringLiteral("SCRIPT paso 2 open_proposal: ERROR la cotización no está abierta (falta el paso open_estimate)");
+    QTest::newRow("typing on the estimate tab")
+        << true << QStringLiteral(R"({"op":"open_estimate"},{"op":"type","field":"clientName","text":"x"})")
+        << QStringLiteral("SCRIPT paso 3 type: ERROR la propuesta comercial no está abierta");
+    QTest::newRow("no such field")
+        << true << QStringLiteral(R"({"op":"open_estimate"},{"op":"open_proposal"},{"op":"type","field":"bankName_7","text":"x"})")
+        << QStringLiteral("SCRIPT paso 4 type: ERROR no existe el campo «bankName_7» en la propuesta");
+    QTest::newRow("a button is no field")
+        << true << QStringLiteral(R"({"op":"open_estimate"},{"op":"open_proposal"},{"op":"type","field":"addBank","text":"x"})")
+        << QStringLiteral("SCRIPT paso 4 type: ERROR no existe el campo «addBank» en la propuesta");
+}
+
+void TestScript::quotationStepFails()
+{
+    QFETCH(bool, import);
+    QFETCH(QString, steps);
+    QFETCH(QString, error);
+    TestEnv env;
+    QString list = steps + QStringLiteral(R"(,{"op":"quit"})");
+    if (import)
+        list = QStringLiteral(R"({"op":"import","path":"%1"},)").arg(json_path(small_report(env))) + list;
+    const ScriptRun run = run_script(env, QLatin1Char('[') + list + QLatin1Char(']'));
+    QVERIFY2(run.exit_code == 1, qPrintable(run.log));
+    QVERIFY2(run.log.contains(error), qPrintable(run.log));
+    QVERIFY2(run.log.contains(QStringLiteral(" quit: ERROR no se ejecutó")), qPrintable(run.log));
+}
+
+namespace {
+
+// The anonymous resident memory of a running process in kB, 0 when unknown:
+// its heap and thread stacks, without the mapped program, libraries and fonts.
+qint64 heap_kb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+} // namespace
+
+// A day of the same small job, round after round: what each round's steps
+// leave for deletion is freed as the run goes, so the memory levels off.
+void TestScript::longRunKeepsItsMemory()
+{
+    TestEnv env;
+    const QString report = json_path(small_report(env));
+    const QString out = json_path(env.file(QStringLiteral("salida")));
+    constexpr int kRounds = 20;
+    const QStringList round = {
+        QStringLiteral(R"({"op":"import","path":"%1"})").arg(report),
+        QStringLiteral(R"({"op":"save","path":"%1/Obra.dpro"})").arg(out),
+        QStringLiteral(R"({"op":"export_excel","folder":"%1/excel"})").arg(out),
+        QStringLiteral(R"({"op":"export_layout","folder":"%1/layout"})").arg(out),
+        QStringLiteral(R"({"op":"export_pdf","folder":"%1/pdf"})").arg(out),
+        QStringLiteral(R"({"op":"export_drawings","folder":"%1/planos"})").arg(out),
+        QStringLiteral(R"({"op":"open_estimate"})"),
+        QStringLiteral(R"({"op":"open_proposal"})"),
+        QStringLiteral(R"({"op":"type","field":"clientName","text":"Cliente %2"})"),
+        QStringLiteral(R"({"op":"proposal_pdf","path":"%1/Propuesta.pdf"})").arg(out),
+    };
+    QStringList steps;
+    for (int r = 1; r <= kRounds; ++r) {
+        for (const QString &step : round)
+            steps << QString(step).replace(QStringLiteral("%2"), QString::number(r));
+    }
+    const QString script = env.file(QStringLiteral("guion.json"));
+    write_text(script, (QLatin1Char('[') + steps.join(QLatin1Char(',')) + QLatin1Char(']')).toUtf8());
+
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    QString log;
+    std::vector<qint64> heap(kRounds + 1, 0);   // kB after each round
+    int next_round = 1;
+    connect(&run, &QProcess::readyRead, &run, [&] {
+        log += QString::fromUtf8(run.readAll());
+        while (next_round <= kRounds
+               && log.contains(QStringLiteral("SCRIPT paso %1 proposal_pdf: OK").arg(next_round * round.size()))) {
+            heap[size_t(next_round)] = heap_kb(run.processId());
+            ++next_round;
+        }
+    });
+    run.start(QStringLiteral(VD_APP_EXE), {QStringLiteral("--script"), script});
+    QVERIFY(run.waitForFinished(900000));
+    log += QString::fromUtf8(run.readAll());
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(log));
+    QCOMPARE(next_round, kRounds + 1);
+
+    QStringList figures;
+    for (int r = 1; r <= kRounds; ++r)
+        figures << QString::number(heap[size_t(r)] / 1024.0, 'f', 1);
+    qInfo().noquote() << "anonymous resident MB after each round:" << figures.join(QLatin1Char(' '));
+    const qint64 settled = heap[5];
+    QVERIFY(settled > 0);
+    for (int r = 6; r <= kRounds; ++r)
+        QVERIFY2(heap[size_t(r)] <= settled * 11 / 10,
+                 qPrintable(QStringLiteral("round %1: %2 kB, round 5: %3 kB").arg(r).arg(heap[size_t(r)]).arg(settled)));
+}
+
 void TestScript::badStepFails()
 {
     TestEnv env;
@@ -267,6 +496,48 @@ void TestScript::unreadableScriptFails()
     QCOMPARE(run.exitCode(), 2);
     QVERIFY2(log.contains(QStringLiteral("SCRIPT: ERROR no se pudo leer el guion")), qPrintable(log));
     QVERIFY(!log.contains(QStringLiteral("SCRIPT paso")));
+}
+
+void TestScript::linesHideTheAccount_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("masked");
+    QTest::newRow("windows") << QStringLiteral("C:/Users/cuentaprivada/Documents/reporte general zq.txt")
+                             << QStringLiteral("C:/Users/***/Documents/reporte general zq.txt");
+    QTest::newRow("posix") << QStringLiteral("/home/cuentaprivada/Documents/reporte general zq.txt")
+                           << QStringLiteral("/home/***/Documents/reporte general zq.txt");
+}
+
+// The run's own lines (the picker's answer, the failing step's reason) show
+// every path with the account name hidden.
+void TestScript::linesHideTheAccount()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, masked);
+    TestEnv env;
+    const QString script = env.file(QStringLiteral("guion.json"));
+    write_text(script, QStringLiteral(R"([{"op":"import","path":"%1","timeout_ms":30000}])").arg(json_path(path)).toUtf8());
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.setWorkingDirectory(env.root());
+    run.start(QStringLiteral(VD_APP_EXE), {QStringLiteral("--script"), script});
+    QVERIFY(run.waitForFinished(90000));
+    const QString log = QString::fromUtf8(run.readAll());
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 1, qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("SCRIPT selector «")) && log.contains(QStringLiteral("»: ") + masked),
+             qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("cuentaprivada")), qPrintable(log));
+    QStringList logs;   // in ~/.local/share here
+    QDirIterator it(env.root(), {QStringLiteral("vadovada_app.log")}, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        logs << it.next();
+    QCOMPARE(logs.size(), 1);
+    QFile file(logs.first());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY(written.contains(masked.toUtf8()));
+    QVERIFY(!written.contains("cuentaprivada"));
 }
 
 QTEST_MAIN(TestScript)

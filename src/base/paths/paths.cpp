@@ -73,21 +73,6 @@ QString documents_fallback()
     return platform::documents_folder();
 }
 
-// Windows path joining for the components of a forward-slash path: a backslash
-// goes before a component only when the text so far (a leading drive not
-// counted) is neither empty nor ends in a separator.
-QString windows_join(const QStringList &parts)
-{
-    QString out = parts.value(0);
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QString sofar = has_drive(out) ? out.mid(2) : out;
-        if (!sofar.isEmpty() && !is_separator(sofar.back()))
-            out += u'\\';
-        out += parts.at(i);
-    }
-    return out;
-}
-
 } // namespace
 
 QString get_base_path()
@@ -167,10 +152,10 @@ QString sanitize_path_log(const QString &filepath)
         if (windowsUser || posixHome)
             parts[2] = QStringLiteral("***");
     }
-    if (hadBackslash)
+    // A Windows path ("C:\\Users\\x", or Qt's "C:/Users/x") comes back with
+    // backslashes, the one after the drive included.
+    if (hadBackslash || has_drive(filepath))
         return parts.join(u'\\');
-    if (has_drive(filepath))
-        return windows_join(parts);
     return parts.join(u'/'); // a path of this platform keeps its slashes
 }
 

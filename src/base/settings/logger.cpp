@@ -1,9 +1,12 @@
 #include "base/settings/logger.h"
 
+#include "base/paths/paths.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -18,6 +21,7 @@ struct State
     bool toStdout = true;
     int nextCaptureId = 1;
     std::map<int, QStringList> captures;
+    std::atomic<bool> maskPaths = false;
 };
 
 State &state()
@@ -57,12 +61,13 @@ QString format_line(Level level, const QString &message)
     return stamp + QStringLiteral(" - ") + QLatin1String(level_name(level)) + QStringLiteral(" - ") + message;
 }
 
-void write(Level level, const QString &message)
+void write(Level level, const QString &given)
 {
     if (level == Level::Debug)
         return; // the log runs at INFO
-    const QByteArray line = format_line(level, message).toUtf8() + '\n';
     State &s = state();
+    const QString message = s.maskPaths ? sanitize_paths_in_text(given) : given;
+    const QByteArray line = format_line(level, message).toUtf8() + '\n';
     std::lock_guard lock(s.mutex);
     if (s.file.isOpen()) {
         s.file.write(line);
@@ -114,6 +119,11 @@ void set_stdout_enabled(bool enabled)
     State &s = state();
     std::lock_guard lock(s.mutex);
     s.toStdout = enabled;
+}
+
+void set_path_masking(bool enabled)
+{
+    state().maskPaths = enabled;
 }
 
 void install_qt_message_handler()

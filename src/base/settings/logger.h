@@ -25,6 +25,9 @@ bool open_file(const QString &path);
 void close_file();
 QString file_path();
 void set_stdout_enabled(bool enabled);
+// While on, every line has the account name of each path in it hidden
+// (sanitize_paths_in_text) before it is written anywhere.
+void set_path_masking(bool enabled);
 
 // Routes qDebug/qWarning/... into this logger.
 void install_qt_message_handler();

@@ -60,6 +60,8 @@ TechnicalDrawingsPhase::TechnicalDrawingsPhase(QWidget *parent) : QWidget(parent
     connect(btn_quote, &QPushButton::clicked, this, &TechnicalDrawingsPhase::sig_go_quote);
     connect(btn_pdf, &QPushButton::clicked, this, &TechnicalDrawingsPhase::action_generar_pdf);
     connect(btn_preview_planos, &QPushButton::clicked, this, &TechnicalDrawingsPhase::action_vista_previa);
+    connect(gestor_planos, &GestorPlanosWidget::sig_export_finished, this,
+            &TechnicalDrawingsPhase::sig_export_finished);
     connect(gestor_planos, &GestorPlanosWidget::sig_state_changed, this,
             &TechnicalDrawingsPhase::_on_planos_state_changed);
     btn_pdf->setEnabled(false);
@@ -103,6 +105,11 @@ void TechnicalDrawingsPhase::action_vista_previa()
     (m_prompts ? *m_prompts : default_prompts())
         .critical(this, QStringLiteral("Error de Renderizado"),
                   QStringLiteral("No se pudo cargar la vista previa.\n\nDetalle: ") + done.error());
+}
+
+bool TechnicalDrawingsPhase::has_selected_pieces() const
+{
+    return !gestor_planos->_get_selected_piezas().empty();
 }
 
 void TechnicalDrawingsPhase::action_generar_pdf()

@@ -36,6 +36,8 @@ public:
     void _on_planos_state_changed(bool has_items);
     void action_vista_previa();
     void action_generar_pdf();
+    // Whether any drawing is ticked for the export.
+    bool has_selected_pieces() const;
 
     QPushButton *btn_back = nullptr;
     QPushButton *btn_quote = nullptr;
@@ -46,6 +48,8 @@ public:
 signals:
     void sig_go_back();
     void sig_go_quote();
+    // An export of the ticked drawings ended, `written` of `total`; its box follows.
+    void sig_export_finished(int written, int total);
 
 private:
     Prompts *m_prompts = nullptr;

@@ -57,6 +57,7 @@ public:
     QString check_unsaved_changes();   // "save", "discard" or "cancel"
     void set_saving_state(bool is_saving);
     void switch_to_phase(int index);
+    int current_phase() const;   // 0 the table, 1 the drawings, 2 the quotation
     void set_watchdog_alert(bool has_error);
     void update_table(const std::vector<PieceRow> &rows);
     void _update_summary(const Json &summary);

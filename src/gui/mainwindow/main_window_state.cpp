@@ -83,6 +83,11 @@ void MainWindow::switch_to_phase(int index)
         content_stack->setCurrentIndex(index);
 }
 
+int MainWindow::current_phase() const
+{
+    return content_stack->currentIndex();
+}
+
 void MainWindow::set_watchdog_alert(bool has_error)
 {
     if (has_error) {

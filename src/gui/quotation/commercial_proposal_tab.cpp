@@ -10,8 +10,11 @@
 #include "gui/mainwindow/prompts.h"
 
 #ifndef VD_WITHOUT_QML
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QQmlContext>
 #include <QQmlError>
+#include <QQuickItem>
 #include <QQuickWidget>
 #else
 #include <QLabel>
@@ -246,3 +249,130 @@ void CommercialProposalTab::update_loaded_internal_cost(double cost)
     if (!m_restored_amount_held)
         model->sync_internal_cost(cost);
 }
+
+// ---- the view's controls from the keyboard ----------------------------------
+
+#ifdef VD_WITHOUT_QML
+
+bool CommercialProposalTab::has_view() const
+{
+    return false;
+}
+
+QQuickItem *CommercialProposalTab::view_item(const QString &) const
+{
+    return nullptr;
+}
+
+bool CommercialProposalTab::press_view_button(const QString &)
+{
+    return false;
+}
+
+bool CommercialProposalTab::type_into_view_field(const QString &, const QString &)
+{
+    return false;
+}
+
+std::optional<QString> CommercialProposalTab::view_field_text(const QString &) const
+{
+    return std::nullopt;
+}
+
+#else
+
+namespace {
+
+QQuickItem *find_item(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = find_item(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+bool has_signal(const QObject *object, const char *signature)
+{
+    return object->metaObject()->indexOfSignal(signature) >= 0;
+}
+
+} // namespace
+
+bool CommercialProposalTab::has_view() const
+{
+    return quick_widget && quick_widget->rootObject();
+}
+
+QQuickItem *CommercialProposalTab::view_item(const QString &object_name) const
+{
+    return has_view() && !object_name.isEmpty() ? find_item(quick_widget->rootObject(), object_name) : nullptr;
+}
+
+namespace {
+
+// Sends the key to the view as the window system would: the widget hands it
+// on to the item that holds the focus.
+void send_key(QWidget *view, int key, Qt::KeyboardModifiers modifiers, const QString &text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(view, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(view, &release);
+}
+
+bool focus_item(QQuickWidget *view, QQuickItem *item)
+{
+    view->setFocus(Qt::OtherFocusReason);
+    item->forceActiveFocus(Qt::OtherFocusReason);
+    return item->hasActiveFocus();
+}
+
+} // namespace
+
+bool CommercialProposalTab::press_view_button(const QString &object_name)
+{
+    QQuickItem *button = view_item(object_name);
+    if (!button || !has_signal(button, "clicked()") || !button->isEnabled())
+        return false;
+    if (!focus_item(quick_widget, button))
+        return false;
+    send_key(quick_widget, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    return true;
+}
+
+bool CommercialProposalTab::type_into_view_field(const QString &object_name, const QString &text)
+{
+    QQuickItem *field = view_item(object_name);
+    if (!field || !has_signal(field, "textEdited()") || !field->isEnabled())
+        return false;
+    if (!focus_item(quick_widget, field))
+        return false;
+    send_key(quick_widget, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty()) {
+        send_key(quick_widget, Qt::Key_Delete, Qt::NoModifier);
+        return true;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A character outside the basic plane is one key: both of its halves.
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        send_key(quick_widget, Qt::Key_unknown, Qt::NoModifier, text.mid(i, n));
+        i += n - 1;
+    }
+    return true;
+}
+
+std::optional<QString> CommercialProposalTab::view_field_text(const QString &object_name) const
+{
+    const QQuickItem *field = view_item(object_name);
+    if (!field || !has_signal(field, "textEdited()"))
+        return std::nullopt;
+    return field->property("text").toString();
+}
+
+#endif

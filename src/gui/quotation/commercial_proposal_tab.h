@@ -14,9 +14,11 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class ProposalModel;
 class Prompts;
+class QQuickItem;
 class QQuickWidget;
 
 // What the view gets besides the model: the shipped assets folder, the
@@ -77,6 +79,20 @@ public:
     // changed), ends it.
     void hold_restored_amount();
     void release_restored_amount() { m_restored_amount_held = false; }
+
+    // The view's own controls, named by their objectName, worked from the
+    // keyboard as a user does (the scripted run drives the view this way).
+    // No view in a build without QML: every control is then missing.
+    bool has_view() const;
+    QQuickItem *view_item(const QString &object_name) const;
+    // Focuses the button and presses Space. False when no such button.
+    bool press_view_button(const QString &object_name);
+    // Focuses the text field, selects its text and types `text` over it key
+    // by key, so the field's own edit handlers run. False when no such field
+    // or it does not take the focus.
+    bool type_into_view_field(const QString &object_name, const QString &text);
+    // The text a view field shows; nothing when no such field.
+    std::optional<QString> view_field_text(const QString &object_name) const;
 
 public slots:
     // The estimate's total after a change: the first area takes it.

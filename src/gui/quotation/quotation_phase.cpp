@@ -129,6 +129,26 @@ void QuotationPhase::set_prompts(Prompts *prompts)
     tab_externa->set_prompts(m_prompts);
 }
 
+void QuotationPhase::show_internal_costs()
+{
+    tabs->setCurrentWidget(tab_interna);
+}
+
+void QuotationPhase::show_proposal()
+{
+    tabs->setCurrentWidget(tab_externa);
+}
+
+bool QuotationPhase::showing_proposal() const
+{
+    return tabs->currentWidget() == tab_externa;
+}
+
+void QuotationPhase::request_proposal_pdf()
+{
+    tab_externa->model->requestPdfGeneration();
+}
+
 void QuotationPhase::_on_tab_changed(int index)
 {
     const bool internal = index == 0;

@@ -33,6 +33,13 @@ public:
     // proposal from `client_data` (the controller hands project_config).
     void load_data(QuotationEngine *quotation_engine, const PiezaList &piezas, const Json *client_data = nullptr);
 
+    // The page's two tabs, as their headers open them.
+    void show_internal_costs();
+    void show_proposal();
+    bool showing_proposal() const;
+    // The proposal's "Generar PDF": the proposal leaves as sig_generate_pdf.
+    void request_proposal_pdf();
+
     // "Gestionar Catálogo" (nothing before the first load_data).
     void open_catalog() { _open_catalog(); }
 

@@ -1,5 +1,6 @@
 #include "base/paths/paths.h"
 #include "base/paths/version.h"
+#include "base/settings/logger.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>
@@ -175,7 +176,16 @@ private slots:
                                       << QStringLiteral("C:\\Users\\***\\Documents\\reporte general zq.txt");
         QTest::newRow("lower-case users") << QStringLiteral("C:\\users\\usuario") << QStringLiteral("C:\\users\\***");
         QTest::newRow("forward slashes with drive") << QStringLiteral("C:/Users/usuario/Documents/r.txt")
-                                                    << QStringLiteral("C:Users\\***\\Documents\\r.txt");
+                                                    << QStringLiteral("C:\\Users\\***\\Documents\\r.txt");
+        // Qt's form of C:\users\root\Documents on Windows: the backslash after
+        // the drive stays where it was.
+        QTest::newRow("qt form, lower case") << QStringLiteral("C:/users/root/Documents")
+                                             << QStringLiteral("C:\\users\\***\\Documents");
+        QTest::newRow("qt form, other drive") << QStringLiteral("d:/USERS/Juan Pérez/Obras/a.dpro")
+                                              << QStringLiteral("d:\\USERS\\***\\Obras\\a.dpro");
+        QTest::newRow("drive and account only") << QStringLiteral("C:/Users/ana") << QStringLiteral("C:\\Users\\***");
+        QTest::newRow("wine profile folder") << QStringLiteral("C:\\users\\root\\AppData\\Local\\VADovada")
+                                             << QStringLiteral("C:\\users\\***\\AppData\\Local\\VADovada");
         QTest::newRow("other drive folder") << QStringLiteral("D:\\Proyectos\\r.txt") << QStringLiteral("D:\\Proyectos\\r.txt");
         QTest::newRow("two components") << QStringLiteral("C:\\Users") << QStringLiteral("C:\\Users");
         QTest::newRow("empty") << QString() << QString();
@@ -215,6 +225,35 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(sanitize_paths_in_text(text), expected);
+    }
+
+    // The scripted run turns masking on for every line it logs.
+    void loggerMasksPaths_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("windows, qt form") << QStringLiteral("SCRIPT selector «Guardar»: C:/users/root/Documents/Obra.dpro")
+                                          << QStringLiteral("SCRIPT selector «Guardar»: C:/users/***/Documents/Obra.dpro");
+        QTest::newRow("windows, native form") << QStringLiteral("SCRIPT no se abre: C:\\Users\\ana\\x.pdf")
+                                              << QStringLiteral("SCRIPT no se abre: C:\\Users\\***\\x.pdf");
+        QTest::newRow("posix") << QStringLiteral("SCRIPT paso 2 save: ERROR no se pudo crear la carpeta /home/ana/o")
+                               << QStringLiteral("SCRIPT paso 2 save: ERROR no se pudo crear la carpeta /home/***/o");
+    }
+
+    void loggerMasksPaths()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, masked);
+        vdlog::set_stdout_enabled(false);
+        vdlog::Capture log;
+        vdlog::info(message);
+        vdlog::set_path_masking(true);
+        vdlog::info(message);
+        vdlog::set_path_masking(false);
+        vdlog::info(message);
+        vdlog::set_stdout_enabled(true);
+        QCOMPARE(log.lines(), QStringList({QStringLiteral("INFO - ") + message, QStringLiteral("INFO - ") + masked,
+                                           QStringLiteral("INFO - ") + message}));
     }
 
     void compareVersions_data()
