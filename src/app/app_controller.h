@@ -47,6 +47,10 @@ class AppController : public QObject
     Q_DISABLE_COPY_MOVE(AppController)
 
 public:
+    // The title of the warning that an import read some CIX files without
+    // machining: the import itself succeeded and its pieces are kept.
+    static QString cix_warning_title() { return QStringLiteral("Mecanizados no leídos"); }
+
     // Seams for tests and for the platform; every default is the real thing.
     struct Options
     {

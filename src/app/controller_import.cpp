@@ -184,6 +184,6 @@ void AppController::_warn_cix_failures(const QStringList &failures)
                          "(sin plano, bisagras ni ranuras):")
         : QStringLiteral("No se pudieron leer %1 archivos de mecanizado (CIX). Sus piezas se cargaron sin "
                          "mecanizados (sin plano, bisagras ni ranuras):").arg(failures.size());
-    m_prompts->warning(m_ui.get(), QStringLiteral("Mecanizados no leídos"),
+    m_prompts->warning(m_ui.get(), cix_warning_title(),
                        intro + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
 }

@@ -35,7 +35,8 @@
 // step starts from the event loop once the one before has ended, so what a
 // step leaves for deletion is freed as the run goes. One line per step goes to the log
 // (and standard output): "SCRIPT paso N <op>: OK" or "SCRIPT paso N <op>:
-// ERROR <motivo>". A box with an error title fails its step. The run stops at
+// ERROR <motivo>". A box with an error title fails its step (the warning
+// that some CIX files gave no machining is logged and does not). The run stops at
 // the first failing step (the later ones are logged as not run), closes the
 // window without saving and ends with exit code 0 when every step passed, 1
 // otherwise; a script that cannot be read ends with 2 before any step.
@@ -237,6 +238,9 @@ bool ScriptPrompts::reports_error(const MessageSpec &spec)
 {
     if (spec.title.contains(QLatin1String("error"), Qt::CaseInsensitive) || spec.icon == QMessageBox::Critical)
         return true;
+    // The CIX warning follows an import that succeeded: it is logged, the step goes on.
+    if (spec.title == AppController::cix_warning_title())
+        return false;
     // "Aviso" boxes with only OK tell that nothing was done (no data, busy, nothing read).
     return spec.icon == QMessageBox::Warning && spec.buttons.isEmpty()
            && (spec.standard_buttons == QMessageBox::Ok || spec.standard_buttons == QMessageBox::NoButton);
