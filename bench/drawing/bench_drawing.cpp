@@ -123,7 +123,7 @@ BENCHMARK(BM_PageImage150)->Unit(benchmark::kMillisecond);
 void BM_Export500(benchmark::State &state)
 {
     const Json job = drawing_job::generate(500);
-    std::vector<PlanoPieza> piezas;
+    std::vector<DrawingPieceSnapshot> piezas;
     for (const Json &item : job)
         piezas.push_back({item["datos_plano"], text(item, "id_mecanizado"), text(item, "etiq")});
     auto cache = state.range(0) ? std::make_shared<PlanoCache>(PlanoCache::kDefaultMaxBytes * 4) : nullptr;

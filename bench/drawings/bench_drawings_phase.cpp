@@ -360,7 +360,7 @@ int main(int argc, char **argv)
         window.setEnabled(true);
         std::printf("enable: %.1f ms\n", c.nsecsElapsed() / 1e6);
         c.restart();
-        std::vector<drawing::PlanoPieza> copies;
+        std::vector<drawing::DrawingPieceSnapshot> copies;
         for (PiezaItemWidget *row : gestor.widgets_visuales)
             copies.push_back({row->pieza->datos_plano, row->pieza->id_mecanizado, row->pieza->etiq});
         std::printf("snapshot: %.1f ms\n", c.nsecsElapsed() / 1e6);

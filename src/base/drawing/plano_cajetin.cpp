@@ -49,7 +49,7 @@ void dibujar_cajetin(PlanoEnCurso &p)
     PageCanvas &c = p.c;
     c.save_state();
     const double cx_m = 11 * mm, cy_m = 11 * mm;
-    const double cajetin_w = PlanoPagina::width - 22 * mm, cajetin_h = 18 * mm;
+    const double cajetin_w = DrawingPageLayout::width - 22 * mm, cajetin_h = 18 * mm;
     c.set_stroke_color(C_TEXT_PRIMARY);
     c.set_line_width(1);
     c.set_fill_color(C_SURFACE_ALT);

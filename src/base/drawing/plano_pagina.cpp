@@ -9,7 +9,7 @@
 namespace drawing {
 
 // One dimension to place: along its axis, from the panel edge to the point.
-struct PlanoPagina::Cota
+struct DrawingPageLayout::Cota
 {
     bool eje_x = true;
     Lado lado = Lado::Arriba;
@@ -104,7 +104,7 @@ bool cabe(const std::vector<CotaEnLado> &lado, int nivel, double desde, double h
 // The lowest level of 1..5 where the dimension finds room, 0 when none.
 int nivel_libre(const std::vector<CotaEnLado> &lado, const RegistroTextos &textos, bool eje_x, double borde,
                 double linea_base, double punto, double signo, const QString &texto, int desde_nivel = 1,
-                int hasta_nivel = PlanoPagina::kNivelesMax)
+                int hasta_nivel = DrawingPageLayout::kNivelesMax)
 {
     for (int nivel = desde_nivel; nivel <= hasta_nivel; ++nivel) {
         const Geometria g = geometria(eje_x, borde, linea_base, punto, signo * offset_de(nivel), texto);
@@ -133,7 +133,7 @@ QString texto_cota(double valor)
 
 } // namespace
 
-bool PlanoPagina::calcular_layout()
+bool DrawingPageLayout::calcular_layout()
 {
     const double alto_cajetin = 35 * mm;
     const double espacio_vista_lateral = mostrar_perfil ? 45 * mm : 0;
@@ -155,7 +155,7 @@ bool PlanoPagina::calcular_layout()
            && std::isfinite(origen_x) && std::isfinite(origen_y);
 }
 
-int PlanoPagina::nivel_max(Lado lado) const
+int DrawingPageLayout::nivel_max(Lado lado) const
 {
     int n = 0;
     for (const CotaEnLado &k : cotas_por_lado[size_t(lado)])
@@ -163,7 +163,7 @@ int PlanoPagina::nivel_max(Lado lado) const
     return n;
 }
 
-bool PlanoPagina::acotar_eje(PageCanvas &c, const Cota &k)
+bool DrawingPageLayout::acotar_eje(PageCanvas &c, const Cota &k)
 {
     std::vector<CotaEnLado> &lado = cotas_por_lado[size_t(k.lado)];
     std::vector<CotaDibujada> &registro = k.eje_x ? cotas_x_dibujadas : cotas_y_dibujadas;
@@ -226,7 +226,7 @@ bool PlanoPagina::acotar_eje(PageCanvas &c, const Cota &k)
     return true;
 }
 
-void PlanoPagina::acotar_punto_dinamico(PageCanvas &c_canvas, double real_px, double real_py, double canvas_px,
+void DrawingPageLayout::acotar_punto_dinamico(PageCanvas &c_canvas, double real_px, double real_py, double canvas_px,
                                         double canvas_py, std::string_view axis)
 {
     c_canvas.save_state();

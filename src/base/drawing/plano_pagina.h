@@ -54,7 +54,7 @@ struct DensidadMargen
     int izq = 0, der = 0, inf = 0, sup = 0;
 };
 
-struct PlanoPagina
+struct DrawingPageLayout
 {
     static constexpr double TOLERANCIA_CANVAS_MM = 7.0 * mm;
     static constexpr double width = kPageWidth;

@@ -20,7 +20,7 @@ struct Extension
 // A route's extent is that of the x of its points, each read as a number
 // first. A route whose points carry no x, whose commands are not a list or
 // that holds a command other than a map is left out of this view.
-std::optional<Extension> extension_de_ruta(const PlanoPagina &pg, const Json &paths)
+std::optional<Extension> extension_de_ruta(const DrawingPageLayout &pg, const Json &paths)
 {
     if (!paths.is_array())
         return std::nullopt;
@@ -55,7 +55,7 @@ struct EtiquetaProfundidad
     QString texto;
 };
 
-void dibujar_bolsillo(PageCanvas &c, PlanoPagina &pg, double lpz_esc, Extension e, double dp, double az,
+void dibujar_bolsillo(PageCanvas &c, DrawingPageLayout &pg, double lpz_esc, Extension e, double dp, double az,
                       std::vector<EtiquetaProfundidad> &etiquetas)
 {
     const double profundidad = std::min(dp, pg.lpz) * pg.escala * mm;
@@ -91,7 +91,7 @@ void dibujar_bolsillo(PageCanvas &c, PlanoPagina &pg, double lpz_esc, Extension 
 void dibujar_vista_lateral(PlanoEnCurso &p)
 {
     PageCanvas &c = p.c;
-    PlanoPagina &pg = p.pg;
+    DrawingPageLayout &pg = p.pg;
     const Json zero = 0;
     std::vector<EtiquetaProfundidad> etiquetas;
     const double lpz_esc = pg.lpz * pg.escala * mm;   // the thickness at the plan's own scale

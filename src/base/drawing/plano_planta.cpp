@@ -24,7 +24,7 @@ struct CorteEnPagina
 
 // A cut-out on the page, widened to a strip across the panel in its longer
 // direction; nothing when a value does not read plainly or is not finite.
-std::optional<CorteEnPagina> leer_corte(const PlanoPagina &pg, const Json &corte)
+std::optional<CorteEnPagina> leer_corte(const DrawingPageLayout &pg, const Json &corte)
 {
     const Json zero = 0;
     const auto y = plain_float(field(corte, "y", zero));
@@ -62,7 +62,7 @@ struct TaladroAcotado
 
 // Rows of drills of one diameter on one line across, measured from one edge,
 // at one pitch: three points or more.
-void buscar_filas(PlanoPagina &pg, const std::vector<TaladroAcotado> &taladros)
+void buscar_filas(DrawingPageLayout &pg, const std::vector<TaladroAcotado> &taladros)
 {
     for (bool eje_x : {true, false}) {
         std::map<std::tuple<double, double, bool>, std::vector<double>> grupos;
@@ -124,7 +124,7 @@ double offset_general(int nivel_max, double desde_borde_al_marco)
 void dibujar_panel_y_cortes(PlanoEnCurso &p)
 {
     PageCanvas &c = p.c;
-    const PlanoPagina &pg = p.pg;
+    const DrawingPageLayout &pg = p.pg;
     c.save_state();
     c.set_fill_color(C_SURFACE_ALT);
     c.set_stroke_color(C_TEXT_PRIMARY);
@@ -157,13 +157,13 @@ void dibujar_panel_y_cortes(PlanoEnCurso &p)
             c.line(r->cx, r->cy + r->ch / 2, r->cx + r->cw, r->cy + r->ch / 2);
         c.set_line_width(0.8);
     }
-    // The registries of this page start empty here (PlanoPagina is new per drawing).
+    // The registries of this page start empty here (DrawingPageLayout is new per drawing).
 }
 
 void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p)
 {
     PageCanvas &c = p.c;
-    PlanoPagina &pg = p.pg;
+    DrawingPageLayout &pg = p.pg;
     const Json zero = 0, nada = "";
     c.set_dash({});
     const Json &taladros = as_list(p.taladros, "taladros");

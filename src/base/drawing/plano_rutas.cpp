@@ -61,7 +61,7 @@ bool es_ccw(const Json &cmd)
 }
 
 // An arc from the current page point (cx, cy) to the command's end point.
-Arco leer_arco(const PlanoPagina &pg, const Json &cmd, const Comando &k, double cx, double cy)
+Arco leer_arco(const DrawingPageLayout &pg, const Json &cmd, const Comando &k, double cx, double cy)
 {
     const Json zero = 0;
     Arco a;
@@ -89,7 +89,7 @@ Arco leer_arco(const PlanoPagina &pg, const Json &cmd, const Comando &k, double 
 
 // Reads a route whole before anything is drawn; nothing when a value is not
 // finite (then the route is skipped).
-std::optional<Ruta> leer_ruta(const PlanoPagina &pg, const Json &ruta, size_t n_ruta, const Json &paths)
+std::optional<Ruta> leer_ruta(const DrawingPageLayout &pg, const Json &ruta, size_t n_ruta, const Json &paths)
 {
     const Json zero = 0;
     Ruta r;
@@ -157,7 +157,7 @@ std::optional<Ruta> leer_ruta(const PlanoPagina &pg, const Json &ruta, size_t n_
 void dibujar_caja(PlanoEnCurso &p, const Caja &b)
 {
     PageCanvas &c = p.c;
-    PlanoPagina &pg = p.pg;
+    DrawingPageLayout &pg = p.pg;
     c.save_state();
     c.set_stroke_color(C_TEXT_MUTED);
     c.set_line_width(0.4);
@@ -234,7 +234,7 @@ void marcar_radio(PlanoEnCurso &p, const Arco &a, EtiquetasRadio &etiquetas)
     t.punto = QPointF(a.rxc + 0.25 * (mx - a.rxc), a.ryc + 0.35 * (my - a.ryc) + 1.5);
     t.texto = QStringLiteral("R") + limpiar_cota_str(a.r_real).value();
     t.clase = RegistroTextos::Clase::Radio;
-    const PlanoPagina &pg = p.pg;
+    const DrawingPageLayout &pg = p.pg;
     const QRectF contorno(pg.origen_x, pg.origen_y, pg.lpx_esc, pg.lpy_esc);
     const int i = p.pg.textos.colocar_apilada(t, QPointF(0, -7), 3, &contorno);
     if (std::find(etiquetas.begin(), etiquetas.end(), i) == etiquetas.end())
@@ -245,7 +245,7 @@ void marcar_radio(PlanoEnCurso &p, const Arco &a, EtiquetasRadio &etiquetas)
 void dibujar_ruta(PlanoEnCurso &p, const Ruta &r, EtiquetasRadio &etiquetas)
 {
     PageCanvas &c = p.c;
-    PlanoPagina &pg = p.pg;
+    DrawingPageLayout &pg = p.pg;
     // The route's pen stays in force after the route (a blind route keeps the fill colour).
     const bool es_pasante = r.dp >= pg.lpz;
     if (es_pasante) {

@@ -16,7 +16,7 @@ struct PlanoEnCurso
     const Json &cid_data;
     const QString &id_mecanizado;
     const QString &etiq;
-    PlanoPagina pg;
+    DrawingPageLayout pg;
     const Json *cortes = nullptr;     // the lists as stored (checked where they are walked)
     const Json *taladros = nullptr;
     const Json *rutas = nullptr;

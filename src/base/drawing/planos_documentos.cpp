@@ -57,7 +57,7 @@ PlanoResult make_folder(const QString &folder)
     return PlanoResult::failure(reason);
 }
 
-PlanoResult write_logged(const std::vector<PaginaPlano> &pages, const QString &output_path, PlanoCache *cache,
+PlanoResult write_logged(const std::vector<DrawingPageInput> &pages, const QString &output_path, PlanoCache *cache,
                          const QString &log_prefix)
 {
     PlanoFile file;
@@ -76,12 +76,12 @@ QString plano_permission_advice()
     return QStringLiteral("Cierre el archivo PDF antes de intentar exportarlo nuevamente.");
 }
 
-std::vector<PaginaPlano> paginas_de(const std::vector<PlanoItem> &items)
+std::vector<DrawingPageInput> paginas_de(const std::vector<PlanoItem> &items)
 {
-    std::vector<PaginaPlano> pages;
+    std::vector<DrawingPageInput> pages;
     pages.reserve(items.size());
     for (const PlanoItem &item : items) {
-        if (const auto *pieza = std::get_if<PlanoPieza>(&item)) {
+        if (const auto *pieza = std::get_if<DrawingPieceSnapshot>(&item)) {
             pages.push_back({&pieza->datos_plano, pieza->id_mecanizado, pieza->etiq});
             continue;
         }
@@ -96,11 +96,11 @@ std::vector<PaginaPlano> paginas_de(const std::vector<PlanoItem> &items)
     return pages;
 }
 
-QByteArray plano_document_key(const std::vector<PaginaPlano> &pages)
+QByteArray plano_document_key(const std::vector<DrawingPageInput> &pages)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(QByteArray::number(qsizetype(pages.size())));
-    for (const PaginaPlano &page : pages) {
+    for (const DrawingPageInput &page : pages) {
         add_field(hash, QByteArray::fromStdString(page.datos_plano->dump()));
         add_field(hash, page.id_mecanizado.toUtf8());
         add_field(hash, page.etiq.toUtf8());
@@ -108,12 +108,12 @@ QByteArray plano_document_key(const std::vector<PaginaPlano> &pages)
     return hash.result();
 }
 
-Result<QByteArray> dibujar_documento(const std::vector<PaginaPlano> &pages)
+Result<QByteArray> dibujar_documento(const std::vector<DrawingPageInput> &pages)
 {
     DrawingDocument document;
     if (!document.is_open())
         return Result<QByteArray>::failure(QStringLiteral("no se pudo iniciar el documento PDF"));
-    for (const PaginaPlano &page : pages) {
+    for (const DrawingPageInput &page : pages) {
         const VoidResult drawn = dibujar_plano_en_canvas(document.canvas(), *page.datos_plano, page.id_mecanizado,
                                                          page.etiq);
         if (!drawn)
@@ -124,7 +124,7 @@ Result<QByteArray> dibujar_documento(const std::vector<PaginaPlano> &pages)
     return document.finish();
 }
 
-Result<QByteArray> documento_plano(const std::vector<PaginaPlano> &pages, PlanoCache *cache)
+Result<QByteArray> documento_plano(const std::vector<DrawingPageInput> &pages, PlanoCache *cache)
 {
     if (!cache)
         return dibujar_documento(pages);
@@ -142,7 +142,7 @@ PlanoFile::~PlanoFile() = default;
 PlanoFile::PlanoFile(PlanoFile &&) noexcept = default;
 PlanoFile &PlanoFile::operator=(PlanoFile &&) noexcept = default;
 
-PlanoResult PlanoFile::prepare(const std::vector<PaginaPlano> &pages, const QString &output_path, PlanoCache *cache)
+PlanoResult PlanoFile::prepare(const std::vector<DrawingPageInput> &pages, const QString &output_path, PlanoCache *cache)
 {
     m_file.reset();
     m_resolved = obtener_ruta_trabajo(output_path);
@@ -179,7 +179,7 @@ PlanoResult PlanoFile::rename_into_place()
 PlanoResult generar_plano_mecanizado(const Json &cid_data, const QString &id_mecanizado, const QString &output_path,
                                      const QString &etiq, PlanoCache *cache)
 {
-    const std::vector<PaginaPlano> page{{&cid_data, id_mecanizado, etiq}};
+    const std::vector<DrawingPageInput> page{{&cid_data, id_mecanizado, etiq}};
     return write_logged(page, output_path, cache, QStringLiteral("Error crítico al generar plano individual: "));
 }
 

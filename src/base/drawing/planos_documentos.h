@@ -28,7 +28,7 @@ QString plano_permission_advice();   // "Cierre el archivo PDF antes de intentar
 
 // A piece as the documents read it: copies of its drawing data, machining id
 // and label, taken when the user asked (never the live piece).
-struct PlanoPieza
+struct DrawingPieceSnapshot
 {
     Json datos_plano = Json::object();
     QString id_mecanizado;
@@ -39,10 +39,10 @@ struct PlanoPieza
 // object gives a page from "datos_plano" ({} when absent), "id_mecanizado"
 // ("S/D" when absent) and "etiq" ("" when absent), handed on unchecked; any
 // other value gives no page.
-using PlanoItem = std::variant<PlanoPieza, Json>;
+using PlanoItem = std::variant<DrawingPieceSnapshot, Json>;
 
 // The inputs of one page; `datos_plano` points into the item it came from.
-struct PaginaPlano
+struct DrawingPageInput
 {
     const Json *datos_plano = nullptr;
     QString id_mecanizado;
@@ -50,18 +50,18 @@ struct PaginaPlano
 };
 
 // The pages of a consolidated list, in list order (items without a page skipped).
-std::vector<PaginaPlano> paginas_de(const std::vector<PlanoItem> &items);
+std::vector<DrawingPageInput> paginas_de(const std::vector<PlanoItem> &items);
 
 // A key naming a document by its exact inputs: each page's drawing data as
 // JSON text, its id and its label.
-QByteArray plano_document_key(const std::vector<PaginaPlano> &pages);
+QByteArray plano_document_key(const std::vector<DrawingPageInput> &pages);
 
 // Draws the pages into an A4-portrait PDF in memory (no page: one blank
 // page). Fails with the renderer's error naming the piece.
-Result<QByteArray> dibujar_documento(const std::vector<PaginaPlano> &pages);
+Result<QByteArray> dibujar_documento(const std::vector<DrawingPageInput> &pages);
 // The document from `cache` when it holds one for these pages, else drawn and
 // kept there. `cache` may be null.
-Result<QByteArray> documento_plano(const std::vector<PaginaPlano> &pages, PlanoCache *cache);
+Result<QByteArray> documento_plano(const std::vector<DrawingPageInput> &pages, PlanoCache *cache);
 
 // How a drawing file ended.
 struct PlanoResult
@@ -93,7 +93,7 @@ public:
     PlanoFile(PlanoFile &&) noexcept;
     PlanoFile &operator=(PlanoFile &&) noexcept;
 
-    PlanoResult prepare(const std::vector<PaginaPlano> &pages, const QString &output_path, PlanoCache *cache);
+    PlanoResult prepare(const std::vector<DrawingPageInput> &pages, const QString &output_path, PlanoCache *cache);
     PlanoResult commit();
     PlanoResult rename_into_place();
     QString resolved_path() const { return m_resolved; }

@@ -29,7 +29,7 @@ struct Prepared
 class ExportRun
 {
 public:
-    ExportRun(std::vector<PlanoPieza> piezas, const QString &folder, std::shared_ptr<PlanoCache> cache,
+    ExportRun(std::vector<DrawingPieceSnapshot> piezas, const QString &folder, std::shared_ptr<PlanoCache> cache,
               PlanosExportCallbacks callbacks)
         : m_piezas(std::move(piezas))
         , m_names(planos_export_names(m_piezas))
@@ -68,13 +68,13 @@ public:
 private:
     Prepared prepare(size_t index)
     {
-        std::vector<PaginaPlano> pages;
+        std::vector<DrawingPageInput> pages;
         if (index == 0) {
             pages.reserve(m_piezas.size());
-            for (const PlanoPieza &p : m_piezas)
+            for (const DrawingPieceSnapshot &p : m_piezas)
                 pages.push_back({&p.datos_plano, p.id_mecanizado, p.etiq});
         } else {
-            const PlanoPieza &p = m_piezas[index - 1];
+            const DrawingPieceSnapshot &p = m_piezas[index - 1];
             pages.push_back({&p.datos_plano, p.id_mecanizado, p.etiq});
         }
         Prepared prepared;
@@ -130,7 +130,7 @@ private:
         m_renamed_folders << target;
     }
 
-    const std::vector<PlanoPieza> m_piezas;
+    const std::vector<DrawingPieceSnapshot> m_piezas;
     const QStringList m_names;
     const QString m_folder;
     const std::shared_ptr<PlanoCache> m_cache;
@@ -171,18 +171,18 @@ QString plano_file_stem(const QString &id_mecanizado)
     return safe.isEmpty() ? QStringLiteral("M-XX") : safe;
 }
 
-QStringList planos_export_names(const std::vector<PlanoPieza> &piezas)
+QStringList planos_export_names(const std::vector<DrawingPieceSnapshot> &piezas)
 {
     exports::UniqueFileNames unique;
     QStringList names;
     names.reserve(qsizetype(piezas.size()) + 1);
     names << unique.claim(kUnificadosStem, kPdfSuffix);
-    for (const PlanoPieza &p : piezas)
+    for (const DrawingPieceSnapshot &p : piezas)
         names << unique.claim(plano_file_stem(p.id_mecanizado), kPdfSuffix);
     return names;
 }
 
-void start_planos_export(QThreadPool &pool, std::vector<PlanoPieza> piezas, const QString &folder,
+void start_planos_export(QThreadPool &pool, std::vector<DrawingPieceSnapshot> piezas, const QString &folder,
                          std::shared_ptr<PlanoCache> cache, PlanosExportCallbacks callbacks)
 {
     auto run = std::make_shared<ExportRun>(std::move(piezas), folder, std::move(cache), std::move(callbacks));

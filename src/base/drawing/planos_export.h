@@ -34,7 +34,7 @@ QString plano_file_stem(const QString &id_mecanizado);
 
 // The file names of one export: the consolidated name, then one per piece in
 // order, names equal ignoring case told apart by " (2)", " (3)", ...
-QStringList planos_export_names(const std::vector<PlanoPieza> &piezas);
+QStringList planos_export_names(const std::vector<DrawingPieceSnapshot> &piezas);
 
 struct PlanosExportReport
 {
@@ -59,7 +59,7 @@ struct PlanosExportCallbacks
 // The callbacks run on pool threads, one at a time. At most
 // pool.maxThreadCount() tasks of the run are queued at once, and one core
 // fewer than the machine has.
-void start_planos_export(QThreadPool &pool, std::vector<PlanoPieza> piezas, const QString &folder,
+void start_planos_export(QThreadPool &pool, std::vector<DrawingPieceSnapshot> piezas, const QString &folder,
                          std::shared_ptr<PlanoCache> cache, PlanosExportCallbacks callbacks);
 
 } // namespace drawing

@@ -33,7 +33,7 @@ const QString kPreviewTickedBox =
 constexpr int kBarStepMs = 34;   // the bar's steps during an export: at most 30 a second
 constexpr int kCopyStepMs = 5;   // the GUI thread's turns at copying an export's pieces
 
-drawing::PlanoPieza snapshot(const Pieza &pieza)
+drawing::DrawingPieceSnapshot snapshot(const Pieza &pieza)
 {
     return {pieza.datos_plano, pieza.id_mecanizado, pieza.etiq};
 }
@@ -176,7 +176,7 @@ void GestorPlanosWidget::_on_preview_written(quint64 job, const QString &path, c
 struct GestorPlanosWidget::PendingExport
 {
     PiezaList piezas;
-    std::vector<drawing::PlanoPieza> items;
+    std::vector<drawing::DrawingPieceSnapshot> items;
     QString folder;
 };
 

@@ -15,9 +15,9 @@ namespace {
 
 // A 600 x 400 panel drawn at scale 0.2 with its lower-left corner 40 mm from
 // the page's left edge and 100 mm from its bottom: 120 x 80 mm on the page.
-PlanoPagina page_600x400()
+DrawingPageLayout page_600x400()
 {
-    PlanoPagina pg;
+    DrawingPageLayout pg;
     pg.lpx = 600;
     pg.lpy = 400;
     pg.escala = 0.2;
@@ -68,7 +68,7 @@ void TestDrawingPointDimensions::levelsAndDuplicates()
 {
     QFETCH(std::vector<QPointF>, points);
     QFETCH(std::vector<int>, xLevels);
-    PlanoPagina pg = page_600x400();
+    DrawingPageLayout pg = page_600x400();
     RecordingCanvas c;
     for (const QPointF &p : points)
         pg.acotar_punto_dinamico(c, p.x(), p.y(), pg.page_x(p.x()), pg.page_y(p.y()), "x");
@@ -90,7 +90,7 @@ void TestDrawingPointDimensions::levelsAndDuplicates()
 
 void TestDrawingPointDimensions::edgeMargins()
 {
-    PlanoPagina pg = page_600x400();
+    DrawingPageLayout pg = page_600x400();
     RecordingCanvas c;
     const QPointF points[] = {{0.5, 100}, {599.5, 150}, {100, 0.5}, {150, 399.5}, {0.6, 399.4}};
     for (const QPointF &p : points)
@@ -124,7 +124,7 @@ void TestDrawingPointDimensions::edgesAndValues()
     QFETCH(double, xLineY);
     QFETCH(QString, yText);
     QFETCH(double, yLineX);
-    PlanoPagina pg = page_600x400();
+    DrawingPageLayout pg = page_600x400();
     RecordingCanvas c;
     c.set_dash({9, 9});
     pg.acotar_punto_dinamico(c, point.x(), point.y(), pg.page_x(point.x()), pg.page_y(point.y()));
@@ -159,7 +159,7 @@ void TestDrawingPointDimensions::axis()
     QFETCH(QString, axis);
     QFETCH(int, xEntries);
     QFETCH(int, yEntries);
-    PlanoPagina pg = page_600x400();
+    DrawingPageLayout pg = page_600x400();
     RecordingCanvas c;
     const std::string a = axis.toStdString();
     pg.acotar_punto_dinamico(c, 100, 100, pg.page_x(100), pg.page_y(100), a);

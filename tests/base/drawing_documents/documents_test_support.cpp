@@ -16,7 +16,7 @@ Json panel_data(int drills)
     return {{"lpx", 600}, {"lpy", 400}, {"lpz", 18}, {"cortes", Json::array()}, {"taladros", taladros}};
 }
 
-drawing::PlanoPieza pieza(const QString &id, const QString &etiq, int drills)
+drawing::DrawingPieceSnapshot pieza(const QString &id, const QString &etiq, int drills)
 {
     return {panel_data(drills), id, etiq};
 }

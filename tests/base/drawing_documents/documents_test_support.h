@@ -16,7 +16,7 @@ namespace documents_test {
 
 // A 600 x 400 panel with `drills` bores along its middle.
 Json panel_data(int drills = 2);
-drawing::PlanoPieza pieza(const QString &id, const QString &etiq = {}, int drills = 2);
+drawing::DrawingPieceSnapshot pieza(const QString &id, const QString &etiq = {}, int drills = 2);
 
 QByteArray read_file(const QString &path);
 void write_file(const QString &path, const QByteArray &bytes);

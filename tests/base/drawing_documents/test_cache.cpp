@@ -26,7 +26,7 @@ Page page(const Json &datos, const char *id, const char *etiq)
 
 QByteArray key_of(const std::vector<Page> &pages)
 {
-    std::vector<PaginaPlano> refs;
+    std::vector<DrawingPageInput> refs;
     for (const Page &p : pages)
         refs.push_back({&p.datos, p.id, p.etiq});
     return plano_document_key(refs);
@@ -73,7 +73,7 @@ void TestDrawingCache::hitDrawsNothing()
 {
     PlanoCache cache;
     const Json datos = panel_data(4);
-    const std::vector<PaginaPlano> pages{{&datos, QStringLiteral("MEC-01"), QStringLiteral("LATERAL")}};
+    const std::vector<DrawingPageInput> pages{{&datos, QStringLiteral("MEC-01"), QStringLiteral("LATERAL")}};
     const Result<QByteArray> first = documento_plano(pages, &cache);
     QVERIFY(first.ok());
     QCOMPARE(cache.stats().misses, 1);
@@ -85,7 +85,7 @@ void TestDrawingCache::hitDrawsNothing()
     QCOMPARE(cache.stats().misses, 1);
     QCOMPARE(second.value(), first.value());
 
-    const std::vector<PaginaPlano> relabelled{{&datos, QStringLiteral("MEC-01"), QStringLiteral("PUERTA")}};
+    const std::vector<DrawingPageInput> relabelled{{&datos, QStringLiteral("MEC-01"), QStringLiteral("PUERTA")}};
     QVERIFY(documento_plano(relabelled, &cache).ok());
     QCOMPARE(cache.stats().misses, 2);
     QCOMPARE(cache.stats().entries, 2);
@@ -95,7 +95,7 @@ void TestDrawingCache::failedDrawingNotKept()
 {
     PlanoCache cache;
     const Json bad = Json::array({1, 2});
-    const std::vector<PaginaPlano> pages{{&bad, QStringLiteral("MEC-01"), {}}};
+    const std::vector<DrawingPageInput> pages{{&bad, QStringLiteral("MEC-01"), {}}};
     QVERIFY(!documento_plano(pages, &cache).ok());
     QVERIFY(!documento_plano(pages, &cache).ok());   // drawn (and failing) again, not answered from the cache
     QCOMPARE(cache.stats().misses, 2);

@@ -47,7 +47,7 @@ PlanoResult write_with(const QString &entry, const Json &datos, const QString &p
 {
     if (entry == QLatin1String("individual"))
         return generar_plano_mecanizado(datos, QStringLiteral("MEC-01"), path, QStringLiteral("LATERAL"));
-    return generar_planos_consolidados({pieza(QStringLiteral("MEC-01")), PlanoPieza{datos, QStringLiteral("MEC-02"), {}}},
+    return generar_planos_consolidados({pieza(QStringLiteral("MEC-01")), DrawingPieceSnapshot{datos, QStringLiteral("MEC-02"), {}}},
                                        path);
 }
 

@@ -22,16 +22,16 @@ using exports_test::texts;
 
 namespace {
 
-std::vector<PlanoPieza> pieces(int n)
+std::vector<DrawingPieceSnapshot> pieces(int n)
 {
-    std::vector<PlanoPieza> out;
+    std::vector<DrawingPieceSnapshot> out;
     for (int i = 1; i <= n; ++i)
         out.push_back(pieza(QStringLiteral("MEC-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("P%1").arg(i), i));
     return out;
 }
 
 // Runs an export on a pool of `threads` and waits for its end.
-PlanosExportReport run(ExportWatch &watch, std::vector<PlanoPieza> items, const QString &folder,
+PlanosExportReport run(ExportWatch &watch, std::vector<DrawingPieceSnapshot> items, const QString &folder,
                        std::shared_ptr<PlanoCache> cache = {}, int threads = 4)
 {
     QThreadPool pool;
@@ -88,7 +88,7 @@ void TestPlanosExportRun::fileNames()
 {
     QFETCH(QStringList, ids);
     QFETCH(QStringList, names);
-    std::vector<PlanoPieza> items;
+    std::vector<DrawingPieceSnapshot> items;
     for (const QString &id : ids)
         items.push_back(pieza(id));
     QCOMPARE(planos_export_names(items), names);
@@ -126,7 +126,7 @@ void TestPlanosExportRun::allFilesInOrder()
 void TestPlanosExportRun::filesFlushedThenOneFolderFlush()
 {
     QTemporaryDir dir;
-    const std::vector<PlanoPieza> items = pieces(8);
+    const std::vector<DrawingPieceSnapshot> items = pieces(8);
     QStringList targets;
     for (const QString &name : planos_export_names(items))
         targets << dir.filePath(name);
@@ -172,7 +172,7 @@ void TestPlanosExportRun::deniedWriteStops()
 void TestPlanosExportRun::failedDrawingGoesOn()
 {
     QTemporaryDir dir;
-    std::vector<PlanoPieza> items = pieces(3);
+    std::vector<DrawingPieceSnapshot> items = pieces(3);
     items[1].datos_plano = Json("no es un mapa");
     vdlog::Capture log;
     ExportWatch watch;
