@@ -160,7 +160,8 @@ def cmd_window(args):
     found = []
     for line in tree.splitlines():
         m = re.search(r'"([^"]*)": \([^)]*\)\s+(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)', line)
-        if m and m.group(1).startswith(title):
+        # A project with changes not saved puts "* " before the title.
+        if m and m.group(1).removeprefix("* ").startswith(title):
             found.append((int(m.group(2)), int(m.group(3)), int(m.group(4)), int(m.group(5))))
     if not found:
         print(f"no window titled {title}...")
