@@ -48,8 +48,9 @@ public:
     int anotar(const Texto &t);
     int anotar_caja(const QRectF &caja);   // a text placed by a rule of its own
     // Counts one more mark on label `i` when its longer text still finds
-    // room; false (nothing changed) when it would not.
-    bool contar(int i);
+    // room; false (nothing changed) when it would not. With `contorno` the
+    // longer text never lies on that outline: it may slide along its row.
+    bool contar(int i, const QRectF *contorno = nullptr);
 
     // Places a label stacked as the side view's and the radius labels are:
     // at `t.punto`, else `filas` - 1 more rows `paso` apart, else shifted
