@@ -27,7 +27,7 @@ QRectF RegistroTextos::caja_de(const Texto &t)
 std::vector<int> RegistroTextos::tocados(const QRectF &caja, int salvo) const
 {
     std::vector<int> found;
-    const QRectF grown = caja.adjusted(-kHolgura, -kHolgura, kHolgura, kHolgura);
+    const QRectF grown = caja.adjusted(-kHueco, -kHolgura, kHueco, kHolgura);
     for (size_t i = 0; i < m_textos.size(); ++i)
         if (int(i) != salvo && m_textos[i].caja.intersects(grown))
             found.push_back(int(i));
@@ -38,7 +38,7 @@ bool RegistroTextos::libre(const QRectF &caja, int salvo) const
 {
     if (!dentro(caja))
         return false;
-    const QRectF grown = caja.adjusted(-kHolgura, -kHolgura, kHolgura, kHolgura);
+    const QRectF grown = caja.adjusted(-kHueco, -kHolgura, kHueco, kHolgura);
     for (size_t i = 0; i < m_textos.size(); ++i)
         if (int(i) != salvo && m_textos[i].caja.intersects(grown))
             return false;

@@ -35,6 +35,8 @@ public:
 
     // Boxes closer than this count as touching.
     static constexpr double kHolgura = 0.5;   // points
+    // Two texts side by side on one line read as one below this gap.
+    static constexpr double kHueco = 1.2;     // points
     // The room a label may use: inside the 11 mm frame and above the title
     // block, with a little margin from both lines.
     static QRectF zona_util();
