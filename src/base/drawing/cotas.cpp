@@ -120,12 +120,21 @@ QString left_code_points(const QString &text, int n)
     return text.left(units);
 }
 
+namespace {
+// A text written beside the end, past a leader: the span is under 10 mm, or
+// the centred text would reach its ticks.
+bool forma_corta(double distancia, const QString &texto, double font_size)
+{
+    return distancia < 10 * mm || ancho_texto(texto, false, font_size) + 2 * (1.2 * mm + 0.5 * mm) > distancia;
+}
+} // namespace
+
 DisposicionCota disponer_cota_horizontal(double x1, double y1, double x2, double offset_y, const QString &texto,
                                          double font_size, const TextoCota &pos)
 {
     const double cy = y1 + offset_y;
     const double baseline = offset_y > 0 ? cy + pos.sobre : cy - pos.bajo;
-    if (std::abs(x2 - x1) < 10 * mm) {
+    if (forma_corta(std::abs(x2 - x1), texto, font_size)) {
         const double x_max = std::max(x1, x2);
         const QRectF box = caja_texto(x_max + 4 * mm, baseline, texto, false, font_size);
         return {box, x_max, box.right()};
@@ -141,7 +150,7 @@ DisposicionCota disponer_cota_vertical(double x1, double y1, double y2, double o
     const double bx = offset_x > 0 ? cx + pos.der : cx - pos.izq;
     const double mid = (y1 + y2) / 2;
     const double distancia = std::abs(y2 - y1);
-    if (distancia < 10 * mm) {
+    if (forma_corta(distancia, texto, font_size)) {
         const QRectF box = caja_texto(bx, mid + distancia / 2 + 4 * mm, texto, false, font_size, false, 90);
         return {box, mid + distancia / 2, box.bottom()};
     }
@@ -179,7 +188,7 @@ QRectF dibujar_cota_horizontal(PageCanvas &c, double x1, double y1, double x2, d
     c.set_font(QStringLiteral("Helvetica"), font_size);
     c.set_fill_color(C_TEXT_PRIMARY);
     const double baseline = offset_y > 0 ? cy + pos.sobre : cy - pos.bajo;
-    if (std::abs(x2 - x1) < 10 * mm) {
+    if (forma_corta(std::abs(x2 - x1), texto, font_size)) {
         const double x_max = std::max(x1, x2);
         c.set_stroke_color(C_TEXT_DARK);
         c.set_line_width(0.4);
@@ -211,7 +220,7 @@ QRectF dibujar_cota_vertical(PageCanvas &c, double x1, double y1, double y2, dou
     c.translate(offset_x > 0 ? cx + pos.der : cx - pos.izq, (y1 + y2) / 2);
     c.rotate(90);
     const double distancia = std::abs(y2 - y1);
-    if (distancia < 10 * mm) {
+    if (forma_corta(distancia, texto, font_size)) {
         const double y_dist = distancia / 2;
         c.set_stroke_color(C_TEXT_DARK);
         c.set_line_width(0.4);

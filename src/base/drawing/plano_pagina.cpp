@@ -65,9 +65,11 @@ Geometria geometria(bool eje_x, double borde, double linea_base, double punto, d
 
 // Whether a dimension with this text stretch and these ends may stand on `nivel` of a side.
 bool cabe(const std::vector<CotaEnLado> &lado, int nivel, double desde, double hasta, double texto_desde,
-          double texto_hasta, double p1, double p2)
+          double texto_hasta, double p1, double p2, bool con_cruces = true)
 {
     for (const CotaEnLado &o : lado) {
+        if (o.nivel != nivel && !con_cruces)
+            continue;
         if (o.nivel == nivel) {
             if (separacion(desde, hasta, o.desde, o.hasta) < kHueco)
                 return false;
@@ -104,11 +106,11 @@ bool cabe(const std::vector<CotaEnLado> &lado, int nivel, double desde, double h
 // The lowest level of 1..5 where the dimension finds room, 0 when none.
 int nivel_libre(const std::vector<CotaEnLado> &lado, const RegistroTextos &textos, bool eje_x, double borde,
                 double linea_base, double punto, double signo, const QString &texto, int desde_nivel = 1,
-                int hasta_nivel = DrawingPageLayout::kNivelesMax)
+                int hasta_nivel = DrawingPageLayout::kNivelesMax, bool con_cruces = true)
 {
     for (int nivel = desde_nivel; nivel <= hasta_nivel; ++nivel) {
         const Geometria g = geometria(eje_x, borde, linea_base, punto, signo * offset_de(nivel), texto);
-        if (cabe(lado, nivel, g.d.desde, g.d.hasta, g.texto_desde(eje_x), g.texto_hasta(eje_x), g.p1, g.p2)
+        if (cabe(lado, nivel, g.d.desde, g.d.hasta, g.texto_desde(eje_x), g.texto_hasta(eje_x), g.p1, g.p2, con_cruces)
             && textos.libre(g.d.caja))
             return nivel;
     }
@@ -203,6 +205,10 @@ bool DrawingPageLayout::acotar_eje(PageCanvas &c, const Cota &k)
     if (!nivel)   // nothing on levels 1 to 5: further out while the frame allows, else the last level
         nivel = nivel_libre(lado, textos, k.eje_x, k.borde, k.linea_base, punto, k.signo, texto, kNivelesMax + 1,
                             kNivelesMax + 3);
+    // Then the outer levels, where a line of another level may pass its text but no text meets another.
+    for (int n : {kNivelesMax, kNivelesMax + 1, kNivelesMax + 2, kNivelesMax + 3, kNivelesMax - 1, kNivelesMax - 2})
+        if (!nivel)
+            nivel = nivel_libre(lado, textos, k.eje_x, k.borde, k.linea_base, punto, k.signo, texto, n, n, false);
     if (!nivel)
         nivel = kNivelesMax;
     const double a = std::min(k.borde, punto), b = std::max(k.borde, punto);

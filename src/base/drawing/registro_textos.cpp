@@ -27,7 +27,7 @@ QRectF RegistroTextos::caja_de(const Texto &t)
 std::vector<int> RegistroTextos::tocados(const QRectF &caja, int salvo) const
 {
     std::vector<int> found;
-    const QRectF grown = caja.adjusted(-kHolgura, -kHolgura, kHolgura, kHolgura);
+    const QRectF grown = caja.adjusted(-kHueco, -kHolgura, kHueco, kHolgura);
     for (size_t i = 0; i < m_textos.size(); ++i)
         if (int(i) != salvo && m_textos[i].caja.intersects(grown))
             found.push_back(int(i));
@@ -38,7 +38,7 @@ bool RegistroTextos::libre(const QRectF &caja, int salvo) const
 {
     if (!dentro(caja))
         return false;
-    const QRectF grown = caja.adjusted(-kHolgura, -kHolgura, kHolgura, kHolgura);
+    const QRectF grown = caja.adjusted(-kHueco, -kHolgura, kHueco, kHolgura);
     for (size_t i = 0; i < m_textos.size(); ++i)
         if (int(i) != salvo && m_textos[i].caja.intersects(grown))
             return false;
@@ -60,16 +60,25 @@ int RegistroTextos::anotar_caja(const QRectF &caja)
     return int(m_textos.size()) - 1;
 }
 
-bool RegistroTextos::contar(int i)
+bool RegistroTextos::contar(int i, const QRectF *contorno)
 {
     Texto grown = m_textos[size_t(i)];
     ++grown.cuenta;
-    const QRectF caja = caja_de(grown);
-    if (!libre(caja, i))
-        return false;
-    grown.caja = caja;
-    m_textos[size_t(i)] = grown;
-    return true;
+    const QPointF at = grown.punto;
+    // Where the longer text no longer fits (it would run onto the outline or
+    // another text), it slides along its row by 0.5 mm steps, left first.
+    const int pasos = contorno ? 40 : 0;
+    for (int k = 0; k <= pasos; ++k) {
+        const double dx = (k % 2 ? -1 : 1) * ((k + 1) / 2) * 0.5 * mm;
+        grown.punto = at + QPointF(dx, 0);
+        const QRectF caja = caja_de(grown);
+        if (!libre(caja, i) || (contorno && cruza_contorno(caja, *contorno)))
+            continue;
+        grown.caja = caja;
+        m_textos[size_t(i)] = grown;
+        return true;
+    }
+    return false;
 }
 
 bool cruza_contorno(const QRectF &caja, const QRectF &contorno)
@@ -96,7 +105,7 @@ int RegistroTextos::colocar_apilada(Texto t, QPointF paso, int filas, const QRec
                 return anotar(t);
             for (int i : tocados(caja)) {
                 const Texto &o = m_textos[size_t(i)];
-                if (o.clase == t.clase && o.texto == t.texto && contar(i))
+                if (o.clase == t.clase && o.texto == t.texto && contar(i, contorno))
                     return i;
             }
         }

@@ -35,6 +35,8 @@ public:
 
     // Boxes closer than this count as touching.
     static constexpr double kHolgura = 0.5;   // points
+    // Two texts side by side on one line read as one below this gap.
+    static constexpr double kHueco = 1.2;     // points
     // The room a label may use: inside the 11 mm frame and above the title
     // block, with a little margin from both lines.
     static QRectF zona_util();
@@ -48,8 +50,9 @@ public:
     int anotar(const Texto &t);
     int anotar_caja(const QRectF &caja);   // a text placed by a rule of its own
     // Counts one more mark on label `i` when its longer text still finds
-    // room; false (nothing changed) when it would not.
-    bool contar(int i);
+    // room; false (nothing changed) when it would not. With `contorno` the
+    // longer text never lies on that outline: it may slide along its row.
+    bool contar(int i, const QRectF *contorno = nullptr);
 
     // Places a label stacked as the side view's and the radius labels are:
     // at `t.punto`, else `filas` - 1 more rows `paso` apart, else shifted

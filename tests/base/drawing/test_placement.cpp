@@ -36,6 +36,20 @@ Json half_round(double xc, double yc, double r)
                                    {{"type", "line"}, {"x", xc - r}, {"y", yc}}})}};
 }
 
+// A rounded rectangle of corner radius r, `inset` in from the panel's edges.
+Json rounded(double lpx, double lpy, double r, double inset, double dp)
+{
+    const double a = inset, b = lpx - inset, c = lpy - inset;
+    const auto pt = [](const char *type, double x, double y) { return Json{{"type", type}, {"x", x}, {"y", y}}; };
+    const auto arc = [](double x, double y, double xc, double yc) {
+        return Json{{"type", "arc"}, {"x", x}, {"y", y}, {"xc", xc}, {"yc", yc}, {"dir", "dirCW"}};
+    };
+    return {{"dp", dp},
+            {"paths", Json::array({pt("start", a + r, a), pt("line", b - r, a), arc(b, a + r, b - r, a + r),
+                                   pt("line", b, c - r), arc(b - r, c, b - r, c - r), pt("line", a + r, c),
+                                   arc(a, c - r, a + r, c - r), pt("line", a, a + r), arc(a + r, a, a + r, a + r)})}};
+}
+
 // The ink of a text on the page, y up, rotation included.
 QRectF ink(const CanvasRecord &t)
 {
@@ -101,6 +115,22 @@ void TestDrawingPlacement::pages_data()
     QTest::newRow("two R97.5 arcs a few mm apart")
         << panel(800, 600, {}, Json::array({half_round(300, 300, 97.5), half_round(303, 303, 97.5)})) << QString()
         << QStringList{QStringLiteral("R97.5 ×2")};
+    QTest::newRow("rounded worktop, two routes 3 mm apart")
+        << panel(1359.5, 663, {}, Json::array({rounded(1359.5, 663, 97.5, 0, 30), rounded(1359.5, 663, 97.5, 3, 10)}))
+        << QString() << QStringList{QStringLiteral("R97.5 ×2")};
+    Json door = Json::array();
+    for (double y : {100.0, 229.0, 358.0, 487.0, 616.0}) {
+        door.push_back(drill(22.5, y, 35, 13));
+        door.push_back(drill(32, y - 22.5, 8, 10));
+        door.push_back(drill(32, y + 22.5, 8, 10));
+    }
+    Json hinged = panel(459.5, 716, door);
+    hinged["corte"] = "Bisagrado";
+    QTest::newRow("door with five hinge cups and their screws")
+        << hinged << QString() << QStringList{QStringLiteral("100"), QStringLiteral("122.5")};
+    QTest::newRow("three dowels 9 mm from the top of a tall side")
+        << panel(300, 2100, Json::array({drill(37, 9, 8), drill(150, 9, 8), drill(263, 9, 8)})) << QString()
+        << QStringList{QStringLiteral("Ø8")};
     QTest::newRow("dowel 9 mm from the top edge") << panel(600, 400, Json::array({drill(300, 9, 8)})) << QString()
                                                   << QStringList{QStringLiteral("Ø8"), QStringLiteral("9")};
     QTest::newRow("dowel 9 mm from the right edge") << panel(600, 400, Json::array({drill(591, 200, 8)})) << QString()
@@ -128,15 +158,21 @@ void TestDrawingPlacement::pages()
         const QRectF a = ink(*all[i]);
         if (!in_title_block(*all[i]))
             QVERIFY2(room.contains(a), qPrintable(describe(*all[i]) + QStringLiteral(" leaves the frame")));
-        for (size_t j = i + 1; j < all.size(); ++j)
-            QVERIFY2(!a.intersects(ink(*all[j])),
-                     qPrintable(describe(*all[i]) + QStringLiteral(" over ") + describe(*all[j])));
+        for (size_t j = i + 1; j < all.size(); ++j) {
+            const QRectF b = ink(*all[j]);
+            QVERIFY2(!a.intersects(b), qPrintable(describe(*all[i]) + QStringLiteral(" over ") + describe(*all[j])));
+            // Two texts side by side on one line must not read as one.
+            if (all[i]->angle == 0 && all[j]->angle == 0 && a.top() < b.bottom() && b.top() < a.bottom())
+                QVERIFY2(std::max(a.left(), b.left()) - std::min(a.right(), b.right()) >= 1,
+                         qPrintable(describe(*all[i]) + QStringLiteral(" runs into ") + describe(*all[j])));
+        }
     }
     // No label on the panel outline's line.
     const CanvasRecord *outline = panel_outline(d.records());
     const QRectF panel_box(outline->points[0], QSizeF(outline->w, outline->h));
     for (const CanvasRecord *t : all) {
-        if (in_title_block(*t) || t->font_size != 6.5)
+        const bool radio = t->font_size == 6 && t->text.startsWith(QLatin1Char('R'));
+        if (in_title_block(*t) || (t->font_size != 6.5 && !radio))
             continue;
         const QRectF a = ink(*t).adjusted(-0.75, -0.75, 0.75, 0.75);
         QVERIFY2(!a.intersects(panel_box) || panel_box.contains(a), qPrintable(describe(*t) + QStringLiteral(" on the outline")));
