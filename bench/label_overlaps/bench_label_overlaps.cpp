@@ -68,13 +68,15 @@ void print(const char *title, const Tally &t)
     std::printf("  pages that failed to draw      %6d\n", t.failed);
 }
 
-Tally run(const std::vector<Piece> &pieces, bool list_faults)
+// The tally of `pieces`, each page counted in `all` too.
+Tally run(const std::vector<Piece> &pieces, bool list_faults, Tally &all)
 {
     Tally t;
     for (const Piece &p : pieces) {
         QString error;
         const PageReport r = check_item(p.item, &error);
         t.add(r, !error.isEmpty());
+        all.add(r, !error.isEmpty());
         if (list_faults && (!r.clean() || !error.isEmpty())) {
             std::printf("== %s\n", p.name.toUtf8().constData());
             if (!error.isEmpty())
@@ -84,24 +86,6 @@ Tally run(const std::vector<Piece> &pieces, bool list_faults)
         }
     }
     return t;
-}
-
-void merge(Tally &into, const Tally &t)
-{
-    into.pages += t.pages;
-    into.labels += t.labels;
-    into.faulty += t.faulty;
-    into.overlapping += t.overlapping;
-    into.pairs += t.pairs;
-    into.outside_frame += t.outside_frame;
-    into.over_title_block += t.over_title_block;
-    into.outside_cell += t.outside_cell;
-    into.on_outline += t.on_outline;
-    into.crossed += t.crossed;
-    into.missing += t.missing;
-    into.failed += t.failed;
-    for (const auto &[key, n] : t.by_kind)
-        into.by_kind[key] += n;
 }
 
 } // namespace
@@ -147,12 +131,10 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    const Tally named = run(sets[0], list_faults);
-    const Tally generated = run(sets[1], list_faults);
-    const Tally fixtures = run(sets[2], list_faults);
     Tally all;
-    for (const Tally *t : {&named, &generated, &fixtures})
-        merge(all, *t);
+    const Tally named = run(sets[0], list_faults, all);
+    const Tally generated = run(sets[1], list_faults, all);
+    const Tally fixtures = run(sets[2], list_faults, all);
     print("named cases", named);
     const QByteArray title = QStringLiteral("generated (%1 pieces, seed %2)").arg(count).arg(seed).toUtf8();
     print(title.constData(), generated);

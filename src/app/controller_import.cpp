@@ -131,11 +131,10 @@ void AppController::_cancel_load_state()
 
 void AppController::_end_import()
 {
-    m_job.close_dialog();
+    m_job.end();
     const LoadState state = *m_current_load_state;
     // A cancel during the last file changes nothing: that import ended normally.
     const bool cut_short = state.cancelled && state.index < state.files.size();
-    m_job.end();
     _refresh_ui_table();
 
     if (state.success_any) {

@@ -138,9 +138,7 @@ void AppController::handle_generate_pdf(const Json &propuesta)
         path += QStringLiteral(".pdf");
 
     finish_dialog(m_pdf_progress_dlg);
-    m_pdf_progress_dlg = new JobProgressDialog(QStringLiteral("Generando PDF de Cotización..."), QString(), 0,
-                                               m_ui.get());
-    m_pdf_progress_dlg->show();
+    m_pdf_progress_dlg = make_busy_dialog(QStringLiteral("Generando PDF de Cotización..."));
     auto *worker = new WorkerGeneratePDF(propuesta, path, m_options.quote_pdf_writer);
     connect(worker->worker_signals.get(), &GenericSignals::update_data, this, &AppController::_on_quote_pdf_finished);
     m_threadpool.start(worker);

@@ -333,7 +333,7 @@ ScriptRunner::ScriptRunner(AppController &controller, ScriptPrompts &prompts, st
     // showed it has returned.
     m_prompts.on_change = [this] {
         if (m_waiting)
-            QMetaObject::invokeMethod(this, &ScriptRunner::check, Qt::QueuedConnection);
+            queue_check();
     };
 }
 
@@ -348,6 +348,11 @@ void ScriptRunner::start()
         return;
     m_state = State::Running;
     queue_next();
+}
+
+void ScriptRunner::queue_check()
+{
+    QMetaObject::invokeMethod(this, &ScriptRunner::check, Qt::QueuedConnection);
 }
 
 void ScriptRunner::queue_next()
@@ -448,9 +453,8 @@ QObject *ScriptRunner::await(int timeout_ms, std::function<bool()> done, std::fu
     m_watch = new QObject(this);
     m_waiting = true;
     m_timeout.start(timeout_ms);
-    m_timeout_ms = timeout_ms;
     // The command may already have ended the step (a box, or work done at once).
-    QMetaObject::invokeMethod(this, &ScriptRunner::check, Qt::QueuedConnection);
+    queue_check();
     return m_watch;
 }
 
@@ -474,7 +478,7 @@ void ScriptRunner::on_timeout()
         end_step(m_prompts.failure);
         return;
     }
-    QString why = QStringLiteral("tiempo agotado (%1 ms)").arg(m_timeout_ms);
+    QString why = QStringLiteral("tiempo agotado (%1 ms)").arg(m_timeout.interval());
     if (m_timeout_detail)
         why += m_timeout_detail();
     end_step(why);
@@ -484,7 +488,7 @@ void ScriptRunner::job_ended(bool success)
 {
     m_end = {true, success};
     // Checked once the controller is done with the job's end (its box may follow the signal).
-    QMetaObject::invokeMethod(this, &ScriptRunner::check, Qt::QueuedConnection);
+    queue_check();
 }
 
 std::optional<QString> ScriptRunner::begin_step(const ScriptStep &step)
@@ -528,7 +532,7 @@ std::optional<QString> ScriptRunner::wait_pieces(const ScriptStep &step)
     };
     QObject *watch = await(step.timeout_ms, done, nullptr);
     // The pieces change, or a job that holds them ends, only at these signals.
-    const auto recheck = [this] { QMetaObject::invokeMethod(this, &ScriptRunner::check, Qt::QueuedConnection); };
+    const auto recheck = [this] { queue_check(); };
     connect(&m_controller, &AppController::import_finished, watch, recheck);
     connect(&m_controller, &AppController::project_load_finished, watch, recheck);
     connect(&m_controller, &AppController::save_finished, watch, recheck);

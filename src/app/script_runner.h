@@ -121,6 +121,7 @@ private:
     };
 
     void queue_next();
+    void queue_check();   // check() from the event loop
     void run_next();
     void end_step(const QString &reason);
     void log_not_run();
@@ -169,7 +170,6 @@ private:
     bool m_step_over = true;
     bool m_waiting = false;
     QTimer m_timeout;
-    int m_timeout_ms = 0;
     QObject *m_watch = nullptr;
     std::function<bool()> m_done;
     std::function<QString()> m_outcome;

@@ -2,6 +2,7 @@
 
 #include "base/core/numbers.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -26,6 +27,20 @@ public:
 };
 
 } // namespace
+
+std::optional<double> finite_float(const Json &value)
+{
+    std::optional<double> t;
+    if (value.is_number())
+        t = value.get<double>();
+    else if (value.is_string())
+        t = numbers::parse_float(std::string_view(value.get_ref<const std::string &>()));
+    else
+        t = big_integer_as_double(value);
+    if (t && !std::isfinite(*t))
+        return std::nullopt;
+    return t;
+}
 
 bool holds_big_integer(const Json &value)
 {

@@ -24,6 +24,10 @@ std::optional<std::string_view> big_integer_digits(const Json &value);
 // The nearest double of a big integer's digits (Python's float() of it); nothing for any other value.
 std::optional<double> big_integer_as_double(const Json &value);
 
+// A number, a text as Python's float() reads it or a big integer's nearest
+// double; nothing for any other value, or for one that is not finite.
+std::optional<double> finite_float(const Json &value);
+
 // Whether `value` or anything inside it is a big integer.
 bool holds_big_integer(const Json &value);
 

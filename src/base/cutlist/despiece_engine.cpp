@@ -36,16 +36,7 @@ std::optional<double> json_number(const Json &v)
 // it never reaches a piece's cut sizes.
 std::optional<double> catalogue_float(const Json &v)
 {
-    std::optional<double> t;
-    if (v.is_number())
-        t = v.get<double>();
-    else if (v.is_string())
-        t = numbers::parse_float(std::string_view(v.get_ref<const std::string &>()));
-    else
-        t = big_integer_as_double(v);
-    if (t && !std::isfinite(*t))
-        return std::nullopt;
-    return t;
+    return finite_float(v);
 }
 
 QString json_error(const char *what, const Json &v)

@@ -74,14 +74,7 @@ QString thickness_text(const QString &field)
 // or one that is not finite (it would reach the piece's cut sizes), ends the import.
 double entry_thickness(const Json &value, const std::string &code)
 {
-    std::optional<double> t;
-    if (value.is_number())
-        t = value.get<double>();
-    else if (value.is_string())
-        t = numbers::parse_float(std::string_view(value.get_ref<const std::string &>()));
-    else
-        t = big_integer_as_double(value);
-    if (t && std::isfinite(*t))
+    if (const std::optional<double> t = finite_float(value))
         return *t;
     throw ReadError(QStringLiteral("espesor_real no válido para el canto '%1': %2")
                         .arg(QString::fromStdString(code), json_message_text(value)));

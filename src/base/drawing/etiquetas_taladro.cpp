@@ -7,18 +7,13 @@
 
 namespace drawing::detail {
 
-bool EtiquetasTaladro::cruza(const QRectF &caja, const QRectF &contorno)
-{
-    return cruza_contorno(caja, contorno);
-}
-
 void EtiquetasTaladro::colocar(double tx, double ty, double tr, const QString &texto)
 {
     const MedidaTexto m = medir_texto(texto, true, kFontSize);
     QPointF base(tx + tr + 0.8 * mm, ty + 1 * mm);
     double paso = kFontSize;   // up
     const QRectF propia = caja_texto(base.x(), base.y(), texto, true, kFontSize);
-    if (cruza(propia, m_contorno)) {
+    if (cruza_contorno(propia, m_contorno)) {
         if (propia.bottom() + 1.25 > m_contorno.bottom()) {   // near the top edge: under the centre
             base.setY(ty - 1 * mm - m.arriba);
             paso = -kFontSize;
@@ -36,7 +31,7 @@ void EtiquetasTaladro::colocar(double tx, double ty, double tr, const QString &t
         const QRectF dentro = dentro_de(caja, zona);
         at += dentro.topLeft() - caja.topLeft();
         caja = dentro;
-        if (m_textos.libre(caja) && !cruza(caja, m_contorno)) {
+        if (m_textos.libre(caja) && !cruza_contorno(caja, m_contorno)) {
             m_etiquetas.push_back(m_textos.anotar({at, texto, 1, true, kFontSize, false, 0,
                                                    RegistroTextos::Clase::Taladro, {}}));
             return;

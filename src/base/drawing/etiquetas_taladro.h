@@ -31,8 +31,6 @@ public:
     static constexpr double kFontSize = 6.5;   // Helvetica-Bold
     static constexpr int kMaxMoves = 3;
 
-    // Whether a box lies across one of the outline's sides (its 1.5 pt line).
-    static bool cruza(const QRectF &caja, const QRectF &contorno);
 
 private:
     RegistroTextos &m_textos;

@@ -27,8 +27,6 @@ std::atomic<int> g_lookup_timeout_ms{kLookupTimeoutMs};
 std::atomic<int> g_post_timeout_ms{kPostTimeoutMs};
 
 const char *const kQueueKey = "telemetry_queue";
-// Entries kept when the endpoint never answers: the newest ones; older ones go.
-constexpr size_t kQueueLimit = UsageReporter::QUEUE_LIMIT;
 
 std::mutex g_hook_mutex;
 std::function<void()> g_queue_save_hook;   // tests: runs between the second load and the save
@@ -224,8 +222,8 @@ void UsageReporter::queue_telemetry(const QString &rol, const QString &accion, q
                 queue = Json::array();
             }
             queue.push_back(entry);
-            if (queue.size() > kQueueLimit) {
-                const size_t dropped = queue.size() - kQueueLimit;
+            if (queue.size() > UsageReporter::QUEUE_LIMIT) {
+                const size_t dropped = queue.size() - UsageReporter::QUEUE_LIMIT;
                 auto &items = queue.get_ref<Json::array_t &>();
                 items.erase(items.begin(), items.begin() + std::ptrdiff_t(dropped));
                 vdlog::warning(QStringLiteral("Cola de telemetría llena: se descartaron los %1 eventos más antiguos.")

@@ -5,6 +5,7 @@
 
 #include "base/exports/pdf_fonts.h"
 #include "drawing_test_support.h"
+#include "workshop_pieces.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -13,27 +14,13 @@
 
 using namespace drawing;
 using namespace drawing_test;
+using workshop_pieces::rounded_contour;
 
 namespace {
 
 Json drill(double x, double y, double dia)
 {
     return {{"x", x}, {"y", y}, {"dia", dia}};
-}
-
-// A closed contour from (x0, y0) to (x1, y1), panel mm, corners rounded by r,
-// turning clockwise on the page.
-Json rounded_contour(double x0, double y0, double x1, double y1, double r, double dp)
-{
-    const auto cmd = [](const char *type, double x, double y) { return Json{{"type", type}, {"x", x}, {"y", y}}; };
-    const auto arc = [](double x, double y, double xc, double yc) {
-        return Json{{"type", "arc"}, {"x", x}, {"y", y}, {"xc", xc}, {"yc", yc}, {"dir", "dirCW"}};
-    };
-    return {{"dp", dp},
-            {"paths", Json::array({cmd("start", x0 + r, y0), cmd("line", x1 - r, y0), arc(x1, y0 + r, x1 - r, y0 + r),
-                                   cmd("line", x1, y1 - r), arc(x1 - r, y1, x1 - r, y1 - r), cmd("line", x0 + r, y1),
-                                   arc(x0, y1 - r, x0 + r, y1 - r), cmd("line", x0, y0 + r),
-                                   arc(x0 + r, y0, x0 + r, y0 + r)})}};
 }
 
 int index_of(const std::vector<CanvasRecord> &records, const CanvasRecord *record)

@@ -27,19 +27,6 @@ Json groove(double x0, double y0, double x1, double y1, double dp)
     return {{"dp", dp}, {"paths", Json::array({cmd("start", x0, y0), cmd("line", x1, y1)})}};
 }
 
-// A closed contour from (x0, y0) to (x1, y1), corners rounded by r, clockwise
-// on the page.
-Json rounded_contour(double x0, double y0, double x1, double y1, double r, double dp)
-{
-    const auto arc = [](double x, double y, double xc, double yc) {
-        return Json{{"type", "arc"}, {"x", x}, {"y", y}, {"xc", xc}, {"yc", yc}, {"dir", "dirCW"}};
-    };
-    return {{"dp", dp},
-            {"paths", Json::array({cmd("start", x0 + r, y0), cmd("line", x1 - r, y0), arc(x1, y0 + r, x1 - r, y0 + r),
-                                   cmd("line", x1, y1 - r), arc(x1 - r, y1, x1 - r, y1 - r), cmd("line", x0 + r, y1),
-                                   arc(x0, y1 - r, x0 + r, y1 - r), cmd("line", x0, y0 + r),
-                                   arc(x0 + r, y0, x0 + r, y0 + r)})}};
-}
 
 Json panel(double lpx, double lpy, double lpz, Json taladros, Json rutas = Json::array(), Json cortes = Json::array())
 {
@@ -232,6 +219,18 @@ void collect(const Json &node, const QString &file, std::vector<Piece> &out)
 }
 
 } // namespace
+
+Json rounded_contour(double x0, double y0, double x1, double y1, double r, double dp)
+{
+    const auto arc = [](double x, double y, double xc, double yc) {
+        return Json{{"type", "arc"}, {"x", x}, {"y", y}, {"xc", xc}, {"yc", yc}, {"dir", "dirCW"}};
+    };
+    return {{"dp", dp},
+            {"paths", Json::array({cmd("start", x0 + r, y0), cmd("line", x1 - r, y0), arc(x1, y0 + r, x1 - r, y0 + r),
+                                   cmd("line", x1, y1 - r), arc(x1 - r, y1, x1 - r, y1 - r), cmd("line", x0 + r, y1),
+                                   arc(x0, y1 - r, x0 + r, y1 - r), cmd("line", x0, y0 + r),
+                                   arc(x0 + r, y0, x0 + r, y0 + r)})}};
+}
 
 std::vector<Piece> named()
 {

@@ -42,4 +42,8 @@ std::vector<Piece> generated(int count, std::uint32_t seed);
 // object holding a "datos_plano" map, named by file and piece code.
 std::vector<Piece> fixtures(const QString &fixtures_dir);
 
+// A closed contour from (x0, y0) to (x1, y1), panel mm, corners rounded by r,
+// turning clockwise on the page, routed `dp` deep.
+Json rounded_contour(double x0, double y0, double x1, double y1, double r, double dp);
+
 } // namespace workshop_pieces

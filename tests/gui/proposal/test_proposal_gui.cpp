@@ -36,27 +36,29 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <tuple>
 #include <utility>
 
 namespace {
 
-QQuickItem *find_item(QQuickItem *item, const QString &name)
+// A quotation page made with the metrics of a screen `screenHeight` high,
+// sized as a `window` leaves it beside the sidebar.
+std::unique_ptr<QuotationPhase> phase_for_screen(int screenHeight, QSize window)
 {
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = find_item(child, name))
-            return found;
-    }
-    return nullptr;
+    const ThemeMetrics saved = METRICS;
+    METRICS = ThemeMetrics();
+    METRICS.calibrate_to_screen(screenHeight);
+    const int sidebar = METRICS.SIDEBAR_WIDTH;
+    auto phase = std::make_unique<QuotationPhase>();
+    METRICS = saved;
+    phase->resize(window.width() - sidebar, window.height());
+    return phase;
 }
 
 QQuickItem *view_item(CommercialProposalTab &tab, const QString &name)
 {
-    return find_item(tab.quick_widget->rootObject(), name);
+    return tab.view_item(name);
 }
 
 // What a user's edit does in the view: the text changes, then the field's own signal.
@@ -246,17 +248,12 @@ private slots:
         QFETCH(bool, oneRow);
         QFETCH(bool, fullBox);
         TestEnv env;
-        const ThemeMetrics saved = METRICS;
-        METRICS = ThemeMetrics();
-        METRICS.calibrate_to_screen(screenHeight);
-        const int sidebar = METRICS.SIDEBAR_WIDTH;
-        QuotationPhase phase;
-        METRICS = saved;
+        const std::unique_ptr<QuotationPhase> page = phase_for_screen(screenHeight, window);
+        QuotationPhase &phase = *page;
         ProposalModel *m = phase.tab_externa->model;
         m->setIncludeTax(true);
         m->area_model()->updateArea(m->area_model()->rows()[0]["id"].get<double>(), QStringLiteral("investment"),
                                     investment);
-        phase.resize(window.width() - sidebar, window.height());
         phase.tabs->setCurrentIndex(1);
         phase.show();
         QVERIFY(QTest::qWaitForWindowExposed(&phase));
@@ -503,13 +500,8 @@ private slots:
         QFETCH(int, screenHeight);
         QFETCH(QSize, window);
         TestEnv env;
-        const ThemeMetrics saved = METRICS;
-        METRICS = ThemeMetrics();
-        METRICS.calibrate_to_screen(screenHeight);
-        const int sidebar = METRICS.SIDEBAR_WIDTH;
-        QuotationPhase phase;
-        METRICS = saved;
-        phase.resize(window.width() - sidebar, window.height());
+        const std::unique_ptr<QuotationPhase> page = phase_for_screen(screenHeight, window);
+        QuotationPhase &phase = *page;
         phase.show();   // on the estimate's tab, as the page opens; then the proposal's
         QVERIFY(QTest::qWaitForWindowExposed(&phase));
         phase.tabs->setCurrentIndex(1);
@@ -623,13 +615,8 @@ private slots:
         QFETCH(int, lines);
         QFETCH(bool, boxScrolls);
         TestEnv env;
-        const ThemeMetrics saved = METRICS;
-        METRICS = ThemeMetrics();
-        METRICS.calibrate_to_screen(screenHeight);
-        const int sidebar = METRICS.SIDEBAR_WIDTH;
-        QuotationPhase phase;
-        METRICS = saved;
-        phase.resize(window.width() - sidebar, window.height());
+        const std::unique_ptr<QuotationPhase> page = phase_for_screen(screenHeight, window);
+        QuotationPhase &phase = *page;
         phase.tabs->setCurrentIndex(1);
         phase.show();
         QVERIFY(QTest::qWaitForWindowExposed(&phase));
