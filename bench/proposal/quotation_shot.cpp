@@ -53,20 +53,6 @@ QString arg_after(QStringList &args, const QString &name, const QString &fallbac
     return value;
 }
 
-// Delegates of a Repeater hang in the visual tree, not the object tree.
-QQuickItem *find_item(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = find_item(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 void pump_view()
 {
     for (int i = 0; i < 10; ++i) {
@@ -132,9 +118,9 @@ int main(int argc, char *argv[])
     }
     phase.tabs->setCurrentIndex(1);
     pump_view();
-    QQuickItem *root = phase.tab_externa->quick_widget->rootObject();
+    CommercialProposalTab *tab = phase.tab_externa;
     auto click = [&](const char *name) {
-        QQuickItem *item = find_item(root, QString::fromLatin1(name));
+        QQuickItem *item = tab->view_item(QString::fromLatin1(name));
         if (!item || !QMetaObject::invokeMethod(item, "clicked"))
             std::fprintf(stderr, "quotation_shot: no se pudo pulsar %s\n", name);
         pump_view();
@@ -174,7 +160,7 @@ int main(int argc, char *argv[])
     pump_view();
     grab_widget(phase, out + QStringLiteral("/proposal.png"));
     // The lower part of the left panel: tax, country and the accounts.
-    if (QQuickItem *scroll = find_item(root, QStringLiteral("leftScroll"))) {
+    if (QQuickItem *scroll = tab->view_item(QStringLiteral("leftScroll"))) {
         if (auto *flick = scroll->property("contentItem").value<QQuickItem *>()) {
             flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->height());
             pump_view();
@@ -182,21 +168,10 @@ int main(int argc, char *argv[])
         }
     }
     if (banks) {
-        QQuickWidget *view = phase.tab_externa->quick_widget;
+        QQuickWidget *view = tab->quick_widget;
         auto type_into = [&](const QString &name, const QString &text) {
-            QQuickItem *field = find_item(root, name);
-            if (!field) {
+            if (!tab->type_into_view_field(name, text))
                 std::fprintf(stderr, "quotation_shot: no hay campo %s\n", qPrintable(name));
-                return;
-            }
-            field->forceActiveFocus();
-            QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
-            for (const QChar c : text) {   // a letter beyond ASCII as its text, as a keyboard layout gives it
-                if (c.unicode() < 128)
-                    QTest::keyClick(view, char(c.unicode()));
-                else
-                    QTest::sendKeyEvent(QTest::Click, view, Qt::Key_unknown, QString(c), Qt::NoModifier);
-            }
         };
         const QStringList first = {QStringLiteral("Banco de Crédito del Perú"), QStringLiteral("Ahorros Soles"),
                                    QStringLiteral("191-2233445-0-17"), QStringLiteral("00219100223344501752")};
@@ -210,7 +185,7 @@ int main(int argc, char *argv[])
             type_into(QString::fromLatin1(fields[i]) + QLatin1Char('1'), second[i]);
         pump_view();
         // The wheel over the middle of the left panel, notch after notch, until it moves no more.
-        QQuickItem *scroll = find_item(root, QStringLiteral("leftScroll"));
+        QQuickItem *scroll = tab->view_item(QStringLiteral("leftScroll"));
         auto *flick = scroll ? scroll->property("contentItem").value<QQuickItem *>() : nullptr;
         if (flick) {
             flick->setProperty("contentY", 0);
