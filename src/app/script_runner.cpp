@@ -26,6 +26,9 @@
 //        by key over its text, as a user does
 //   {"op": "proposal_pdf",    "path": "C:/salida/Cotizacion.pdf"}
 //        (writes the open proposal; opens the quotation first when it is not open)
+//   {"op": "pause",           "ms": 3000}
+//        holds the run that long (at most 600000) with the window live: the
+//        moment to take a screenshot of the page it is on
 //   {"op": "quit"}                                            (optional; only as the last step)
 //
 // Each step goes the user's way: the window's command, its picker answered
@@ -61,6 +64,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -79,7 +83,7 @@ const std::map<QString, const char *> &operations()
         {QStringLiteral("export_drawings"), "folder"}, {QStringLiteral("proposal_pdf"), "path"},
         {QStringLiteral("open_estimate"), ""},     {QStringLiteral("open_proposal"), ""},
         {QStringLiteral("add_bank"), ""},          {QStringLiteral("type"), ""},
-        {QStringLiteral("quit"), ""}};
+        {QStringLiteral("pause"), ""},             {QStringLiteral("quit"), ""}};
     return ops;
 }
 
@@ -118,6 +122,8 @@ Result<ScriptStep> parse_step(const Json &item, int number)
         allowed.insert("field");
         allowed.insert("text");
     }
+    if (step.op == QLatin1String("pause"))
+        allowed.insert("ms");
     for (const auto &[key, value] : item.items()) {
         if (!allowed.count(key))
             return R::failure(where + QStringLiteral("campo desconocido \"") + QString::fromStdString(key)
@@ -145,6 +151,13 @@ Result<ScriptStep> parse_step(const Json &item, int number)
         if (text == item.end() || !text->is_string())
             return R::failure(where + QStringLiteral("falta \"text\""));
         step.text = QString::fromStdString(text->get<std::string>());
+    }
+    if (step.op == QLatin1String("pause")) {
+        const auto it = item.find("ms");
+        if (it == item.end() || !it->is_number_integer() || it->get<long long>() < 1
+            || it->get<long long>() > 600000)
+            return R::failure(where + QStringLiteral("\"ms\" debe ser un entero entre 1 y 600000"));
+        step.pause_ms = int(it->get<long long>());
     }
     step.timeout_ms = kScriptDefaultTimeoutMs;
     if (const auto it = item.find("timeout_ms"); it != item.end()) {
@@ -505,6 +518,8 @@ std::optional<QString> ScriptRunner::begin_step(const ScriptStep &step)
         return add_bank();
     if (step.op == QLatin1String("type"))
         return type_text(step);
+    if (step.op == QLatin1String("pause"))
+        return pause(step);
     if (step.op == QLatin1String("quit"))
         return QString();   // the window closes after the last step
     const QString folder = step.op == QLatin1String("save") || step.op == QLatin1String("proposal_pdf")
@@ -689,6 +704,17 @@ std::optional<QString> ScriptRunner::type_text(const ScriptStep &step)
     if (tab->view_field_text(step.field) != step.text)
         return QStringLiteral("el campo ") + name + QStringLiteral(" no tomó el texto");
     return QString();
+}
+
+std::optional<QString> ScriptRunner::pause(const ScriptStep &step)
+{
+    const auto over = std::make_shared<bool>(false);
+    QObject *watch = await(step.pause_ms + step.timeout_ms, [over] { return *over; }, nullptr);
+    QTimer::singleShot(step.pause_ms, Qt::PreciseTimer, watch, [this, over] {
+        *over = true;
+        queue_check();
+    });
+    return std::nullopt;
 }
 
 std::optional<QString> ScriptRunner::proposal_pdf(const ScriptStep &step)

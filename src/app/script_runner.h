@@ -28,6 +28,7 @@ struct ScriptStep
     int min = 0;           // wait_pieces: rows the table must hold
     QString field;         // type: the proposal view's field (its objectName)
     QString text;          // type: what is typed into it
+    int pause_ms = 0;      // pause: how long the run holds
     int timeout_ms = 0;    // bound on the step's work
 };
 
@@ -147,6 +148,7 @@ private:
     std::optional<QString> open_proposal();
     std::optional<QString> add_bank();
     std::optional<QString> type_text(const ScriptStep &step);
+    std::optional<QString> pause(const ScriptStep &step);
     // The proposal view when the quotation shows it; else why not.
     QString shown_proposal(CommercialProposalTab *&tab) const;
     // Answers the next picker with `answer`, waits for the job's end signal
