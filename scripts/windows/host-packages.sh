@@ -29,6 +29,7 @@ WIN_HOST_PACKAGES=(
   # the smoke test
   "wine64                      /usr/lib/wine/wine64"
   "xvfb                        Xvfb"
+  "fontconfig                  fc-list"
   "openbox                     openbox"
   "x11-utils                   xwininfo"
   "imagemagick                 import"
