@@ -137,15 +137,7 @@ void TestOversizedReply::refused_early()
     const qint64 before = memory_bytes("VmRSS:");
     reset_peak_memory();
     if (reader == QLatin1String("download")) {
-        const InstallationConfig given = rig.config();
-        InstallationWorker worker(InstallationConfig{.api_url = base + QStringLiteral("/api/descargar.php"),
-                                                     .email = given.email,
-                                                     .hwid = given.hwid,
-                                                     .categoria = given.categoria,
-                                                     .recurso_name = given.recurso_name,
-                                                     .export_folder_path = given.export_folder_path,
-                                                     .target_version = given.target_version,
-                                                     .session_token = given.session_token});
+        InstallationWorker worker(rig.config_at(base + QStringLiteral("/api/descargar.php")));
         const WorkerRun run = rig.run(worker);
         QCOMPARE(run.message,
                  QStringLiteral("Error de Seguridad: La configuración excede el tamaño máximo seguro en memoria."));
