@@ -16,6 +16,8 @@
 //   {"op": "export_layout",   "folder": "C:/salida/layout"}    (xlsx layout sheets)
 //   {"op": "export_pdf",      "folder": "C:/salida/pdf"}       (PDF cut-list tables)
 //   {"op": "export_drawings", "folder": "C:/salida/planos"}    (drawings of every ticked piece)
+//   {"op": "open_drawings"}                                   (opens "Planos" with the pieces' drawings, as
+//        the button does; fails without pieces)
 //   {"op": "open_estimate"}                                   (opens "Cotización" with its "Costos Internos"
 //        estimate filled from the pieces, as the button does; fails without pieces)
 //   {"op": "open_proposal"}                                   (the "Propuesta Comercial" tab of the open quotation)
@@ -83,7 +85,8 @@ const std::map<QString, const char *> &operations()
         {QStringLiteral("export_drawings"), "folder"}, {QStringLiteral("proposal_pdf"), "path"},
         {QStringLiteral("open_estimate"), ""},     {QStringLiteral("open_proposal"), ""},
         {QStringLiteral("add_bank"), ""},          {QStringLiteral("type"), ""},
-        {QStringLiteral("pause"), ""},             {QStringLiteral("quit"), ""}};
+        {QStringLiteral("open_drawings"), ""},     {QStringLiteral("pause"), ""},
+        {QStringLiteral("quit"), ""}};
     return ops;
 }
 
@@ -510,6 +513,8 @@ std::optional<QString> ScriptRunner::begin_step(const ScriptStep &step)
         return wait_pieces(step);
     if (step.op == QLatin1String("import"))
         return import_report(step);
+    if (step.op == QLatin1String("open_drawings"))
+        return open_drawings();
     if (step.op == QLatin1String("open_estimate"))
         return open_estimate();
     if (step.op == QLatin1String("open_proposal"))
@@ -629,6 +634,16 @@ std::optional<QString> ScriptRunner::export_drawings(const ScriptStep &step)
     });
     phase->action_generar_pdf();
     return std::nullopt;
+}
+
+std::optional<QString> ScriptRunner::open_drawings()
+{
+    if (m_controller.is_busy_with_pieces())
+        return QStringLiteral("hay una operación en curso");
+    if (m_controller.engine().processed_data.empty())
+        return QStringLiteral("no hay piezas");
+    m_controller.handle_technical_drawings();
+    return m_controller.ui()->current_phase() == 1 ? QString() : QStringLiteral("no se abrió la fase de planos");
 }
 
 std::optional<QString> ScriptRunner::open_estimate()

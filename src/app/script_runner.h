@@ -144,6 +144,7 @@ private:
     std::optional<QString> export_cutlist(const ScriptStep &step);
     std::optional<QString> export_drawings(const ScriptStep &step);
     std::optional<QString> proposal_pdf(const ScriptStep &step);
+    std::optional<QString> open_drawings();
     std::optional<QString> open_estimate();
     std::optional<QString> open_proposal();
     std::optional<QString> add_bank();

@@ -157,7 +157,8 @@ void TestScript::readsEveryOperation()
                             R"({"op":"open_estimate"},{"op":"open_proposal"},{"op":"add_bank"},)"
                             R"({"op":"type","field":"clientName","text":"Carpintería Ruiz"},)"
                             R"({"op":"type","field":"cci_0","text":""},)"
-                            R"({"op":"proposal_pdf","path":"p.pdf"},{"op":"pause","ms":2500},{"op":"quit"}])";
+                            R"({"op":"proposal_pdf","path":"p.pdf"},{"op":"pause","ms":2500},)"
+                            R"({"op":"open_drawings"},{"op":"quit"}])";
     const Result<std::vector<ScriptStep>> steps = parse_script(text);
     QVERIFY2(steps.ok(), qPrintable(steps.error()));
     QStringList ops;
@@ -165,7 +166,7 @@ void TestScript::readsEveryOperation()
         ops << s.op;
     QCOMPARE(ops, texts({"wait_pieces", "import", "save", "export_excel", "export_layout", "export_pdf",
                          "export_drawings", "open_estimate", "open_proposal", "add_bank", "type", "type",
-                         "proposal_pdf", "pause", "quit"}));
+                         "proposal_pdf", "pause", "open_drawings", "quit"}));
     QCOMPARE(steps->at(13).pause_ms, 2500);
     QCOMPARE(steps->at(10).field, QStringLiteral("clientName"));
     QCOMPARE(steps->at(10).text, QStringLiteral("Carpintería Ruiz"));
@@ -366,6 +367,8 @@ void TestScript::quotationStepFails_data()
     QTest::addColumn<bool>("import");
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("error");
+    QTest::newRow("drawings without pieces") << false << QStringLiteral(R"({"op":"open_drawings"})")
+                                             << QStringLiteral("SCRIPT paso 1 open_drawings: ERROR no hay piezas");
     QTest::newRow("estimate without pieces") << false << QStringLiteral(R"({"op":"open_estimate"})")
                                              << QStringLiteral("SCRIPT paso 1 open_estimate: ERROR no hay piezas que cotizar");
     QTest::newRow("proposal before the estimate")
@@ -483,13 +486,17 @@ QDateTime line_time(const QString &log, const QString &text)
     return {};
 }
 
+// The drawings page opened and held, as the Windows smoke test takes its screenshot.
 void TestScript::pauseHoldsTheRun()
 {
     TestEnv env;
-    const ScriptRun run = run_script(env, QStringLiteral(R"([{"op":"pause","ms":10},{"op":"pause","ms":1500},{"op":"quit"}])"));
+    const ScriptRun run = run_script(env, QStringLiteral(R"([{"op":"import","path":"%1"},{"op":"open_drawings"},)"
+                                                         R"({"op":"pause","ms":10},{"op":"pause","ms":1500},{"op":"quit"}])")
+                                              .arg(json_path(small_report(env))));
     QVERIFY2(run.exit_code == 0, qPrintable(run.log));
-    const QDateTime first = line_time(run.log, QStringLiteral("SCRIPT paso 1 pause: OK"));
-    const QDateTime second = line_time(run.log, QStringLiteral("SCRIPT paso 2 pause: OK"));
+    QVERIFY2(run.log.contains(QStringLiteral("SCRIPT paso 2 open_drawings: OK")), qPrintable(run.log));
+    const QDateTime first = line_time(run.log, QStringLiteral("SCRIPT paso 3 pause: OK"));
+    const QDateTime second = line_time(run.log, QStringLiteral("SCRIPT paso 4 pause: OK"));
     QVERIFY2(first.isValid() && second.isValid(), qPrintable(run.log));
     const qint64 held = first.msecsTo(second);
     QVERIFY2(held >= 1500 && held < 10000, qPrintable(QStringLiteral("held %1 ms").arg(held)));
