@@ -336,7 +336,7 @@ InstallationWorker::Outcome InstallationWorker::download(QByteArray &package)
         // Any other body is gathered in one buffer of the size it may reach, so
         // that it never moves while it grows: a move copies it, and the old and
         // the new buffer together would hold up to twice the limit. Pages not
-        // yet written take no memory.
+        // yet written take no physical memory.
         bool announced_ok = false;
         const qint64 announced = stream.header("Content-Length").toLongLong(&announced_ok);
         const bool fits = announced_ok && announced > 0 && announced <= MAX_RAM_LIMIT;
