@@ -255,7 +255,7 @@ void BM_DiskSideBySide(benchmark::State &state)
     state.counters["export_s"] = benchmark::Counter(all, benchmark::Counter::kAvgIterations);
     state.counters["export_per_one_pdf"] = one > 0 ? all / one : 0;
 }
-BENCHMARK(BM_DiskSideBySide)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(BM_DiskSideBySide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "base/drawing/cotas.h"
 #include "base/drawing/plano_cache.h"
 #include "base/exports/export_common.h"
+#include "base/exports/output_file.h"
 #include "base/settings/logger.h"
 
 #include <QFileInfo>
@@ -25,7 +26,9 @@ struct Prepared
 };
 
 // One run: lanes on the pool take the next file, prepare it and hand it to
-// deliver(), which puts the finished files in place in order.
+// deliver(), which passes the finished files on in order to wait until they
+// are flushed to disk together and renamed into place (at the end, or each
+// time exports::max_waiting_files() are waiting).
 class ExportRun
 {
 public:
@@ -48,17 +51,18 @@ public:
 
     void lane()
     {
-        for (size_t i = m_next++; i < m_count && !m_stop; i = m_next++)
+        for (size_t i = m_next++; i < m_count && !m_stop; i = m_next++) {
+            if (i == 0)
+                remove_stale_files();
             deliver(i, prepare(i));
+        }
         if (--m_lanes_left == 0) {
-            // Each file was flushed by the lane that drew it; the renames are
-            // flushed here, once for the whole run.
-            QStringList renamed;
             {
                 std::lock_guard lock(m_mutex);
-                renamed = m_renamed_folders;
+                place_waiting();
             }
-            for (const QString &file : renamed)
+            // The renames are flushed here, once for the whole run.
+            for (const QString &file : m_renamed_folders)
                 sync_folder_of(file);
             if (m_callbacks.finished)
                 m_callbacks.finished(m_report);
@@ -66,6 +70,18 @@ public:
     }
 
 private:
+    // What writers killed in an earlier export left beside these files, read
+    // from the folder once. A file that a lane makes meanwhile is held by it
+    // and stays.
+    void remove_stale_files()
+    {
+        QStringList targets;
+        targets.reserve(m_names.size());
+        for (const QString &name : m_names)
+            targets << exports::join_path(m_folder, name);
+        remove_stale_temp_files_of(targets);
+    }
+
     Prepared prepare(size_t index)
     {
         std::vector<DrawingPageInput> pages;
@@ -79,7 +95,7 @@ private:
         }
         Prepared prepared;
         prepared.result = prepared.file.prepare(pages, exports::join_path(m_folder, m_names[qsizetype(index)]),
-                                                m_cache.get());
+                                                m_cache.get(), false);
         return prepared;
     }
 
@@ -90,33 +106,68 @@ private:
             return;   // the run has stopped: the temporary file goes with `prepared`
         m_slots[index] = std::move(prepared);
         while (m_cursor < m_count && m_slots[m_cursor]) {
-            Prepared &slot = *m_slots[m_cursor];
-            const QString target = slot.file.resolved_path();
-            const PlanoResult result = slot.result.ok() ? slot.file.rename_into_place() : slot.result;
-            if (result.ok())
-                note_renamed(target);
+            const bool denied = m_slots[m_cursor]->result.denied();
+            m_waiting.push_back({m_cursor, std::move(*m_slots[m_cursor])});
             m_slots[m_cursor].reset();
-            if (result.denied()) {
-                m_report.denied = true;
-                m_report.error = result.error;
-                m_report.cause = result.cause;
+            if (denied) {
+                // Nothing after a denied file is put in place; those before it are.
                 m_stop = true;
                 for (std::optional<Prepared> &later : m_slots)
                     later.reset();
+                place_waiting();
                 return;
-            }
-            if (result.ok()) {
-                ++m_report.written;
-            } else {
-                vdlog::error((m_cursor == 0 ? QStringLiteral("Error crítico al generar planos consolidados: ")
-                                            : QStringLiteral("Error crítico al generar plano individual: "))
-                             + result.error);
-                m_report.failed << m_names[qsizetype(m_cursor)];
             }
             ++m_cursor;
             if (m_cursor > 1 && m_callbacks.progress)
                 m_callbacks.progress(int(m_cursor - 1));
+            if (m_waiting.size() >= exports::max_waiting_files())
+                place_waiting();
         }
+    }
+
+    // Flushes the waiting files to disk together, then puts them in place in
+    // order: a failed file is logged and skipped, a denied one stops the run.
+    // Called with m_mutex held.
+    void place_waiting()
+    {
+        std::vector<exports::OutputFile *> outputs;
+        std::vector<size_t> flushed_of(m_waiting.size(), size_t(-1));
+        for (size_t k = 0; k < m_waiting.size(); ++k) {
+            if (exports::OutputFile *file = m_waiting[k].prepared.file.output(); m_waiting[k].prepared.result.ok() && file) {
+                flushed_of[k] = outputs.size();
+                outputs.push_back(file);
+            }
+        }
+        const std::vector<exports::WriteOutcome> flushed = exports::flush_together(outputs);
+        for (size_t k = 0; k < m_waiting.size() && !m_report.denied; ++k) {
+            Waiting &waiting = m_waiting[k];
+            PlanoResult result = waiting.prepared.result;
+            if (flushed_of[k] != size_t(-1))
+                result = flushed[flushed_of[k]].ok() ? waiting.prepared.file.rename_into_place()
+                                                     : from_outcome(flushed[flushed_of[k]]);
+            if (result.ok()) {
+                ++m_report.written;
+                note_renamed(waiting.prepared.file.resolved_path());
+            } else if (result.denied()) {
+                m_report.denied = true;
+                m_report.error = result.error;
+                m_report.cause = result.cause;
+                m_stop = true;
+            } else {
+                vdlog::error((waiting.index == 0 ? QStringLiteral("Error crítico al generar planos consolidados: ")
+                                                 : QStringLiteral("Error crítico al generar plano individual: "))
+                             + result.error);
+                m_report.failed << m_names[qsizetype(waiting.index)];
+            }
+        }
+        m_waiting.clear();   // the files not put in place go with their temporary files
+    }
+
+    static PlanoResult from_outcome(const exports::WriteOutcome &out)
+    {
+        if (out.denied())
+            return {PlanoResult::Kind::Denied, plano_permission_advice(), out.error};
+        return PlanoResult::failure(out.error);
     }
 
     // One file per folder that received a renamed file.
@@ -130,6 +181,12 @@ private:
         m_renamed_folders << target;
     }
 
+    struct Waiting
+    {
+        size_t index;
+        Prepared prepared;
+    };
+
     const std::vector<DrawingPieceSnapshot> m_piezas;
     const QStringList m_names;
     const QString m_folder;
@@ -140,9 +197,10 @@ private:
     std::atomic<size_t> m_next{0};
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_lanes_left{0};
-    std::mutex m_mutex;   // guards the slots, the cursor and the report
+    std::mutex m_mutex;   // guards the slots, the cursor, the waiting files and the report
     std::vector<std::optional<Prepared>> m_slots;
     size_t m_cursor = 0;
+    std::vector<Waiting> m_waiting;   // delivered in order, not yet put in place
     PlanosExportReport m_report;
     QStringList m_renamed_folders;   // a renamed file per folder that received one
 };

@@ -1,10 +1,12 @@
 #pragma once
 // The export of the drawings: "00_PLANOS_UNIFICADOS.pdf" with a page per
 // piece, then one file per piece, into one folder. Documents are drawn side
-// by side on a thread pool (or taken from the cache) into temporary files and
-// put in place strictly in list order. A drawing that fails is logged and
-// skipped, and the run goes on; a denied write stops it, and nothing after
-// that file is put in place.
+// by side on a thread pool (or taken from the cache) into temporary files;
+// the finished files are flushed to disk together, once for the run, and only
+// then put in place strictly in list order, and the folder flushed once. A
+// kill or a power cut at any moment leaves each file old or new, whole. A
+// drawing that fails is logged and skipped, and the run goes on; a denied
+// write stops it, and nothing after that file is put in place.
 #include "base/drawing/planos_documentos.h"
 
 #include <QString>
@@ -49,7 +51,9 @@ struct PlanosExportReport
 
 struct PlanosExportCallbacks
 {
-    // Per-piece files dealt with so far (1..n, in order), whether written or failed.
+    // Per-piece files dealt with so far (1..n, in order): drawn and written
+    // to their temporary files, or failed. They are put in place afterwards,
+    // together (PlanosExportReport::written counts those).
     std::function<void(int done)> progress;
     // Once, after every task of the run has ended (no temporary file is left).
     std::function<void(const PlanosExportReport &report)> finished;

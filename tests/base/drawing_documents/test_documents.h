@@ -44,7 +44,7 @@ private slots:
     void fileNames_data();
     void fileNames();
     void allFilesInOrder();
-    void filesFlushedThenOneFolderFlush();
+    void diskPaidOnceThenOneFolderFlush();
     void deniedWriteStops_data();
     void deniedWriteStops();
     void failedDrawingGoesOn();

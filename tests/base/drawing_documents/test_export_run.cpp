@@ -121,9 +121,9 @@ void TestPlanosExportRun::allFilesInOrder()
     QVERIFY(exports_test::pdf_text(dir.filePath(QStringLiteral("MEC-04.pdf"))).contains(QStringLiteral("P4")));
 }
 
-// Each drawing is flushed to disk by the lane that drew it, before its rename;
+// The drawings are flushed to disk together, once, before the first rename;
 // the renames come in list order and the folder is flushed once at the end.
-void TestPlanosExportRun::filesFlushedThenOneFolderFlush()
+void TestPlanosExportRun::diskPaidOnceThenOneFolderFlush()
 {
     QTemporaryDir dir;
     const std::vector<DrawingPieceSnapshot> items = pieces(8);
@@ -134,7 +134,7 @@ void TestPlanosExportRun::filesFlushedThenOneFolderFlush()
     ExportWatch watch;
     const PlanosExportReport report = run(watch, items, dir.path());
     QCOMPARE(report.written, 9);
-    const QString wrong = steps.one_folder_flush(targets);
+    const QString wrong = steps.disk_paid_once(targets);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong + QStringLiteral("\n") + steps.steps().join(QLatin1Char('\n'))));
 }
 
@@ -143,10 +143,13 @@ void TestPlanosExportRun::deniedWriteStops_data()
     QTest::addColumn<QString>("locked");
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<std::vector<int>>("progress");
+    // Every drawing is made before the first rename, so the progress runs to
+    // the end; the locked file and those after it are not put in place.
+    const std::vector<int> all_drawn{1, 2, 3, 4, 5};
     QTest::newRow("consolidated file locked") << QStringLiteral("00_PLANOS_UNIFICADOS.pdf") << QStringList()
-                                              << std::vector<int>{};
+                                              << all_drawn;
     QTest::newRow("second piece locked") << QStringLiteral("MEC-02.pdf")
-                                         << texts({"00_PLANOS_UNIFICADOS.pdf", "MEC-01.pdf"}) << std::vector<int>{1};
+                                         << texts({"00_PLANOS_UNIFICADOS.pdf", "MEC-01.pdf"}) << all_drawn;
 }
 
 void TestPlanosExportRun::deniedWriteStops()
