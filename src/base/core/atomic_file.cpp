@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 constexpr int kSyncOpenFlags = O_RDONLY;
 #endif
@@ -25,6 +26,7 @@ constexpr int kSyncOpenFlags = O_RDONLY;
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -254,8 +256,51 @@ TempPathCommit::TempPathCommit(QString target, StaleFiles stale)
     errno = saved;
 }
 
+namespace {
+
+std::mutex g_replaced_mutex;
+std::vector<int> g_replaced;   // descriptors of replaced files, for close_replaced_files()
+
+} // namespace
+
+void close_replaced_files()
+{
+    std::vector<int> fds;
+    {
+        std::lock_guard lock(g_replaced_mutex);
+        fds.swap(g_replaced);
+    }
+    const size_t threads = std::min<size_t>(8, fds.size() / 16);
+    if (threads <= 1) {
+        for (int fd : fds)
+            ::close(fd);
+        return;
+    }
+    std::vector<std::thread> closers;
+    for (size_t t = 0; t < threads; ++t) {
+        closers.emplace_back([&fds, t, threads] {
+            for (size_t i = t; i < fds.size(); i += threads)
+                ::close(fds[i]);
+        });
+    }
+    for (std::thread &closer : closers)
+        closer.join();
+}
+
+void TempPathCommit::hold_target()
+{
+#ifndef _WIN32
+    if (m_target_fd < 0)
+        m_target_fd = ::open(native(m_target).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+#endif
+}
+
 TempPathCommit::~TempPathCommit()
 {
+    if (m_target_fd >= 0) {
+        std::lock_guard lock(g_replaced_mutex);
+        g_replaced.push_back(m_target_fd);
+    }
 #ifdef _WIN32
     // The hold keeps others from deleting the file, this process included:
     // it ends before the removal.
@@ -372,6 +417,24 @@ VoidResult TempPathCommit::rename_into_place()
     return success();
 }
 
+#ifndef _WIN32
+namespace {
+
+// Whether the file system of `fd` journals its metadata in one ordered
+// stream with data written before the metadata that points at it (ext4,
+// XFS): then data that reached the disk before a rename is whole after a
+// crash once the rename is, and a flush of the folder commits both.
+bool journals_in_order(int fd)
+{
+    constexpr unsigned long kExt4 = 0xEF53;
+    constexpr unsigned long kXfs = 0x58465342;
+    struct statfs fs;
+    return ::fstatfs(fd, &fs) == 0 && (static_cast<unsigned long>(fs.f_type) == kExt4 || static_cast<unsigned long>(fs.f_type) == kXfs);
+}
+
+} // namespace
+#endif
+
 std::vector<int> flush_together(const std::vector<TempPathCommit *> &files)
 {
     std::vector<int> errors(files.size(), 0);
@@ -386,8 +449,9 @@ std::vector<int> flush_together(const std::vector<TempPathCommit *> &files)
     for (size_t i = 0; i < files.size(); ++i)
         flush_one(i);
 #else
-    // One sync per file system: it writes every file's data and metadata at
-    // once (a flush per file would commit the journal each time).
+    // One wait per file system (a flush per file would commit the journal
+    // each time): on a journal kept in order, for these files' data only;
+    // elsewhere one sync of the whole file system (syncfs).
     struct Group
     {
         dev_t device;
@@ -412,6 +476,20 @@ std::vector<int> flush_together(const std::vector<TempPathCommit *> &files)
     }
     for (const Group &group : groups) {
         report_file_step(FileStep::SyncFileSystem, QFileInfo(files[group.members.front()]->temp_path()).absolutePath());
+        if (journals_in_order(group.fd)) {
+            // Each file's own data is waited for; the journal then commits
+            // their sizes and places no later than the renames that follow,
+            // in the folder's flush. Nobody else's data is waited for.
+            for (size_t i : group.members) {
+                const int fd = files[i]->m_lock_fd;
+                if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
+                                                    | SYNC_FILE_RANGE_WAIT_AFTER) == 0)
+                    files[i]->m_state = TempPathCommit::State::Durable;
+                else
+                    flush_one(i);
+            }
+            continue;
+        }
         if (::syncfs(group.fd) == 0) {
             for (size_t i : group.members)
                 files[i]->m_state = TempPathCommit::State::Durable;

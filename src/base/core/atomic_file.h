@@ -59,6 +59,11 @@ public:
     bool finish();
     // Flushes the file to disk now, unless that was done.
     bool make_durable();
+    // Keeps the file that the rename will replace open until this object
+    // goes, and then hands it to close_replaced_files() (Linux; nothing on
+    // Windows, where a held file cannot be replaced): freeing a replaced
+    // file's blocks then leaves the rename, which stays quick.
+    void hold_target();
     bool durable() const { return m_state == State::Durable; }
 
     VoidResult commit();
@@ -77,17 +82,26 @@ private:
     QString m_target;
     QString m_temp;
     int m_lock_fd = -1;   // holds the temporary file locked while it is written
+    int m_target_fd = -1;   // hold_target(): the file the rename replaces
     int m_create_errno = 0;
     bool m_written_here = false;   // write() made the content: the descriptor is the file's
     State m_state = State::Open;
     bool m_committed = false;
 };
 
-// Makes the finished temporary files of one run durable together, before any
-// of them is renamed: on Linux one sync of each file system they are on
-// (syncfs), which writes them all in one go; where that fails, each file on
-// its own. Gives one errno per file, 0 for a file that is on disk.
+// Makes the finished temporary files of one run safe to rename, together:
+// on ext4 and XFS, whose journal commits a file's data before the metadata
+// that points at it, each file's data is waited for on disk and the folder's
+// flush after the renames commits them with the renames; on other Linux file
+// systems one sync of the file system (syncfs); where that fails, and on
+// Windows, each file on its own. Gives one errno per file, 0 for a file that
+// is safe.
 std::vector<int> flush_together(const std::vector<TempPathCommit *> &files);
+
+// Closes the replaced files that hold_target() kept, side by side on a few
+// threads: a file system takes some milliseconds to free each, and those waits
+// overlap. A writer of many files calls it once it has put them in place.
+void close_replaced_files();
 
 // Flushes the folder entry of `file` (its renames) to disk; a folder that
 // cannot be opened is no error.

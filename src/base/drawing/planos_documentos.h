@@ -98,6 +98,9 @@ public:
     // removed here (a run of many files removes them once for all).
     PlanoResult prepare(const std::vector<DrawingPageInput> &pages, const QString &output_path, PlanoCache *cache,
                         bool remove_stale_files = true);
+    // The same with a document already made (or the reason it could not be).
+    PlanoResult prepare_document(const Result<QByteArray> &pdf, const QString &output_path,
+                                 bool remove_stale_files = true);
     PlanoResult commit();
     PlanoResult rename_into_place();
     QString resolved_path() const { return m_resolved; }
@@ -105,6 +108,8 @@ public:
     exports::OutputFile *output() const { return m_file.get(); }
 
 private:
+    PlanoResult write_document(const Result<QByteArray> &pdf, const QString &output_path, bool remove_stale_files);
+
     QString m_resolved;
     std::unique_ptr<exports::OutputFile> m_file;
 };

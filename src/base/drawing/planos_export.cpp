@@ -2,6 +2,7 @@
 
 #include "base/core/atomic_file.h"
 #include "base/drawing/cotas.h"
+#include "base/drawing/pdf_page_split.h"
 #include "base/drawing/plano_cache.h"
 #include "base/exports/export_common.h"
 #include "base/exports/output_file.h"
@@ -25,16 +26,20 @@ struct Prepared
     PlanoResult result;
 };
 
-// One run: lanes on the pool take the next file, prepare it and hand it to
-// deliver(), which passes the finished files on in order to wait until they
-// are flushed to disk together and renamed into place (at the end, or each
-// time exports::max_waiting_files() are waiting).
-class ExportRun
+// One run. First the consolidated document is drawn (or taken from the
+// cache), and its pages give the pieces' one-page documents without drawing
+// them again; then lanes on the pool take the next piece's file, write it and
+// hand it to deliver(), which passes the finished files on in order to wait
+// until they are flushed to disk together and renamed into place (at the
+// end, or each time exports::max_waiting_files() are waiting). When the
+// consolidated document cannot be drawn, each piece is drawn on its own.
+class ExportRun : public std::enable_shared_from_this<ExportRun>
 {
 public:
-    ExportRun(std::vector<DrawingPieceSnapshot> piezas, const QString &folder, std::shared_ptr<PlanoCache> cache,
-              PlanosExportCallbacks callbacks)
-        : m_piezas(std::move(piezas))
+    ExportRun(QThreadPool &pool, std::vector<DrawingPieceSnapshot> piezas, const QString &folder,
+              std::shared_ptr<PlanoCache> cache, PlanosExportCallbacks callbacks)
+        : m_pool(pool)
+        , m_piezas(std::move(piezas))
         , m_names(planos_export_names(m_piezas))
         , m_folder(folder)
         , m_cache(std::move(cache))
@@ -47,29 +52,63 @@ public:
     }
 
     size_t count() const { return m_count; }
-    void set_lanes(int lanes) { m_lanes_left = lanes; }
 
-    void lane()
+    // The consolidated file, then the lanes for the pieces' files.
+    void head(int lanes)
     {
-        for (size_t i = m_next++; i < m_count && !m_stop; i = m_next++) {
-            if (i == 0)
-                remove_stale_files();
-            deliver(i, prepare(i));
+        remove_stale_files();
+        std::vector<DrawingPageInput> pages;
+        pages.reserve(m_piezas.size());
+        for (const DrawingPieceSnapshot &p : m_piezas)
+            pages.push_back({&p.datos_plano, p.id_mecanizado, p.etiq});
+        const Result<QByteArray> unificado = documento_plano(pages, m_cache.get());
+        if (unificado && !m_piezas.empty()) {
+            if (Result<PdfPages> split = PdfPages::read(unificado.value()); split && split->count() == int(pages.size()))
+                m_pages.emplace(std::move(split).value());
         }
-        if (--m_lanes_left == 0) {
-            {
-                std::lock_guard lock(m_mutex);
-                place_waiting();
-            }
-            // The renames are flushed here, once for the whole run.
-            for (const QString &file : m_renamed_folders)
-                sync_folder_of(file);
-            if (m_callbacks.finished)
-                m_callbacks.finished(m_report);
+        Prepared prepared;
+        prepared.result = prepared.file.prepare_document(unificado, target_of(0), false);
+        deliver(0, std::move(prepared));
+        m_next = 1;
+        lanes = int(std::min<size_t>(size_t(std::max(1, lanes)), m_count - 1));
+        if (lanes == 0 || m_stop) {
+            end_of_lane(1);
+            return;
         }
+        m_lanes_left = lanes;
+        for (int i = 0; i < lanes; ++i)
+            m_pool.start([run = shared_from_this()] { run->lane(); });
     }
 
 private:
+    void lane()
+    {
+        for (size_t i = m_next++; i < m_count && !m_stop; i = m_next++)
+            deliver(i, prepare_piece(i));
+        end_of_lane(m_lanes_left--);
+    }
+
+    // `left`: the lanes that were running before this one ended.
+    void end_of_lane(int left)
+    {
+        if (left != 1)
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            place_waiting();
+        }
+        // The renames are flushed here, once for the whole run.
+        for (const QString &file : m_renamed_folders)
+            sync_folder_of(file);
+        if (m_callbacks.finished)
+            m_callbacks.finished(m_report);
+        // The files are in place and on disk: freeing the ones they replaced
+        // is the file system's work and need not hold the user.
+        close_replaced_files();
+    }
+
+    QString target_of(size_t index) const { return exports::join_path(m_folder, m_names[qsizetype(index)]); }
+
     // What writers killed in an earlier export left beside these files, read
     // from the folder once. A file that a lane makes meanwhile is held by it
     // and stays.
@@ -82,20 +121,29 @@ private:
         remove_stale_temp_files_of(targets);
     }
 
-    Prepared prepare(size_t index)
+    // A piece's one-page document: from the cache, else the page of the
+    // consolidated document, else drawn.
+    Prepared prepare_piece(size_t index)
     {
-        std::vector<DrawingPageInput> pages;
-        if (index == 0) {
-            pages.reserve(m_piezas.size());
-            for (const DrawingPieceSnapshot &p : m_piezas)
-                pages.push_back({&p.datos_plano, p.id_mecanizado, p.etiq});
-        } else {
-            const DrawingPieceSnapshot &p = m_piezas[index - 1];
-            pages.push_back({&p.datos_plano, p.id_mecanizado, p.etiq});
-        }
+        const DrawingPieceSnapshot &p = m_piezas[index - 1];
+        const std::vector<DrawingPageInput> page{{&p.datos_plano, p.id_mecanizado, p.etiq}};
         Prepared prepared;
-        prepared.result = prepared.file.prepare(pages, exports::join_path(m_folder, m_names[qsizetype(index)]),
-                                                m_cache.get(), false);
+        if (!m_pages) {
+            prepared.result = prepared.file.prepare(page, target_of(index), m_cache.get(), false);
+            return prepared;
+        }
+        QByteArray key;
+        std::optional<QByteArray> kept;
+        if (m_cache) {
+            key = plano_document_key(page);
+            kept = m_cache->find(key);
+        }
+        if (!kept) {
+            kept = m_pages->page_document(int(index - 1));
+            if (m_cache)
+                m_cache->insert(key, *kept);
+        }
+        prepared.result = prepared.file.prepare_document(std::move(*kept), target_of(index), false);
         return prepared;
     }
 
@@ -187,12 +235,14 @@ private:
         Prepared prepared;
     };
 
+    QThreadPool &m_pool;
     const std::vector<DrawingPieceSnapshot> m_piezas;
     const QStringList m_names;
     const QString m_folder;
     const std::shared_ptr<PlanoCache> m_cache;
     const PlanosExportCallbacks m_callbacks;
     const size_t m_count;
+    std::optional<PdfPages> m_pages;   // the consolidated document's pages, set before the lanes start
 
     std::atomic<size_t> m_next{0};
     std::atomic<bool> m_stop{false};
@@ -243,13 +293,11 @@ QStringList planos_export_names(const std::vector<DrawingPieceSnapshot> &piezas)
 void start_planos_export(QThreadPool &pool, std::vector<DrawingPieceSnapshot> piezas, const QString &folder,
                          std::shared_ptr<PlanoCache> cache, PlanosExportCallbacks callbacks)
 {
-    auto run = std::make_shared<ExportRun>(std::move(piezas), folder, std::move(cache), std::move(callbacks));
+    auto run = std::make_shared<ExportRun>(pool, std::move(piezas), folder, std::move(cache), std::move(callbacks));
     // One core is left to the calling (GUI) thread, which keeps painting meanwhile.
     const int cores = std::max(1, QThread::idealThreadCount() - 1);
-    const int lanes = int(std::min<size_t>(run->count(), size_t(std::max(1, std::min(pool.maxThreadCount(), cores)))));
-    run->set_lanes(lanes);
-    for (int i = 0; i < lanes; ++i)
-        pool.start([run] { run->lane(); });
+    const int lanes = std::max(1, std::min(pool.maxThreadCount(), cores));
+    pool.start([run, lanes] { run->head(lanes); });
 }
 
 } // namespace drawing

@@ -48,6 +48,7 @@ public:
     {
         for (const QString &file : m_files)
             sync_folder_of(file);
+        close_replaced_files();
     }
 
 private:
@@ -188,22 +189,26 @@ OrderedResult write_files_in_order(size_t count, const std::function<BuiltFile(s
     if (threads <= 1)
         return place_in_order(count, [&](size_t i) { return build_guarded(build, i); });
 
-    BuiltQueue queue(count);
-    std::atomic<size_t> next{0};
-    std::atomic<bool> stop{false};
-    QThreadPool pool;
-    pool.setMaxThreadCount(int(threads));
-    for (size_t t = 0; t < threads; ++t) {
-        pool.start([&] {
-            for (size_t i = next++; i < count; i = next++) {
-                // After a failure nothing later is put in place: skip the work.
-                queue.put(i, stop ? BuiltFile{} : build_guarded(build, i));
-            }
-        });
+    OrderedResult result;
+    {
+        BuiltQueue queue(count);
+        std::atomic<size_t> next{0};
+        std::atomic<bool> stop{false};
+        QThreadPool pool;
+        pool.setMaxThreadCount(int(threads));
+        for (size_t t = 0; t < threads; ++t) {
+            pool.start([&] {
+                for (size_t i = next++; i < count; i = next++) {
+                    // After a failure nothing later is put in place: skip the work.
+                    queue.put(i, stop ? BuiltFile{} : build_guarded(build, i));
+                }
+            });
+        }
+        result = place_in_order(count, [&](size_t i) { return queue.take(i); });
+        stop = true;
+        pool.waitForDone();
     }
-    const OrderedResult result = place_in_order(count, [&](size_t i) { return queue.take(i); });
-    stop = true;
-    pool.waitForDone();
+    close_replaced_files();   // those of files built after a failure, never put in place
     return result;
 }
 

@@ -61,6 +61,8 @@ WriteOutcome OutputFile::write_all(const QByteArray &data)
     errno = 0;
     if (!m_commit.write(data))
         return WriteOutcome::from_errno(target(), errno ? errno : EIO);
+    if (m_of_many)
+        m_commit.hold_target();
     return WriteOutcome::written();
 }
 
@@ -69,6 +71,8 @@ WriteOutcome OutputFile::finish()
     errno = 0;
     if (!m_commit.finish())
         return WriteOutcome::from_errno(target(), errno ? errno : EIO);
+    if (m_of_many)
+        m_commit.hold_target();
     return WriteOutcome::written();
 }
 

@@ -42,8 +42,11 @@ class OutputFile
 public:
     using StaleFiles = TempPathCommit::StaleFiles;
 
+    // StaleFiles::AlreadyRemoved marks a file of a run of many: it also holds
+    // the file it replaces once finished (TempPathCommit::hold_target), and
+    // the run calls close_replaced_files() at its end.
     explicit OutputFile(QString target, StaleFiles stale = StaleFiles::RemoveNow)
-        : m_commit(std::move(target), stale)
+        : m_commit(std::move(target), stale), m_of_many(stale == StaleFiles::AlreadyRemoved)
     {
     }
 
@@ -70,6 +73,7 @@ public:
 
 private:
     TempPathCommit m_commit;   // removes the temporary file unless committed
+    bool m_of_many = false;
 };
 
 // How many finished files an export keeps waiting (each holds its temporary

@@ -50,3 +50,13 @@ private slots:
     void failedDrawingGoesOn();
     void secondExportFromCache();
 };
+
+class TestPdfPageSplit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pagesShowWhatTheirOwnDocumentsShow();
+    void otherDocumentsRefused_data();
+    void otherDocumentsRefused();
+    void onlyReferencesRenumbered();
+};

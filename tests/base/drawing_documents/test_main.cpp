@@ -9,6 +9,7 @@ int main(int argc, char *argv[])
     return vd_test::run(argc, argv, {
         vd_test::test_class<TestDrawingDocuments>(),
         vd_test::test_class<TestDrawingCache>(),
-        vd_test::test_class<TestPlanosExportRun>()
+        vd_test::test_class<TestPlanosExportRun>(),
+        vd_test::test_class<TestPdfPageSplit>()
     });
 }
