@@ -60,3 +60,14 @@ private slots:
     void otherDocumentsRefused();
     void onlyReferencesRenumbered();
 };
+
+class TestKilledExport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void killedExportsLeaveOldOrNew();
+};
+
+// The child of TestKilledExport: exports its job of `generation` into
+// `folder` once, after printing "ready". 0 when every file was written.
+int run_export_once(const QString &folder, const QString &generation);
