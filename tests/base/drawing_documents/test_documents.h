@@ -45,6 +45,7 @@ private slots:
     void fileNames();
     void allFilesInOrder();
     void diskPaidOnceThenOneFolderFlush();
+    void piecesCutFromTheConsolidatedDocument();
     void deniedWriteStops_data();
     void deniedWriteStops();
     void failedDrawingGoesOn();

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cerrno>
 
 using namespace drawing;
@@ -136,6 +137,46 @@ void TestPlanosExportRun::diskPaidOnceThenOneFolderFlush()
     QCOMPARE(report.written, 9);
     const QString wrong = steps.disk_paid_once(targets);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong + QStringLiteral("\n") + steps.steps().join(QLatin1Char('\n'))));
+}
+
+namespace {
+
+// The embedded font programs of a PDF (the streams of its FontFile2 objects), sorted.
+QList<QByteArray> font_programs(const QByteArray &pdf)
+{
+    QList<QByteArray> programs;
+    for (qsizetype at = pdf.indexOf("/Length1"); at >= 0; at = pdf.indexOf("/Length1", at + 1)) {
+        const qsizetype begin = pdf.indexOf("stream\n", at) + 7;
+        const qsizetype end = pdf.indexOf("endstream", begin);
+        if (begin < 7 || end < 0)
+            break;
+        programs << pdf.mid(begin, end - begin);
+    }
+    std::sort(programs.begin(), programs.end());
+    return programs;
+}
+
+} // namespace
+
+// Each piece's document is cut from the consolidated one, not drawn again:
+// it carries the very fonts embedded there (a piece drawn alone embeds only
+// the letters of its own page), and still shows its own page.
+void TestPlanosExportRun::piecesCutFromTheConsolidatedDocument()
+{
+    QTemporaryDir dir;
+    std::vector<DrawingPieceSnapshot> items = pieces(3);
+    items[2].etiq = QStringLiteral("Zócalo XYZ 789 ¿qué?");   // letters no other page has
+    ExportWatch watch;
+    QCOMPARE(run(watch, items, dir.path()).written, 4);
+    const QByteArray unificado = read_file(dir.filePath(QStringLiteral("00_PLANOS_UNIFICADOS.pdf")));
+    const QList<QByteArray> shared = font_programs(unificado);
+    QVERIFY(!shared.isEmpty());
+    for (const QString &name : texts({"MEC-01.pdf", "MEC-02.pdf", "MEC-03.pdf"})) {
+        const QString path = dir.filePath(name);
+        QCOMPARE(font_programs(read_file(path)), shared);
+        QCOMPARE(exports_test::pdf_pages(path), 1);
+        QVERIFY(exports_test::pdf_text(path).contains(name.left(6)));
+    }
 }
 
 void TestPlanosExportRun::deniedWriteStops_data()
