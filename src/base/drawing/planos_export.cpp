@@ -66,18 +66,17 @@ public:
             if (Result<PdfPages> split = PdfPages::read(unificado.value()); split && split->count() == int(pages.size()))
                 m_pages.emplace(std::move(split).value());
         }
+        // The pieces' lanes start while this one writes the consolidated
+        // file; it counts as one more lane.
+        m_next = 1;
+        lanes = int(std::min<size_t>(size_t(std::max(1, lanes)), m_count - 1));
+        m_lanes_left = lanes + 1;
+        for (int i = 0; i < lanes; ++i)
+            m_pool.start([run = shared_from_this()] { run->lane(); });
         Prepared prepared;
         prepared.result = prepared.file.prepare_document(unificado, target_of(0), false);
         deliver(0, std::move(prepared));
-        m_next = 1;
-        lanes = int(std::min<size_t>(size_t(std::max(1, lanes)), m_count - 1));
-        if (lanes == 0 || m_stop) {
-            end_of_lane(1);
-            return;
-        }
-        m_lanes_left = lanes;
-        for (int i = 0; i < lanes; ++i)
-            m_pool.start([run = shared_from_this()] { run->lane(); });
+        end_of_lane(m_lanes_left--);
     }
 
 private:
