@@ -354,8 +354,7 @@ bool TempPathCommit::finish()
     const int fd = own_descriptor();
     if (fd < 0)
         return make_durable();
-    if (!m_written_here)
-        m_written_here = true;   // checked once: nothing writes it any more
+    m_written_here = true;   // the file is checked once: nothing writes it any more
     // Only a start: the data goes to disk while the next file is drawn, and
     // flush_together() or make_durable() waits for it. A file system that
     // cannot do this loses nothing: the wait writes it.
