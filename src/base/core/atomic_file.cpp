@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUuid>
 
 #ifdef _WIN32
@@ -12,16 +14,19 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 constexpr int kSyncOpenFlags = O_RDONLY;
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -166,26 +171,38 @@ bool is_temp_file_of(const QString &file_name, const QString &target_name)
 
 int remove_stale_temp_files(const QString &target)
 {
-    const QFileInfo info(target);
-    const QDir folder = info.absoluteDir();
-    const QString name = info.fileName();
-    QString pattern = QStringLiteral(".");
-    for (const QChar c : name) // the name's own wildcard characters stand for themselves
-        pattern += (c == u'*' || c == u'?' || c == u'[') ? QLatin1Char('[') + c + QLatin1Char(']') : QString(c);
-    const QStringList candidates =
-        folder.entryList({pattern + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    return remove_stale_temp_files_of({target});
+}
+
+int remove_stale_temp_files_of(const QStringList &targets)
+{
+    // The target names of each folder, so that each folder is read once.
+    QHash<QString, QSet<QString>> names_by_folder;
+    for (const QString &target : targets) {
+        const QFileInfo info(target);
+        names_by_folder[info.absolutePath()].insert(info.fileName());
+    }
+    static const QRegularExpression temp_name(
+        QStringLiteral("\\A\\.(.+)\\.[0-9a-f]{12}\\.tmp(\\.[A-Za-z0-9]{6})?\\z"));
     int removed = 0;
-    for (const QString &candidate : candidates) {
-        if (!is_temp_file_of(candidate, name))
-            continue;
-        const QString path = folder.filePath(candidate);
-        const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        // A writer that is alive holds its file locked; a killed one holds nothing.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && is_abandoned(fd) && ::unlink(native(path).constData()) == 0)
-            ++removed;
-        ::close(fd);
+    for (auto it = names_by_folder.cbegin(); it != names_by_folder.cend(); ++it) {
+        const QDir folder(it.key());
+        const QStringList candidates =
+            folder.entryList({QStringLiteral(".*.tmp"), QStringLiteral(".*.tmp.??????")},
+                             QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &candidate : candidates) {
+            const QRegularExpressionMatch match = temp_name.match(candidate);
+            if (!match.hasMatch() || !it.value().contains(match.captured(1)))
+                continue;
+            const QString path = folder.filePath(candidate);
+            const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            // A writer that is alive holds its file locked; a killed one holds nothing.
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && is_abandoned(fd) && ::unlink(native(path).constData()) == 0)
+                ++removed;
+            ::close(fd);
+        }
     }
     return removed;
 }
@@ -223,34 +240,143 @@ VoidResult write_file_atomic(const QString &path, const QByteArray &data)
     return success();
 }
 
-TempPathCommit::TempPathCommit(QString target)
+TempPathCommit::TempPathCommit(QString target, StaleFiles stale)
     : m_target(std::move(target))
 {
-    remove_stale_temp_files(m_target);
+    if (stale == StaleFiles::RemoveNow)
+        remove_stale_temp_files(m_target);
     m_temp = new_temp_path(m_target);
     // When the file cannot be made here, the library that writes it meets the
-    // same reason and reports it.
+    // same reason and reports it; creation_errno() keeps it for the others.
     const int saved = errno;
+    errno = 0;
     m_lock_fd = create_locked(m_temp);
+    if (m_lock_fd < 0)
+        m_create_errno = errno ? errno : EIO;
     errno = saved;
+}
+
+namespace {
+
+std::mutex g_replaced_mutex;
+std::vector<int> g_replaced;   // descriptors of replaced files, for close_replaced_files()
+
+} // namespace
+
+void close_replaced_files()
+{
+    std::vector<int> fds;
+    {
+        std::lock_guard lock(g_replaced_mutex);
+        fds.swap(g_replaced);
+    }
+    const size_t threads = std::min<size_t>(8, fds.size() / 16);
+    if (threads <= 1) {
+        for (int fd : fds)
+            ::close(fd);
+        return;
+    }
+    std::vector<std::thread> closers;
+    for (size_t t = 0; t < threads; ++t) {
+        closers.emplace_back([&fds, t, threads] {
+            for (size_t i = t; i < fds.size(); i += threads)
+                ::close(fds[i]);
+        });
+    }
+    for (std::thread &closer : closers)
+        closer.join();
+}
+
+void TempPathCommit::hold_target()
+{
+#ifndef _WIN32
+    if (m_target_fd < 0)
+        m_target_fd = ::open(native(m_target).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+#endif
 }
 
 TempPathCommit::~TempPathCommit()
 {
+    if (m_target_fd >= 0) {
+        std::lock_guard lock(g_replaced_mutex);
+        g_replaced.push_back(m_target_fd);
+    }
+#ifdef _WIN32
+    // The hold keeps others from deleting the file, this process included:
+    // it ends before the removal.
+    if (m_lock_fd >= 0)
+        ::close(m_lock_fd);
+    m_lock_fd = -1;
+#endif
     if (!m_committed)
         QFile::remove(m_temp);
     if (m_lock_fd >= 0)
         ::close(m_lock_fd);
 }
 
+int TempPathCommit::own_descriptor() const
+{
+    if (m_lock_fd < 0)
+        return -1;
+#ifdef _WIN32
+    return m_lock_fd;   // held against deletion and renames: it stays the file at temp_path()
+#else
+    if (m_written_here)
+        return m_lock_fd;
+    // A library writes to the path; one that put a new file there leaves the
+    // descriptor on the old one.
+    struct stat held;
+    struct stat named;
+    if (::fstat(m_lock_fd, &held) != 0 || ::stat(native(m_temp).constData(), &named) != 0
+        || held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+        return -1;
+    return m_lock_fd;
+#endif
+}
+
+bool TempPathCommit::write(const QByteArray &data)
+{
+    if (m_lock_fd < 0) {
+        errno = m_create_errno;
+        return false;
+    }
+    m_written_here = true;
+    return write_all(m_lock_fd, data) && finish();
+}
+
+bool TempPathCommit::finish()
+{
+    if (m_state != State::Open)
+        return true;
+#ifdef _WIN32
+    return make_durable();
+#else
+    const int fd = own_descriptor();
+    if (fd < 0)
+        return make_durable();
+    m_written_here = true;   // the file is checked once: nothing writes it any more
+    // Only a start: the data goes to disk while the next file is drawn, and
+    // flush_together() or make_durable() waits for it. A file system that
+    // cannot do this loses nothing: the wait writes it.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    m_state = State::Finished;
+    return true;
+#endif
+}
+
+bool TempPathCommit::make_durable()
+{
+    if (m_state == State::Durable)
+        return true;
+    const int fd = own_descriptor();
+    if (!(fd >= 0 ? sync_descriptor(fd, m_temp) : sync_file_at(m_temp)))
+        return false;
+    m_state = State::Durable;
+    return true;
+}
+
 VoidResult TempPathCommit::commit()
 {
-    if (!sync_file_at(m_temp)) {
-        const int err = errno;
-        VoidResult failed = failure(m_target, err);
-        errno = err;
-        return failed;
-    }
     if (VoidResult renamed = rename_into_place(); !renamed)
         return renamed;
     const int saved = errno;
@@ -261,6 +387,12 @@ VoidResult TempPathCommit::commit()
 
 VoidResult TempPathCommit::rename_into_place()
 {
+    if (!make_durable()) {
+        const int err = errno;
+        VoidResult failed = failure(m_target, err);
+        errno = err;
+        return failed;
+    }
 #ifdef _WIN32
     // An open file cannot be renamed there: the hold ends before the rename.
     if (m_lock_fd >= 0) {
@@ -275,5 +407,97 @@ VoidResult TempPathCommit::rename_into_place()
         return failed;
     }
     m_committed = true;
+    // In place, the file is no temporary file any more: nothing to hold, and
+    // an export of many files keeps fewer descriptors open.
+    if (m_lock_fd >= 0) {
+        ::close(m_lock_fd);
+        m_lock_fd = -1;
+    }
     return success();
+}
+
+#ifndef _WIN32
+namespace {
+
+// Whether the file system of `fd` journals its metadata in one ordered
+// stream with data written before the metadata that points at it (ext4,
+// XFS): then data that reached the disk before a rename is whole after a
+// crash once the rename is, and a flush of the folder commits both.
+bool journals_in_order(int fd)
+{
+    constexpr unsigned long kExt4 = 0xEF53;
+    constexpr unsigned long kXfs = 0x58465342;
+    struct statfs fs;
+    return ::fstatfs(fd, &fs) == 0 && (static_cast<unsigned long>(fs.f_type) == kExt4 || static_cast<unsigned long>(fs.f_type) == kXfs);
+}
+
+} // namespace
+#endif
+
+std::vector<int> flush_together(const std::vector<TempPathCommit *> &files)
+{
+    std::vector<int> errors(files.size(), 0);
+    const auto flush_one = [&](size_t i) {
+        errno = 0;
+        if (!files[i]->make_durable())
+            errors[i] = errno ? errno : EIO;
+    };
+#ifdef _WIN32
+    // Windows gives an ordinary user no flush of a whole volume: each file was
+    // flushed when it was finished, by the thread that wrote it.
+    for (size_t i = 0; i < files.size(); ++i)
+        flush_one(i);
+#else
+    // One wait per file system (a flush per file would commit the journal
+    // each time): on a journal kept in order, for these files' data only;
+    // elsewhere one sync of the whole file system (syncfs).
+    struct Group
+    {
+        dev_t device;
+        int fd;
+        std::vector<size_t> members;
+    };
+    std::vector<Group> groups;
+    for (size_t i = 0; i < files.size(); ++i) {
+        TempPathCommit *file = files[i];
+        if (file->durable())
+            continue;
+        const int fd = file->m_state == TempPathCommit::State::Finished ? file->own_descriptor() : -1;
+        struct stat st;
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            flush_one(i);
+            continue;
+        }
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group &g) { return g.device == st.st_dev; });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), Group{st.st_dev, fd, {}});
+        group->members.push_back(i);
+    }
+    for (const Group &group : groups) {
+        report_file_step(FileStep::SyncFileSystem, QFileInfo(files[group.members.front()]->temp_path()).absolutePath());
+        if (journals_in_order(group.fd)) {
+            // Each file's own data is waited for; the journal then commits
+            // their sizes and places no later than the renames that follow,
+            // in the folder's flush. Nobody else's data is waited for.
+            for (size_t i : group.members) {
+                const int fd = files[i]->m_lock_fd;
+                if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
+                                                    | SYNC_FILE_RANGE_WAIT_AFTER) == 0)
+                    files[i]->m_state = TempPathCommit::State::Durable;
+                else
+                    flush_one(i);
+            }
+            continue;
+        }
+        if (::syncfs(group.fd) == 0) {
+            for (size_t i : group.members)
+                files[i]->m_state = TempPathCommit::State::Durable;
+            continue;
+        }
+        // Which file could not be written shows file by file.
+        for (size_t i : group.members)
+            flush_one(i);
+    }
+#endif
+    return errors;
 }

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cerrno>
 
 using namespace drawing;
@@ -121,9 +122,9 @@ void TestPlanosExportRun::allFilesInOrder()
     QVERIFY(exports_test::pdf_text(dir.filePath(QStringLiteral("MEC-04.pdf"))).contains(QStringLiteral("P4")));
 }
 
-// Each drawing is flushed to disk by the lane that drew it, before its rename;
+// The drawings are flushed to disk together, once, before the first rename;
 // the renames come in list order and the folder is flushed once at the end.
-void TestPlanosExportRun::filesFlushedThenOneFolderFlush()
+void TestPlanosExportRun::diskPaidOnceThenOneFolderFlush()
 {
     QTemporaryDir dir;
     const std::vector<DrawingPieceSnapshot> items = pieces(8);
@@ -134,8 +135,48 @@ void TestPlanosExportRun::filesFlushedThenOneFolderFlush()
     ExportWatch watch;
     const PlanosExportReport report = run(watch, items, dir.path());
     QCOMPARE(report.written, 9);
-    const QString wrong = steps.one_folder_flush(targets);
+    const QString wrong = steps.disk_paid_once(targets);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong + QStringLiteral("\n") + steps.steps().join(QLatin1Char('\n'))));
+}
+
+namespace {
+
+// The embedded font programs of a PDF (the streams of its FontFile2 objects), sorted.
+QList<QByteArray> font_programs(const QByteArray &pdf)
+{
+    QList<QByteArray> programs;
+    for (qsizetype at = pdf.indexOf("/Length1"); at >= 0; at = pdf.indexOf("/Length1", at + 1)) {
+        const qsizetype begin = pdf.indexOf("stream\n", at) + 7;
+        const qsizetype end = pdf.indexOf("endstream", begin);
+        if (begin < 7 || end < 0)
+            break;
+        programs << pdf.mid(begin, end - begin);
+    }
+    std::sort(programs.begin(), programs.end());
+    return programs;
+}
+
+} // namespace
+
+// Each piece's document is cut from the consolidated one, not drawn again:
+// it carries the very fonts embedded there (a piece drawn alone embeds only
+// the letters of its own page), and still shows its own page.
+void TestPlanosExportRun::piecesCutFromTheConsolidatedDocument()
+{
+    QTemporaryDir dir;
+    std::vector<DrawingPieceSnapshot> items = pieces(3);
+    items[2].etiq = QStringLiteral("Zócalo XYZ 789 ¿qué?");   // letters no other page has
+    ExportWatch watch;
+    QCOMPARE(run(watch, items, dir.path()).written, 4);
+    const QByteArray unificado = read_file(dir.filePath(QStringLiteral("00_PLANOS_UNIFICADOS.pdf")));
+    const QList<QByteArray> shared = font_programs(unificado);
+    QVERIFY(!shared.isEmpty());
+    for (const QString &name : texts({"MEC-01.pdf", "MEC-02.pdf", "MEC-03.pdf"})) {
+        const QString path = dir.filePath(name);
+        QCOMPARE(font_programs(read_file(path)), shared);
+        QCOMPARE(exports_test::pdf_pages(path), 1);
+        QVERIFY(exports_test::pdf_text(path).contains(name.left(6)));
+    }
 }
 
 void TestPlanosExportRun::deniedWriteStops_data()
@@ -143,10 +184,13 @@ void TestPlanosExportRun::deniedWriteStops_data()
     QTest::addColumn<QString>("locked");
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<std::vector<int>>("progress");
+    // Every drawing is made before the first rename, so the progress runs to
+    // the end; the locked file and those after it are not put in place.
+    const std::vector<int> all_drawn{1, 2, 3, 4, 5};
     QTest::newRow("consolidated file locked") << QStringLiteral("00_PLANOS_UNIFICADOS.pdf") << QStringList()
-                                              << std::vector<int>{};
+                                              << all_drawn;
     QTest::newRow("second piece locked") << QStringLiteral("MEC-02.pdf")
-                                         << texts({"00_PLANOS_UNIFICADOS.pdf", "MEC-01.pdf"}) << std::vector<int>{1};
+                                         << texts({"00_PLANOS_UNIFICADOS.pdf", "MEC-01.pdf"}) << all_drawn;
 }
 
 void TestPlanosExportRun::deniedWriteStops()
