@@ -7,7 +7,6 @@
 #include "gui/mainwindow/prompts.h"
 
 #include <QFileInfo>
-#include <QStackedWidget>
 
 namespace {
 
@@ -52,18 +51,19 @@ void AppController::handle_new_project(bool force)
             return;
         }
     }
+    // Whichever page shows, the job is emptied and the table shown: the old
+    // pieces must not stay behind a forgotten path.
     current_project_path.reset();
-    if (!m_ui->content_stack || m_ui->content_stack->currentIndex() != 0)
-        return;
     m_engine->clear_data();
     _release_restored_amount();
-    start_new_job();
     m_ui->project_config["enchapes_config"] = Json::object();
     last_imported_files.clear();
     _refresh_ui_table();
-    _reload_drawings_if_shown();
+    _reload_drawings_if_shown();   // the drawings list lets go of the old pieces
+    m_ui->switch_to_phase(0);
+    start_new_job();
     m_ui->set_modified_state(false);
-    m_ui->set_project_title();
+    m_ui->set_project_title(MainWindow::untitled_project_name());
 }
 
 // ---- save ---------------------------------------------------------------
@@ -228,7 +228,7 @@ void AppController::_on_project_load_finished(const QVariant &value, const QStri
     if (!result.quotation_data.empty())
         import_quotation(result.quotation_data);
     else
-        take_next_proposal_number();   // a project saved without a proposal
+        start_new_proposal();   // saved without a proposal: a new one, not the last job's
     restore_estimate(result.estimate_data);
     // Last: the proposal import above reaches the window as a modification.
     m_ui->set_modified_state(false);

@@ -248,23 +248,21 @@ void TestProject::cancelledSaveAsDropsNewProject()
     QVERIFY(f.ui().is_modified);
 }
 
-void TestProject::newProjectKeepsPiecesOffTablePage()
+// "Nuevo Pedido" empties the job whichever page shows, and shows the table
+// (every page and answer: test_app_new_job).
+void TestProject::newProjectEmptiesTheJobOnAnyPage()
 {
     ControllerFixture f;
     QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), report_lines())}));
     f.ctl().current_project_path = QStringLiteral("/p/x.dpro");
     f.ui().switch_to_phase(2);
     f.ctl().handle_new_project(true);
-    QCOMPARE(f.piece_count(), 3);
-    QVERIFY(!f.ctl().current_project_path.has_value());
-    QVERIFY(f.ui().is_modified);
-
-    f.ui().switch_to_phase(0);
-    f.ctl().handle_new_project(true);
     QCOMPARE(f.piece_count(), 0);
     QCOMPARE(f.rows(), 0);
+    QCOMPARE(f.ui().current_phase(), 0);
+    QVERIFY(!f.ctl().current_project_path.has_value());
     QVERIFY(!f.ui().is_modified);
-    QVERIFY(f.ui().windowTitle().endsWith(QStringLiteral("[ Obra ]")));
+    QVERIFY(f.ui().windowTitle().endsWith(QStringLiteral("[ Sin Guardar ]")));
     QVERIFY(f.ui().project_config["enchapes_config"] == Json::object());
 }
 

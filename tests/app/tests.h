@@ -42,7 +42,7 @@ private slots:
     void pendingActionAfterSave();
     void failedSaveClearsPendingFlags();
     void cancelledSaveAsDropsNewProject();
-    void newProjectKeepsPiecesOffTablePage();
+    void newProjectEmptiesTheJobOnAnyPage();
     void titleFromFileName_data();
     void titleFromFileName();
     void saveOverTheLimitRefused();
