@@ -425,3 +425,59 @@ void TestProject::logLinesHideAccountName()
     QCOMPARE(f.prompts.boxes.at(1).text,
              QStringLiteral("No se pudo cargar el proyecto:\nEl archivo no existe: ") + folder + QStringLiteral("/otra.dpro"));
 }
+
+namespace {
+
+bool has_long_digit_run(const QString &text)
+{
+    static const QRegularExpression run(QStringLiteral("[0-9]{60}"));
+    return run.match(text).hasMatch();
+}
+
+} // namespace
+
+void TestProject::hugeNumberInAPieceRefusedByItsPlace_data()
+{
+    QTest::addColumn<bool>("archive");
+    QTest::addColumn<QByteArray>("package");
+    QTest::addColumn<QString>("box");
+    const QByteArray integer = R"({"pieces": [{"mat": "MDF", "l": 700, "a": 400, "datos_plano": {"lpx": )"
+                               + QByteArray(400, '9') + R"(, "lpy": 400, "lpz": 18}}]})";
+    const QString piece = QStringLiteral("pieza 1: valor demasiado grande para 'lpx' (400 cifras)");
+    QTest::newRow("plain file") << false << integer << piece;
+    QTest::newRow("archive") << true << integer << piece;
+    // An exponent no double holds cannot be read: its place is named.
+    QTest::newRow("exponent, plain file")
+        << false << QByteArray(R"({"pieces": [{"mat": "MDF", "l": 1e400}]})")
+        << QStringLiteral("El archivo no es un proyecto: ni un archivo ZIP ni un JSON válido (línea 1, columna 33: "
+                          "un número es demasiado grande).");
+}
+
+// A piece's number beyond a double is no longer the JSON library's English
+// refusal of the whole file: the box names the piece and the field, the log
+// holds no library text and no run of its digits, and the open job stays.
+void TestProject::hugeNumberInAPieceRefusedByItsPlace()
+{
+    QFETCH(bool, archive);
+    QFETCH(QByteArray, package);
+    QFETCH(QString, box);
+    ControllerFixture f;
+    QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), report_lines())}));
+    const QString path = f.env.file(QStringLiteral("enorme.dpro"));
+    if (archive) {
+        write_zip(path, "project.json", package);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(package);
+    }
+    vdlog::Capture log;
+    QVERIFY(!open(f, path));
+    QCOMPARE(f.prompts.last_box(), QStringLiteral("Error al Abrir|No se pudo cargar el proyecto:\n") + box);
+    QCOMPARE(f.piece_count(), 3);
+    QVERIFY(!log.lines().isEmpty());
+    for (const QString &line : log.lines()) {
+        QVERIFY2(!has_long_digit_run(line), qPrintable(line));
+        QVERIFY2(!line.contains(QLatin1String("overflow")), qPrintable(line));
+    }
+}

@@ -50,6 +50,8 @@ private slots:
     void openFailureGivesPlainReason_data();
     void openFailureGivesPlainReason();
     void logLinesHideAccountName();
+    void hugeNumberInAPieceRefusedByItsPlace_data();
+    void hugeNumberInAPieceRefusedByItsPlace();
 };
 
 class TestExports : public QObject
