@@ -1,6 +1,7 @@
 // Project file: new project, save (and the pending action after it), open.
 #include "app/app_controller.h"
 
+#include "base/core/json_big_integer.h"
 #include "base/cutlist/despiece_engine.h"
 #include "base/settings/logger.h"
 #include "gui/mainwindow/main_window.h"
@@ -21,6 +22,8 @@ QString project_title_name(const QString &preferred, const QString &filepath)
     return name;
 }
 
+// A text as it is; any other value as its JSON text, so that a number, of
+// whatever size, becomes its digits (an integer beyond 64 bits too).
 QString json_text_or_empty(const Json &map, const char *key, const QString &fallback = QString())
 {
     if (!map.is_object())
@@ -30,7 +33,7 @@ QString json_text_or_empty(const Json &map, const char *key, const QString &fall
         return fallback;
     if (it->is_string())
         return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump());
+    return json_message_text(*it);
 }
 
 } // namespace

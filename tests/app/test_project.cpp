@@ -428,6 +428,15 @@ void TestProject::logLinesHideAccountName()
 
 namespace {
 
+// A plain project file whose client record holds `value` (a JSON number's
+// text) in each of its five fields and whose groove distance is `value` too.
+QByteArray client_numbers_project(const QByteArray &value)
+{
+    return R"({"pieces": [], "client_data": {"cliente": )" + value + R"(, "fecha": )" + value
+           + R"(, "celular": )" + value + R"(, "direccion": )" + value + R"(, "correo": )" + value
+           + R"(}, "ranura_config": {"dist": 18}})";
+}
+
 bool has_long_digit_run(const QString &text)
 {
     static const QRegularExpression run(QStringLiteral("[0-9]{60}"));
@@ -435,6 +444,42 @@ bool has_long_digit_run(const QString &text)
 }
 
 } // namespace
+
+void TestProject::clientNumbersReadAsDigits_data()
+{
+    QTest::addColumn<QByteArray>("digits");
+    QTest::newRow("2^64") << QByteArray("18446744073709551616");
+    QTest::newRow("30 digits") << QByteArray("123456789012345678901234567890");
+    QTest::newRow("beyond a double") << QByteArray(400, '9');
+}
+
+// The client's record is text: a number there, of any size, opens as its
+// digits in the window's title, the project settings and "zq_config.json",
+// never as an inner form; the log shows no run of hundreds of digits.
+void TestProject::clientNumbersReadAsDigits()
+{
+    QFETCH(QByteArray, digits);
+    ControllerFixture f;
+    const QString path = f.env.file(QStringLiteral("numeros.dpro"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(client_numbers_project(digits));
+    file.close();
+    vdlog::Capture log;
+    QVERIFY(open(f, path));
+    const std::string d = digits.toStdString();
+    for (const char *key : {"name", "date", "phone", "address", "email"})
+        QCOMPARE(QString::fromStdString(f.ui().project_config[key].get<std::string>()), QString::fromStdString(d));
+    QVERIFY(f.ui().windowTitle().endsWith(QStringLiteral("[ ") + QString::fromLatin1(digits) + QStringLiteral(" ]")));
+    QFile settings(f.env.user_folder() + QStringLiteral("/zq_config.json"));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QByteArray stored = settings.readAll();
+    const QByteArray stored_name = "\"name\": \"" + digits + "\"";
+    QVERIFY2(stored.contains(stored_name), stored.constData());
+    QVERIFY2(!stored.contains("bytes") && !stored.contains("subtype"), stored.constData());
+    for (const QString &line : log.lines())
+        QVERIFY2(!has_long_digit_run(line), qPrintable(line));
+}
 
 void TestProject::hugeNumberInAPieceRefusedByItsPlace_data()
 {

@@ -50,6 +50,8 @@ private slots:
     void openFailureGivesPlainReason_data();
     void openFailureGivesPlainReason();
     void logLinesHideAccountName();
+    void clientNumbersReadAsDigits_data();
+    void clientNumbersReadAsDigits();
     void hugeNumberInAPieceRefusedByItsPlace_data();
     void hugeNumberInAPieceRefusedByItsPlace();
 };
