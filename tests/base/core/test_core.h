@@ -59,4 +59,9 @@ private slots:
     void integersWithin64BitsStayNumbers();
     void restWrittenAsDumpWrites();
     void errorsAsParseGivesThem();
+    void integersBeyondADoubleKeepDigits_data();
+    void integersBeyondADoubleKeepDigits();
+    void errorAfterAHugeIntegerKeepsItsPlace();
+    void floatBeyondADoubleNamesItsPlace_data();
+    void floatBeyondADoubleNamesItsPlace();
 };
