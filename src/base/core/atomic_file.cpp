@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 constexpr int kSyncOpenFlags = O_RDONLY;
@@ -419,19 +420,76 @@ VoidResult TempPathCommit::rename_into_place()
 #ifndef _WIN32
 namespace {
 
-// Whether the file system of `fd` journals its metadata in one ordered
-// stream with data written before the metadata that points at it (ext4,
-// XFS): then data that reached the disk before a rename is whole after a
-// crash once the rename is, and a flush of the folder commits both.
-bool journals_in_order(int fd)
+// Whether an ext2/3/4 file system (one magic number for all) keeps a journal:
+// its sysfs folder, named after its block device, names the journal's thread,
+// or "<none>" when it has no journal. Unknown counts as none.
+bool ext_has_journal(dev_t device)
 {
-    constexpr unsigned long kExt4 = 0xEF53;
+    char link[64];
+    std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(device), minor(device));
+    const QString device_name = QFileInfo(QFile::symLinkTarget(QString::fromLatin1(link))).fileName();
+    if (device_name.isEmpty())
+        return false;
+    QFile task(QStringLiteral("/sys/fs/ext4/") + device_name + QStringLiteral("/journal_task"));
+    if (!task.open(QIODevice::ReadOnly))
+        return false;
+    bool number = false;
+    task.readAll().trimmed().toLongLong(&number);
+    return number;
+}
+
+// How a file system makes many files durable at once.
+enum class FlushWay {
+    // XFS, and ext4 (or ext3) with its journal: the journal commits a file's
+    // size and place in one ordered stream, no later than the renames that
+    // follow, so each file's data is waited for and the folder's flush after
+    // the renames commits all of it. (An ext4 without a journal, or ext2,
+    // writes a file's size and place only when that file is flushed.)
+    OwnData,
+    // One syncfs writes and flushes everything: ext2/3/4, btrfs, f2fs, ZFS,
+    // and tmpfs, which keeps nothing.
+    FileSystem,
+    // Anything else (FUSE file systems such as NTFS drives, network shares,
+    // FAT): a syncfs may stop short of the disk, so each file is flushed.
+    EachFile,
+};
+
+FlushWay flush_way(int fd)
+{
+    constexpr unsigned long kExt = 0xEF53;
     constexpr unsigned long kXfs = 0x58465342;
+    constexpr unsigned long kBtrfs = 0x9123683E;
+    constexpr unsigned long kF2fs = 0xF2F52010;
+    constexpr unsigned long kZfs = 0x2FC12FC1;
+    constexpr unsigned long kTmpfs = 0x01021994;
     struct statfs fs;
-    return ::fstatfs(fd, &fs) == 0 && (static_cast<unsigned long>(fs.f_type) == kExt4 || static_cast<unsigned long>(fs.f_type) == kXfs);
+    if (::fstatfs(fd, &fs) != 0)
+        return FlushWay::EachFile;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    struct stat st;
+    if (type == kXfs || (type == kExt && ::fstat(fd, &st) == 0 && ext_has_journal(st.st_dev)))
+        return FlushWay::OwnData;
+    if (type == kExt || type == kBtrfs || type == kF2fs || type == kZfs || type == kTmpfs)
+        return FlushWay::FileSystem;
+    return FlushWay::EachFile;
 }
 
 } // namespace
+
+bool flush_waits_for_files_only(const QString &folder)
+{
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool own_data = flush_way(fd) == FlushWay::OwnData;
+    ::close(fd);
+    return own_data;
+}
+#else
+bool flush_waits_for_files_only(const QString &)
+{
+    return false;
+}
 #endif
 
 std::vector<int> flush_together(const std::vector<TempPathCommit *> &files)
@@ -450,7 +508,8 @@ std::vector<int> flush_together(const std::vector<TempPathCommit *> &files)
 #else
     // One wait per file system (a flush per file would commit the journal
     // each time): on a journal kept in order, for these files' data only;
-    // elsewhere one sync of the whole file system (syncfs).
+    // elsewhere, where it reaches the disk, one sync of the whole file system
+    // (syncfs).
     struct Group
     {
         dev_t device;
@@ -474,8 +533,11 @@ std::vector<int> flush_together(const std::vector<TempPathCommit *> &files)
         group->members.push_back(i);
     }
     for (const Group &group : groups) {
-        report_file_step(FileStep::SyncFileSystem, QFileInfo(files[group.members.front()]->temp_path()).absolutePath());
-        if (journals_in_order(group.fd)) {
+        const FlushWay way = flush_way(group.fd);
+        if (way != FlushWay::EachFile)
+            report_file_step(FileStep::SyncFileSystem,
+                             QFileInfo(files[group.members.front()]->temp_path()).absolutePath());
+        if (way == FlushWay::OwnData) {
             // Each file's own data is waited for; the journal then commits
             // their sizes and places no later than the renames that follow,
             // in the folder's flush. Nobody else's data is waited for.
@@ -489,12 +551,13 @@ std::vector<int> flush_together(const std::vector<TempPathCommit *> &files)
             }
             continue;
         }
-        if (::syncfs(group.fd) == 0) {
+        if (way == FlushWay::FileSystem && ::syncfs(group.fd) == 0) {
             for (size_t i : group.members)
                 files[i]->m_state = TempPathCommit::State::Durable;
             continue;
         }
-        // Which file could not be written shows file by file.
+        // Each file on its own; after a failed syncfs, which file could not
+        // be written shows so.
         for (size_t i : group.members)
             flush_one(i);
     }

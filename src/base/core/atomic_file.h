@@ -90,13 +90,19 @@ private:
 };
 
 // Makes the finished temporary files of one run safe to rename, together:
-// on ext4 and XFS, whose journal commits a file's data before the metadata
-// that points at it, each file's data is waited for on disk and the folder's
-// flush after the renames commits them with the renames; on other Linux file
-// systems one sync of the file system (syncfs); where that fails, and on
-// Windows, each file on its own. Gives one errno per file, 0 for a file that
-// is safe.
+// on XFS and on ext4 with its journal, which commit a file's size and place
+// no later than the renames that follow, each file's data is waited for on
+// disk and the folder's flush after the renames commits them with the
+// renames; on other Linux file systems (ext4 without a journal among them)
+// one sync of the file system (syncfs) where it reaches the disk; where that
+// fails, elsewhere, and on Windows, each file on its own. Gives one errno per
+// file, 0 for a file that is safe.
 std::vector<int> flush_together(const std::vector<TempPathCommit *> &files);
+
+// Whether flush_together() waits for the files' own data alone in `folder`
+// (its file system commits them with the folder's flush), rather than syncing
+// the whole file system.
+bool flush_waits_for_files_only(const QString &folder);
 
 // Closes the replaced files that hold_target() kept, side by side on a few
 // threads: a file system takes some milliseconds to free each, and those waits
