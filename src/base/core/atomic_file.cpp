@@ -137,6 +137,29 @@ void report_file_step(FileStep step, const QString &path)
         g_observer(step, path);
 }
 
+namespace {
+
+std::mutex g_data_wait_mutex;
+DataWaitFault g_data_wait_fault;
+std::atomic<bool> g_data_wait_faulted{false};
+
+[[maybe_unused]] int injected_data_wait_fault(const QString &target)
+{
+    if (!g_data_wait_faulted)
+        return 0;
+    std::lock_guard lock(g_data_wait_mutex);
+    return g_data_wait_fault ? g_data_wait_fault(target) : 0;
+}
+
+} // namespace
+
+void set_data_wait_fault(DataWaitFault fault)
+{
+    std::lock_guard lock(g_data_wait_mutex);
+    g_data_wait_faulted = bool(fault);
+    g_data_wait_fault = std::move(fault);
+}
+
 void sync_folder_of(const QString &file)
 {
     const QString folder = QFileInfo(file).absolutePath();
@@ -537,29 +560,36 @@ std::vector<int> flush_together(const std::vector<TempPathCommit *> &files)
         if (way != FlushWay::EachFile)
             report_file_step(FileStep::SyncFileSystem,
                              QFileInfo(files[group.members.front()]->temp_path()).absolutePath());
-        if (way == FlushWay::OwnData) {
-            // Each file's own data is waited for; the journal then commits
-            // their sizes and places no later than the renames that follow,
-            // in the folder's flush. Nobody else's data is waited for.
-            for (size_t i : group.members) {
-                const int fd = files[i]->m_lock_fd;
-                if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
-                                                    | SYNC_FILE_RANGE_WAIT_AFTER) == 0)
-                    files[i]->m_state = TempPathCommit::State::Durable;
-                else
-                    flush_one(i);
-            }
-            continue;
-        }
-        if (way == FlushWay::FileSystem && ::syncfs(group.fd) == 0) {
+        if (way == FlushWay::EachFile || (way == FlushWay::FileSystem && ::syncfs(group.fd) != 0)) {
+            // Each file on its own; after a failed syncfs, which file could
+            // not be written shows so.
             for (size_t i : group.members)
-                files[i]->m_state = TempPathCommit::State::Durable;
+                flush_one(i);
             continue;
         }
-        // Each file on its own; after a failed syncfs, which file could not
-        // be written shows so.
-        for (size_t i : group.members)
-            flush_one(i);
+        // On a journal kept in order each file's own data is waited for; the
+        // journal then commits their sizes and places no later than the
+        // renames that follow, in the folder's flush, and nobody else's data
+        // is waited for. After a syncfs, which tells of a failed write-back
+        // of any file, and only since its descriptor was opened, each file is
+        // asked for its own. The kernel tells a file's failed write-back
+        // once, to the first wait that asks: such a file is not flushed
+        // again, which would find nothing left to write and succeed.
+        const unsigned int wait =
+            way == FlushWay::OwnData
+                ? SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER
+                : SYNC_FILE_RANGE_WAIT_BEFORE;
+        for (size_t i : group.members) {
+            int err = injected_data_wait_fault(files[i]->target());
+            if (err == 0 && ::sync_file_range(files[i]->m_lock_fd, 0, 0, wait) != 0)
+                err = errno ? errno : EIO;
+            if (err == 0)
+                files[i]->m_state = TempPathCommit::State::Durable;
+            else if (err == ENOSYS || err == EINVAL || err == ESPIPE)
+                flush_one(i);   // no such wait here: nothing was told yet
+            else
+                errors[i] = err;
+        }
     }
 #endif
     return errors;

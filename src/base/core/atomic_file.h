@@ -94,9 +94,9 @@ private:
 // no later than the renames that follow, each file's data is waited for on
 // disk and the folder's flush after the renames commits them with the
 // renames; on other Linux file systems (ext4 without a journal among them)
-// one sync of the file system (syncfs) where it reaches the disk; where that
-// fails, elsewhere, and on Windows, each file on its own. Gives one errno per
-// file, 0 for a file that is safe.
+// one sync of the file system (syncfs), then each file asked for its own
+// write-back error; where that fails, and on Windows, each file on its own.
+// Gives one errno per file, 0 for a file that is safe.
 std::vector<int> flush_together(const std::vector<TempPathCommit *> &files);
 
 // Whether flush_together() waits for the files' own data alone in `folder`
@@ -125,6 +125,11 @@ enum class FileStep { SyncFile, SyncFileSystem, Rename, SyncFolder };
 using FileStepObserver = std::function<void(FileStep step, const QString &path)>;
 void set_file_step_observer(FileStepObserver observer);
 void report_file_step(FileStep step, const QString &path);
+// Test seam: flush_together() waits for the data of the temporary file of
+// `target` as if its write-back had failed with the errno this returns (0:
+// as it went). Empty: nothing fails.
+using DataWaitFault = std::function<int(const QString &target)>;
+void set_data_wait_fault(DataWaitFault fault);
 
 // Whether `file_name` is a temporary file of the target named `target_name`
 // (also the ".XXXXXX" files that libzip wrote beside them in older versions).

@@ -50,6 +50,7 @@ private slots:
     void deniedWriteStops();
     void failedDrawingGoesOn();
     void secondExportFromCache();
+    void fileNotOnDiskKeepsTheOldOne();
 };
 
 class TestPdfPageSplit : public QObject

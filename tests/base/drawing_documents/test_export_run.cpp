@@ -3,6 +3,7 @@
 #include "test_documents.h"
 
 #include "../exports/export_test_support.h"
+#include "base/core/atomic_file.h"
 #include "base/drawing/plano_cache.h"
 #include "base/drawing/planos_export.h"
 #include "base/exports/output_file.h"
@@ -49,6 +50,7 @@ PlanosExportReport run(ExportWatch &watch, std::vector<DrawingPieceSnapshot> ite
 void TestPlanosExportRun::cleanup()
 {
     exports::set_write_fault_injector({});
+    set_data_wait_fault({});
 }
 
 void TestPlanosExportRun::fileNames_data()
@@ -250,3 +252,27 @@ void TestPlanosExportRun::secondExportFromCache()
     QCOMPARE(cache->stats().misses, 5);   // nothing drawn again
     QCOMPARE(files_in(dir.path()).size(), 5);   // but every file written again
 }
+
+// A file whose data the disk did not take keeps the file it would have
+// replaced, and is reported, though a flush after the failed wait finds
+// nothing left to write; the others are put in place.
+void TestPlanosExportRun::fileNotOnDiskKeepsTheOldOne()
+{
+    QTemporaryDir dir;
+    const QStringList names = texts({"00_PLANOS_UNIFICADOS.pdf", "MEC-01.pdf", "MEC-02.pdf", "MEC-03.pdf"});
+    for (const QString &name : names)
+        write_file(dir.filePath(name), "viejo");
+    set_data_wait_fault([](const QString &target) { return target.endsWith(QStringLiteral("MEC-02.pdf")) ? EIO : 0; });
+    vdlog::Capture log;
+    ExportWatch watch;
+    const PlanosExportReport report = run(watch, pieces(3), dir.path());
+    QCOMPARE(report.written, 3);
+    QCOMPARE(report.failed, texts({"MEC-02.pdf"}));
+    QCOMPARE(read_file(dir.filePath(QStringLiteral("MEC-02.pdf"))), QByteArray("viejo"));
+    for (const QString &name : texts({"00_PLANOS_UNIFICADOS.pdf", "MEC-01.pdf", "MEC-03.pdf"}))
+        QVERIFY2(read_file(dir.filePath(name)).startsWith("%PDF-"), qPrintable(name));
+    QCOMPARE(files_in(dir.path()), names);   // no temporary file left
+    QCOMPARE(log.lines().size(), 1);
+    QVERIFY(log.lines()[0].contains(QStringLiteral("MEC-02")));
+}
+
