@@ -13,6 +13,7 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
@@ -27,6 +28,7 @@ constexpr int kSyncOpenFlags = O_RDONLY;
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -284,8 +286,21 @@ namespace {
 
 std::mutex g_replaced_mutex;
 std::vector<int> g_replaced;   // descriptors of replaced files, for close_replaced_files()
+std::atomic<size_t> g_held_targets{0};   // of hold_target(), open until close_replaced_files()
 
 } // namespace
+
+size_t open_files_allowed()
+{
+#ifdef _WIN32
+    return 8192;   // the C runtime's descriptors
+#else
+    struct rlimit limits;
+    if (::getrlimit(RLIMIT_NOFILE, &limits) != 0 || limits.rlim_cur == RLIM_INFINITY)
+        return 8192;
+    return size_t(limits.rlim_cur);
+#endif
+}
 
 void close_replaced_files()
 {
@@ -294,19 +309,25 @@ void close_replaced_files()
         std::lock_guard lock(g_replaced_mutex);
         fds.swap(g_replaced);
     }
-    const size_t threads = std::min<size_t>(8, fds.size() / 16);
-    if (threads <= 1) {
-        for (int fd : fds)
-            ::close(fd);
-        return;
-    }
+    struct Released
+    {
+        size_t count;
+        ~Released() { g_held_targets -= count; }
+    } released{fds.size()};
+    // The calling thread closes too, so that all are closed even where no
+    // other thread could start.
+    std::atomic<size_t> next{0};
+    const auto close_next = [&] {
+        for (size_t i = next++; i < fds.size(); i = next++)
+            ::close(fds[i]);
+    };
     std::vector<std::thread> closers;
-    for (size_t t = 0; t < threads; ++t) {
-        closers.emplace_back([&fds, t, threads] {
-            for (size_t i = t; i < fds.size(); i += threads)
-                ::close(fds[i]);
-        });
+    try {
+        for (size_t t = 1; t < std::min<size_t>(8, fds.size() / 16); ++t)
+            closers.emplace_back(close_next);
+    } catch (const std::system_error &) {
     }
+    close_next();
     for (std::thread &closer : closers)
         closer.join();
 }
@@ -314,8 +335,17 @@ void close_replaced_files()
 void TempPathCommit::hold_target()
 {
 #ifndef _WIN32
+    if (m_target_fd >= 0)
+        return;
+    // Each held file keeps a descriptor until close_replaced_files(): past a
+    // quarter of what the process may hold open, the rename frees the file.
+    if (g_held_targets.fetch_add(1) >= open_files_allowed() / 4) {
+        --g_held_targets;
+        return;
+    }
+    m_target_fd = ::open(native(m_target).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (m_target_fd < 0)
-        m_target_fd = ::open(native(m_target).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        --g_held_targets;
 #endif
 }
 

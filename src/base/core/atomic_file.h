@@ -62,7 +62,8 @@ public:
     // Keeps the file that the rename will replace open until this object
     // goes, and then hands it to close_replaced_files() (Linux; nothing on
     // Windows, where a held file cannot be replaced): freeing a replaced
-    // file's blocks then leaves the rename, which stays quick.
+    // file's blocks then leaves the rename, which stays quick. At most a
+    // quarter of open_files_allowed() are held at once; past that, nothing.
     void hold_target();
     bool durable() const { return m_state == State::Durable; }
 
@@ -103,6 +104,9 @@ std::vector<int> flush_together(const std::vector<TempPathCommit *> &files);
 // (its file system commits them with the folder's flush), rather than syncing
 // the whole file system.
 bool flush_waits_for_files_only(const QString &folder);
+
+// How many files this process may hold open at once (its soft limit).
+size_t open_files_allowed();
 
 // Closes the replaced files that hold_target() kept, side by side on a few
 // threads: a file system takes some milliseconds to free each, and those waits

@@ -51,6 +51,7 @@ private slots:
     void failedDrawingGoesOn();
     void secondExportFromCache();
     void fileNotOnDiskKeepsTheOldOne();
+    void replacesMoreFilesThanMayBeOpen();
 };
 
 class TestPdfPageSplit : public QObject

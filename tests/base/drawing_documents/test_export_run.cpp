@@ -18,6 +18,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 using namespace drawing;
 using namespace documents_test;
 using exports_test::texts;
@@ -276,3 +280,32 @@ void TestPlanosExportRun::fileNotOnDiskKeepsTheOldOne()
     QVERIFY(log.lines()[0].contains(QStringLiteral("MEC-02")));
 }
 
+// An export that replaces more files than the process may hold open at once
+// writes them all: the files it replaces are not all held until its end.
+void TestPlanosExportRun::replacesMoreFilesThanMayBeOpen()
+{
+#ifdef _WIN32
+    QSKIP("the limit on open files is the C runtime's own");
+#else
+    constexpr int kPieces = 180;
+    QTemporaryDir dir;
+    std::vector<DrawingPieceSnapshot> items;
+    for (int i = 1; i <= kPieces; ++i)
+        items.push_back(pieza(QStringLiteral("MEC-%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("P%1").arg(i), 1));
+    const QStringList names = planos_export_names(items);
+    for (const QString &name : names)
+        write_file(dir.filePath(name), "viejo");
+    struct rlimit saved;
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit low = saved;
+    low.rlim_cur = 256;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    ExportWatch watch;
+    const PlanosExportReport report = run(watch, std::move(items), dir.path());
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    QVERIFY2(report.failed.isEmpty(), qPrintable(report.failed.join(QLatin1Char(' '))));
+    QCOMPARE(report.written, kPieces + 1);
+    for (const QString &name : names)
+        QVERIFY2(read_file(dir.filePath(name)).startsWith("%PDF-"), qPrintable(name));
+#endif
+}
