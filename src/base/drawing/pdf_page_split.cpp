@@ -215,13 +215,14 @@ Result<PdfPages> PdfPages::read(QByteArray pdf)
         }
         const long long first = integer_of(d, t);
         const long long n = integer_of(d, table.next());
-        if (first < 0 || n < 0 || first + n > 10'000'000)
+        if (first < 0 || n < 0 || first + n > 10'000'000 || first + n > d.size())
             return R::failure(QStringLiteral("PDF con tabla de referencias ilegible"));
         for (long long i = 0; i < n; ++i) {
             const long long offset = integer_of(d, table.next());
             table.next();   // generation
             const QByteArrayView type = text_of(d, table.next());
-            if (offset < 0 || (type != "n" && type != "f"))
+            // An object lies before the table that names it.
+            if (offset < 0 || (type != "n" && type != "f") || (type == "n" && offset >= xref))
                 return R::failure(QStringLiteral("PDF con tabla de referencias ilegible"));
             if (type == "n")
                 offsets.emplace_back(qsizetype(offset), int(first + i));
@@ -248,6 +249,8 @@ Result<PdfPages> PdfPages::read(QByteArray pdf)
             || text_of(d, lexer.next()) != "obj")
             return R::failure(QStringLiteral("PDF: el objeto %1 no está donde se dice").arg(number));
         Object &object = doc.m_objects[size_t(number)];
+        if (object.body != 0)
+            return R::failure(QStringLiteral("PDF: el objeto %1 aparece dos veces").arg(number));
         Token before2, before1;
         for (Token t = lexer.next();; t = lexer.next()) {
             if (t.kind == Token::End)
