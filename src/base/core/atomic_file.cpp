@@ -343,7 +343,13 @@ void TempPathCommit::hold_target()
         --g_held_targets;
         return;
     }
-    m_target_fd = ::open(native(m_target).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Only a plain file: opening a named pipe would wait for its writer.
+    m_target_fd = ::open(native(m_target).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st;
+    if (m_target_fd >= 0 && (::fstat(m_target_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(m_target_fd);
+        m_target_fd = -1;
+    }
     if (m_target_fd < 0)
         --g_held_targets;
 #endif

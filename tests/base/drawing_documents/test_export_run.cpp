@@ -19,7 +19,10 @@
 #include <cerrno>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace drawing;
@@ -307,5 +310,32 @@ void TestPlanosExportRun::replacesMoreFilesThanMayBeOpen()
     QCOMPARE(report.written, kPieces + 1);
     for (const QString &name : names)
         QVERIFY2(read_file(dir.filePath(name)).startsWith("%PDF-"), qPrintable(name));
+#endif
+}
+
+// A target that is a named pipe is replaced like any file, not waited on.
+void TestPlanosExportRun::namedPipeTargetReplaced()
+{
+#ifdef _WIN32
+    QSKIP("no named pipes in a folder");
+#else
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("MEC-01.pdf"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    QThreadPool pool;
+    ExportWatch watch;
+    start_planos_export(pool, pieces(2), dir.path(), nullptr, watch.callbacks());
+    const bool ended = watch.wait(20000);
+    if (!ended) {
+        // Lets the export go on, so that the test can fail instead of hanging.
+        const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    pool.waitForDone();
+    QVERIFY(ended);
+    QCOMPARE(watch.report.written, 3);
+    QVERIFY(QFileInfo(pipe).isFile());
+    QVERIFY(read_file(pipe).startsWith("%PDF-"));
 #endif
 }
