@@ -126,6 +126,16 @@ long long integer_of(const QByteArray &data, const Token &t)
     return value;
 }
 
+// Object numbers a table may list are below this.
+constexpr long long kMostObjects = 10'000'000;
+
+// The object number a reference names, kept within an int: kMostObjects
+// stands for any beyond, which no table lists.
+int object_number(long long n)
+{
+    return int(std::min(n, kMostObjects));
+}
+
 // The keys of a dictionary's top level and what follows each: the first
 // token of its value (an array's or dictionary's opening bracket for those).
 struct DictEntry
@@ -215,7 +225,7 @@ Result<PdfPages> PdfPages::read(QByteArray pdf)
         }
         const long long first = integer_of(d, t);
         const long long n = integer_of(d, table.next());
-        if (first < 0 || n < 0 || first + n > 10'000'000 || first + n > d.size())
+        if (first < 0 || n < 0 || first + n > kMostObjects || first + n > d.size())
             return R::failure(QStringLiteral("PDF con tabla de referencias ilegible"));
         for (long long i = 0; i < n; ++i) {
             const long long offset = integer_of(d, table.next());
@@ -274,7 +284,7 @@ Result<PdfPages> PdfPages::read(QByteArray pdf)
             if (t.kind == Token::Regular && word == "R") {
                 const long long target = integer_of(d, before2);
                 if (target > 0 && integer_of(d, before1) >= 0)
-                    object.references.push_back({before2.begin, t.end, int(target)});
+                    object.references.push_back({before2.begin, t.end, object_number(target)});
             }
             before2 = before1;
             before1 = t;
@@ -304,7 +314,7 @@ Result<PdfPages> PdfPages::read(QByteArray pdf)
         Token before2, before1;
         for (Token t = lexer.next(); t.kind != Token::End; t = lexer.next()) {
             if (t.kind == Token::Regular && text_of(d, t) == "R" && integer_of(d, before2) > 0)
-                trailer_dict.references.push_back({before2.begin, t.end, int(integer_of(d, before2))});
+                trailer_dict.references.push_back({before2.begin, t.end, object_number(integer_of(d, before2))});
             before2 = before1;
             before1 = t;
         }

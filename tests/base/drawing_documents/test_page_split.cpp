@@ -135,6 +135,9 @@ void TestPdfPageSplit::otherDocumentsRefused_data()
     QTest::newRow("no catalog") << pdf_of({"<< /Type /Pages /Kids [] /Count 0 >>"}, "/Info 1 0 R");
     // The first object would be read up to the second one, far past the end.
     QTest::newRow("an object placed past its table") << unterminated_with_table({"999999999999 00000 n"});
+    QTest::newRow("a reference to an object number no int holds")
+        << pdf_of({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   "<< /Type /Page /Parent 2 0 R /Contents 2147483653 0 R >>"});
 }
 
 void TestPdfPageSplit::otherDocumentsRefused()
