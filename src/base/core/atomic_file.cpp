@@ -506,7 +506,8 @@ enum class FlushWay {
     // writes a file's size and place only when that file is flushed.)
     OwnData,
     // One syncfs writes and flushes everything: ext2/3/4, btrfs, f2fs, ZFS,
-    // and tmpfs, which keeps nothing.
+    // overlayfs (it syncs its upper file system), and tmpfs, which keeps
+    // nothing.
     FileSystem,
     // Anything else (FUSE file systems such as NTFS drives, network shares,
     // FAT): a syncfs may stop short of the disk, so each file is flushed.
@@ -521,6 +522,7 @@ FlushWay flush_way(int fd)
     constexpr unsigned long kF2fs = 0xF2F52010;
     constexpr unsigned long kZfs = 0x2FC12FC1;
     constexpr unsigned long kTmpfs = 0x01021994;
+    constexpr unsigned long kOverlay = 0x794C7630;
     struct statfs fs;
     if (::fstatfs(fd, &fs) != 0)
         return FlushWay::EachFile;
@@ -528,7 +530,7 @@ FlushWay flush_way(int fd)
     struct stat st;
     if (type == kXfs || (type == kExt && ::fstat(fd, &st) == 0 && ext_has_journal(st.st_dev)))
         return FlushWay::OwnData;
-    if (type == kExt || type == kBtrfs || type == kF2fs || type == kZfs || type == kTmpfs)
+    if (type == kExt || type == kBtrfs || type == kF2fs || type == kZfs || type == kOverlay || type == kTmpfs)
         return FlushWay::FileSystem;
     return FlushWay::EachFile;
 }
