@@ -330,8 +330,15 @@ Result<PdfPages> PdfPages::read(QByteArray pdf)
     const Object *catalog = object_of(root);
     if (!catalog || (doc.m_info && !object_of(doc.m_info)))
         return R::failure(QStringLiteral("PDF sin catálogo"));
-    doc.m_page_tree =
-        reference_at(find_entry(top_level_entries(d, catalog->body, catalog->tail), "/Pages"), catalog);
+    // The pages' documents get a catalog of their own: one that holds more
+    // than its page tree (metadata, outlines, what to show on opening) is
+    // not carried over, so it is refused.
+    const std::vector<DictEntry> catalog_entries = top_level_entries(d, catalog->body, catalog->tail);
+    for (const DictEntry &entry : catalog_entries) {
+        if (entry.key != "/Type" && entry.key != "/Pages")
+            return R::failure(QStringLiteral("PDF con un catálogo de más que sus páginas"));
+    }
+    doc.m_page_tree = reference_at(find_entry(catalog_entries, "/Pages"), catalog);
     const Object *tree = object_of(doc.m_page_tree);
     if (!tree)
         return R::failure(QStringLiteral("PDF sin árbol de páginas"));

@@ -133,6 +133,9 @@ void TestPdfPageSplit::otherDocumentsRefused_data()
         << pdf_of({"<< /Type /Catalog /Pages 2 0 R >>",
                    "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 595 842] >>", page});
     QTest::newRow("no catalog") << pdf_of({"<< /Type /Pages /Kids [] /Count 0 >>"}, "/Info 1 0 R");
+    QTest::newRow("a catalog with more than its pages")
+        << pdf_of({"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   page, "<< /Type /Metadata /Subtype /XML /Length 0 >>\nstream\n\nendstream"});
     // The first object would be read up to the second one, far past the end.
     QTest::newRow("an object placed past its table") << unterminated_with_table({"999999999999 00000 n"});
     QTest::newRow("a reference to an object number no int holds")
