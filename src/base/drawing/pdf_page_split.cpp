@@ -320,6 +320,8 @@ Result<PdfPages> PdfPages::read(QByteArray pdf)
         }
     }
     const std::vector<DictEntry> trailer_entries = top_level_entries(d, trailer + 7, startxref);
+    if (find_entry(trailer_entries, "/Encrypt"))
+        return R::failure(QStringLiteral("PDF cifrado"));   // its streams read only with its key
     const int root = reference_at(find_entry(trailer_entries, "/Root"), &trailer_dict);
     doc.m_info = reference_at(find_entry(trailer_entries, "/Info"), &trailer_dict);
     const auto object_of = [&](int number) -> const Object * {

@@ -133,6 +133,10 @@ void TestPdfPageSplit::otherDocumentsRefused_data()
         << pdf_of({"<< /Type /Catalog /Pages 2 0 R >>",
                    "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 595 842] >>", page});
     QTest::newRow("no catalog") << pdf_of({"<< /Type /Pages /Kids [] /Count 0 >>"}, "/Info 1 0 R");
+    QTest::newRow("encrypted")
+        << pdf_of({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page,
+                   "<< /Filter /Standard /V 1 /R 2 >>"},
+                  "/Root 1 0 R /Encrypt 4 0 R");
     QTest::newRow("a catalog with more than its pages")
         << pdf_of({"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                    page, "<< /Type /Metadata /Subtype /XML /Length 0 >>\nstream\n\nendstream"});
