@@ -13,7 +13,9 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 constexpr int kSyncOpenFlags = O_RDONLY;
@@ -26,6 +28,7 @@ constexpr int kSyncOpenFlags = O_RDONLY;
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -134,6 +137,29 @@ void report_file_step(FileStep step, const QString &path)
     std::lock_guard lock(g_observer_mutex);
     if (g_observer)
         g_observer(step, path);
+}
+
+namespace {
+
+std::mutex g_data_wait_mutex;
+DataWaitFault g_data_wait_fault;
+std::atomic<bool> g_data_wait_faulted{false};
+
+[[maybe_unused]] int injected_data_wait_fault(const QString &target)
+{
+    if (!g_data_wait_faulted)
+        return 0;
+    std::lock_guard lock(g_data_wait_mutex);
+    return g_data_wait_fault ? g_data_wait_fault(target) : 0;
+}
+
+} // namespace
+
+void set_data_wait_fault(DataWaitFault fault)
+{
+    std::lock_guard lock(g_data_wait_mutex);
+    g_data_wait_faulted = bool(fault);
+    g_data_wait_fault = std::move(fault);
 }
 
 void sync_folder_of(const QString &file)
@@ -260,8 +286,21 @@ namespace {
 
 std::mutex g_replaced_mutex;
 std::vector<int> g_replaced;   // descriptors of replaced files, for close_replaced_files()
+std::atomic<size_t> g_held_targets{0};   // of hold_target(), open until close_replaced_files()
 
 } // namespace
+
+size_t open_files_allowed()
+{
+#ifdef _WIN32
+    return 8192;   // the C runtime's descriptors
+#else
+    struct rlimit limits;
+    if (::getrlimit(RLIMIT_NOFILE, &limits) != 0 || limits.rlim_cur == RLIM_INFINITY)
+        return 8192;
+    return size_t(limits.rlim_cur);
+#endif
+}
 
 void close_replaced_files()
 {
@@ -270,19 +309,25 @@ void close_replaced_files()
         std::lock_guard lock(g_replaced_mutex);
         fds.swap(g_replaced);
     }
-    const size_t threads = std::min<size_t>(8, fds.size() / 16);
-    if (threads <= 1) {
-        for (int fd : fds)
-            ::close(fd);
-        return;
-    }
+    struct Released
+    {
+        size_t count;
+        ~Released() { g_held_targets -= count; }
+    } released{fds.size()};
+    // The calling thread closes too, so that all are closed even where no
+    // other thread could start.
+    std::atomic<size_t> next{0};
+    const auto close_next = [&] {
+        for (size_t i = next++; i < fds.size(); i = next++)
+            ::close(fds[i]);
+    };
     std::vector<std::thread> closers;
-    for (size_t t = 0; t < threads; ++t) {
-        closers.emplace_back([&fds, t, threads] {
-            for (size_t i = t; i < fds.size(); i += threads)
-                ::close(fds[i]);
-        });
+    try {
+        for (size_t t = 1; t < std::min<size_t>(8, fds.size() / 16); ++t)
+            closers.emplace_back(close_next);
+    } catch (const std::system_error &) {
     }
+    close_next();
     for (std::thread &closer : closers)
         closer.join();
 }
@@ -290,8 +335,23 @@ void close_replaced_files()
 void TempPathCommit::hold_target()
 {
 #ifndef _WIN32
+    if (m_target_fd >= 0)
+        return;
+    // Each held file keeps a descriptor until close_replaced_files(): past a
+    // quarter of what the process may hold open, the rename frees the file.
+    if (g_held_targets.fetch_add(1) >= open_files_allowed() / 4) {
+        --g_held_targets;
+        return;
+    }
+    // Only a plain file: opening a named pipe would wait for its writer.
+    m_target_fd = ::open(native(m_target).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st;
+    if (m_target_fd >= 0 && (::fstat(m_target_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(m_target_fd);
+        m_target_fd = -1;
+    }
     if (m_target_fd < 0)
-        m_target_fd = ::open(native(m_target).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        --g_held_targets;
 #endif
 }
 
@@ -419,19 +479,78 @@ VoidResult TempPathCommit::rename_into_place()
 #ifndef _WIN32
 namespace {
 
-// Whether the file system of `fd` journals its metadata in one ordered
-// stream with data written before the metadata that points at it (ext4,
-// XFS): then data that reached the disk before a rename is whole after a
-// crash once the rename is, and a flush of the folder commits both.
-bool journals_in_order(int fd)
+// Whether an ext2/3/4 file system (one magic number for all) keeps a journal:
+// its sysfs folder, named after its block device, names the journal's thread,
+// or "<none>" when it has no journal. Unknown counts as none.
+bool ext_has_journal(dev_t device)
 {
-    constexpr unsigned long kExt4 = 0xEF53;
+    char link[64];
+    std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(device), minor(device));
+    const QString device_name = QFileInfo(QFile::symLinkTarget(QString::fromLatin1(link))).fileName();
+    if (device_name.isEmpty())
+        return false;
+    QFile task(QStringLiteral("/sys/fs/ext4/") + device_name + QStringLiteral("/journal_task"));
+    if (!task.open(QIODevice::ReadOnly))
+        return false;
+    bool number = false;
+    task.readAll().trimmed().toLongLong(&number);
+    return number;
+}
+
+// How a file system makes many files durable at once.
+enum class FlushWay {
+    // XFS, and ext4 (or ext3) with its journal: the journal commits a file's
+    // size and place in one ordered stream, no later than the renames that
+    // follow, so each file's data is waited for and the folder's flush after
+    // the renames commits all of it. (An ext4 without a journal, or ext2,
+    // writes a file's size and place only when that file is flushed.)
+    OwnData,
+    // One syncfs writes and flushes everything: ext2/3/4, btrfs, f2fs, ZFS,
+    // overlayfs (it syncs its upper file system), and tmpfs, which keeps
+    // nothing.
+    FileSystem,
+    // Anything else (FUSE file systems such as NTFS drives, network shares,
+    // FAT): a syncfs may stop short of the disk, so each file is flushed.
+    EachFile,
+};
+
+FlushWay flush_way(int fd)
+{
+    constexpr unsigned long kExt = 0xEF53;
     constexpr unsigned long kXfs = 0x58465342;
+    constexpr unsigned long kBtrfs = 0x9123683E;
+    constexpr unsigned long kF2fs = 0xF2F52010;
+    constexpr unsigned long kZfs = 0x2FC12FC1;
+    constexpr unsigned long kTmpfs = 0x01021994;
+    constexpr unsigned long kOverlay = 0x794C7630;
     struct statfs fs;
-    return ::fstatfs(fd, &fs) == 0 && (static_cast<unsigned long>(fs.f_type) == kExt4 || static_cast<unsigned long>(fs.f_type) == kXfs);
+    if (::fstatfs(fd, &fs) != 0)
+        return FlushWay::EachFile;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    struct stat st;
+    if (type == kXfs || (type == kExt && ::fstat(fd, &st) == 0 && ext_has_journal(st.st_dev)))
+        return FlushWay::OwnData;
+    if (type == kExt || type == kBtrfs || type == kF2fs || type == kZfs || type == kOverlay || type == kTmpfs)
+        return FlushWay::FileSystem;
+    return FlushWay::EachFile;
 }
 
 } // namespace
+
+bool flush_waits_for_files_only(const QString &folder)
+{
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool own_data = flush_way(fd) == FlushWay::OwnData;
+    ::close(fd);
+    return own_data;
+}
+#else
+bool flush_waits_for_files_only(const QString &)
+{
+    return false;
+}
 #endif
 
 std::vector<int> flush_together(const std::vector<TempPathCommit *> &files)
@@ -450,7 +569,8 @@ std::vector<int> flush_together(const std::vector<TempPathCommit *> &files)
 #else
     // One wait per file system (a flush per file would commit the journal
     // each time): on a journal kept in order, for these files' data only;
-    // elsewhere one sync of the whole file system (syncfs).
+    // elsewhere, where it reaches the disk, one sync of the whole file system
+    // (syncfs).
     struct Group
     {
         dev_t device;
@@ -474,29 +594,40 @@ std::vector<int> flush_together(const std::vector<TempPathCommit *> &files)
         group->members.push_back(i);
     }
     for (const Group &group : groups) {
-        report_file_step(FileStep::SyncFileSystem, QFileInfo(files[group.members.front()]->temp_path()).absolutePath());
-        if (journals_in_order(group.fd)) {
-            // Each file's own data is waited for; the journal then commits
-            // their sizes and places no later than the renames that follow,
-            // in the folder's flush. Nobody else's data is waited for.
-            for (size_t i : group.members) {
-                const int fd = files[i]->m_lock_fd;
-                if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
-                                                    | SYNC_FILE_RANGE_WAIT_AFTER) == 0)
-                    files[i]->m_state = TempPathCommit::State::Durable;
-                else
-                    flush_one(i);
-            }
-            continue;
-        }
-        if (::syncfs(group.fd) == 0) {
+        const FlushWay way = flush_way(group.fd);
+        if (way != FlushWay::EachFile)
+            report_file_step(FileStep::SyncFileSystem,
+                             QFileInfo(files[group.members.front()]->temp_path()).absolutePath());
+        if (way == FlushWay::EachFile || (way == FlushWay::FileSystem && ::syncfs(group.fd) != 0)) {
+            // Each file on its own; after a failed syncfs, which file could
+            // not be written shows so.
             for (size_t i : group.members)
-                files[i]->m_state = TempPathCommit::State::Durable;
+                flush_one(i);
             continue;
         }
-        // Which file could not be written shows file by file.
-        for (size_t i : group.members)
-            flush_one(i);
+        // On a journal kept in order each file's own data is waited for; the
+        // journal then commits their sizes and places no later than the
+        // renames that follow, in the folder's flush, and nobody else's data
+        // is waited for. After a syncfs, which tells of a failed write-back
+        // of any file, and only since its descriptor was opened, each file is
+        // asked for its own. The kernel tells a file's failed write-back
+        // once, to the first wait that asks: such a file is not flushed
+        // again, which would find nothing left to write and succeed.
+        const unsigned int wait =
+            way == FlushWay::OwnData
+                ? SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER
+                : SYNC_FILE_RANGE_WAIT_BEFORE;
+        for (size_t i : group.members) {
+            int err = injected_data_wait_fault(files[i]->target());
+            if (err == 0 && ::sync_file_range(files[i]->m_lock_fd, 0, 0, wait) != 0)
+                err = errno ? errno : EIO;
+            if (err == 0)
+                files[i]->m_state = TempPathCommit::State::Durable;
+            else if (err == ENOSYS || err == EINVAL || err == ESPIPE)
+                flush_one(i);   // no such wait here: nothing was told yet
+            else
+                errors[i] = err;
+        }
     }
 #endif
     return errors;

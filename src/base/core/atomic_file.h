@@ -62,7 +62,8 @@ public:
     // Keeps the file that the rename will replace open until this object
     // goes, and then hands it to close_replaced_files() (Linux; nothing on
     // Windows, where a held file cannot be replaced): freeing a replaced
-    // file's blocks then leaves the rename, which stays quick.
+    // file's blocks then leaves the rename, which stays quick. At most a
+    // quarter of open_files_allowed() are held at once; past that, nothing.
     void hold_target();
     bool durable() const { return m_state == State::Durable; }
 
@@ -90,13 +91,22 @@ private:
 };
 
 // Makes the finished temporary files of one run safe to rename, together:
-// on ext4 and XFS, whose journal commits a file's data before the metadata
-// that points at it, each file's data is waited for on disk and the folder's
-// flush after the renames commits them with the renames; on other Linux file
-// systems one sync of the file system (syncfs); where that fails, and on
-// Windows, each file on its own. Gives one errno per file, 0 for a file that
-// is safe.
+// on XFS and on ext4 with its journal, which commit a file's size and place
+// no later than the renames that follow, each file's data is waited for on
+// disk and the folder's flush after the renames commits them with the
+// renames; on other Linux file systems (ext4 without a journal among them)
+// one sync of the file system (syncfs), then each file asked for its own
+// write-back error; where that fails, and on Windows, each file on its own.
+// Gives one errno per file, 0 for a file that is safe.
 std::vector<int> flush_together(const std::vector<TempPathCommit *> &files);
+
+// Whether flush_together() waits for the files' own data alone in `folder`
+// (its file system commits them with the folder's flush), rather than syncing
+// the whole file system.
+bool flush_waits_for_files_only(const QString &folder);
+
+// How many files this process may hold open at once (its soft limit).
+size_t open_files_allowed();
 
 // Closes the replaced files that hold_target() kept, side by side on a few
 // threads: a file system takes some milliseconds to free each, and those waits
@@ -119,6 +129,11 @@ enum class FileStep { SyncFile, SyncFileSystem, Rename, SyncFolder };
 using FileStepObserver = std::function<void(FileStep step, const QString &path)>;
 void set_file_step_observer(FileStepObserver observer);
 void report_file_step(FileStep step, const QString &path);
+// Test seam: flush_together() waits for the data of the temporary file of
+// `target` as if its write-back had failed with the errno this returns (0:
+// as it went). Empty: nothing fails.
+using DataWaitFault = std::function<int(const QString &target)>;
+void set_data_wait_fault(DataWaitFault fault);
 
 // Whether `file_name` is a temporary file of the target named `target_name`
 // (also the ".XXXXXX" files that libzip wrote beside them in older versions).

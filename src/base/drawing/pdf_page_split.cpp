@@ -126,6 +126,16 @@ long long integer_of(const QByteArray &data, const Token &t)
     return value;
 }
 
+// Object numbers a table may list are below this.
+constexpr long long kMostObjects = 10'000'000;
+
+// The object number a reference names, kept within an int: kMostObjects
+// stands for any beyond, which no table lists.
+int object_number(long long n)
+{
+    return int(std::min(n, kMostObjects));
+}
+
 // The keys of a dictionary's top level and what follows each: the first
 // token of its value (an array's or dictionary's opening bracket for those).
 struct DictEntry
@@ -215,13 +225,14 @@ Result<PdfPages> PdfPages::read(QByteArray pdf)
         }
         const long long first = integer_of(d, t);
         const long long n = integer_of(d, table.next());
-        if (first < 0 || n < 0 || first + n > 10'000'000)
+        if (first < 0 || n < 0 || first + n > kMostObjects || first + n > d.size())
             return R::failure(QStringLiteral("PDF con tabla de referencias ilegible"));
         for (long long i = 0; i < n; ++i) {
             const long long offset = integer_of(d, table.next());
             table.next();   // generation
             const QByteArrayView type = text_of(d, table.next());
-            if (offset < 0 || (type != "n" && type != "f"))
+            // An object lies before the table that names it.
+            if (offset < 0 || (type != "n" && type != "f") || (type == "n" && offset >= xref))
                 return R::failure(QStringLiteral("PDF con tabla de referencias ilegible"));
             if (type == "n")
                 offsets.emplace_back(qsizetype(offset), int(first + i));
@@ -248,6 +259,8 @@ Result<PdfPages> PdfPages::read(QByteArray pdf)
             || text_of(d, lexer.next()) != "obj")
             return R::failure(QStringLiteral("PDF: el objeto %1 no está donde se dice").arg(number));
         Object &object = doc.m_objects[size_t(number)];
+        if (object.body != 0)
+            return R::failure(QStringLiteral("PDF: el objeto %1 aparece dos veces").arg(number));
         Token before2, before1;
         for (Token t = lexer.next();; t = lexer.next()) {
             if (t.kind == Token::End)
@@ -271,7 +284,7 @@ Result<PdfPages> PdfPages::read(QByteArray pdf)
             if (t.kind == Token::Regular && word == "R") {
                 const long long target = integer_of(d, before2);
                 if (target > 0 && integer_of(d, before1) >= 0)
-                    object.references.push_back({before2.begin, t.end, int(target)});
+                    object.references.push_back({before2.begin, t.end, object_number(target)});
             }
             before2 = before1;
             before1 = t;
@@ -301,12 +314,14 @@ Result<PdfPages> PdfPages::read(QByteArray pdf)
         Token before2, before1;
         for (Token t = lexer.next(); t.kind != Token::End; t = lexer.next()) {
             if (t.kind == Token::Regular && text_of(d, t) == "R" && integer_of(d, before2) > 0)
-                trailer_dict.references.push_back({before2.begin, t.end, int(integer_of(d, before2))});
+                trailer_dict.references.push_back({before2.begin, t.end, object_number(integer_of(d, before2))});
             before2 = before1;
             before1 = t;
         }
     }
     const std::vector<DictEntry> trailer_entries = top_level_entries(d, trailer + 7, startxref);
+    if (find_entry(trailer_entries, "/Encrypt"))
+        return R::failure(QStringLiteral("PDF cifrado"));   // its streams read only with its key
     const int root = reference_at(find_entry(trailer_entries, "/Root"), &trailer_dict);
     doc.m_info = reference_at(find_entry(trailer_entries, "/Info"), &trailer_dict);
     const auto object_of = [&](int number) -> const Object * {
@@ -317,8 +332,15 @@ Result<PdfPages> PdfPages::read(QByteArray pdf)
     const Object *catalog = object_of(root);
     if (!catalog || (doc.m_info && !object_of(doc.m_info)))
         return R::failure(QStringLiteral("PDF sin catálogo"));
-    doc.m_page_tree =
-        reference_at(find_entry(top_level_entries(d, catalog->body, catalog->tail), "/Pages"), catalog);
+    // The pages' documents get a catalog of their own: one that holds more
+    // than its page tree (metadata, outlines, what to show on opening) is
+    // not carried over, so it is refused.
+    const std::vector<DictEntry> catalog_entries = top_level_entries(d, catalog->body, catalog->tail);
+    for (const DictEntry &entry : catalog_entries) {
+        if (entry.key != "/Type" && entry.key != "/Pages")
+            return R::failure(QStringLiteral("PDF con un catálogo de más que sus páginas"));
+    }
+    doc.m_page_tree = reference_at(find_entry(catalog_entries, "/Pages"), catalog);
     const Object *tree = object_of(doc.m_page_tree);
     if (!tree)
         return R::failure(QStringLiteral("PDF sin árbol de páginas"));

@@ -7,8 +7,9 @@
 // fonts' embedding again, which is most of a one-page document's time.
 //
 // Read for the documents QPdfWriter writes: one cross-reference table, a
-// flat page tree whose root passes nothing on to its pages. Anything else is
-// refused, and the caller draws the pages itself.
+// catalog that holds only its page tree, a flat page tree whose root passes
+// nothing on to its pages. Anything else is refused, and the caller draws the
+// pages itself.
 #include "base/core/result.h"
 
 #include <QByteArray>

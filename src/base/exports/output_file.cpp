@@ -2,10 +2,6 @@
 
 #include "base/paths/paths.h"
 
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -98,16 +94,8 @@ WriteOutcome OutputFile::commit()
 
 size_t max_waiting_files()
 {
-    static const size_t limit = [] {
-        size_t open_files = 8192;   // Windows' C runtime
-#ifndef _WIN32
-        struct rlimit limits;
-        if (::getrlimit(RLIMIT_NOFILE, &limits) == 0 && limits.rlim_cur != RLIM_INFINITY)
-            open_files = size_t(limits.rlim_cur);
-#endif
-        return std::clamp<size_t>(open_files / 4, 32, 2048);
-    }();
-    return limit;
+    // Asked each time: the limit may change while the program runs.
+    return std::clamp<size_t>(open_files_allowed() / 4, 32, 2048);
 }
 
 std::vector<WriteOutcome> flush_together(const std::vector<OutputFile *> &files)

@@ -30,6 +30,8 @@ private slots:
     void tempPathFollowsThePattern();
     void staleTempFilesGoAtTheNextWrite();
     void replacedFileKeepsItsPermissions();
+    void flushWaitsForFilesOnlyOnAJournal_data();
+    void flushWaitsForFilesOnlyOnAJournal();
 };
 
 class TestUtf8 : public QObject

@@ -50,6 +50,9 @@ private slots:
     void deniedWriteStops();
     void failedDrawingGoesOn();
     void secondExportFromCache();
+    void fileNotOnDiskKeepsTheOldOne();
+    void replacesMoreFilesThanMayBeOpen();
+    void namedPipeTargetReplaced();
 };
 
 class TestPdfPageSplit : public QObject

@@ -61,6 +61,23 @@ QByteArray pdf_of(const QList<QByteArray> &objects, const QByteArray &trailer = 
     return out;
 }
 
+// A PDF whose table lists the given entries ("offset generation n|f")
+// after a first object that never ends.
+QByteArray unterminated_with_table(const QList<QByteArray> &entries)
+{
+    QByteArray out = "%PDF-1.4\n";
+    const qsizetype first = out.size();
+    out += "1 0 obj\n<< /Type /Catalog /Pages 1 0 R /Kids [";
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(entries.size() + 2) + "\n0000000000 65535 f \n"
+           + QByteArray::number(first).rightJustified(10, '0') + " 00000 n \n";
+    for (const QByteArray &entry : entries)
+        out += entry + " \n";
+    out += "trailer\n<< /Size " + QByteArray::number(entries.size() + 2) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
 } // namespace
 
 void TestPdfPageSplit::pagesShowWhatTheirOwnDocumentsShow()
@@ -116,6 +133,18 @@ void TestPdfPageSplit::otherDocumentsRefused_data()
         << pdf_of({"<< /Type /Catalog /Pages 2 0 R >>",
                    "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 595 842] >>", page});
     QTest::newRow("no catalog") << pdf_of({"<< /Type /Pages /Kids [] /Count 0 >>"}, "/Info 1 0 R");
+    QTest::newRow("encrypted")
+        << pdf_of({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page,
+                   "<< /Filter /Standard /V 1 /R 2 >>"},
+                  "/Root 1 0 R /Encrypt 4 0 R");
+    QTest::newRow("a catalog with more than its pages")
+        << pdf_of({"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   page, "<< /Type /Metadata /Subtype /XML /Length 0 >>\nstream\n\nendstream"});
+    // The first object would be read up to the second one, far past the end.
+    QTest::newRow("an object placed past its table") << unterminated_with_table({"999999999999 00000 n"});
+    QTest::newRow("a reference to an object number no int holds")
+        << pdf_of({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   "<< /Type /Page /Parent 2 0 R /Contents 2147483653 0 R >>"});
 }
 
 void TestPdfPageSplit::otherDocumentsRefused()
