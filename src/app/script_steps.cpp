@@ -56,7 +56,8 @@ std::optional<QString> ScriptRunner::begin_step(const ScriptStep &step)
         {QStringLiteral("add_bank"), &ScriptRunner::add_bank},
         {QStringLiteral("type"), &ScriptRunner::type_text},
         {QStringLiteral("proposal_pdf"), &ScriptRunner::proposal_pdf},
-        {QStringLiteral("quit"), &ScriptRunner::quit}};
+        {QStringLiteral("quit"), &ScriptRunner::quit},
+    };
     const auto it = steps.find(step.op);
     if (it == steps.end())
         return QStringLiteral("operación desconocida \"") + step.op + QLatin1Char('"');
