@@ -210,6 +210,8 @@ TEST(adapter_file_times_read_the_last_write_to_the_millisecond_and_below)
     const QString path = scratch(QStringLiteral("hora")) + QStringLiteral("/reporte general zq.txt");
     QFile file(path);
     CHECK(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+    file.close();   // the byte lands now: a write after the time below would move it to the present
+    CHECK(file.open(QIODevice::ReadWrite));
     CHECK(file.setFileTime(QDateTime::fromMSecsSinceEpoch(1700000000250LL, Qt::UTC),
                            QFileDevice::FileModificationTime));
     file.close();
