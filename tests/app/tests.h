@@ -42,7 +42,7 @@ private slots:
     void pendingActionAfterSave();
     void failedSaveClearsPendingFlags();
     void cancelledSaveAsDropsNewProject();
-    void newProjectKeepsPiecesOffTablePage();
+    void newProjectEmptiesTheJobOnAnyPage();
     void titleFromFileName_data();
     void titleFromFileName();
     void saveOverTheLimitRefused();
@@ -50,6 +50,10 @@ private slots:
     void openFailureGivesPlainReason_data();
     void openFailureGivesPlainReason();
     void logLinesHideAccountName();
+    void clientNumbersReadAsDigits_data();
+    void clientNumbersReadAsDigits();
+    void hugeNumberInAPieceRefusedByItsPlace_data();
+    void hugeNumberInAPieceRefusedByItsPlace();
 };
 
 class TestExports : public QObject
