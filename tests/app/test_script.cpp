@@ -164,9 +164,10 @@ void TestScript::readsEveryOperation()
     QStringList ops;
     for (const ScriptStep &s : steps.value())
         ops << s.op;
-    QCOMPARE(ops, texts({"wait_pieces", "import", "save", "export_excel", "export_layout", "export_pdf",
-                         "export_drawings", "open_estimate", "open_proposal", "add_bank", "type", "type",
-                         "proposal_pdf", "pause", "open_drawings", "quit"}));
+    QCOMPARE(ops,
+             texts({"wait_pieces", "import", "save", "export_excel", "export_layout", "export_pdf", "export_drawings",
+                    "open_estimate", "open_proposal", "add_bank", "type", "type", "proposal_pdf", "pause",
+                    "open_drawings", "quit"}));
     QCOMPARE(steps->at(13).pause_ms, 2500);
     QCOMPARE(steps->at(10).field, QStringLiteral("clientName"));
     QCOMPARE(steps->at(10).text, QStringLiteral("Carpintería Ruiz"));
@@ -210,9 +211,10 @@ void TestScript::refusesBadScripts_data()
     QTest::newRow("min text") << QByteArray(R"([{"op":"wait_pieces","min":"3"}])") << QStringLiteral("\"min\" debe ser");
     QTest::newRow("pause without ms") << QByteArray(R"([{"op":"pause"}])") << QStringLiteral("\"ms\" debe ser");
     QTest::newRow("pause of no time") << QByteArray(R"([{"op":"pause","ms":0}])") << QStringLiteral("\"ms\" debe ser");
-    QTest::newRow("pause past ten minutes") << QByteArray(R"([{"op":"pause","ms":600001}])")
-                                            << QStringLiteral("\"ms\" debe ser");
-    QTest::newRow("ms on another op") << QByteArray(R"([{"op":"quit","ms":5}])") << QStringLiteral("campo desconocido \"ms\"");
+    QTest::newRow("pause past ten minutes")
+        << QByteArray(R"([{"op":"pause","ms":600001}])") << QStringLiteral("\"ms\" debe ser");
+    QTest::newRow("ms on another op") << QByteArray(R"([{"op":"quit","ms":5}])")
+                                      << QStringLiteral("campo desconocido \"ms\"");
     QTest::newRow("time-out negative") << QByteArray(R"([{"op":"import","path":"a","timeout_ms":-1}])")
                                        << QStringLiteral("paso 1: \"timeout_ms\" debe ser");
     QTest::newRow("time-out fractional") << QByteArray(R"([{"op":"quit","timeout_ms":1.5}])")
@@ -490,9 +492,10 @@ QDateTime line_time(const QString &log, const QString &text)
 void TestScript::pauseHoldsTheRun()
 {
     TestEnv env;
-    const ScriptRun run = run_script(env, QStringLiteral(R"([{"op":"import","path":"%1"},{"op":"open_drawings"},)"
-                                                         R"({"op":"pause","ms":10},{"op":"pause","ms":1500},{"op":"quit"}])")
-                                              .arg(json_path(small_report(env))));
+    const ScriptRun run = run_script(env,
+                                     QStringLiteral(R"([{"op":"import","path":"%1"},{"op":"open_drawings"},)"
+                                                    R"({"op":"pause","ms":10},{"op":"pause","ms":1500},{"op":"quit"}])")
+                                         .arg(json_path(small_report(env))));
     QVERIFY2(run.exit_code == 0, qPrintable(run.log));
     QVERIFY2(run.log.contains(QStringLiteral("SCRIPT paso 2 open_drawings: OK")), qPrintable(run.log));
     const QDateTime first = line_time(run.log, QStringLiteral("SCRIPT paso 3 pause: OK"));

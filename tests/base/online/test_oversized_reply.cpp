@@ -19,8 +19,8 @@
 namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
-constexpr qint64 kBody = 300 * kMiB;        // what the service would send
-constexpr qint64 kMostSent = 64 * kMiB;     // what it may get out before the reader closes
+constexpr qint64 kBody = 300 * kMiB; // what the service would send
+constexpr qint64 kMostSent = 64 * kMiB; // what it may get out before the reader closes
 
 // tools/fake_service.py answering every request with kBody bytes.
 class OversizedService
@@ -104,7 +104,7 @@ void TestOversizedReply::refused_early_data()
 {
     QTest::addColumn<QString>("reader");
     QTest::addColumn<QString>("framing");
-    QTest::addColumn<qint64>("most_memory");   // the peak may grow by this much
+    QTest::addColumn<qint64>("most_memory"); // the peak may grow by this much
 
     // The package is held until it passes its limit of 50 MiB; a record, a
     // usage reply or a country only up to 1 MiB. The body's length is announced
