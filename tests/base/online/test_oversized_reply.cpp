@@ -22,6 +22,15 @@ constexpr qint64 kMiB = 1024 * 1024;
 constexpr qint64 kBody = 300 * kMiB; // what the service would send
 constexpr qint64 kMostSent = 64 * kMiB; // what it may get out before the reader closes
 
+// AddressSanitizer keeps freed blocks back (up to 256 MiB by default) and maps
+// memory of its own, so under it the process's peak says nothing of what the
+// readers held: only the bytes sent are checked there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakMeasured = false;
+#else
+constexpr bool kPeakMeasured = true;
+#endif
+
 // tools/fake_service.py answering every request with kBody bytes.
 class OversizedService
 {
@@ -171,7 +180,8 @@ void TestOversizedReply::refused_early()
     QVERIFY2(sent >= 0, "the service never said how much it sent");
     QCOMPARE(ending, QStringLiteral("cortado por el cliente"));
     QVERIFY2(sent < kMostSent, qPrintable(QStringLiteral("%1 bytes sent").arg(sent)));
-    QVERIFY2(added < most_memory, qPrintable(QStringLiteral("%1 bytes more at the peak").arg(added)));
+    if (kPeakMeasured)
+        QVERIFY2(added < most_memory, qPrintable(QStringLiteral("%1 bytes more at the peak").arg(added)));
 }
 
 QTEST_GUILESS_MAIN(TestOversizedReply)
