@@ -124,7 +124,7 @@ def main():
             if f.lower().endswith((".dll", ".exe")):
                 subprocess.run([f"{MINGW}-strip", "--strip-unneeded", os.path.join(base, f)], check=True)
     print("deploy: " + ", ".join(sorted(copied)))
-    print("deploy: qml " + ", ".join(sorted(modules)))
+    print("deploy: qml " + (", ".join(sorted(modules)) or "none"))
 
 
 if __name__ == "__main__":

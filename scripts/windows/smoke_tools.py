@@ -12,7 +12,9 @@
                           while the program runs: each time a log line holds
                           PATTERN, waits DELAY seconds, stops the program
                           (SIGSTOP), takes a screenshot OUTDIR/NAME.png of the
-                          screen and lets it go on; ends when the program ends
+                          screen and lets it go on; a bare screen (one colour:
+                          the window not drawn yet) is taken again, up to 5 s
+                          later; ends when the program ends
   window TITLE WIDTH HEIGHT
                           the program's top-level window (title starting with
                           TITLE) is WIDTH wide and lies inside the screen
@@ -109,6 +111,24 @@ def app_pids():
     return pids
 
 
+def colours(png):
+    out = subprocess.run(["identify", "-format", "%k", png], capture_output=True, text=True).stdout
+    return int(out) if out.strip().isdigit() else 0
+
+
+def shoot(png):
+    """The screen into PNG with the program held still; the number of colours in it."""
+    pids = app_pids()
+    for pid in pids:
+        os.kill(pid, signal.SIGSTOP)
+    try:
+        subprocess.run(["import", "-window", "root", png], check=False, stderr=subprocess.DEVNULL)
+    finally:
+        for pid in pids:
+            os.kill(pid, signal.SIGCONT)
+    return colours(png)
+
+
 def cmd_shots(args):
     log, outdir, rules = args[0], args[1], []
     for spec in args[2:]:
@@ -134,17 +154,13 @@ def cmd_shots(args):
                 rule[3] = True
                 if rule[2]:
                     time.sleep(rule[2])
-                pids = app_pids()
-                for pid in pids:
-                    os.kill(pid, signal.SIGSTOP)
-                try:
-                    png = os.path.join(outdir, rule[1] + ".png")
-                    subprocess.run(["import", "-window", "root", png], check=False,
-                                   stderr=subprocess.DEVNULL)
-                    print(f"shot {png}", flush=True)
-                finally:
-                    for pid in pids:
-                        os.kill(pid, signal.SIGCONT)
+                png = os.path.join(outdir, rule[1] + ".png")
+                for attempt in range(11):
+                    if attempt:
+                        time.sleep(0.5)
+                    if shoot(png) > 1:
+                        break
+                print(f"shot {png} ({attempt + 1} tries)", flush=True)
         if time.time() > alive_check:
             if seen and not app_pids():
                 break

@@ -16,6 +16,8 @@
 //   {"op": "export_layout",   "folder": "C:/salida/layout"}    (xlsx layout sheets)
 //   {"op": "export_pdf",      "folder": "C:/salida/pdf"}       (PDF cut-list tables)
 //   {"op": "export_drawings", "folder": "C:/salida/planos"}    (drawings of every ticked piece)
+//   {"op": "open_drawings"}                                   (opens "Planos" with the pieces' drawings, as
+//        the button does; fails without pieces)
 //   {"op": "open_estimate"}                                   (opens "Cotización" with its "Costos Internos"
 //        estimate filled from the pieces, as the button does; fails without pieces)
 //   {"op": "open_proposal"}                                   (the "Propuesta Comercial" tab of the open quotation)
@@ -26,6 +28,9 @@
 //        by key over its text, as a user does
 //   {"op": "proposal_pdf",    "path": "C:/salida/Cotizacion.pdf"}
 //        (writes the open proposal; opens the quotation first when it is not open)
+//   {"op": "pause",           "ms": 3000}
+//        holds the run that long (at most 600000) with the window live: the
+//        moment to take a screenshot of the page it is on
 //   {"op": "quit"}                                            (optional; only as the last step)
 //
 // Each step goes the user's way: the window's command, its picker answered
@@ -70,6 +75,7 @@ const std::map<QString, const char *> &operations()
         {QStringLiteral("export_drawings"), "folder"}, {QStringLiteral("proposal_pdf"), "path"},
         {QStringLiteral("open_estimate"), ""},     {QStringLiteral("open_proposal"), ""},
         {QStringLiteral("add_bank"), ""},          {QStringLiteral("type"), ""},
+        {QStringLiteral("open_drawings"), ""},     {QStringLiteral("pause"), ""},
         {QStringLiteral("quit"), ""}};
     return ops;
 }
@@ -103,6 +109,8 @@ Result<ScriptStep> parse_step(const Json &item, int number)
         allowed.insert("field");
         allowed.insert("text");
     }
+    if (step.op == QLatin1String("pause"))
+        allowed.insert("ms");
     for (const auto &[key, value] : item.items()) {
         if (!allowed.count(key))
             return R::failure(where + QStringLiteral("campo desconocido \"") + QString::fromStdString(key)
@@ -130,6 +138,12 @@ Result<ScriptStep> parse_step(const Json &item, int number)
         if (text == item.end() || !text->is_string())
             return R::failure(where + QStringLiteral("falta \"text\""));
         step.text = QString::fromStdString(text->get<std::string>());
+    }
+    if (step.op == QLatin1String("pause")) {
+        const auto it = item.find("ms");
+        if (it == item.end() || !it->is_number_integer() || it->get<long long>() < 1 || it->get<long long>() > 600000)
+            return R::failure(where + QStringLiteral("\"ms\" debe ser un entero entre 1 y 600000"));
+        step.pause_ms = int(it->get<long long>());
     }
     step.timeout_ms = kScriptDefaultTimeoutMs;
     if (const auto it = item.find("timeout_ms"); it != item.end()) {

@@ -28,6 +28,7 @@ struct ScriptStep
     int min = 0;           // wait_pieces: rows the table must hold
     QString field;         // type: the proposal view's field (its objectName)
     QString text;          // type: what is typed into it
+    int pause_ms = 0; // pause: how long the run holds
     int timeout_ms = 0;    // bound on the step's work
 };
 
@@ -143,10 +144,12 @@ private:
     std::optional<QString> export_cutlist(const ScriptStep &step);
     std::optional<QString> export_drawings(const ScriptStep &step);
     std::optional<QString> proposal_pdf(const ScriptStep &step);
+    std::optional<QString> open_drawings(const ScriptStep &step);
     std::optional<QString> open_estimate(const ScriptStep &step);
     std::optional<QString> open_proposal(const ScriptStep &step);
     std::optional<QString> add_bank(const ScriptStep &step);
     std::optional<QString> type_text(const ScriptStep &step);
+    std::optional<QString> pause(const ScriptStep &step);
     std::optional<QString> quit(const ScriptStep &step);
     // The proposal view when the quotation shows it; else why not.
     QString shown_proposal(CommercialProposalTab *&tab) const;

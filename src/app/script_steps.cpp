@@ -15,9 +15,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -51,11 +53,13 @@ std::optional<QString> ScriptRunner::begin_step(const ScriptStep &step)
         {QStringLiteral("export_layout"), &ScriptRunner::export_cutlist},
         {QStringLiteral("export_pdf"), &ScriptRunner::export_cutlist},
         {QStringLiteral("export_drawings"), &ScriptRunner::export_drawings},
+        {QStringLiteral("open_drawings"), &ScriptRunner::open_drawings},
         {QStringLiteral("open_estimate"), &ScriptRunner::open_estimate},
         {QStringLiteral("open_proposal"), &ScriptRunner::open_proposal},
         {QStringLiteral("add_bank"), &ScriptRunner::add_bank},
         {QStringLiteral("type"), &ScriptRunner::type_text},
         {QStringLiteral("proposal_pdf"), &ScriptRunner::proposal_pdf},
+        {QStringLiteral("pause"), &ScriptRunner::pause},
         {QStringLiteral("quit"), &ScriptRunner::quit},
     };
     const auto it = steps.find(step.op);
@@ -170,6 +174,16 @@ std::optional<QString> ScriptRunner::export_drawings(const ScriptStep &step)
     return std::nullopt;
 }
 
+std::optional<QString> ScriptRunner::open_drawings(const ScriptStep &)
+{
+    if (m_controller.is_busy_with_pieces())
+        return QStringLiteral("hay una operación en curso");
+    if (m_controller.engine().processed_data.empty())
+        return QStringLiteral("no hay piezas");
+    m_controller.handle_technical_drawings();
+    return m_controller.ui()->current_phase() == 1 ? QString() : QStringLiteral("no se abrió la fase de planos");
+}
+
 std::optional<QString> ScriptRunner::open_estimate(const ScriptStep &)
 {
     MainWindow &window = *m_controller.ui();
@@ -243,6 +257,18 @@ std::optional<QString> ScriptRunner::type_text(const ScriptStep &step)
     if (tab->view_field_text(step.field) != step.text)
         return QStringLiteral("el campo ") + name + QStringLiteral(" no tomó el texto");
     return QString();
+}
+
+std::optional<QString> ScriptRunner::pause(const ScriptStep &step)
+{
+    const auto over = std::make_shared<bool>(false);
+    QObject *watch = await(
+        step.pause_ms + step.timeout_ms, [over] { return *over; }, nullptr);
+    QTimer::singleShot(step.pause_ms, Qt::PreciseTimer, watch, [this, over] {
+        *over = true;
+        queue_check();
+    });
+    return std::nullopt;
 }
 
 std::optional<QString> ScriptRunner::proposal_pdf(const ScriptStep &step)

@@ -8,6 +8,7 @@
 #include "base/project/project_file.h"
 #include "support/test_env.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -138,6 +139,7 @@ private slots:
     void quotationStepFails_data();
     void quotationStepFails();
     void longRunKeepsItsMemory();
+    void pauseHoldsTheRun();
     void badStepFails();
     void unreadableScriptFails();
     void linesHideTheAccount_data();
@@ -155,15 +157,18 @@ void TestScript::readsEveryOperation()
                             R"({"op":"open_estimate"},{"op":"open_proposal"},{"op":"add_bank"},)"
                             R"({"op":"type","field":"clientName","text":"Carpintería Ruiz"},)"
                             R"({"op":"type","field":"cci_0","text":""},)"
-                            R"({"op":"proposal_pdf","path":"p.pdf"},{"op":"quit"}])";
+                            R"({"op":"proposal_pdf","path":"p.pdf"},{"op":"pause","ms":2500},)"
+                            R"({"op":"open_drawings"},{"op":"quit"}])";
     const Result<std::vector<ScriptStep>> steps = parse_script(text);
     QVERIFY2(steps.ok(), qPrintable(steps.error()));
     QStringList ops;
     for (const ScriptStep &s : steps.value())
         ops << s.op;
-    QCOMPARE(ops, texts({"wait_pieces", "import", "save", "export_excel", "export_layout", "export_pdf",
-                         "export_drawings", "open_estimate", "open_proposal", "add_bank", "type", "type",
-                         "proposal_pdf", "quit"}));
+    QCOMPARE(ops,
+             texts({"wait_pieces", "import", "save", "export_excel", "export_layout", "export_pdf", "export_drawings",
+                    "open_estimate", "open_proposal", "add_bank", "type", "type", "proposal_pdf", "pause",
+                    "open_drawings", "quit"}));
+    QCOMPARE(steps->at(13).pause_ms, 2500);
     QCOMPARE(steps->at(10).field, QStringLiteral("clientName"));
     QCOMPARE(steps->at(10).text, QStringLiteral("Carpintería Ruiz"));
     QCOMPARE(steps->at(11).field, QStringLiteral("cci_0"));
@@ -204,6 +209,12 @@ void TestScript::refusesBadScripts_data()
                                          << QStringLiteral("paso 1: campo desconocido \"field\"");
     QTest::newRow("min zero") << QByteArray(R"([{"op":"wait_pieces","min":0}])") << QStringLiteral("\"min\" debe ser");
     QTest::newRow("min text") << QByteArray(R"([{"op":"wait_pieces","min":"3"}])") << QStringLiteral("\"min\" debe ser");
+    QTest::newRow("pause without ms") << QByteArray(R"([{"op":"pause"}])") << QStringLiteral("\"ms\" debe ser");
+    QTest::newRow("pause of no time") << QByteArray(R"([{"op":"pause","ms":0}])") << QStringLiteral("\"ms\" debe ser");
+    QTest::newRow("pause past ten minutes")
+        << QByteArray(R"([{"op":"pause","ms":600001}])") << QStringLiteral("\"ms\" debe ser");
+    QTest::newRow("ms on another op") << QByteArray(R"([{"op":"quit","ms":5}])")
+                                      << QStringLiteral("campo desconocido \"ms\"");
     QTest::newRow("time-out negative") << QByteArray(R"([{"op":"import","path":"a","timeout_ms":-1}])")
                                        << QStringLiteral("paso 1: \"timeout_ms\" debe ser");
     QTest::newRow("time-out fractional") << QByteArray(R"([{"op":"quit","timeout_ms":1.5}])")
@@ -358,6 +369,8 @@ void TestScript::quotationStepFails_data()
     QTest::addColumn<bool>("import");
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("error");
+    QTest::newRow("drawings without pieces") << false << QStringLiteral(R"({"op":"open_drawings"})")
+                                             << QStringLiteral("SCRIPT paso 1 open_drawings: ERROR no hay piezas");
     QTest::newRow("estimate without pieces") << false << QStringLiteral(R"({"op":"open_estimate"})")
                                              << QStringLiteral("SCRIPT paso 1 open_estimate: ERROR no hay piezas que cotizar");
     QTest::newRow("proposal before the estimate")
@@ -463,6 +476,33 @@ void TestScript::longRunKeepsItsMemory()
     for (int r = 6; r <= kRounds; ++r)
         QVERIFY2(heap[size_t(r)] <= settled * 11 / 10,
                  qPrintable(QStringLiteral("round %1: %2 kB, round 5: %3 kB").arg(r).arg(heap[size_t(r)]).arg(settled)));
+}
+
+// The time of the log line that holds `text` (its "2026-01-31 10:00:00,123" stamp).
+QDateTime line_time(const QString &log, const QString &text)
+{
+    for (const QString &line : log.split(QLatin1Char('\n'))) {
+        if (line.contains(text))
+            return QDateTime::fromString(line.left(23), QStringLiteral("yyyy-MM-dd HH:mm:ss,zzz"));
+    }
+    return {};
+}
+
+// The drawings page opened and held, as the Windows smoke test takes its screenshot.
+void TestScript::pauseHoldsTheRun()
+{
+    TestEnv env;
+    const ScriptRun run = run_script(env,
+                                     QStringLiteral(R"([{"op":"import","path":"%1"},{"op":"open_drawings"},)"
+                                                    R"({"op":"pause","ms":10},{"op":"pause","ms":1500},{"op":"quit"}])")
+                                         .arg(json_path(small_report(env))));
+    QVERIFY2(run.exit_code == 0, qPrintable(run.log));
+    QVERIFY2(run.log.contains(QStringLiteral("SCRIPT paso 2 open_drawings: OK")), qPrintable(run.log));
+    const QDateTime first = line_time(run.log, QStringLiteral("SCRIPT paso 3 pause: OK"));
+    const QDateTime second = line_time(run.log, QStringLiteral("SCRIPT paso 4 pause: OK"));
+    QVERIFY2(first.isValid() && second.isValid(), qPrintable(run.log));
+    const qint64 held = first.msecsTo(second);
+    QVERIFY2(held >= 1500 && held < 10000, qPrintable(QStringLiteral("held %1 ms").arg(held)));
 }
 
 void TestScript::badStepFails()

@@ -68,7 +68,12 @@ void InstallerRig::serve_package(const QByteArray &zip)
 
 InstallationConfig InstallerRig::config(const QString &version) const
 {
-    return InstallationConfig{.api_url = api_url(),
+    return config_at(api_url(), version);
+}
+
+InstallationConfig InstallerRig::config_at(const QString &api_url, const QString &version) const
+{
+    return InstallationConfig{.api_url = api_url,
                               .email = QStringLiteral("taller@example.com"),
                               .hwid = QStringLiteral("hw-1"),
                               .categoria = QStringLiteral("profesional"),

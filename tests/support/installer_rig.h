@@ -40,6 +40,8 @@ public:
     QString api_url() const { return server.url(QStringLiteral("/api/descargar.php")); }
 
     InstallationConfig config(const QString &version = QStringLiteral("8")) const;
+    // The same request to another download address.
+    InstallationConfig config_at(const QString &api_url, const QString &version = QStringLiteral("8")) const;
     // Starts the worker and waits for its thread to end, collecting its signals.
     WorkerRun run(InstallationWorker &worker);
     WorkerRun install(const QByteArray &zip, InstallerSeams seams = {});

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "base/online/read_buffer.h"
 #include "base/online/send_threads.h"
 
 namespace online {
@@ -42,7 +43,7 @@ HttpResult http_exchange(const HttpRequest &request, SendToken &token)
     // The body is taken as it arrives, so a cap holds before the whole of it is in memory.
     const qint64 cap = request.max_body_bytes;
     if (cap >= 0)
-        reply->setReadBufferSize(qMax<qint64>(cap + 1, 8192));
+        bound_read_buffer(*reply, qMax<qint64>(cap + 1, 8192));
     QByteArray body;
     bool over_cap = false;
     const auto take_body = [&] {

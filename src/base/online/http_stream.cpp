@@ -6,6 +6,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include "base/online/read_buffer.h"
 #include "base/online/send_threads.h"
 
 namespace online {
@@ -108,7 +109,7 @@ bool HttpStream::post(const QUrl &url, const QList<QPair<QByteArray, QByteArray>
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
     m_reply.reset(m_manager->post(request, body));
-    m_reply->setReadBufferSize(kReadBuffer);
+    bound_read_buffer(*m_reply, kReadBuffer);
     if (!m_token.attach(m_reply.get())) {
         fail(Failure::Cancelled, QStringLiteral("Operación cancelada"));
         return false;

@@ -36,6 +36,7 @@ Json post_usage_request(const QUrl &endpoint, const Json &event, int timeout_ms,
                            {"User-Agent", "VADovada/" VD_APP_VERSION}};
         request.body = QByteArray::fromStdString(event.dump(-1, ' ', false, Json::error_handler_t::replace));
         request.timeout_ms = timeout_ms;
+        request.max_body_bytes = kUsageReplyMaxBody;
 
         const HttpResult result = http_exchange(request, token);
         switch (result.outcome) {
@@ -48,6 +49,8 @@ Json post_usage_request(const QUrl &endpoint, const Json &event, int timeout_ms,
         case HttpResult::Outcome::Reply:
             break;
         }
+        if (result.body_over_cap)
+            return failure(QStringLiteral("La respuesta supera %1 bytes").arg(kUsageReplyMaxBody));
         Json reply = parse_object(result.body);
         if (result.status < 200 || result.status > 299) {
             // An error status never counts as delivered, whatever its body says.
@@ -72,8 +75,9 @@ Json lookup_country(const QUrl &lookup, int timeout_ms, SendToken &token)
         request.url = lookup;
         request.headers = {{"User-Agent", "ZUVuzuze-Dud/1.0"}};
         request.timeout_ms = timeout_ms;
+        request.max_body_bytes = kUsageReplyMaxBody;
         const HttpResult result = http_exchange(request, token);
-        if (result.outcome != HttpResult::Outcome::Reply)
+        if (result.outcome != HttpResult::Outcome::Reply || result.body_over_cap)
             return kUnknownCountry;
         const Json reply = parse_object(result.body);
         if (reply.is_object() && reply.contains("country"))

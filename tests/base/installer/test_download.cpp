@@ -178,17 +178,8 @@ void TestDownload::replies()
         api_url = QStringLiteral("http://127.0.0.1:%1/api/descargar.php").arg(LoopbackHttpServer::closed_port());
     }
 
-    const InstallationConfig base = rig.config();
-    InstallationConfig config{.api_url = api_url,
-                              .email = base.email,
-                              .hwid = base.hwid,
-                              .categoria = base.categoria,
-                              .recurso_name = base.recurso_name,
-                              .export_folder_path = base.export_folder_path,
-                              .target_version = base.target_version,
-                              .session_token = base.session_token};
     vdlog::Capture capture;
-    InstallationWorker worker(config, seams);
+    InstallationWorker worker(rig.config_at(api_url), seams);
     const WorkerRun run = rig.run(worker);
 
     QVERIFY(run.finished);

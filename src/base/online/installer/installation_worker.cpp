@@ -333,10 +333,14 @@ InstallationWorker::Outcome InstallationWorker::download(QByteArray &package)
     // counted and hashed as they come, and not copied a second time.
     const std::optional<online::HttpStream::DirectBody> direct = stream.direct_body();
     if (!direct) {
+        // Any other body is gathered in one buffer of the size it may reach, so
+        // that it never moves while it grows: a move copies it, and the old and
+        // the new buffer together would hold up to twice the limit. Pages not
+        // yet written take no physical memory.
         bool announced_ok = false;
         const qint64 announced = stream.header("Content-Length").toLongLong(&announced_ok);
-        if (announced_ok && announced > 0 && announced <= MAX_RAM_LIMIT)
-            package.reserve(qsizetype(announced));
+        const bool fits = announced_ok && announced > 0 && announced <= MAX_RAM_LIMIT;
+        package.reserve(qsizetype(fits ? announced : MAX_RAM_LIMIT));
     }
     QCryptographicHash digest(QCryptographicHash::Sha256);
     qint64 downloaded_bytes = 0;
