@@ -189,6 +189,10 @@ const DictEntry *find_entry(const std::vector<DictEntry> &entries, QByteArrayVie
     return nullptr;
 }
 
+// The entry found points into `entries`: a temporary list would be gone
+// before it is read.
+const DictEntry *find_entry(std::vector<DictEntry> &&entries, QByteArrayView key) = delete;
+
 void append_number(QByteArray &out, long long n)
 {
     out += QByteArray::number(n);
@@ -357,7 +361,10 @@ Result<PdfPages> PdfPages::read(QByteArray pdf)
         if (ref.begin <= kids->value.begin || ref.end > kids->value_end)
             continue;
         const Object *page = object_of(ref.target);
-        const DictEntry *type = page ? find_entry(top_level_entries(d, page->body, page->tail), "/Type") : nullptr;
+        if (!page)
+            return R::failure(QStringLiteral("PDF con un árbol de páginas de varios niveles"));
+        const std::vector<DictEntry> page_entries = top_level_entries(d, page->body, page->tail);
+        const DictEntry *type = find_entry(page_entries, "/Type");
         if (!type || text_of(d, type->value) != "/Page")
             return R::failure(QStringLiteral("PDF con un árbol de páginas de varios niveles"));
         doc.m_pages.push_back(ref.target);
