@@ -261,8 +261,7 @@ void AppController::import_quotation(const Json &quotation_data)
 
 Json AppController::estimate_record() const
 {
-    const std::optional<CostRecord> record =
-        m_ui->page_phase3 ? m_ui->page_phase3->estimate_record() : std::nullopt;
+    const std::optional<CostRecord> record = m_ui->page_phase3 ? m_ui->page_phase3->estimate_record() : std::nullopt;
     return record ? cost_record_json(*record) : Json::object();
 }
 
