@@ -7,15 +7,12 @@
 #include "base/pricing/cost_record.h"
 #include "base/pricing/quotation_engine.h"
 #include "base/proposal/pdf_quote.h"
-#include "base/proposal/proposal_model.h"
 #include "base/online/usage_reporter.h"
 #include "base/settings/logger.h"
 #include "base/settings/settings_store.h"
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/prompts.h"
 #include "gui/drawer/unified_left_drawer.h"
-#include "gui/quotation/commercial_proposal_tab.h"
-#include "gui/quotation/internal_costs_tab.h"
 #include "gui/quotation/quotation_phase.h"
 #include "platform/desktop.h"
 
@@ -253,42 +250,37 @@ bool AppController::refuse_while_busy()
 
 Json AppController::quotation_record() const
 {
-    const ProposalModel *model = m_ui->page_phase3 ? m_ui->page_phase3->tab_externa->model : nullptr;
-    return model ? model->export_data() : Json::object();
+    return m_ui->page_phase3 ? m_ui->page_phase3->proposal_record() : Json::object();
 }
 
 void AppController::import_quotation(const Json &quotation_data)
 {
-    if (!m_ui->page_phase3)
-        return;
-    CommercialProposalTab *proposal = m_ui->page_phase3->tab_externa;
-    proposal->model->import_data(quotation_data);
-    proposal->hold_restored_amount();
+    if (m_ui->page_phase3)
+        m_ui->page_phase3->restore_proposal(quotation_data);
 }
 
 Json AppController::estimate_record() const
 {
-    const InternalCostsTab *tab = m_ui->page_phase3 ? m_ui->page_phase3->tab_interna : nullptr;
-    const std::optional<CostRecord> record = tab ? tab->estimate_record() : std::nullopt;
+    const std::optional<CostRecord> record = m_ui->page_phase3 ? m_ui->page_phase3->estimate_record() : std::nullopt;
     return record ? cost_record_json(*record) : Json::object();
 }
 
 void AppController::restore_estimate(const Json &estimate_data)
 {
-    if (!m_ui->page_phase3)
+    QuotationPhase *page = m_ui->page_phase3;
+    if (!page)
         return;
-    InternalCostsTab *tab = m_ui->page_phase3->tab_interna;
     const std::optional<CostRecord> record = estimate_data.empty() ? std::nullopt : read_cost_record(estimate_data);
     if (record)
-        tab->restore_estimate(m_quotation_engine.get(), *record);
+        page->restore_estimate(m_quotation_engine.get(), *record);
     else
-        tab->forget_fill();
+        page->forget_estimate();
 }
 
 void AppController::forget_estimate()
 {
     if (m_ui->page_phase3)
-        m_ui->page_phase3->tab_interna->forget_fill();
+        m_ui->page_phase3->forget_estimate();
 }
 
 void AppController::start_new_proposal()
@@ -312,7 +304,7 @@ void AppController::start_new_job()
 void AppController::_release_restored_amount()
 {
     if (m_ui->page_phase3)
-        m_ui->page_phase3->tab_externa->release_restored_amount();
+        m_ui->page_phase3->release_restored_amount();
 }
 
 QString AppController::messaging_web_url() const

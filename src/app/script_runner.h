@@ -19,7 +19,7 @@
 #include <vector>
 
 class AppController;
-class CommercialProposalTab;
+class QuotationPhase;
 
 struct ScriptStep
 {
@@ -151,8 +151,8 @@ private:
     std::optional<QString> type_text(const ScriptStep &step);
     std::optional<QString> pause(const ScriptStep &step);
     std::optional<QString> quit(const ScriptStep &step);
-    // The proposal view when the quotation shows it; else why not.
-    QString shown_proposal(CommercialProposalTab *&tab) const;
+    // The quotation page when it shows the proposal view; else why not.
+    QString shown_proposal(QuotationPhase *&phase) const;
     // Answers the next picker with `answer`, waits for the job's end signal
     // (connected by `watch_end`, which sets m_end) and runs `command`;
     // `failed` is the reason when the job ended unsuccessfully.

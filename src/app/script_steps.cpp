@@ -6,11 +6,8 @@
 #include "app/app_controller.h"
 #include "base/cutlist/despiece_engine.h"
 #include "base/pricing/cost_record.h"
-#include "base/proposal/proposal_model.h"
 #include "gui/drawings/technical_drawings_phase.h"
 #include "gui/mainwindow/main_window.h"
-#include "gui/quotation/commercial_proposal_tab.h"
-#include "gui/quotation/internal_costs_tab.h"
 #include "gui/quotation/quotation_phase.h"
 
 #include <QDir>
@@ -188,7 +185,7 @@ std::optional<QString> ScriptRunner::open_estimate(const ScriptStep &)
 {
     MainWindow &window = *m_controller.ui();
     QuotationPhase *phase = window.page_phase3;
-    if (!phase || !phase->tab_interna)
+    if (!phase)
         return QStringLiteral("la fase de cotización no existe");
     if (m_controller.is_busy_with_pieces())
         return QStringLiteral("hay una operación en curso");
@@ -198,20 +195,19 @@ std::optional<QString> ScriptRunner::open_estimate(const ScriptStep &)
     phase->show_internal_costs();
     if (window.current_phase() != 2)
         return QStringLiteral("no se abrió la cotización");
-    const std::optional<CostRecord> estimate = phase->tab_interna->estimate_record();
+    const std::optional<CostRecord> estimate = phase->estimate_record();
     const bool filled = estimate && std::any_of(estimate->sections.begin(), estimate->sections.end(),
                                                 [](const CostSectionRecord &s) { return !s.lines.empty(); });
     return filled ? QString() : QStringLiteral("los costos internos quedaron vacíos");
 }
 
-QString ScriptRunner::shown_proposal(CommercialProposalTab *&tab) const
+QString ScriptRunner::shown_proposal(QuotationPhase *&phase) const
 {
     MainWindow &window = *m_controller.ui();
-    QuotationPhase *phase = window.page_phase3;
-    tab = phase ? phase->tab_externa : nullptr;
-    if (!tab)
+    phase = window.page_phase3;
+    if (!phase)
         return QStringLiteral("la fase de cotización no existe");
-    if (!tab->has_view())
+    if (!phase->has_proposal_view())
         return proposal_unavailable();
     if (window.current_phase() != 2 || !phase->showing_proposal())
         return QStringLiteral("la propuesta comercial no está abierta");
@@ -222,39 +218,38 @@ std::optional<QString> ScriptRunner::open_proposal(const ScriptStep &)
 {
     MainWindow &window = *m_controller.ui();
     QuotationPhase *phase = window.page_phase3;
-    if (!phase || !phase->tab_externa)
+    if (!phase)
         return QStringLiteral("la fase de cotización no existe");
-    if (!phase->tab_externa->has_view())
+    if (!phase->has_proposal_view())
         return proposal_unavailable();
     if (window.current_phase() != 2)
         return QStringLiteral("la cotización no está abierta (falta el paso open_estimate)");
     phase->show_proposal();
-    CommercialProposalTab *tab = nullptr;
-    return shown_proposal(tab);
+    return shown_proposal(phase);
 }
 
 std::optional<QString> ScriptRunner::add_bank(const ScriptStep &)
 {
-    CommercialProposalTab *tab = nullptr;
-    if (const QString why = shown_proposal(tab); !why.isEmpty())
+    QuotationPhase *phase = nullptr;
+    if (const QString why = shown_proposal(phase); !why.isEmpty())
         return why;
-    const int before = tab->model->bank_model()->rowCount();
-    if (!tab->press_view_button(QStringLiteral("addBank")))
+    const int before = phase->bank_account_count();
+    if (!phase->press_proposal_button(QStringLiteral("addBank")))
         return QStringLiteral("no existe el botón «+ Agregar Cuenta» en la propuesta");
-    if (tab->model->bank_model()->rowCount() != before + 1)
+    if (phase->bank_account_count() != before + 1)
         return QStringLiteral("no se agregó la cuenta");
     return QString();
 }
 
 std::optional<QString> ScriptRunner::type_text(const ScriptStep &step)
 {
-    CommercialProposalTab *tab = nullptr;
-    if (const QString why = shown_proposal(tab); !why.isEmpty())
+    QuotationPhase *phase = nullptr;
+    if (const QString why = shown_proposal(phase); !why.isEmpty())
         return why;
     const QString name = QStringLiteral("«") + step.field + QStringLiteral("»");
-    if (!tab->type_into_view_field(step.field, step.text))
+    if (!phase->type_into_proposal_field(step.field, step.text))
         return QStringLiteral("no existe el campo ") + name + QStringLiteral(" en la propuesta");
-    if (tab->view_field_text(step.field) != step.text)
+    if (phase->proposal_field_text(step.field) != step.text)
         return QStringLiteral("el campo ") + name + QStringLiteral(" no tomó el texto");
     return QString();
 }
@@ -277,7 +272,7 @@ std::optional<QString> ScriptRunner::proposal_pdf(const ScriptStep &step)
         return why;
     MainWindow &window = *m_controller.ui();
     QuotationPhase *phase = window.page_phase3;
-    if (!phase || !phase->tab_externa)
+    if (!phase)
         return QStringLiteral("la fase de cotización no existe");
     // What earlier steps typed stays: the quotation opens only when it is not open.
     const bool opened_here = window.current_phase() != 2;

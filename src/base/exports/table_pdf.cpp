@@ -126,7 +126,7 @@ pdf::Paragraph client_paragraph(const Json &client_data, const QString &export_m
     return p;
 }
 
-pdf::Row data_row(const Json &fila, long long number, long long quantity, size_t absolute_index)
+pdf::Row data_row(const Json &piece, long long number, long long quantity, size_t absolute_index)
 {
     pdf::Row row;
     row.cells.resize(17);
@@ -135,10 +135,10 @@ pdf::Row data_row(const Json &fila, long long number, long long quantity, size_t
     for (int i = 0; i < 13; ++i) {
         const int col = i + 2;
         const bool band = col >= kFirstBandColumn && col <= kLastBandColumn;
-        row.cells[size_t(col)] = {field_text(fila, kRowKeys[i]), band ? DataBand : DataCentre};
+        row.cells[size_t(col)] = {field_text(piece, kRowKeys[i]), band ? DataBand : DataCentre};
     }
-    row.cells[15] = {field_text(fila, "corte"), DataParagraph};
-    const QString etiq = field_text(fila, "etiq");
+    row.cells[15] = {field_text(piece, "corte"), DataParagraph};
+    const QString etiq = field_text(piece, "etiq");
     row.cells[16] = {etiq.isEmpty() ? QStringLiteral("-") : etiq, DataParagraph};
     // Bands count the two header rows: the first data row (index 2) is white.
     row.background = absolute_index % 2 == 0 ? QColor(Qt::white) : _hex(C_BEIGE);

@@ -112,15 +112,15 @@ double sheet_area(double largo_m, double ancho_m)
     return area;
 }
 
-BoardRequirement sheet_requirement(double m2_con_desperdicio, double largo_m, double ancho_m)
+BoardRequirement sheet_requirement(double m2_with_waste, double largo_m, double ancho_m)
 {
     BoardRequirement result;
-    result.m2_teorico = numbers::round_half_even(m2_con_desperdicio, 2);
-    if (!(m2_con_desperdicio > 0.0) || !std::isfinite(m2_con_desperdicio))
+    result.m2_teorico = numbers::round_half_even(m2_with_waste, 2);
+    if (!(m2_with_waste > 0.0) || !std::isfinite(m2_with_waste))
         return result;
     const double area = sheet_area(largo_m, ancho_m);
-    double whole = std::floor(m2_con_desperdicio / area);
-    const double remainder = m2_con_desperdicio - whole * area;
+    double whole = std::floor(m2_with_waste / area);
+    const double remainder = m2_with_waste - whole * area;
     if (remainder > kTolerance) {
         if (remainder <= area * 0.5 + kTolerance)
             result.medias_planchas = 1;

@@ -41,7 +41,7 @@ double sheet_area(double largo_m, double ancho_m);
 // then one half sheet for a remainder up to half a sheet, or one more whole
 // sheet for a larger one. A remainder within 1e-9 m² is none, and the half-
 // sheet bound allows the same 1e-9. `m2_teorico` is the area to the hundredth.
-BoardRequirement sheet_requirement(double m2_con_desperdicio, double largo_m, double ancho_m);
+BoardRequirement sheet_requirement(double m2_with_waste, double largo_m, double ancho_m);
 
 // A quantity or count as the cut list shows it (Pieza::format_dim): the nearest
 // whole number of a number or of a text with a decimal point; nothing for

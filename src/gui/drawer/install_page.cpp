@@ -201,9 +201,10 @@ void InstallPage::_populate_dynamic_recursos(const Json &data, bool success)
         for (const Json &entry : *files) {
             if (!entry.is_object())
                 continue;
-            section->agregar_recurso_diferido(
-                [this, categoria, nombre = text_or(entry, "nombre", QStringLiteral("Opción")),
-                 archivo = text_or(entry, "archivo", QString())] { return _crear_fila_recurso(categoria, nombre, archivo); });
+            section->add_row_when_opened([this, categoria, nombre = text_or(entry, "nombre", QStringLiteral("Opción")),
+                                          archivo = text_or(entry, "archivo", QString())] {
+                return _crear_fila_recurso(categoria, nombre, archivo);
+            });
         }
         dyn_layout->addWidget(section);
     };

@@ -60,7 +60,7 @@ void SeccionAcordeon::agregar_recurso(QWidget *widget)
     content_layout->addWidget(widget);
 }
 
-void SeccionAcordeon::agregar_recurso_diferido(std::function<QWidget *()> make_row)
+void SeccionAcordeon::add_row_when_opened(std::function<QWidget *()> make_row)
 {
     m_pending.push_back(std::move(make_row));
     if (content_area->isVisible())

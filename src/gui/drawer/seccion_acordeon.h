@@ -25,7 +25,7 @@ public:
     void agregar_recurso(QWidget *widget);
     // The same for a row that is made only when the section first opens (a
     // catalogue of hundreds of rows costs nothing until it is looked at).
-    void agregar_recurso_diferido(std::function<QWidget *()> make_row);
+    void add_row_when_opened(std::function<QWidget *()> make_row);
 
     QString titulo_base;
     QString flecha;

@@ -24,20 +24,23 @@ class TechnicalDrawingsPhase : public QWidget
 public:
     explicit TechnicalDrawingsPhase(QWidget *parent = nullptr);
 
+    // What the application asks of the page (the controller, the scripted
+    // run); the program reaches nothing else of it.
     // The window's prompts, the controller's desktop and thread pool; each
     // null restores the process default.
     void set_prompts(Prompts *prompts);
     void set_desktop(platform::Desktop *desktop);
     void set_thread_pool(QThreadPool *pool);
-
     // Hands the pieces (the engine's live list) and the report path to the panel.
     void load_data(const std::vector<std::shared_ptr<Pieza>> &piezas, const QString &current_filepath);
-
-    void _on_planos_state_changed(bool has_items);
-    void action_vista_previa();
-    void action_generar_pdf();
     // Whether any drawing is ticked for the export.
     bool has_selected_pieces() const;
+    // The two buttons: the preview of the ticked drawings, and their export
+    // (its end comes as sig_export_finished).
+    void action_vista_previa();
+    void action_generar_pdf();
+
+    void _on_planos_state_changed(bool has_items);
 
     QPushButton *btn_back = nullptr;
     QPushButton *btn_quote = nullptr;

@@ -187,12 +187,12 @@ void EdgeManagerUI::populate_table()
     table->setUpdatesEnabled(true);
 }
 
-void EdgeManagerUI::_add_row_ui(const QString &codigo, const QString &espesor, const QString &color_hex)
+void EdgeManagerUI::_add_row_ui(const QString &code, const QString &espesor, const QString &color_hex)
 {
     const int row = table->rowCount();
     table->insertRow(row);
-    auto *code_item = new QTableWidgetItem(codigo);
-    code_item->setData(kPreviousCodeRole, codigo);
+    auto *code_item = new QTableWidgetItem(code);
+    code_item->setData(kPreviousCodeRole, code);
     code_item->setData(kSerialRole, ++m_next_serial);
     table->setItem(row, 0, code_item);
     auto *thickness_item = new QTableWidgetItem(espesor);

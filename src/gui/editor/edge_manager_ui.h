@@ -58,7 +58,7 @@ public:
     void _choose_color(QPushButton *button);
     void _delete_row_safely(QPushButton *button);
     void populate_table();
-    void _add_row_ui(const QString &codigo, const QString &espesor, const QString &color_hex);
+    void _add_row_ui(const QString &code, const QString &espesor, const QString &color_hex);
 
     static bool _is_light(const QString &hex_color);
     // A stored thickness as the table shows it: floats in shortest form (1.0,

@@ -236,6 +236,22 @@ void CommercialProposalTab::load_data(const Json &client_data)
     }
 }
 
+Json CommercialProposalTab::proposal_record() const
+{
+    return model->export_data();
+}
+
+void CommercialProposalTab::restore_proposal(const Json &record)
+{
+    model->import_data(record);
+    hold_restored_amount();
+}
+
+int CommercialProposalTab::bank_account_count() const
+{
+    return model->bank_model()->rowCount();
+}
+
 void CommercialProposalTab::hold_restored_amount()
 {
     m_restored_amount_held = false;

@@ -67,6 +67,14 @@ public:
     // Who answers the logo picker (the process default when null).
     void set_prompts(Prompts *prompts);
 
+    // The proposal as the project file keeps it.
+    Json proposal_record() const;
+    // A saved proposal shown as it was, its first area's amount held
+    // (hold_restored_amount).
+    void restore_proposal(const Json &record);
+    // The bank accounts the proposal lists.
+    int bank_account_count() const;
+
     // The view's metrics map for the current tier, and its keys in order.
     static QVariantMap theme_metrics();
     static QStringList theme_metrics_keys();

@@ -145,10 +145,10 @@ QWidget *InsumoFormDialog::build_accessory_page()
     radio_unidad = new QRadioButton(QStringLiteral("Unidad"), page);
     radio_largo = new QRadioButton(QStringLiteral("Por Largo"), page);
     radio_metro = new QRadioButton(QStringLiteral("Por Metro Lineal"), page);
-    grupo_subtipo = new QButtonGroup(this);
-    grupo_subtipo->setExclusive(true);
+    subtype_group = new QButtonGroup(this);
+    subtype_group->setExclusive(true);
     for (QRadioButton *radio : {radio_unidad, radio_largo, radio_metro}) {
-        grupo_subtipo->addButton(radio);
+        subtype_group->addButton(radio);
         layout->addWidget(radio);
     }
     radio_unidad->setChecked(true);

@@ -61,7 +61,7 @@ public:
     QRadioButton *radio_unidad = nullptr;
     QRadioButton *radio_largo = nullptr;
     QRadioButton *radio_metro = nullptr;
-    QButtonGroup *grupo_subtipo = nullptr;
+    QButtonGroup *subtype_group = nullptr;
     QFrame *frame_largo_acc = nullptr;
     QCompleter *completer = nullptr;
 

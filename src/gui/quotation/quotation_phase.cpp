@@ -154,6 +154,61 @@ void QuotationPhase::start_new_proposal()
     tab_externa->start_new_proposal();
 }
 
+Json QuotationPhase::proposal_record() const
+{
+    return tab_externa->proposal_record();
+}
+
+void QuotationPhase::restore_proposal(const Json &record)
+{
+    tab_externa->restore_proposal(record);
+}
+
+void QuotationPhase::release_restored_amount()
+{
+    tab_externa->release_restored_amount();
+}
+
+std::optional<CostRecord> QuotationPhase::estimate_record() const
+{
+    return tab_interna->estimate_record();
+}
+
+void QuotationPhase::restore_estimate(QuotationEngine *quotation_engine, const CostRecord &record)
+{
+    tab_interna->restore_estimate(quotation_engine, record);
+}
+
+void QuotationPhase::forget_estimate()
+{
+    tab_interna->forget_fill();
+}
+
+bool QuotationPhase::has_proposal_view() const
+{
+    return tab_externa->has_view();
+}
+
+bool QuotationPhase::press_proposal_button(const QString &object_name)
+{
+    return tab_externa->press_view_button(object_name);
+}
+
+bool QuotationPhase::type_into_proposal_field(const QString &object_name, const QString &text)
+{
+    return tab_externa->type_into_view_field(object_name, text);
+}
+
+std::optional<QString> QuotationPhase::proposal_field_text(const QString &object_name) const
+{
+    return tab_externa->view_field_text(object_name);
+}
+
+int QuotationPhase::bank_account_count() const
+{
+    return tab_externa->bank_account_count();
+}
+
 void QuotationPhase::_on_tab_changed(int index)
 {
     const bool internal = index == 0;

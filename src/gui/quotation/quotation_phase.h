@@ -6,11 +6,13 @@
 // name (never while load_data fills the tabs).
 #include "base/core/json.h"
 #include "base/cutlist/despiece_engine.h"
+#include "base/pricing/cost_record.h"
 
 #include <QMetaObject>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class CatalogDialog;
 class CommercialProposalTab;
@@ -42,6 +44,27 @@ public:
 
     // A new job's proposal, as at a start of the program (reports no change).
     void start_new_proposal();
+
+    // What the application asks of the page: the two records the project
+    // file keeps and their restore, and the proposal view's own controls for
+    // the scripted run.
+    // The proposal; a restored one keeps its first area's amount until the
+    // pieces change (release_restored_amount).
+    Json proposal_record() const;
+    void restore_proposal(const Json &record);
+    void release_restored_amount();
+    // The estimate: nothing before the first fill or restore, and after
+    // forget_estimate, which makes the next load_data fill every line afresh.
+    std::optional<CostRecord> estimate_record() const;
+    void restore_estimate(QuotationEngine *quotation_engine, const CostRecord &record);
+    void forget_estimate();
+    // The proposal view's controls by their objectName, worked as a user
+    // does (CommercialProposalTab); no view in a build without QML.
+    bool has_proposal_view() const;
+    bool press_proposal_button(const QString &object_name);
+    bool type_into_proposal_field(const QString &object_name, const QString &text);
+    std::optional<QString> proposal_field_text(const QString &object_name) const;
+    int bank_account_count() const;
 
     // "Gestionar Catálogo" (nothing before the first load_data).
     void open_catalog() { _open_catalog(); }

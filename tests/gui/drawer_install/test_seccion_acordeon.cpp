@@ -105,15 +105,15 @@ void TestSeccionAcordeon::deferred_rows_made_on_first_opening()
             return new QLabel(name);
         };
     };
-    section.agregar_recurso_diferido(row("primera"));
-    section.agregar_recurso_diferido(row("segunda"));
+    section.add_row_when_opened(row("primera"));
+    section.add_row_when_opened(row("segunda"));
     QCOMPARE(made, 0);   // nothing is built while the section is closed
     section.agregar_recurso(new QLabel("tercera"));   // a plain row keeps its place after them
     QCOMPARE(made, 2);
-    section.agregar_recurso_diferido(row("cuarta"));
+    section.add_row_when_opened(row("cuarta"));
     section.toggle();
     QCOMPARE(made, 3);
-    section.agregar_recurso_diferido(row("quinta"));   // open: made at once
+    section.add_row_when_opened(row("quinta"));   // open: made at once
     QCOMPARE(made, 4);
     section.toggle();
     section.toggle();
