@@ -14,11 +14,26 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 
 namespace drawing {
 namespace {
+
+std::mutex g_hook_mutex;
+std::function<void()> g_consolidated_write_hook;
+
+void run_consolidated_write_hook()
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(g_hook_mutex);
+        hook = g_consolidated_write_hook;
+    }
+    if (hook)
+        hook();
+}
 
 struct Prepared
 {
@@ -31,8 +46,10 @@ struct Prepared
 // them again; then lanes on the pool take the next piece's file, write it and
 // hand it to deliver(), which passes the finished files on in order to wait
 // until they are flushed to disk together and renamed into place (at the
-// end, or each time exports::max_waiting_files() are waiting). When the
-// consolidated document cannot be drawn, each piece is drawn on its own.
+// end, or each time exports::max_waiting_files() are waiting). A lane starts
+// no file that many files ahead of the first one not yet handed over: each
+// file written ahead holds its temporary file open. When the consolidated
+// document cannot be drawn, each piece is drawn on its own.
 class ExportRun : public std::enable_shared_from_this<ExportRun>
 {
 public:
@@ -73,6 +90,7 @@ public:
         m_lanes_left = lanes + 1;
         for (int i = 0; i < lanes; ++i)
             m_pool.start([run = shared_from_this()] { run->lane(); });
+        run_consolidated_write_hook();
         Prepared prepared;
         prepared.result = prepared.file.prepare_document(unificado, target_of(0), false);
         deliver(0, std::move(prepared));
@@ -82,9 +100,20 @@ public:
 private:
     void lane()
     {
-        for (size_t i = m_next++; i < m_count && !m_stop; i = m_next++)
+        for (size_t i = m_next++; i < m_count && wait_for_room(i); i = m_next++)
             deliver(i, prepare_piece(i));
         end_of_lane(m_lanes_left--);
+    }
+
+    // Waits until the file at `index` is fewer than exports::max_waiting_files()
+    // ahead of the cursor: each file written ahead of it holds its temporary
+    // file open until it is handed over. The file at the cursor never waits,
+    // so the cursor always moves on. False once the run has stopped.
+    bool wait_for_room(size_t index)
+    {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [&] { return m_stop || index < m_cursor + exports::max_waiting_files(); });
+        return !m_stop;
     }
 
     // `left`: the lanes that were running before this one ended.
@@ -149,6 +178,13 @@ private:
     void deliver(size_t index, Prepared &&prepared)
     {
         std::lock_guard lock(m_mutex);
+        hand_over(index, std::move(prepared));
+        m_room.notify_all(); // the cursor moved on, or the run stopped
+    }
+
+    // Called with m_mutex held.
+    void hand_over(size_t index, Prepared &&prepared)
+    {
         if (m_stop)
             return;   // the run has stopped: the temporary file goes with `prepared`
         m_slots[index] = std::move(prepared);
@@ -247,6 +283,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_lanes_left{0};
     std::mutex m_mutex;   // guards the slots, the cursor, the waiting files and the report
+    std::condition_variable m_room; // the cursor moved on, or the run stopped
     std::vector<std::optional<Prepared>> m_slots;
     size_t m_cursor = 0;
     std::vector<Waiting> m_waiting;   // delivered in order, not yet put in place
@@ -287,6 +324,12 @@ QStringList planos_export_names(const std::vector<DrawingPieceSnapshot> &piezas)
     for (const DrawingPieceSnapshot &p : piezas)
         names << unique.claim(plano_file_stem(p.id_mecanizado), kPdfSuffix);
     return names;
+}
+
+void set_consolidated_write_hook(std::function<void()> hook)
+{
+    std::lock_guard lock(g_hook_mutex);
+    g_consolidated_write_hook = std::move(hook);
 }
 
 void start_planos_export(QThreadPool &pool, std::vector<DrawingPieceSnapshot> piezas, const QString &folder,

@@ -64,6 +64,10 @@ struct PlanosExportCallbacks
     std::function<void(const PlanosExportReport &report)> finished;
 };
 
+// Test seam: called on the task that writes the consolidated file, just
+// before it writes it, while the lanes write the pieces' files. Empty: nothing.
+void set_consolidated_write_hook(std::function<void()> hook);
+
 // Starts the export and returns at once. `folder` is absolute and exists.
 // The callbacks run on pool threads, one at a time. The run takes one task on
 // `pool` for the consolidated document, then at most pool.maxThreadCount()

@@ -149,6 +149,23 @@ class BuiltQueue
 public:
     explicit BuiltQueue(size_t count) : m_files(count) {}
 
+    // Waits until the file at `index` is fewer than max_waiting_files() ahead
+    // of the first file not yet taken: each file built ahead holds its
+    // temporary file open until it is taken. The file taken next never waits.
+    // False once stopped: nothing later is put in place.
+    bool wait_for_room(size_t index)
+    {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [&] { return m_stopped || index < m_taken + max_waiting_files(); });
+        return !m_stopped;
+    }
+    void stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_room.notify_all();
+    }
+
     void put(size_t index, BuiltFile file)
     {
         std::lock_guard lock(m_mutex);
@@ -161,12 +178,17 @@ public:
         m_ready.wait(lock, [&] { return m_files[index].has_value(); });
         BuiltFile file = std::move(*m_files[index]);
         m_files[index].reset();
+        m_taken = index + 1;
+        m_room.notify_all();
         return file;
     }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_ready;
+    std::condition_variable m_room; // a file was taken, or the run stopped
+    size_t m_taken = 0; // the first file not yet taken
+    bool m_stopped = false;
     std::vector<std::optional<BuiltFile>> m_files;   // destroyed last: removes unused temporary files
 };
 
@@ -193,19 +215,18 @@ OrderedResult write_files_in_order(size_t count, const std::function<BuiltFile(s
     {
         BuiltQueue queue(count);
         std::atomic<size_t> next{0};
-        std::atomic<bool> stop{false};
         QThreadPool pool;
         pool.setMaxThreadCount(int(threads));
         for (size_t t = 0; t < threads; ++t) {
             pool.start([&] {
                 for (size_t i = next++; i < count; i = next++) {
                     // After a failure nothing later is put in place: skip the work.
-                    queue.put(i, stop ? BuiltFile{} : build_guarded(build, i));
+                    queue.put(i, queue.wait_for_room(i) ? build_guarded(build, i) : BuiltFile{});
                 }
             });
         }
         result = place_in_order(count, [&](size_t i) { return queue.take(i); });
-        stop = true;
+        queue.stop();
         pool.waitForDone();
     }
     close_replaced_files();   // those of files built after a failure, never put in place

@@ -52,7 +52,8 @@ struct OrderedResult
 };
 
 // Builds files 0..count-1 with `build` (called on pool threads, started in
-// index order; it may read the export's own immutable data, never write
+// index order, none max_waiting_files() or more ahead of the first file not
+// yet done with; it may read the export's own immutable data, never write
 // anything shared) and puts them in place in index order. An exception from
 // `build` is that file's failure, with the exception's text.
 OrderedResult write_files_in_order(size_t count, const std::function<BuiltFile(size_t index)> &build);

@@ -52,6 +52,7 @@ private slots:
     void secondExportFromCache();
     void fileNotOnDiskKeepsTheOldOne();
     void replacesMoreFilesThanMayBeOpen();
+    void filesWrittenAheadStayBounded();
     void namedPipeTargetReplaced();
 };
 

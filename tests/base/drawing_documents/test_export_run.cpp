@@ -16,6 +16,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #ifndef _WIN32
@@ -58,6 +59,7 @@ void TestPlanosExportRun::cleanup()
 {
     exports::set_write_fault_injector({});
     set_data_wait_fault({});
+    set_consolidated_write_hook({});
 }
 
 void TestPlanosExportRun::fileNames_data()
@@ -310,6 +312,45 @@ void TestPlanosExportRun::replacesMoreFilesThanMayBeOpen()
     QCOMPARE(report.written, kPieces + 1);
     for (const QString &name : names)
         QVERIFY2(read_file(dir.filePath(name)).startsWith("%PDF-"), qPrintable(name));
+#endif
+}
+
+// While the consolidated file is held, the lanes write the pieces' files
+// ahead of it, each holding its temporary file open until it is put in place:
+// no more of them than an export keeps waiting, so an export of more pieces
+// than the process may hold files open writes them all.
+void TestPlanosExportRun::filesWrittenAheadStayBounded()
+{
+#ifndef __linux__
+    QSKIP("the open files are counted in /proc");
+#else
+    constexpr int kPieces = 300;
+    QTemporaryDir dir;
+    std::vector<DrawingPieceSnapshot> items;
+    for (int i = 1; i <= kPieces; ++i)
+        items.push_back(
+            pieza(QStringLiteral("MEC-%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("P%1").arg(i), 1));
+    QStringList names = planos_export_names(items);
+    struct rlimit saved;
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit low = saved;
+    low.rlim_cur = 256;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const int allowed = int(exports::max_waiting_files());
+    std::atomic<int> most{-1};
+    set_consolidated_write_hook([&] { most = exports_test::most_open_files_in(dir.path(), kPieces); });
+    ExportWatch watch;
+    const PlanosExportReport report = run(watch, std::move(items), dir.path());
+    set_consolidated_write_hook({});
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    QVERIFY2(most > 0 && most <= allowed,
+             qPrintable(QStringLiteral("%1 files open at once, %2 allowed").arg(int(most)).arg(allowed)));
+    QVERIFY2(report.failed.isEmpty(), qPrintable(report.failed.join(QLatin1Char(' '))));
+    QCOMPARE(report.written, kPieces + 1);
+    for (const QString &name : names)
+        QVERIFY2(read_file(dir.filePath(name)).startsWith("%PDF-"), qPrintable(name));
+    names.sort();
+    QCOMPARE(files_in(dir.path()), names); // no temporary file left
 #endif
 }
 

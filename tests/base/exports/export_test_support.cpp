@@ -2,12 +2,20 @@
 
 #include "support/test_env.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
+
+#ifdef __linux__
+#include <dirent.h>
+#include <unistd.h>
+#endif
 
 namespace exports_test {
 
@@ -156,6 +164,44 @@ Json read_xlsx(const QString &path)
                     {"widths", Json::object()}, {"max_row", 0}, {"max_column", 0}};
     }
     return Json::parse(out.toStdString(), nullptr, false);
+}
+
+int open_files_in(const QString &folder)
+{
+#ifdef __linux__
+    const QByteArray prefix = QFile::encodeName(QDir(folder).canonicalPath()) + '/';
+    DIR *fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return -1;
+    int open = 0;
+    while (const dirent *entry = ::readdir(fds)) {
+        char target[4096];
+        const QByteArray link = QByteArray("/proc/self/fd/") + entry->d_name;
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+        if (n > 0 && QByteArray(target, qsizetype(n)).startsWith(prefix))
+            ++open;
+    }
+    ::closedir(fds);
+    return open;
+#else
+    Q_UNUSED(folder);
+    return -1;
+#endif
+}
+
+int most_open_files_in(const QString &folder, int all, int still_ms)
+{
+    int most = open_files_in(folder);
+    QElapsedTimer still;
+    still.start();
+    while (most < all && still.elapsed() < still_ms) {
+        QThread::msleep(5);
+        if (const int open = open_files_in(folder); open > most) {
+            most = open;
+            still.restart();
+        }
+    }
+    return most;
 }
 
 FileStepLog::FileStepLog()

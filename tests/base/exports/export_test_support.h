@@ -45,6 +45,15 @@ QString sheet_xml(const QString &path);
 // merges, column widths, formats of the cells.
 Json read_xlsx(const QString &path);
 
+// The descriptors this process holds open on files in `folder` (read from
+// /proc/self/fd); -1 where the system does not list them.
+int open_files_in(const QString &folder);
+
+// Waits until open_files_in(folder) reaches `all` or stays the same for
+// `still_ms`, and returns the most it saw: a writer that calls it holds its
+// file while the export's other writers may run ahead.
+int most_open_files_in(const QString &folder, int all, int still_ms = 500);
+
 // Records the flushes and renames of the atomic writes while it lives.
 class FileStepLog
 {

@@ -95,4 +95,5 @@ private slots:
     void stopsAtFirstFailedFile();
     void diskPaidOnceThenOneFolderFlush_data();
     void diskPaidOnceThenOneFolderFlush();
+    void filesBuiltAheadStayBounded();
 };

@@ -15,8 +15,13 @@
 
 #include <zip.h>
 
+#include <atomic>
 #include <cerrno>
 #include <map>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
 
 using namespace exports;
 using namespace exports_test;
@@ -303,4 +308,47 @@ void TestParallelExports::diskPaidOnceThenOneFolderFlush()
     QCOMPARE(targets.size(), kind == QStringLiteral("layout") ? 5 : 6);
     const QString wrong = steps.disk_paid_once(targets);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong + QStringLiteral("\n") + steps.steps().join(QLatin1Char('\n'))));
+}
+
+// While the first file is still being built, the pool builds the later ones
+// ahead of it, each holding its temporary file open until it is put in place:
+// no more of them than an export keeps waiting, so an export of more files
+// than the process may hold open writes them all.
+void TestParallelExports::filesBuiltAheadStayBounded()
+{
+#ifndef __linux__
+    QSKIP("the open files are counted in /proc");
+#else
+    constexpr int kFiles = 300;
+    TestEnv env;
+    const QString folder = env.file(QStringLiteral("salida"));
+    QVERIFY(QDir().mkpath(folder));
+    struct rlimit saved;
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit low = saved;
+    low.rlim_cur = 256;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const int allowed = int(max_waiting_files());
+    std::atomic<int> most{-1};
+    set_export_threads(4);
+    const OrderedResult result = write_files_in_order(size_t(kFiles), [&](size_t i) {
+        if (i == 0)
+            most = most_open_files_in(folder, kFiles);
+        BuiltFile built;
+        built.file = std::make_unique<OutputFile>(folder + QStringLiteral("/%1.txt").arg(i));
+        built.outcome = built.file->write_all(QByteArray::number(qulonglong(i)));
+        return built;
+    });
+    set_export_threads(0);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    QVERIFY2(most > 0 && most <= allowed,
+             qPrintable(QStringLiteral("%1 files open at once, %2 allowed").arg(int(most)).arg(allowed)));
+    QVERIFY2(result.all_written(size_t(kFiles)), qPrintable(result.outcome.error));
+    for (int i = 0; i < kFiles; ++i) {
+        QFile file(folder + QStringLiteral("/%1.txt").arg(i));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        QCOMPARE(file.readAll(), QByteArray::number(i));
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), kFiles); // no temporary file left
+#endif
 }
