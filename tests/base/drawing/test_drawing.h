@@ -114,8 +114,8 @@ class TestDrawingDrills : public QObject
 {
     Q_OBJECT
 private slots:
-    void hingeRule_data();
-    void hingeRule();
+    void everyBoreDimensioned_data();
+    void everyBoreDimensioned();
     void drillDrawing_data();
     void drillDrawing();
     void overallOffsets_data();
@@ -202,6 +202,21 @@ private slots:
     void expectedOfPiece();
     void renderedPage();
     void generatorRepeats();
+};
+
+class TestLabelRegister : public QObject
+{
+    Q_OBJECT
+private slots:
+    void gaps_data();
+    void gaps();
+    void marks_data();
+    void marks();
+    void movesAndCounts_data();
+    void movesAndCounts();
+    void differentTextNeverCounted();
+    void trialTakenBack();
+    void drawsWhatItRecords();
 };
 
 class TestDrawingPlacement : public QObject

@@ -1,0 +1,76 @@
+#include "base/drawing/page_grid.h"
+
+#include "base/drawing/page_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace drawing {
+namespace {
+
+constexpr double kCell = 3 * mm;
+
+int cell_of(double v, int count)
+{
+    if (!(v > 0))   // NaN too
+        return 0;
+    const double c = std::floor(v / kCell);
+    return c >= count - 1 ? count - 1 : int(c);
+}
+
+} // namespace
+
+PageGrid::PageGrid()
+    : m_cols(int(std::ceil(kPageWidth / kCell))), m_rows(int(std::ceil(kPageHeight / kCell))),
+      m_cells(size_t(m_cols * m_rows))
+{
+}
+
+PageGrid::Span PageGrid::span(const QRectF &box) const
+{
+    const QRectF b = box.normalized();
+    return {cell_of(b.left(), m_cols), cell_of(b.right(), m_cols), cell_of(b.top(), m_rows),
+            cell_of(b.bottom(), m_rows)};
+}
+
+void PageGrid::insert(int id, const QRectF &box)
+{
+    const Span s = span(box);
+    for (int row = s.r0; row <= s.r1; ++row)
+        for (int col = s.c0; col <= s.c1; ++col) {
+            const int cell = row * m_cols + col;
+            m_cells[size_t(cell)].push_back(id);
+            if (m_open_marks)
+                m_log.push_back(cell);
+        }
+}
+
+void PageGrid::remove(int id, const QRectF &box)
+{
+    const Span s = span(box);
+    for (int row = s.r0; row <= s.r1; ++row)
+        for (int col = s.c0; col <= s.c1; ++col) {
+            std::vector<int> &cell = m_cells[size_t(row * m_cols + col)];
+            const auto it = std::find(cell.begin(), cell.end(), id);
+            if (it != cell.end())
+                cell.erase(it);
+        }
+}
+
+size_t PageGrid::mark()
+{
+    ++m_open_marks;
+    return m_log.size();
+}
+
+void PageGrid::undo(size_t mark)
+{
+    while (m_log.size() > mark) {
+        m_cells[size_t(m_log.back())].pop_back();
+        m_log.pop_back();
+    }
+    if (--m_open_marks == 0)
+        m_log.clear();
+}
+
+} // namespace drawing

@@ -1,0 +1,55 @@
+#pragma once
+// Buckets over a drawing page, so that "what lies near this box" costs what
+// lies near it, not the whole page. Each cell is 3 mm square and holds the
+// numbers of the entries whose box meets it; boxes off the page land in the
+// border cells. Page points, y up.
+//
+// Inserts can be taken back: between `mark()` and `undo(mark)` every insert
+// is logged, and `undo` removes the inserts made since, last first (no
+// `remove` may happen meanwhile).
+#include <QRectF>
+
+#include <vector>
+
+namespace drawing {
+
+class PageGrid
+{
+public:
+    PageGrid();
+
+    void insert(int id, const QRectF &box);
+    void remove(int id, const QRectF &box);
+
+    // Calls f(id) for every entry whose cells meet `box` (an entry that spans
+    // several of those cells comes once per cell) until f returns true;
+    // true when it did.
+    template<typename F>
+    bool visit(const QRectF &box, F &&f) const
+    {
+        const Span s = span(box);
+        for (int row = s.r0; row <= s.r1; ++row)
+            for (int col = s.c0; col <= s.c1; ++col)
+                for (int id : m_cells[size_t(row * m_cols + col)])
+                    if (f(id))
+                        return true;
+        return false;
+    }
+
+    size_t mark();
+    void undo(size_t mark);
+
+private:
+    struct Span
+    {
+        int c0, c1, r0, r1;
+    };
+    Span span(const QRectF &box) const;
+
+    int m_cols = 0, m_rows = 0;
+    std::vector<std::vector<int>> m_cells;
+    std::vector<int> m_log;   // cells pushed to since the oldest open mark
+    int m_open_marks = 0;
+};
+
+} // namespace drawing
