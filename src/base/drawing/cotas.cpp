@@ -182,7 +182,7 @@ CotaLayout disponer_cota_horizontal(double x1, double y1, double x2, double offs
         k.desde = x_max;
         k.hasta = k.caja.right();
     } else {
-        k.anchor = QPointF((x1 + x2) / 2, baseline);
+        k.anchor = QPointF((x1 + x2) / 2 + pos.along, baseline);
         k.caja = caja_texto(k.anchor.x(), k.anchor.y(), texto, false, font_size, true);
         k.desde = k.caja.left();
         k.hasta = k.caja.right();
@@ -214,7 +214,7 @@ CotaLayout disponer_cota_vertical(double x1, double y1, double y2, double offset
         k.desde = y_dist;
         k.hasta = k.caja.bottom();
     } else {
-        k.anchor = QPointF(bx, mid);
+        k.anchor = QPointF(bx, mid + pos.along);
         k.caja = caja_texto(k.anchor.x(), k.anchor.y(), texto, false, font_size, true, 90);
         k.desde = k.caja.top();
         k.hasta = k.caja.bottom();
@@ -251,18 +251,25 @@ void dibujar_cota_movil(PageCanvas &c, LabelRegister &textos, bool horizontal, d
                         double offset, const QString &texto, double paso, int reach, bool ambos_lados,
                         double font_size)
 {
-    const auto at = [&](double o) {
-        return horizontal ? disponer_cota_horizontal(a, base, b, o, texto, font_size)
-                          : disponer_cota_vertical(base, a, b, o, texto, font_size);
+    constexpr double kAlong = 3 * mm;
+    const auto at = [&](int move, int row) {
+        const TextoCota pos{.along = (row % 2 ? 1 : -1) * ((row + 1) / 2) * kAlong};
+        const double o = offset + move * paso;
+        return horizontal ? disponer_cota_horizontal(a, base, b, o, texto, font_size, pos)
+                          : disponer_cota_vertical(base, a, b, o, texto, font_size, pos);
     };
-    const auto shape = [&](int move, int) -> std::optional<LabelRegister::Try> {
-        const CotaLayout k = at(offset + move * paso);
+    // How far the text may go from the middle and keep 0.5 mm from the ticks.
+    const double room = (std::abs(b - a) - ancho_texto(texto, false, font_size)) / 2 - (1.2 * mm + 0.5 * mm);
+    const auto shape = [&](int move, int row) -> std::optional<LabelRegister::Try> {
+        const CotaLayout k = at(move, row);
+        if (row > 0 && (k.corta || ((row + 1) / 2) * kAlong > room))
+            return std::nullopt;
         return LabelRegister::Try{k.anchor, k.caja, k.lineas};
     };
-    const LabelMoves moves{.reach = reach, .other_way = ambos_lados, .into_room = false};
+    const LabelMoves moves{.reach = reach, .other_way = ambos_lados, .rows = 7, .into_room = false};
     std::pair<int, int> taken{0, 0};
-    const int id = textos.place(etiqueta_cota(at(offset)), moves, shape, {}, {}, &taken);
-    dibujar_cota(c, textos, at(offset + taken.first * paso), id);
+    const int id = textos.place(etiqueta_cota(at(0, 0)), moves, shape, {}, {.guides = true}, &taken);
+    dibujar_cota(c, textos, at(taken.first, taken.second), id);
 }
 
 QString texto_cota(double valor)

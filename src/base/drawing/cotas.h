@@ -59,6 +59,7 @@ struct TextoCota
     double bajo = 2.5 * mm;    // below a horizontal line below its points
     double izq = 1.0 * mm;     // left of a vertical line left of its points
     double der = 2.5 * mm;     // right of a vertical line right of its points
+    double along = 0;          // the long form's text moved along its line from the middle
 };
 // Point dimensions stand on levels 2.5 mm apart: their texts keep 0.8 mm
 // from their own line on either side, so they stay clear of the next level's.
@@ -94,7 +95,9 @@ void dibujar_cota(PageCanvas &c, LabelRegister &textos, const CotaLayout &k, int
 
 // A page's dimension whose line may move off `offset` to find room: by
 // `paso` (signed: the first way), `reach` steps that way, and as many the
-// other way when `ambos_lados`; it stays at `offset` when nothing is free.
+// other way when `ambos_lados`; at each, its text (of the long form) may
+// also move along the line by 3 mm steps, while it keeps clear of its
+// ticks. It stays at `offset` when nothing is free.
 // `horizontal`: between page x a and b at page y `base`; else between page
 // y a and b at page x `base`.
 void dibujar_cota_movil(PageCanvas &c, LabelRegister &textos, bool horizontal, double a, double b, double base,

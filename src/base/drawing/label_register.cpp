@@ -227,14 +227,42 @@ bool LabelRegister::lines_clear(const QRectF &box, const Checks &checks) const
         const Segment &s = m_segments[size_t(id)];
         if (is_contour(s.what) ? !checks.contours : !checks.lines)
             return false;
+        if (s.what == Line::Guide && !checks.guides)
+            return false;
         const double g = air(s.what) + half_width(s.what);
         return segment_meets(s.a, s.b, box.adjusted(-g, -g, g, g));
     });
 }
 
+namespace {
+
+// The distance from p to the segment a-b.
+double distance_to(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF d = b - a;
+    const double len2 = d.x() * d.x() + d.y() * d.y();
+    const double t = len2 > 0 ? std::clamp(((p.x() - a.x()) * d.x() + (p.y() - a.y()) * d.y()) / len2, 0.0, 1.0) : 0.0;
+    const QPointF q = a + t * d;
+    return std::hypot(p.x() - q.x(), p.y() - q.y());
+}
+
+} // namespace
+
 bool LabelRegister::own_lines_clear(std::span<const Segment> own) const
 {
     for (const Segment &s : own) {
+        // A dimension's line through a bore circle would read as the bore's.
+        ++m_stamp;
+        m_seen_circle.resize(m_circles.size());
+        const bool through = m_circle_grid.visit(bounds(s, kCruce), [&](int id) {
+            if (m_seen_circle[size_t(id)] == m_stamp)
+                return false;
+            m_seen_circle[size_t(id)] = m_stamp;
+            const Circle &c = m_circles[size_t(id)];
+            return distance_to(c.centre, s.a, s.b) < c.r + kCruce;
+        });
+        if (through)
+            return false;
         const double g = air(s.what) + half_width(s.what);
         ++m_stamp;
         m_seen_text.resize(m_texts.size());

@@ -79,6 +79,7 @@ struct LabelChecks
 {
     bool lines = true;      // dimensions' lines and extension lines
     bool contours = true;   // contours and axes
+    bool guides = false;    // the guides from dimensioned points to the edge (a dimension's text keeps off them)
     int except = -1;        // a text of the register left out
 };
 
@@ -97,7 +98,8 @@ public:
     };
 
     // The lines texts keep clear of.
-    enum class Line { Contour, DimensionLine, Tick, Extension, Leader, Axis };
+    // Guide: the dashed line from a dimensioned point to the panel edge.
+    enum class Line { Contour, DimensionLine, Tick, Extension, Leader, Axis, Guide };
     struct Segment
     {
         QPointF a{}, b{};

@@ -126,7 +126,8 @@ std::optional<DrawingPageLayout::Nivel> DrawingPageLayout::colocar_cota(const Co
     };
     std::pair<int, int> chosen{0, 0};
     const LabelMoves moves{.reach = int(niveles.size()) - 1, .other_way = false, .into_room = false, .stay = false};
-    const int id = textos.place(etiqueta_cota(cota_en(k, punto, texto, niveles.front())), moves, shape, rule, {.lines = estricta}, &chosen);
+    const int id = textos.place(etiqueta_cota(cota_en(k, punto, texto, niveles.front())), moves, shape, rule,
+                                {.lines = estricta, .guides = true}, &chosen);
     if (id < 0)
         return std::nullopt;
     return Nivel{niveles[size_t(chosen.first)], id, cotas[size_t(chosen.first)]};
@@ -190,6 +191,20 @@ bool DrawingPageLayout::acotar_eje(PageCanvas &c, const Cota &k)
     registro.push_back({punto, n->nivel, k.lado});
     vals.insert(punto);
     return true;
+}
+
+void DrawingPageLayout::anotar_guias(double real_px, double real_py, double canvas_px, double canvas_py)
+{
+    const bool is_left = real_px <= lpx / 2;
+    const bool is_bottom = real_py >= lpy / 2;
+    const double x_edge_canvas = is_left ? origen_x : origen_x + lpx_esc;
+    const double y_edge_canvas = is_bottom ? origen_y : origen_y + lpy_esc;
+    if (0.5 < real_px && real_px < lpx - 0.5)
+        textos.add_line(QPointF(canvas_px, is_bottom ? canvas_py + 2 * mm : canvas_py - 2 * mm),
+                        QPointF(canvas_px, y_edge_canvas), LabelRegister::Line::Guide);
+    if (0.5 < real_py && real_py < lpy - 0.5)
+        textos.add_line(QPointF(is_left ? canvas_px + 2 * mm : canvas_px - 2 * mm, canvas_py),
+                        QPointF(x_edge_canvas, canvas_py), LabelRegister::Line::Guide);
 }
 
 void DrawingPageLayout::acotar_punto_dinamico(PageCanvas &c_canvas, double real_px, double real_py, double canvas_px,

@@ -99,6 +99,11 @@ struct DrawingPageLayout
     void acotar_punto_dinamico(PageCanvas &c_canvas, double real_px, double real_py, double canvas_px,
                                double canvas_py, std::string_view axis = "both");
 
+    // Tells the page's register where the guides of the point's dimensions
+    // would run (from the point to its edges), before anything is drawn: a
+    // dimension text inside the panel keeps off them.
+    void anotar_guias(double real_px, double real_py, double canvas_px, double canvas_py);
+
     // The outermost level used on a side, 0 for none.
     int nivel_max(Lado lado) const;
 

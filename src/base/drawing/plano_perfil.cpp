@@ -249,6 +249,10 @@ void dibujar_vista_lateral(PlanoEnCurso &p)
                            .row_step = QPointF(0, -7),
                            .rows = 3,
                            .count_within = 3};
+    // From left to right, so that a count stands at the first of its pockets.
+    std::stable_sort(etiquetas.begin(), etiquetas.end(), [](const LabelRegister::Label &a, const LabelRegister::Label &b) {
+        return a.anchor.x() < b.anchor.x();
+    });
     for (const LabelRegister::Label &l : etiquetas)
         pg.textos.place(l, moves);
     pg.textos.draw_pending(c);

@@ -253,6 +253,7 @@ void leer_taladros(PlanoEnCurso &p)
         if (t.en_planta) {
             t.texto = QStringLiteral("Ø") + limpiar_cota_str(t.dia).value();
             pg.textos.add_circle(QPointF(t.tx, t.ty), t.tr);
+            pg.anotar_guias(t.x, t.y, t.tx, t.ty);
         }
         p.drills.push_back(std::move(t));
     }

@@ -155,6 +155,16 @@ std::optional<Ruta> leer_ruta(const DrawingPageLayout &pg, const Json &ruta, siz
     return r;
 }
 
+// The box centred on the panel (margins equal within 1 mm, both over 5 mm): dimensioned by its margins.
+bool centrada(const DrawingPageLayout &pg, const Caja &b)
+{
+    const double margen_izq = b.min_x, margen_der = pg.lpx - b.max_x;
+    const double margen_inf = b.min_y, margen_sup = pg.lpy - b.max_y;
+    const bool es_simetrico_x = std::abs(margen_izq - margen_der) <= 1.0;
+    const bool es_simetrico_y = std::abs(margen_inf - margen_sup) <= 1.0;
+    return es_simetrico_x && es_simetrico_y && margen_izq > 5 && margen_inf > 5;
+}
+
 void dibujar_caja(PlanoEnCurso &p, const Caja &b)
 {
     PageCanvas &c = p.c;
@@ -171,8 +181,6 @@ void dibujar_caja(PlanoEnCurso &p, const Caja &b)
     const double margen_der = pg.lpx - b.max_x;
     const double margen_inf = b.min_y;
     const double margen_sup = pg.lpy - b.max_y;
-    const bool es_simetrico_x = std::abs(margen_izq - margen_der) <= 1.0;
-    const bool es_simetrico_y = std::abs(margen_inf - margen_sup) <= 1.0;
     // Each dimension of the box moves off its place by 2.5 mm steps (outward from the box; a margin either way)
     // when something stands there.
     const double paso = 2.5 * mm;
@@ -185,7 +193,7 @@ void dibujar_caja(PlanoEnCurso &p, const Caja &b)
                            texto_cota(alto_corte), paso, 4, false);
     };
 
-    if (es_simetrico_x && es_simetrico_y && margen_izq > 5 && margen_inf > 5) {
+    if (centrada(pg, b)) {
         const DensidadMargen &d = pg.densidad_margen;
         const bool lado_x_der = d.der <= d.izq;
         const bool lado_y_sup = d.sup <= d.inf;
@@ -348,6 +356,16 @@ void dibujar_rutas(PlanoEnCurso &p)
         if (r->caja)
             p.pg.textos.add_rect(QRectF(r->caja->bb_rx, r->caja->bb_ry, r->caja->bb_w, r->caja->bb_h),
                                  LabelRegister::Line::Contour);
+        // Where the route's point dimensions will run their guides.
+        if (r->count_arcs <= 4 && r->count_lines <= 8) {
+            for (const Comando &k : r->comandos)
+                if (k.tipo != Tipo::Arc)
+                    p.pg.anotar_guias(k.real_x, k.real_y, k.rx, k.ry);
+        } else if (r->caja && !centrada(p.pg, *r->caja)) {
+            const Caja &b = *r->caja;
+            const double x = (b.min_x + b.max_x) / 2.0, y = (b.min_y + b.max_y) / 2.0;
+            p.pg.anotar_guias(x, y, p.pg.page_x(x), p.pg.page_y(y));
+        }
         leidas.push_back(std::move(*r));
     }
     for (const Ruta &r : leidas)
