@@ -1,8 +1,11 @@
 // How one page's drawing time grows with the marks on it: a routed curve of
 // N arcs of different radii (as CAM programs write a curve), N bores in a
-// grid and N bores at distinct positions, each page drawn on the recording
-// canvas (the layout and its labels, without the PDF writer). Uses only the
-// drawing function, so the same file times older renderers too.
+// grid and N bores at distinct positions. Each page is drawn as a one-page
+// PDF (pdf:1, what a preview or the export costs) and on the recording
+// canvas (pdf:0: the layout and its labels without the PDF writer). Uses
+// only the drawing function and the document, so the same file times older
+// renderers too.
+#include "base/drawing/drawing_document.h"
 #include "base/drawing/plano_taller.h"
 #include "base/drawing/recording_canvas.h"
 
@@ -71,33 +74,46 @@ Json distinct_bores(int n)
 
 void draw_page(benchmark::State &state, const Json &datos)
 {
-    size_t records = 0;
+    const bool pdf = state.range(1) != 0;
+    double size = 0;
     for (auto _ : state) {
-        drawing::RecordingCanvas c;
-        c.begin_page();
-        if (!drawing::dibujar_plano_en_canvas(c, datos, QStringLiteral("MEC-01"), QString()))
-            state.SkipWithError("drawing failed");
-        records = c.records().size();
+        if (pdf) {
+            drawing::DrawingDocument doc;
+            if (!drawing::dibujar_plano_en_canvas(doc.canvas(), datos, QStringLiteral("MEC-01"), QString()))
+                state.SkipWithError("drawing failed");
+            (void)doc.end_page();
+            const Result<QByteArray> bytes = doc.finish();
+            size = bytes ? double(bytes.value().size()) : 0;
+        } else {
+            drawing::RecordingCanvas c;
+            c.begin_page();
+            if (!drawing::dibujar_plano_en_canvas(c, datos, QStringLiteral("MEC-01"), QString()))
+                state.SkipWithError("drawing failed");
+            size = double(c.records().size());
+        }
     }
-    state.counters["records"] = double(records);
+    state.counters[pdf ? "bytes" : "records"] = size;
 }
 
 void BM_CurveOfArcs(benchmark::State &state)
 {
     draw_page(state, wavy_edge(int(state.range(0))));
 }
-BENCHMARK(BM_CurveOfArcs)->Arg(500)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurveOfArcs)
+    ->ArgsProduct({{500, 1000, 5000}, {0, 1}})
+    ->ArgNames({"n", "pdf"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BoreGrid(benchmark::State &state)
 {
     draw_page(state, bore_grid(int(state.range(0))));
 }
-BENCHMARK(BM_BoreGrid)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoreGrid)->ArgsProduct({{500, 5000}, {0, 1}})->ArgNames({"n", "pdf"})->Unit(benchmark::kMillisecond);
 
 void BM_DistinctBores(benchmark::State &state)
 {
     draw_page(state, distinct_bores(int(state.range(0))));
 }
-BENCHMARK(BM_DistinctBores)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistinctBores)->ArgsProduct({{500, 5000}, {0, 1}})->ArgNames({"n", "pdf"})->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "base/drawing/metricas_texto.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 
 namespace drawing {
@@ -68,6 +70,13 @@ bool finite(const QRectF &r)
            && std::isfinite(r.bottom());
 }
 
+// QRectF::contains, without the call: both normalized.
+bool holds(const QRectF &outer, const QRectF &inner)
+{
+    return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top()
+           && inner.bottom() <= outer.bottom();
+}
+
 bool turned(double angle)
 {
     return std::abs(angle - 90) < 1e-9;
@@ -92,6 +101,106 @@ long long key_of(double v)
 }
 
 } // namespace
+
+bool LabelRegister::Blocker::meets(const QRectF &c, double candidate_angle) const
+{
+    switch (kind) {
+    case Kind::None:
+        return false;
+    case Kind::Text:
+        return too_close(c, candidate_angle, box, angle);
+    case Kind::Circle: {
+        const double dx = std::max({c.left() - a.x(), 0.0, a.x() - c.right()});
+        const double dy = std::max({c.top() - a.y(), 0.0, a.y() - c.bottom()});
+        return std::hypot(dx, dy) < reach;
+    }
+    case Kind::Line:
+        return segment_meets(a, b, c.adjusted(-reach, -reach, reach, reach));
+    }
+    return false;
+}
+
+double LabelRegister::Blocker::leave(const QRectF &c, double candidate_angle, bool along_x, bool up) const
+{
+    // The candidate's extent along the way (u) and across it (v).
+    const double u0 = along_x ? c.left() : c.top(), u1 = along_x ? c.right() : c.bottom();
+    const double v0 = along_x ? c.top() : c.left(), v1 = along_x ? c.bottom() : c.right();
+    // The stretch of u where its low edge meets this: (lo, hi); how far the candidate goes to leave it.
+    double lo = 0, hi = 0;
+    const double w = u1 - u0;
+    switch (kind) {
+    case Kind::None:
+        return 0;
+    case Kind::Text: {
+        const double t0 = along_x ? box.left() : box.top(), t1 = along_x ? box.right() : box.bottom();
+        const double s0 = along_x ? box.top() : box.left(), s1 = along_x ? box.bottom() : box.right();
+        const double fixed = std::max(s0 - v1, v0 - s1);   // the gap across the way
+        double gap_overlap, gap_side;   // the gap needed when they overlap across the way / stand side by side
+        if (turned(candidate_angle) != turned(angle)) {
+            if (fixed >= kHolgura)
+                return 0;
+            gap_overlap = gap_side = kHolgura;
+        } else if (turned(candidate_angle) == !along_x) {
+            // Moving along the texts' line: across is fixed.
+            if (fixed >= kPila)
+                return 0;
+            if (fixed >= kHolgura) {
+                // Only side by side: the stretch on this side of the other text.
+                const double here = (u0 + u1) / 2 < (t0 + t1) / 2 ? 0 : 1;
+                lo = here == 0 ? t0 - w - kHueco : t1;
+                hi = here == 0 ? t0 - w : t1 + kHueco;
+                break;
+            }
+            gap_overlap = gap_side = kHueco;
+        } else {
+            // Moving across their line: along is fixed.
+            if (fixed >= kHueco)
+                return 0;
+            gap_overlap = fixed < 0 ? kHolgura : kPila;
+            gap_side = gap_overlap;
+        }
+        lo = t0 - w - gap_side;
+        hi = t1 + gap_overlap;
+        break;
+    }
+    case Kind::Circle: {
+        const double cu = along_x ? a.x() : a.y(), cv = along_x ? a.y() : a.x();
+        const double f = std::max({v0 - cv, 0.0, cv - v1});
+        if (f >= reach)
+            return 0;
+        const double q = std::sqrt(reach * reach - f * f);
+        lo = cu - w - q;
+        hi = cu + q;
+        break;
+    }
+    case Kind::Line: {
+        // The line's stretch along u within the candidate's band across it.
+        const double av = along_x ? a.y() : a.x(), bv = along_x ? b.y() : b.x();
+        const double au = along_x ? a.x() : a.y(), bu = along_x ? b.x() : b.y();
+        const double band0 = v0 - reach, band1 = v1 + reach;
+        double t_lo = 0, t_hi = 1;
+        if (av == bv) {
+            if (av < band0 || av > band1)
+                return 0;
+        } else {
+            double ta = (band0 - av) / (bv - av), tb = (band1 - av) / (bv - av);
+            if (ta > tb)
+                std::swap(ta, tb);
+            t_lo = std::max(0.0, ta);
+            t_hi = std::min(1.0, tb);
+            if (t_lo > t_hi)
+                return 0;
+        }
+        const double p = au + (bu - au) * t_lo, q = au + (bu - au) * t_hi;
+        lo = std::min(p, q) - w - reach;
+        hi = std::max(p, q) + reach;
+        break;
+    }
+    }
+    if (!(u0 > lo && u0 < hi))
+        return 0;
+    return up ? hi - u0 : u0 - lo;
+}
 
 QString LabelRegister::Label::final_text() const
 {
@@ -182,22 +291,31 @@ void LabelRegister::add_circle(QPointF centre, double r)
     m_circles.push_back({centre, std::abs(r)});
 }
 
-bool LabelRegister::texts_clear(const QRectF &box, double angle, int except) const
+bool LabelRegister::texts_clear(const QRectF &box, double angle, int except, Blocker *blocker) const
 {
     ++m_stamp;
     m_seen_text.resize(m_texts.size());
-    const QRectF near = box.adjusted(-kPila, -kPila, kPila, kPila);
+    // Parallel texts meet within kHueco along their line and kPila across it; others within kHolgura.
+    const double along = kHueco, across = kPila;
+    const QRectF near = turned(angle) ? box.adjusted(-across, -along, across, along)
+                                      : box.adjusted(-along, -across, along, across);
     return !m_text_grid.visit(near, [&](int id) {
         if (id == except || m_seen_text[size_t(id)] == m_stamp)
             return false;
         m_seen_text[size_t(id)] = m_stamp;
         const Text &t = m_texts[size_t(id)];
-        return too_close(box, angle, t.box, t.label.style.angle);
+        if (!too_close(box, angle, t.box, t.label.style.angle))
+            return false;
+        if (blocker)
+            *blocker = {.kind = Blocker::Kind::Text, .box = t.box, .angle = t.label.style.angle};
+        return true;
     });
 }
 
-bool LabelRegister::circles_clear(const QRectF &box) const
+bool LabelRegister::circles_clear(const QRectF &box, Blocker *blocker) const
 {
+    if (m_circles.empty())
+        return true;
     ++m_stamp;
     m_seen_circle.resize(m_circles.size());
     const QRectF near = box.adjusted(-kHolgura, -kHolgura, kHolgura, kHolgura);
@@ -208,13 +326,17 @@ bool LabelRegister::circles_clear(const QRectF &box) const
         const Circle &c = m_circles[size_t(id)];
         const double dx = std::max({box.left() - c.centre.x(), 0.0, c.centre.x() - box.right()});
         const double dy = std::max({box.top() - c.centre.y(), 0.0, c.centre.y() - box.bottom()});
-        return std::hypot(dx, dy) < c.r + kHolgura;
+        if (std::hypot(dx, dy) >= c.r + kHolgura)
+            return false;
+        if (blocker)
+            *blocker = {.kind = Blocker::Kind::Circle, .a = c.centre, .reach = c.r + kHolgura};
+        return true;
     });
 }
 
-bool LabelRegister::lines_clear(const QRectF &box, const Checks &checks) const
+bool LabelRegister::lines_clear(const QRectF &box, const Checks &checks, Blocker *blocker) const
 {
-    if (!checks.lines && !checks.contours)
+    if (m_segments.empty() || (!checks.lines && !checks.contours))
         return true;
     ++m_stamp;
     m_seen_segment.resize(m_segments.size());
@@ -230,7 +352,12 @@ bool LabelRegister::lines_clear(const QRectF &box, const Checks &checks) const
         if (s.what == Line::Guide && !checks.guides)
             return false;
         const double g = air(s.what) + half_width(s.what);
-        return segment_meets(s.a, s.b, box.adjusted(-g, -g, g, g));
+        const QRectF grown = box.adjusted(-g, -g, g, g);
+        if (!segment_meets(s.a, s.b, grown))
+            return false;
+        if (blocker)
+            *blocker = {.kind = Blocker::Kind::Line, .a = s.a, .b = s.b, .reach = g};
+        return true;
     });
 }
 
@@ -280,16 +407,74 @@ bool LabelRegister::own_lines_clear(std::span<const Segment> own) const
 
 bool LabelRegister::fits(const QRectF &box, double angle, std::span<const Segment> own, const Checks &checks) const
 {
-    return finite(box) && room().contains(box) && texts_clear(box, angle, checks.except) && circles_clear(box)
-           && lines_clear(box, checks) && (!checks.lines || own_lines_clear(own));
+    return fits(box, angle, own, checks, nullptr);
+}
+
+bool LabelRegister::fits(const QRectF &box, double angle, std::span<const Segment> own, const Checks &checks,
+                         Blocker *blocker) const
+{
+    static const QRectF zone = room();
+    if (blocker)
+        *blocker = {};
+    return finite(box) && holds(zone, box) && texts_clear(box, angle, checks.except, blocker)
+           && circles_clear(box, blocker) && lines_clear(box, checks, blocker)
+           && (!checks.lines || own_lines_clear(own));
+}
+
+namespace {
+
+constexpr double kCoverCell = 0.5 * mm;
+const int kCoverCols = int(std::ceil(kPageWidth / kCoverCell));
+const int kCoverRows = int(std::ceil(kPageHeight / kCoverCell));
+
+} // namespace
+
+void LabelRegister::cover(const QRectF &box)
+{
+    if (m_trials || !finite(box))
+        return;   // a trial's texts go again: they are not marked
+    if (m_covered.empty())
+        m_covered.assign(size_t(kCoverCols * kCoverRows), 0);
+    const int c0 = std::max(0, int(std::ceil(box.left() / kCoverCell)));
+    const int c1 = std::min(kCoverCols, int(std::floor(box.right() / kCoverCell)));
+    const int r0 = std::max(0, int(std::ceil(box.top() / kCoverCell)));
+    const int r1 = std::min(kCoverRows, int(std::floor(box.bottom() / kCoverCell)));
+    for (int r = r0; r < r1; ++r)
+        for (int c = c0; c < c1; ++c)
+            m_covered[size_t(r * kCoverCols + c)] = 1;
+}
+
+double LabelRegister::covered_run(const QRectF &box, QPointF way) const
+{
+    if (m_covered.empty())
+        return -1;
+    const QPointF mid = box.center();
+    if (!(mid.x() >= 0 && mid.y() >= 0))
+        return -1;
+    int c = int(mid.x() / kCoverCell), r = int(mid.y() / kCoverCell);
+    const int dc = way.x() > 0 ? 1 : way.x() < 0 ? -1 : 0, dr = way.y() > 0 ? 1 : way.y() < 0 ? -1 : 0;
+    int n = 0;
+    while (c >= 0 && r >= 0 && c < kCoverCols && r < kCoverRows && m_covered[size_t(r * kCoverCols + c)]) {
+        ++n;
+        if (dc == 0 && dr == 0)
+            break;
+        c += dc;
+        r += dr;
+    }
+    if (n == 0)
+        return -1;
+    // The middle may lie anywhere in its first cell: count that one as not covered.
+    return (n - 1) * kCoverCell;
 }
 
 int LabelRegister::record(const Label &l, const QRectF &box)
 {
     const int id = int(m_texts.size());
     m_texts.push_back({l, box, false});
-    if (finite(box))
+    if (finite(box)) {
         m_text_grid.insert(id, box);
+        cover(box);
+    }
     return id;
 }
 
@@ -325,6 +510,7 @@ bool LabelRegister::count(int i, int slide)
         t.label = grown;
         t.box = b;
         m_text_grid.insert(i, b);
+        cover(b);
         return true;
     }
     return false;
@@ -334,53 +520,111 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
                          const Checks &checks, std::pair<int, int> *chosen)
 {
     const QRectF own_box = box_of(l);
-    const QRectF zone = room();
-    const Shape moved = shape ? shape : Shape([&](int move, int row) -> std::optional<Try> {
+    static const QRectF zone = room();
+    const auto at = [&](int move, int row) -> std::optional<Try> {
+        if (shape)
+            return shape(move, row);
         const QPointF d = move * m.step + row * m.row_step;
         return Try{l.anchor + d, own_box.translated(d), {}};
-    });
+    };
+    // A try that fails tells which of the next moves of its row, going the
+    // same way, must fail too: those whose box still meets what it met (a
+    // text, a bore's circle, a line), those whose middle stays on texts, all
+    // of them once a try is held at the room's edge. For each row and way:
+    // the first move number (counted outward) not known to fail.
+    const double step_len = std::hypot(m.step.x(), m.step.y());
+    const bool straight = !shape && step_len > 0 && (m.step.x() == 0 || m.step.y() == 0);
+    const bool along_x = m.step.y() == 0;
+    constexpr int kRowsHere = 8;
+    std::array<std::array<int, 2>, kRowsHere> next_here{};
+    std::array<std::array<Blocker, 2>, kRowsHere> met_here{};
+    std::vector<std::array<int, 2>> next_far;
+    std::vector<std::array<Blocker, 2>> met_far;
+    if (m.rows > kRowsHere) {
+        next_far.assign(size_t(m.rows), {0, 0});
+        met_far.assign(size_t(m.rows), {});
+    }
+    std::array<int, 2> *next = m.rows > kRowsHere ? next_far.data() : next_here.data();
+    std::array<Blocker, 2> *met = m.rows > kRowsHere ? met_far.data() : met_here.data();
     int equal = -1;   // an equal label a try met, that may tell this one
     int tries = 0;
     const int moves = m.other_way ? 2 * m.reach + 1 : m.reach + 1;
     for (int k = 0; k < moves; ++k) {
         const int move = m.one_way_first || !m.other_way ? (k <= m.reach ? k : m.reach - k)
                                                          : (k % 2 ? 1 : -1) * ((k + 1) / 2);
+        const size_t way = move < 0 ? 1 : 0;
+        const int n = std::abs(move);
         for (int row = 0; row < m.rows; ++row, ++tries) {
-            std::optional<Try> t = moved(move, row);
-            if (!t)
-                continue;
-            if (m.into_room) {
-                const QRectF inside = dentro_de(t->box, zone);
-                const QPointF d = inside.topLeft() - t->box.topLeft();
-                t->anchor += d;
-                t->box = inside;
-                for (Segment &s : t->lines) {
-                    s.a += d;
-                    s.b += d;
-                }
-            }
-            if (fits(t->box, l.style.angle, t->lines, checks) && (!rule || rule(*t, move, row))) {
-                Label placed = l;
-                placed.anchor = t->anchor;
-                if (chosen)
-                    *chosen = {move, row};
-                const int id = record(placed, t->box);
-                record_lines(t->lines);
-                return id;
-            }
-            if (tries < m.count_within && equal < 0 && l.count == 1) {
-                ++m_stamp;
-                m_seen_text.resize(m_texts.size());
-                const QRectF near = t->box.adjusted(-kPila, -kPila, kPila, kPila);
-                m_text_grid.visit(near, [&](int id) {
-                    const Text &o = m_texts[size_t(id)];
-                    if (o.label.kind == l.kind && o.label.text == l.text && !o.drawn
-                        && too_close(t->box, l.style.angle, o.box, o.label.style.angle)) {
-                        equal = id;
-                        return true;
+            const bool looking = tries < m.count_within && equal < 0 && l.count == 1;
+            int &first_free = next[row][way];
+            // A try known to fail is not made, but it counts as a failed one.
+            if (looking || n >= first_free) {
+                std::optional<Try> t = at(move, row);
+                if (!t)
+                    continue;
+                bool held = false;   // moved back along its way by the room's edge
+                if (m.into_room && !holds(zone, t->box)) {
+                    const QRectF inside = dentro_de(t->box, zone);
+                    const QPointF d = inside.topLeft() - t->box.topLeft();
+                    held = (along_x ? d.x() : d.y()) != 0;
+                    t->anchor += d;
+                    t->box = inside;
+                    for (Segment &s : t->lines) {
+                        s.a += d;
+                        s.b += d;
                     }
-                    return false;
-                });
+                }
+                Blocker &last = met[row][way];
+                bool known = false;
+                if (!looking) {
+                    const QPointF unit = way == 0 ? m.step / step_len : -m.step / step_len;
+                    if (!straight && last.meets(t->box, l.style.angle)) {
+                        known = true;
+                    } else if (const double run = straight ? covered_run(t->box, unit) : covered_run(t->box, QPointF());
+                               run >= 0) {
+                        if (straight)
+                            first_free = held ? INT_MAX : n + 1 + int(run / step_len);
+                        known = true;
+                    }
+                }
+                if (!known) {
+                    Blocker blocker;
+                    if (fits(t->box, l.style.angle, t->lines, checks, &blocker) && (!rule || rule(*t, move, row))) {
+                        Label placed = l;
+                        placed.anchor = t->anchor;
+                        if (chosen)
+                            *chosen = {move, row};
+                        const int id = record(placed, t->box);
+                        record_lines(t->lines);
+                        if (m.count_within > 0)
+                            m_countable[l.text].push_back(id);
+                        return id;
+                    }
+                    last = blocker;
+                    if (straight && !looking) {
+                        if (held) {
+                            first_free = INT_MAX;   // every further move on this way stands where this one did
+                        } else {
+                            // The moves whose box would still meet what this one met.
+                            const bool up = (way == 0) == ((along_x ? m.step.x() : m.step.y()) > 0);
+                            const double ahead = blocker.leave(t->box, l.style.angle, along_x, up);
+                            first_free =
+                                std::max(first_free, n + std::max(1, int(std::ceil(ahead / step_len - 1e-9))));
+                        }
+                    }
+                    if (looking) {
+                        const auto same = m_countable.constFind(l.text);
+                        if (same != m_countable.constEnd())
+                            for (int id : *same) {
+                                const Text &o = m_texts[size_t(id)];
+                                if (o.label.kind == l.kind && !o.drawn
+                                    && too_close(t->box, l.style.angle, o.box, o.label.style.angle)) {
+                                    equal = id;
+                                    break;
+                                }
+                            }
+                    }
+                }
             }
             if (equal >= 0 && tries >= m.count_after) {
                 if (count(equal, m.count_slide))
@@ -393,7 +637,7 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
         return -1;
     if (chosen)
         *chosen = {0, 0};
-    std::optional<Try> own = moved(0, 0);
+    std::optional<Try> own = at(0, 0);
     if (!own)
         return -1;
     Label placed = l;

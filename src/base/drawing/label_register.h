@@ -23,6 +23,7 @@
 #include "base/drawing/page_grid.h"
 #include "base/drawing/recorded_text.h"
 
+#include <QHash>
 #include <QLatin1String>
 #include <QPointF>
 #include <QRectF>
@@ -183,13 +184,33 @@ private:
     void record_lines(std::span<const Segment> lines);
     bool count(int i, int slide);
     void draw(PageCanvas &c, const Label &l);
-    bool texts_clear(const QRectF &box, double angle, int except) const;
-    bool lines_clear(const QRectF &box, const Checks &checks) const;
+    // What a failed try met, so that the moves that would still meet it are
+    // not tried: a text (its box and angle), a circle (centre and the reach
+    // a box keeps from it) or a line (its ends and the reach a box keeps).
+    struct Blocker
+    {
+        enum class Kind { None, Text, Circle, Line } kind = Kind::None;
+        QRectF box{};
+        double angle = 0;
+        QPointF a{}, b{};
+        double reach = 0;
+        // Whether a box of that angle, moved along x (or y), still meets it.
+        bool meets(const QRectF &candidate, double candidate_angle) const;
+        // How far `candidate` must move that way (`up`: towards larger x or
+        // y) to leave it, as far as it is known; 0 when it does not meet it.
+        double leave(const QRectF &candidate, double candidate_angle, bool along_x, bool up) const;
+    };
+    bool fits(const QRectF &box, double angle, std::span<const Segment> own, const Checks &checks,
+              Blocker *blocker) const;
+    bool texts_clear(const QRectF &box, double angle, int except, Blocker *blocker = nullptr) const;
+    bool lines_clear(const QRectF &box, const Checks &checks, Blocker *blocker = nullptr) const;
     bool own_lines_clear(std::span<const Segment> own) const;
-    bool circles_clear(const QRectF &box) const;
+    bool circles_clear(const QRectF &box, Blocker *blocker = nullptr) const;
     void add_segment(const Segment &s);
 
     std::vector<Text> m_texts;
+    // The labels that may be counted, by their text: an equal label is looked for among these.
+    QHash<QString, std::vector<int>> m_countable;
     std::vector<Segment> m_segments;
     std::vector<Circle> m_circles;
     PageGrid m_text_grid, m_segment_grid, m_circle_grid;
@@ -198,6 +219,14 @@ private:
     std::map<std::tuple<int, bool, long long, long long>, int> m_collinear;
     int m_trials = 0;
     std::vector<RecordedText> m_drawn;
+    // Half-millimetre cells wholly under a text's box: a try whose middle
+    // lies in one meets that text, known without a look at the grid.
+    std::vector<unsigned char> m_covered;
+    void cover(const QRectF &box);
+    // How far from the box's middle, along `way` (a unit step along x or y),
+    // the cells stay wholly under texts; -1 when its middle is not under one.
+    double covered_run(const QRectF &box, QPointF way) const;
+
     mutable std::vector<unsigned> m_seen_text, m_seen_segment, m_seen_circle;
     mutable unsigned m_stamp = 0;
 };

@@ -6,31 +6,10 @@
 #include <cmath>
 
 namespace drawing {
-namespace {
-
-constexpr double kCell = 3 * mm;
-
-int cell_of(double v, int count)
-{
-    if (!(v > 0))   // NaN too
-        return 0;
-    const double c = std::floor(v / kCell);
-    return c >= count - 1 ? count - 1 : int(c);
-}
-
-} // namespace
-
 PageGrid::PageGrid()
     : m_cols(int(std::ceil(kPageWidth / kCell))), m_rows(int(std::ceil(kPageHeight / kCell))),
       m_cells(size_t(m_cols * m_rows))
 {
-}
-
-PageGrid::Span PageGrid::span(const QRectF &box) const
-{
-    const QRectF b = box.normalized();
-    return {cell_of(b.left(), m_cols), cell_of(b.right(), m_cols), cell_of(b.top(), m_rows),
-            cell_of(b.bottom(), m_rows)};
 }
 
 void PageGrid::insert(int id, const QRectF &box)

@@ -9,6 +9,7 @@
 // `remove` may happen meanwhile).
 #include <QRectF>
 
+#include <algorithm>
 #include <vector>
 
 namespace drawing {
@@ -44,7 +45,20 @@ private:
     {
         int c0, c1, r0, r1;
     };
-    Span span(const QRectF &box) const;
+    static constexpr double kCell = 3 * 72.0 / 25.4;
+    static int cell_of(double v, int count)
+    {
+        if (!(v > 0))   // NaN too
+            return 0;
+        const double c = v * (1 / kCell);
+        return c >= count - 1 ? count - 1 : int(c);
+    }
+    Span span(const QRectF &box) const
+    {
+        const double x0 = box.x(), x1 = box.x() + box.width(), y0 = box.y(), y1 = box.y() + box.height();
+        return {cell_of(std::min(x0, x1), m_cols), cell_of(std::max(x0, x1), m_cols), cell_of(std::min(y0, y1), m_rows),
+                cell_of(std::max(y0, y1), m_rows)};
+    }
 
     int m_cols = 0, m_rows = 0;
     std::vector<std::vector<int>> m_cells;

@@ -120,7 +120,8 @@ void TestLabelRegister::movesAndCounts()
     LabelRegister r;
     // A bar of text 6 mm under the first: a label standing on it moves up, onto the first.
     r.put(label(QStringLiteral("WWWWWWWWWW"), kAt + QPointF(-20 * MM, -6 * MM), LabelKind::Dimension));
-    const int a = r.place(label(QStringLiteral("Ø5"), kAt), {});
+    // Only a label placed as one that may be counted on is looked for.
+    const int a = r.place(label(QStringLiteral("Ø5"), kAt), {.count_within = 1});
     const LabelMoves up{.step = QPointF(0, 6 * MM), .reach = 5, .one_way_first = true, .count_within = countWithin};
     const int b = r.place(label(QStringLiteral("Ø5"), kAt + second * MM), up);
     QCOMPARE(r.size(), texts + 1);
@@ -134,7 +135,7 @@ void TestLabelRegister::movesAndCounts()
 void TestLabelRegister::differentTextNeverCounted()
 {
     LabelRegister r;
-    const int a = r.place(label(QStringLiteral("Ø5"), kAt), {});
+    const int a = r.place(label(QStringLiteral("Ø5"), kAt), {.count_within = 1});
     const LabelMoves up{.step = QPointF(0, 3 * MM), .reach = 5, .one_way_first = true, .count_within = 3};
     const int b = r.place(label(QStringLiteral("Ø8"), kAt), up);
     QVERIFY(a != b);
