@@ -123,9 +123,23 @@ QString left_code_points(const QString &text, int n)
 namespace {
 // A text written beside the end, past a leader: the span is under 10 mm, or
 // the centred text would reach its ticks.
+// A dimension's text, measured once for the many places a page tries it at.
+const MedidaTexto &medida(const QString &texto, double font_size)
+{
+    thread_local QString last;
+    thread_local double last_size = -1;
+    thread_local MedidaTexto m;
+    if (font_size != last_size || texto != last) {
+        m = medir_texto(texto, false, font_size);
+        last = texto;
+        last_size = font_size;
+    }
+    return m;
+}
+
 bool forma_corta(double distancia, const QString &texto, double font_size)
 {
-    return distancia < 10 * mm || ancho_texto(texto, false, font_size) + 2 * (1.2 * mm + 0.5 * mm) > distancia;
+    return distancia < 10 * mm || medida(texto, font_size).ancho + 2 * (1.2 * mm + 0.5 * mm) > distancia;
 }
 
 using Line = LabelRegister::Line;
@@ -164,7 +178,19 @@ void draw_text(PageCanvas &c, const CotaLayout &k)
 CotaLayout disponer_cota_horizontal(double x1, double y1, double x2, double offset_y, const QString &texto,
                                     double font_size, const TextoCota &pos)
 {
-    CotaLayout k{.texto = texto, .font_size = font_size, .horizontal = true};
+    CotaLayout k;
+    disponer_cota_horizontal(k, x1, y1, x2, offset_y, texto, font_size, pos);
+    return k;
+}
+
+void disponer_cota_horizontal(CotaLayout &k, double x1, double y1, double x2, double offset_y, const QString &texto,
+                              double font_size, const TextoCota &pos)
+{
+    k.texto = texto;
+    k.font_size = font_size;
+    k.horizontal = true;
+    k.angle = 0;
+    k.lineas.clear();
     const double cy = y1 + offset_y;
     const double s = offset_y > 0 ? 1.0 : -1.0;
     for (double x : {x1, x2})
@@ -176,24 +202,35 @@ CotaLayout disponer_cota_horizontal(double x1, double y1, double x2, double offs
     k.corta = forma_corta(std::abs(x2 - x1), texto, font_size);
     if (k.corta) {
         const double x_max = std::max(x1, x2);
-        k.lineas.push_back({QPointF(x_max, cy), QPointF(x_max + 3 * mm, cy), Line::Leader});
-        k.anchor = QPointF(x_max + 4 * mm, baseline);
-        k.caja = caja_texto(k.anchor.x(), k.anchor.y(), texto, false, font_size);
+        k.lineas.push_back({QPointF(x_max, cy), QPointF(x_max + 3 * mm + pos.along, cy), Line::Leader});
+        k.anchor = QPointF(x_max + 4 * mm + pos.along, baseline);
+        k.caja = caja_texto(k.anchor.x(), k.anchor.y(), medida(texto, font_size));
         k.desde = x_max;
         k.hasta = k.caja.right();
     } else {
         k.anchor = QPointF((x1 + x2) / 2 + pos.along, baseline);
-        k.caja = caja_texto(k.anchor.x(), k.anchor.y(), texto, false, font_size, true);
+        k.caja = caja_texto(k.anchor.x(), k.anchor.y(), medida(texto, font_size), true);
         k.desde = k.caja.left();
         k.hasta = k.caja.right();
     }
-    return k;
 }
 
 CotaLayout disponer_cota_vertical(double x1, double y1, double y2, double offset_x, const QString &texto,
                                   double font_size, const TextoCota &pos)
 {
-    CotaLayout k{.texto = texto, .font_size = font_size, .horizontal = false, .angle = 90};
+    CotaLayout k;
+    disponer_cota_vertical(k, x1, y1, y2, offset_x, texto, font_size, pos);
+    return k;
+}
+
+void disponer_cota_vertical(CotaLayout &k, double x1, double y1, double y2, double offset_x, const QString &texto,
+                            double font_size, const TextoCota &pos)
+{
+    k.texto = texto;
+    k.font_size = font_size;
+    k.horizontal = false;
+    k.angle = 90;
+    k.lineas.clear();
     const double cx = x1 + offset_x;
     const double s = offset_x > 0 ? 1.0 : -1.0;
     for (double y : {y1, y2})
@@ -208,18 +245,17 @@ CotaLayout disponer_cota_vertical(double x1, double y1, double y2, double offset
     if (k.corta) {
         // The leader runs along the text's baseline, from the upper point's height.
         const double y_dist = mid + distancia / 2;
-        k.lineas.push_back({QPointF(bx, y_dist), QPointF(bx, y_dist + 3 * mm), Line::Leader});
-        k.anchor = QPointF(bx, y_dist + 4 * mm);
-        k.caja = caja_texto(k.anchor.x(), k.anchor.y(), texto, false, font_size, false, 90);
+        k.lineas.push_back({QPointF(bx, y_dist), QPointF(bx, y_dist + 3 * mm + pos.along), Line::Leader});
+        k.anchor = QPointF(bx, y_dist + 4 * mm + pos.along);
+        k.caja = caja_texto(k.anchor.x(), k.anchor.y(), medida(texto, font_size), false, 90);
         k.desde = y_dist;
         k.hasta = k.caja.bottom();
     } else {
         k.anchor = QPointF(bx, mid + pos.along);
-        k.caja = caja_texto(k.anchor.x(), k.anchor.y(), texto, false, font_size, true, 90);
+        k.caja = caja_texto(k.anchor.x(), k.anchor.y(), medida(texto, font_size), true, 90);
         k.desde = k.caja.top();
         k.hasta = k.caja.bottom();
     }
-    return k;
 }
 
 void trazar_cota(PageCanvas &c, const CotaLayout &k)
@@ -260,13 +296,15 @@ void dibujar_cota_movil(PageCanvas &c, LabelRegister &textos, bool horizontal, d
     };
     // How far the text may go from the middle and keep 0.5 mm from the ticks.
     const double room = (std::abs(b - a) - ancho_texto(texto, false, font_size)) / 2 - (1.2 * mm + 0.5 * mm);
+    constexpr int kRows = 7;
+    CotaLayout k;   // the try in hand: its lines are the register's until the next one
     const auto shape = [&](int move, int row) -> std::optional<LabelRegister::Try> {
-        const CotaLayout k = at(move, row);
+        k = at(move, row);
         if (row > 0 && (k.corta || ((row + 1) / 2) * kAlong > room))
             return std::nullopt;
         return LabelRegister::Try{k.anchor, k.caja, k.lineas};
     };
-    const LabelMoves moves{.reach = reach, .other_way = ambos_lados, .rows = 7, .into_room = false};
+    const LabelMoves moves{.reach = reach, .other_way = ambos_lados, .rows = kRows, .into_room = false};
     std::pair<int, int> taken{0, 0};
     const int id = textos.place(etiqueta_cota(at(0, 0)), moves, shape, {}, {.guides = true}, &taken);
     dibujar_cota(c, textos, at(taken.first, taken.second), id);

@@ -59,7 +59,7 @@ struct TextoCota
     double bajo = 2.5 * mm;    // below a horizontal line below its points
     double izq = 1.0 * mm;     // left of a vertical line left of its points
     double der = 2.5 * mm;     // right of a vertical line right of its points
-    double along = 0;          // the long form's text moved along its line from the middle
+    double along = 0;          // the long form's text moved along its line from the middle; the short form's leader made longer
 };
 // Point dimensions stand on levels 2.5 mm apart: their texts keep 0.8 mm
 // from their own line on either side, so they stay clear of the next level's.
@@ -84,6 +84,11 @@ CotaLayout disponer_cota_horizontal(double x1, double y1, double x2, double offs
                                     double font_size = 6, const TextoCota &pos = {});
 CotaLayout disponer_cota_vertical(double x1, double y1, double y2, double offset_x, const QString &texto,
                                   double font_size = 6, const TextoCota &pos = {});
+// The same into `k`, which keeps its buffers (a dimension tried at many places).
+void disponer_cota_horizontal(CotaLayout &k, double x1, double y1, double x2, double offset_y, const QString &texto,
+                              double font_size, const TextoCota &pos);
+void disponer_cota_vertical(CotaLayout &k, double x1, double y1, double y2, double offset_x, const QString &texto,
+                            double font_size, const TextoCota &pos);
 // The dimension's lines in the dash pattern in force (the leader solid).
 void trazar_cota(PageCanvas &c, const CotaLayout &k);
 // The label a register places for it.

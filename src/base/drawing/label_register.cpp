@@ -234,7 +234,7 @@ void LabelRegister::add_segment(const Segment &s)
         if (!m_collinear.try_emplace({-1, false, key_of(mid.x()), key_of(mid.y())}, int(m_segments.size()))
                  .second)
             return;   // one tick drawn twice is one tick
-    } else if (!m_trials && (vertical || horizontal) && s.what != Line::Contour) {
+    } else if (!m_trials && (vertical || horizontal) && s.what != Line::Contour && s.what != Line::Pending) {
         // Collinear lines from one end (a shared edge) are one line: the longest.
         const double line = vertical ? s.a.x() : s.a.y();
         const double lo = vertical ? std::min(s.a.y(), s.b.y()) : std::min(s.a.x(), s.b.x());
@@ -272,6 +272,21 @@ void LabelRegister::add_segment(const Segment &s)
 void LabelRegister::add_line(QPointF a, QPointF b, Line what)
 {
     add_segment({a, b, what});
+}
+
+int LabelRegister::add_pending(QPointF a, QPointF b)
+{
+    const size_t before = m_segments.size();
+    add_segment({a, b, Line::Pending});
+    return m_segments.size() > before ? int(before) : -1;
+}
+
+void LabelRegister::remove_line(int id)
+{
+    if (id < 0 || size_t(id) >= m_segments.size() || m_trials)
+        return;
+    const Segment &s = m_segments[size_t(id)];
+    m_segment_grid.remove(id, bounds(s, half_width(s.what)));
 }
 
 void LabelRegister::add_rect(const QRectF &r, Line what)
@@ -349,7 +364,7 @@ bool LabelRegister::lines_clear(const QRectF &box, const Checks &checks, Blocker
         const Segment &s = m_segments[size_t(id)];
         if (is_contour(s.what) ? !checks.contours : !checks.lines)
             return false;
-        if (s.what == Line::Guide && !checks.guides)
+        if ((s.what == Line::Guide || s.what == Line::Pending) && !checks.guides)
             return false;
         const double g = air(s.what) + half_width(s.what);
         const QRectF grown = box.adjusted(-g, -g, g, g);
@@ -521,10 +536,11 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
 {
     const QRectF own_box = box_of(l);
     static const QRectF zone = room();
+    const bool listed = !shape && !m.places.empty();
     const auto at = [&](int move, int row) -> std::optional<Try> {
         if (shape)
             return shape(move, row);
-        const QPointF d = move * m.step + row * m.row_step;
+        const QPointF d = listed ? (move == 0 ? QPointF() : m.places[size_t(move - 1)]) : move * m.step + row * m.row_step;
         return Try{l.anchor + d, own_box.translated(d), {}};
     };
     // A try that fails tells which of the next moves of its row, going the
@@ -533,28 +549,30 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
     // of them once a try is held at the room's edge. For each row and way:
     // the first move number (counted outward) not known to fail.
     const double step_len = std::hypot(m.step.x(), m.step.y());
-    const bool straight = !shape && step_len > 0 && (m.step.x() == 0 || m.step.y() == 0);
+    const bool straight = !shape && !listed && step_len > 0 && (m.step.x() == 0 || m.step.y() == 0);
+    const int reach = listed ? int(m.places.size()) : m.reach;
+    const int rows = listed ? 1 : m.rows;
+    const bool other_way = !listed && m.other_way;
     const bool along_x = m.step.y() == 0;
     constexpr int kRowsHere = 8;
     std::array<std::array<int, 2>, kRowsHere> next_here{};
     std::array<std::array<Blocker, 2>, kRowsHere> met_here{};
     std::vector<std::array<int, 2>> next_far;
     std::vector<std::array<Blocker, 2>> met_far;
-    if (m.rows > kRowsHere) {
-        next_far.assign(size_t(m.rows), {0, 0});
-        met_far.assign(size_t(m.rows), {});
+    if (rows > kRowsHere) {
+        next_far.assign(size_t(rows), {0, 0});
+        met_far.assign(size_t(rows), {});
     }
-    std::array<int, 2> *next = m.rows > kRowsHere ? next_far.data() : next_here.data();
-    std::array<Blocker, 2> *met = m.rows > kRowsHere ? met_far.data() : met_here.data();
+    std::array<int, 2> *next = rows > kRowsHere ? next_far.data() : next_here.data();
+    std::array<Blocker, 2> *met = rows > kRowsHere ? met_far.data() : met_here.data();
     int equal = -1;   // an equal label a try met, that may tell this one
     int tries = 0;
-    const int moves = m.other_way ? 2 * m.reach + 1 : m.reach + 1;
+    const int moves = other_way ? 2 * reach + 1 : reach + 1;
     for (int k = 0; k < moves; ++k) {
-        const int move = m.one_way_first || !m.other_way ? (k <= m.reach ? k : m.reach - k)
-                                                         : (k % 2 ? 1 : -1) * ((k + 1) / 2);
+        const int move = m.one_way_first || !other_way ? (k <= reach ? k : reach - k) : (k % 2 ? 1 : -1) * ((k + 1) / 2);
         const size_t way = move < 0 ? 1 : 0;
         const int n = std::abs(move);
-        for (int row = 0; row < m.rows; ++row, ++tries) {
+        for (int row = 0; row < rows; ++row, ++tries) {
             const bool looking = tries < m.count_within && equal < 0 && l.count == 1;
             int &first_free = next[row][way];
             // A try known to fail is not made, but it counts as a failed one.
@@ -569,10 +587,6 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
                     held = (along_x ? d.x() : d.y()) != 0;
                     t->anchor += d;
                     t->box = inside;
-                    for (Segment &s : t->lines) {
-                        s.a += d;
-                        s.b += d;
-                    }
                 }
                 Blocker &last = met[row][way];
                 bool known = false;

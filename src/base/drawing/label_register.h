@@ -64,6 +64,9 @@ struct LabelMoves
     bool other_way = true;
     QPointF row_step{};
     int rows = 1;
+    // Or the label's other places, as offsets from its own, tried in turn
+    // (then `step`, `reach` and the rows are not used).
+    std::vector<QPointF> places{};
     // An equal label (same kind and text) met by one of the first
     // `count_within` tries may tell this one too, as a count ("Ø5 ×2"),
     // once `count_after` tries have failed; a counted label that grows may
@@ -80,7 +83,7 @@ struct LabelChecks
 {
     bool lines = true;      // dimensions' lines and extension lines
     bool contours = true;   // contours and axes
-    bool guides = false;    // the guides from dimensioned points to the edge (a dimension's text keeps off them)
+    bool guides = false;    // guides and pending extension lines (a dimension's text keeps off them)
     int except = -1;        // a text of the register left out
 };
 
@@ -100,7 +103,9 @@ public:
 
     // The lines texts keep clear of.
     // Guide: the dashed line from a dimensioned point to the panel edge.
-    enum class Line { Contour, DimensionLine, Tick, Extension, Leader, Axis, Guide };
+    // Pending: where a point's extension line will run beyond the edge, until
+    // its dimension is drawn (`remove_line` then).
+    enum class Line { Contour, DimensionLine, Tick, Extension, Leader, Axis, Guide, Pending };
     struct Segment
     {
         QPointF a{}, b{};
@@ -109,11 +114,13 @@ public:
 
     // One try of a search: the label's anchor, its box and the lines it
     // would draw with it (a dimension's), which may not cross a text either.
+    // The lines stay the shape's until the search ends; a shape with lines
+    // is not moved into the room (`into_room` false).
     struct Try
     {
         QPointF anchor{};
         QRectF box{};
-        std::vector<Segment> lines{};
+        std::span<const Segment> lines{};
     };
     // The try of `move` (0, 1, -1 ... as the moves order them) and `row`;
     // nothing when that try is not possible at all.
@@ -130,6 +137,9 @@ public:
     static QRectF box_of(const Label &l);
 
     void add_line(QPointF a, QPointF b, Line what);
+    // A pending line, kept apart: its number for `remove_line`.
+    int add_pending(QPointF a, QPointF b);
+    void remove_line(int id);
     void add_rect(const QRectF &r, Line what);
     void add_circle(QPointF centre, double r);
 
@@ -140,6 +150,10 @@ public:
     // move and row it took.
     int place(const Label &l, const LabelMoves &m, const Shape &shape = {}, const Rule &rule = {},
               const Checks &checks = {}, std::pair<int, int> *chosen = nullptr);
+    // One more mark on the recorded label `i` ("Ø8" becomes "Ø8 ×2"), when
+    // its longer text still fits (sliding up to `slide` 0.5 mm steps along its
+    // line); false, and nothing changed, when it does not.
+    bool add_count(int i, int slide = 0) { return count(i, slide); }
     // Records `l` where it is, with the lines it draws.
     int put(const Label &l, std::span<const Segment> lines = {});
     // Whether a text box may stand: in the room, clear of texts, circles and lines.

@@ -1,6 +1,7 @@
 #include "base/drawing/plano_pagina.h"
 
 #include "base/drawing/cotas.h"
+#include "base/drawing/metricas_texto.h"
 #include "base/theme/theme.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ bool duplicada(const std::set<double> &vals, double canvas_val)
 }
 
 constexpr int kHasta5[] = {1, 2, 3, 4, 5};
-constexpr int kFuera[] = {6, 7, 8};
+constexpr int kFuera[] = {6, 7, 8, 9, 10, 11, 12, 13, 14};
 // Where a line of another level may pass its text, but no text meets another.
 constexpr int kUltimos[] = {5, 6, 7, 8, 4, 3};
 
@@ -100,37 +101,66 @@ FilaPuntos *DrawingPageLayout::fila_de(bool eje_x, double punto, double cruce)
     return found < 0 ? nullptr : &filas[size_t(found)];
 }
 
-CotaLayout DrawingPageLayout::cota_en(const Cota &k, double punto, const QString &texto, int nivel) const
+CotaLayout DrawingPageLayout::cota_en(const Cota &k, double punto, const QString &texto, int nivel,
+                                      double along) const
+{
+    CotaLayout out;
+    cota_en(out, k, punto, texto, nivel, along);
+    return out;
+}
+
+void DrawingPageLayout::cota_en(CotaLayout &out, const Cota &k, double punto, const QString &texto, int nivel,
+                                double along) const
 {
     const double a = std::min(k.borde, punto), b = std::max(k.borde, punto);
     const double offset = k.signo * offset_de(nivel);
-    return k.eje_x ? disponer_cota_horizontal(a, k.linea_base, b, offset, texto, 6, kTextoEscalonado)
-                   : disponer_cota_vertical(k.linea_base, a, b, offset, texto, 6, kTextoEscalonado);
+    TextoCota pos = kTextoEscalonado;
+    pos.along = along;
+    if (k.eje_x)
+        disponer_cota_horizontal(out, a, k.linea_base, b, offset, texto, 6, pos);
+    else
+        disponer_cota_vertical(out, k.linea_base, a, b, offset, texto, 6, pos);
 }
 
 std::optional<DrawingPageLayout::Nivel> DrawingPageLayout::colocar_cota(const Cota &k, double punto,
                                                                         const QString &texto,
-                                                                        std::span<const int> niveles, bool estricta)
+                                                                        std::span<const int> niveles, bool estricta,
+                                                                        bool desplazar)
 {
     const DimensionLevels &lado = cotas_por_lado[size_t(k.lado)];
     const double a = std::min(k.borde, punto), b = std::max(k.borde, punto);
-    std::vector<CotaLayout> cotas(niveles.size());
-    const auto shape = [&](int move, int) -> std::optional<LabelRegister::Try> {
-        CotaLayout &g = cotas[size_t(move)];
-        g = cota_en(k, punto, texto, niveles[size_t(move)]);
+    // At each level the text may also move along its line, 2 mm at a time:
+    // the long form's either way while it keeps 0.5 mm from its ticks, the
+    // short form's further out on a longer leader.
+    constexpr double kAlong = 2 * mm;
+    constexpr int kRows = 7;
+    const CotaLayout primera = cota_en(k, punto, texto, niveles.front());
+    const double holgura = (b - a - ancho_texto(texto, false, 6)) / 2 - (1.2 * mm + 0.5 * mm);
+    const auto along = [&](int row) {
+        return primera.corta ? row * kAlong : (row % 2 ? 1 : -1) * ((row + 1) / 2) * kAlong;
+    };
+    // The try in hand: the register asks the rule, and records, the one the shape gave last.
+    CotaLayout g;
+    const auto shape = [&](int move, int row) -> std::optional<LabelRegister::Try> {
+        if (row > 0 && (primera.corta ? row > 3 : ((row + 1) / 2) * kAlong > holgura))
+            return std::nullopt;
+        cota_en(g, k, punto, texto, niveles[size_t(move)], along(row));
         return LabelRegister::Try{g.anchor, g.caja, g.lineas};
     };
     const auto rule = [&](const LabelRegister::Try &, int move, int) {
-        const CotaLayout &g = cotas[size_t(move)];
         return lado.fits({.nivel = niveles[size_t(move)], .desde = g.desde, .hasta = g.hasta, .p1 = a, .p2 = b});
     };
     std::pair<int, int> chosen{0, 0};
-    const LabelMoves moves{.reach = int(niveles.size()) - 1, .other_way = false, .into_room = false, .stay = false};
-    const int id = textos.place(etiqueta_cota(cota_en(k, punto, texto, niveles.front())), moves, shape, rule,
-                                {.lines = estricta, .guides = true}, &chosen);
+    const LabelMoves moves{.reach = int(niveles.size()) - 1,
+                           .other_way = false,
+                           .rows = desplazar ? kRows : 1,
+                           .into_room = false,
+                           .stay = false};
+    const int id = textos.place(etiqueta_cota(primera), moves, shape, rule, {.lines = estricta, .guides = estricta},
+                                &chosen);
     if (id < 0)
         return std::nullopt;
-    return Nivel{niveles[size_t(chosen.first)], id, cotas[size_t(chosen.first)]};
+    return Nivel{niveles[size_t(chosen.first)], id, std::move(g)};
 }
 
 bool DrawingPageLayout::acotar_eje(PageCanvas &c, const Cota &k)
@@ -166,8 +196,13 @@ bool DrawingPageLayout::acotar_eje(PageCanvas &c, const Cota &k)
                     + QStringLiteral("×") + texto_cota(fila->paso);
         }
     }
+    // Levels 1 to 5, the text where it belongs first, then moved along its
+    // line; then further out while the frame allows; then where a line of
+    // another level may pass its text.
     std::optional<Nivel> n = colocar_cota(k, punto, texto, kHasta5, true);
-    if (!n)   // nothing on levels 1 to 5: further out while the frame allows
+    if (!n)
+        n = colocar_cota(k, punto, texto, kHasta5, true, true);
+    if (!n)
         n = colocar_cota(k, punto, texto, kFuera, true);
     if (!n)
         n = colocar_cota(k, punto, texto, kUltimos, false);
@@ -199,17 +234,41 @@ void DrawingPageLayout::anotar_guias(double real_px, double real_py, double canv
     const bool is_bottom = real_py >= lpy / 2;
     const double x_edge_canvas = is_left ? origen_x : origen_x + lpx_esc;
     const double y_edge_canvas = is_bottom ? origen_y : origen_y + lpy_esc;
-    if (0.5 < real_px && real_px < lpx - 0.5)
+    const QRectF zona = LabelRegister::room();
+    if (0.5 < real_px && real_px < lpx - 0.5) {
         textos.add_line(QPointF(canvas_px, is_bottom ? canvas_py + 2 * mm : canvas_py - 2 * mm),
                         QPointF(canvas_px, y_edge_canvas), LabelRegister::Line::Guide);
-    if (0.5 < real_py && real_py < lpy - 0.5)
+        const double s = is_bottom ? -1 : 1;
+        const int id = textos.add_pending(QPointF(canvas_px, y_edge_canvas + s * 1.5 * mm),
+                                          QPointF(canvas_px, is_bottom ? zona.top() : zona.bottom()));
+        m_pendientes[{true, std::llround(canvas_px * 100)}].push_back(id);
+    }
+    if (0.5 < real_py && real_py < lpy - 0.5) {
         textos.add_line(QPointF(is_left ? canvas_px + 2 * mm : canvas_px - 2 * mm, canvas_py),
                         QPointF(x_edge_canvas, canvas_py), LabelRegister::Line::Guide);
+        const double s = is_left ? -1 : 1;
+        const int id = textos.add_pending(QPointF(x_edge_canvas + s * 1.5 * mm, canvas_py),
+                                          QPointF(is_left ? zona.left() : zona.right(), canvas_py));
+        m_pendientes[{false, std::llround(canvas_py * 100)}].push_back(id);
+    }
+}
+
+void DrawingPageLayout::quitar_pendientes(bool eje_x, double canvas_val)
+{
+    const auto it = m_pendientes.find({eje_x, std::llround(canvas_val * 100)});
+    if (it == m_pendientes.end())
+        return;
+    for (int id : it->second)
+        textos.remove_line(id);
+    m_pendientes.erase(it);
 }
 
 void DrawingPageLayout::acotar_punto_dinamico(PageCanvas &c_canvas, double real_px, double real_py, double canvas_px,
                                         double canvas_py, std::string_view axis)
 {
+    // The point's own extension lines are drawn now, where they end.
+    quitar_pendientes(true, canvas_px);
+    quitar_pendientes(false, canvas_py);
     c_canvas.save_state();
     c_canvas.set_stroke_color(C_BORDER_DARK);
     c_canvas.set_line_width(0.3);

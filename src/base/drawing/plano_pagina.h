@@ -100,8 +100,9 @@ struct DrawingPageLayout
                                double canvas_py, std::string_view axis = "both");
 
     // Tells the page's register where the guides of the point's dimensions
-    // would run (from the point to its edges), before anything is drawn: a
-    // dimension text inside the panel keeps off them.
+    // would run (from the point to its edges), and their extension lines
+    // beyond the edges, before anything is drawn: a dimension text keeps off
+    // them (the extension lines' until the point's own dimensions are drawn).
     void anotar_guias(double real_px, double real_py, double canvas_px, double canvas_py);
 
     // The outermost level used on a side, 0 for none.
@@ -112,6 +113,8 @@ private:
     bool acotar_eje(PageCanvas &c, const Cota &k);
     // The row that holds the point, the last found when several do.
     FilaPuntos *fila_de(bool eje_x, double punto, double cruce);
+    // The point's pending extension lines on that axis go: its dimension is being drawn.
+    void quitar_pendientes(bool eje_x, double canvas_val);
     struct Nivel
     {
         int nivel = 0;
@@ -120,14 +123,18 @@ private:
     };
     // The first of `niveles` where the dimension finds room, by the rules
     // of a level and the register's (`estricta`: no line of another
-    // dimension through its text, nor its lines through another text).
+    // dimension through its text, nor its lines through another text), its
+    // text where it belongs or (`desplazar`) moved along its line.
     std::optional<Nivel> colocar_cota(const Cota &k, double punto, const QString &texto,
-                                      std::span<const int> niveles, bool estricta);
-    CotaLayout cota_en(const Cota &k, double punto, const QString &texto, int nivel) const;
+                                      std::span<const int> niveles, bool estricta, bool desplazar = false);
+    CotaLayout cota_en(const Cota &k, double punto, const QString &texto, int nivel, double along = 0) const;
+    void cota_en(CotaLayout &out, const Cota &k, double punto, const QString &texto, int nivel, double along) const;
 
     // The page positions dimensioned on each axis, for the 0.5 pt rule.
     std::set<double> m_x_vals, m_y_vals;
     std::map<std::pair<bool, long long>, std::vector<int>> m_filas_por_punto;
+    // The pending extension lines of the points to dimension, by axis and page coordinate (0.01 pt).
+    std::map<std::pair<bool, long long>, std::vector<int>> m_pendientes;
 };
 
 } // namespace drawing

@@ -109,14 +109,6 @@ double offset_general(int nivel_max, double desde_borde_al_marco)
     return std::min(offset, std::max(9 * mm, desde_borde_al_marco - texto));
 }
 
-// Whether a box lies across one of the sides of the panel outline `contorno` (its 1.5 pt line).
-bool cruza_contorno(const QRectF &caja, const QRectF &contorno)
-{
-    const double d = 0.75 + 0.5;   // half the outline's width and a little air
-    const QRectF c = caja.adjusted(-d, -d, d, d);
-    return c.intersects(contorno) && !contorno.contains(c);
-}
-
 // Bores of one diameter on one line at one pitch, three or more, that stand
 // so close on the page that a label beside each would crowd the next: they
 // get one label with their count, beside the first.
@@ -187,47 +179,52 @@ std::vector<FilaEtiquetada> filas_etiquetadas(const DrawingPageLayout &pg, const
     return elegidas;
 }
 
-} // namespace
-
-double paso_etiqueta(const QString &texto)
+// Where a bore's label may stand by its circle, each 0.8 mm from it: right
+// of it, 1 mm above the centre (the first place); right of it under the
+// centre; left of it above and under; under and over the circle; off its
+// four diagonals. Anchors of the text `m` measures.
+std::vector<QPointF> sitios(const Taladro &t, const MedidaTexto &m)
 {
-    const MedidaTexto m = medir_texto(texto, true, 6.5);
-    return m.arriba - m.abajo + kHolgura + 0.1;
+    const double right = t.tx + t.tr + 0.8 * mm, left = t.tx - t.tr - 0.8 * mm - m.der;
+    const double above = t.ty + 1 * mm, below = t.ty - 1 * mm - m.arriba;
+    const double centred = t.tx - (m.izq + m.der) / 2;
+    const double over = t.ty + t.tr + 0.8 * mm - m.abajo, under = t.ty - t.tr - 0.8 * mm - m.arriba;
+    // Off a diagonal: the box's nearest corner 0.8 mm out from the circle's point at 45 degrees.
+    const double d = (t.tr + 0.8 * mm) / std::sqrt(2.0);
+    const double diag_right = t.tx + d - m.izq, diag_left = t.tx - d - m.der;
+    const double diag_over = t.ty + d - m.abajo, diag_under = t.ty - d - m.arriba;
+    return {QPointF(right, above),         QPointF(right, below),          QPointF(left, above),
+            QPointF(left, below),          QPointF(centred, under),        QPointF(centred, over),
+            QPointF(diag_right, diag_over), QPointF(diag_right, diag_under), QPointF(diag_left, diag_over),
+            QPointF(diag_left, diag_under)};
 }
 
-namespace {
-
-// A bore's label: right of its circle, 1 mm above the centre; one that would
-// cross the panel outline goes to the inner side (under the centre near the
-// top edge, left of the circle near the right edge). It moves by its own
-// height and a gap, up and down in turn (down and up under the centre), up to
-// 40 times each way; after three moves, an equal label met by its first tries
-// tells it too ("Ø5 ×2"); one of another diameter is never left out.
-int colocar_etiqueta(DrawingPageLayout &pg, const Taladro &t, int cuenta)
+// A bore's label stands at the first of its places that is free; a row's
+// label by the row's first bore, else by its last. A bore on the panel keeps
+// its label on the panel. Where none is free, an equal label that one of
+// those places meets tells it too ("Ø5 ×2"); one of another diameter is
+// never left out: it stands at its first place when `queda`, else nothing
+// is placed (-1).
+int colocar_etiqueta(DrawingPageLayout &pg, const Taladro &t, int cuenta, bool queda, const Taladro *ultimo = nullptr)
 {
     constexpr double kSize = 6.5;   // Helvetica-Bold
     const QRectF contorno(pg.origen_x, pg.origen_y, pg.lpx_esc, pg.lpy_esc);
-    LabelRegister::Label l{.text = t.texto,
-                           .kind = LabelKind::Bore,
-                           .style = {.bold = true, .size = kSize},
-                           .anchor = QPointF(t.tx + t.tr + 0.8 * mm, t.ty + 1 * mm),
-                           .count = cuenta};
+    LabelRegister::Label l{.text = t.texto, .kind = LabelKind::Bore, .style = {.bold = true, .size = kSize}, .count = cuenta};
     const MedidaTexto m = medir_texto(l.final_text(), true, kSize);
-    double arriba = 1;
-    const QRectF propia = LabelRegister::box_of(l);
-    if (cruza_contorno(propia, contorno)) {
-        if (propia.bottom() + 1.25 > contorno.bottom()) {   // near the top edge: under the centre
-            l.anchor.setY(t.ty - 1 * mm - m.arriba);
-            arriba = -1;
-        }
-        if (propia.right() + 1.25 > contorno.right())       // near the right edge: left of the circle
-            l.anchor.setX(t.tx - t.tr - 0.8 * mm - m.der);
+    std::vector<QPointF> todos = sitios(t, m);
+    if (ultimo) {
+        const std::vector<QPointF> mas = sitios(*ultimo, m);
+        todos.insert(todos.end(), mas.begin(), mas.end());
     }
-    const LabelMoves moves{.step = QPointF(0, arriba * paso_etiqueta(l.final_text())),
-                           .reach = 40,
-                           .count_within = 4,
-                           .count_after = 3};
-    return pg.textos.place(l, moves);
+    l.anchor = todos.front();
+    std::vector<QPointF> places;
+    for (size_t i = 1; i < todos.size(); ++i)
+        places.push_back(todos[i] - l.anchor);
+    const int n = int(places.size());
+    const bool on_panel = contorno.adjusted(1, 1, -1, -1).contains(QPointF(t.tx, t.ty));
+    const auto rule = [&](const LabelRegister::Try &k, int, int) { return !on_panel || contorno.contains(k.box); };
+    return pg.textos.place(l, {.places = std::move(places), .count_within = n + 1, .count_after = n, .stay = queda}, {},
+                           rule);
 }
 
 } // namespace
@@ -335,15 +332,55 @@ void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p)
     for (size_t f = 0; f < filas.size(); ++f)
         for (size_t i : filas[f].taladros)
             fila_de[i] = int(f);
+    // The larger bores first (a hinge cup's label before its screws'); one
+    // that finds no place tries again once every other has its label.
+    struct Etiqueta
+    {
+        size_t taladro;
+        int cuenta = 1;
+        const Taladro *ultimo = nullptr;   // a row's last bore
+    };
+    std::vector<Etiqueta> etiquetas;
     for (size_t i = 0; i < p.drills.size(); ++i) {
-        const Taladro &t = p.drills[i];
-        if (!t.en_planta)
+        if (!p.drills[i].en_planta)
             continue;
-        if (fila_de[i] < 0)
-            colocar_etiqueta(pg, t, 1);
-        else if (filas[size_t(fila_de[i])].taladros.front() == i)
-            colocar_etiqueta(pg, t, int(filas[size_t(fila_de[i])].taladros.size()));
+        if (fila_de[i] < 0) {
+            etiquetas.push_back({i});
+        } else if (const FilaEtiquetada &f = filas[size_t(fila_de[i])]; f.taladros.front() == i) {
+            etiquetas.push_back({i, int(f.taladros.size()), &p.drills[f.taladros.back()]});
+        }
     }
+    std::stable_sort(etiquetas.begin(), etiquetas.end(), [&](const Etiqueta &a, const Etiqueta &b) {
+        return p.drills[a.taladro].dia > p.drills[b.taladro].dia;
+    });
+    std::vector<Etiqueta> otra_vez;
+    std::vector<std::pair<int, size_t>> puestas;   // label, its bore
+    for (const Etiqueta &e : etiquetas) {
+        const int id = colocar_etiqueta(pg, p.drills[e.taladro], e.cuenta, false, e.ultimo);
+        if (id < 0)
+            otra_vez.push_back(e);
+        else
+            puestas.emplace_back(id, e.taladro);
+    }
+    // One that found no room is told by the label of the nearest equal bore
+    // within 6 mm, when that one takes the count; else it stands by its own.
+    for (const Etiqueta &e : otra_vez) {
+        const Taladro &t = p.drills[e.taladro];
+        int cerca = -1;
+        double mejor = 6 * mm;
+        for (const auto &[id, j] : puestas) {
+            const Taladro &o = p.drills[j];
+            const double d = std::hypot(o.tx - t.tx, o.ty - t.ty);
+            if (o.texto == t.texto && pg.textos.label(id).text == t.texto && d < mejor) {
+                mejor = d;
+                cerca = id;
+            }
+        }
+        const bool contado = cerca >= 0 && e.cuenta == 1 && pg.textos.add_count(cerca);
+        if (!contado)
+            colocar_etiqueta(pg, t, e.cuenta, true, e.ultimo);
+    }
+    colocar_radios(p);
     pg.textos.draw_pending(c);
     c.restore_state();   // the one saved when the panel outline was drawn
 }

@@ -269,10 +269,7 @@ CanvasPath trazado_de(const Ruta &r)
     return path;
 }
 
-// A radius label goes near the arc's centre, on the way to its middle; where
-// something stands there it tries two more rows 7 pt lower, then its rows
-// moved along by 1.5 mm steps either way; an equal label that its own place
-// meets tells it too ("R97.5 ×2").
+// An arc's radius line; its label waits for every dimension and bore label.
 void marcar_radio(PlanoEnCurso &p, const Arco &a)
 {
     const auto arc_id = std::make_tuple(a_decima(a.real_xc), a_decima(a.real_yc), a_decima(a.r_real));
@@ -288,17 +285,9 @@ void marcar_radio(PlanoEnCurso &p, const Arco &a)
     const double my = a.ryc + a.r_canvas * std::sin(mid_ang);
     c.line(a.rxc, a.ryc, mx, my);
     c.restore_state();
-    const LabelRegister::Label l{
-        .text = QStringLiteral("R") + limpiar_cota_str(a.r_real).value(),
-        .kind = LabelKind::Radius,
-        .anchor = QPointF(a.rxc + 0.25 * (mx - a.rxc), a.ryc + 0.35 * (my - a.ryc) + 1.5)};
-    const LabelMoves moves{.step = QPointF(1.5 * mm, 0),
-                           .reach = 60,
-                           .row_step = QPointF(0, -7),
-                           .rows = 3,
-                           .count_within = 3,
-                           .count_slide = 40};
-    p.pg.textos.place(l, moves);
+    p.radios.push_back({.text = QStringLiteral("R") + limpiar_cota_str(a.r_real).value(),
+                        .kind = LabelKind::Radius,
+                        .anchor = QPointF(a.rxc + 0.25 * (mx - a.rxc), a.ryc + 0.35 * (my - a.ryc) + 1.5)});
     p.pg.radios_dibujados.insert(arc_id);
 }
 
@@ -370,8 +359,22 @@ void dibujar_rutas(PlanoEnCurso &p)
     }
     for (const Ruta &r : leidas)
         dibujar_ruta(p, r);
-    // Over every route's outline and fill, each with the count of the equal arcs it stands for.
-    p.pg.textos.draw_pending(p.c);
+}
+
+// A radius label goes near the arc's centre, on the way to its middle; where
+// something stands there it tries two more rows 7 pt lower, then its rows
+// moved along by 1.5 mm steps either way; an equal label that its own place
+// meets tells it too ("R97.5 ×2"). Drawn over every route's outline and fill.
+void colocar_radios(PlanoEnCurso &p)
+{
+    const LabelMoves moves{.step = QPointF(1.5 * mm, 0),
+                           .reach = 60,
+                           .row_step = QPointF(0, -7),
+                           .rows = 3,
+                           .count_within = 3,
+                           .count_slide = 40};
+    for (const LabelRegister::Label &l : p.radios)
+        p.pg.textos.place(l, moves);
 }
 
 } // namespace drawing::detail

@@ -34,6 +34,7 @@ struct PlanoEnCurso
     const Json *taladros = nullptr;
     const Json *rutas = nullptr;
     std::vector<Taladro> drills{};    // every entry of "taladros", read once
+    std::vector<LabelRegister::Label> radios{};   // the routes' radius labels, placed after the bores'
 };
 
 // The value under `key`, or `fallback` when the map has no such key.
@@ -55,11 +56,10 @@ void leer_taladros(PlanoEnCurso &p);
 void dibujar_panel_y_cortes(PlanoEnCurso &p);      // opens the plan view's saved state
 void dibujar_rutas(PlanoEnCurso &p);
 void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p);   // closes it
+// The routes' radius labels, against every dimension and bore label (called by the section above).
+void colocar_radios(PlanoEnCurso &p);
 void dibujar_vista_lateral(PlanoEnCurso &p);
 void dibujar_cajetin(PlanoEnCurso &p);
-
-// How far a bore's label moves at a time: its height and the gap between texts.
-double paso_etiqueta(const QString &texto);
 
 // The scale text of the title block ("1:4.0", "1:1", "2.0:1").
 QString texto_escala(double escala);

@@ -4,7 +4,6 @@
 #include "test_drawing.h"
 
 #include "base/exports/pdf_fonts.h"
-#include "base/drawing/plano_secciones.h"
 #include "drawing_test_support.h"
 #include "workshop_pieces.h"
 
@@ -163,10 +162,12 @@ void TestDrawingWorkshopMarks::closeBores_data()
                                                                     << QStringLiteral("Ø5 ×6");
     QTest::newRow("six 6 mm apart, 2400 panel: the row's one label") << row(2400, 800, 6, 6, 5) << 6 << 1
                                                                      << QStringLiteral("Ø5 ×6");
+    // Four places around a small circle stay clear of each other; the bores past them are counted on the first.
     QTest::newRow("six on one spot") << row(600, 400, 6, 0, 5) << 6 << 4 << QStringLiteral("Ø5 ×3");
+    QTest::newRow("eight on one spot") << row(600, 400, 8, 0, 5) << 8 << 4 << QStringLiteral("Ø5 ×5");
     Json mixed = row(2400, 800, 6, 6, 5);
     mixed["taladros"].push_back(drill(118, 200, 8));
-    QTest::newRow("a bore of another size among them") << mixed << 7 << 2 << QStringLiteral("Ø5 ×6");
+    QTest::newRow("a bore of another size among them") << mixed << 7 << 2 << QStringLiteral("Ø8");   // the larger first
     QTest::newRow("far apart stay where they are") << row(600, 400, 3, 100, 5) << 3 << 3 << QStringLiteral("Ø5");
 }
 
@@ -187,16 +188,16 @@ void TestDrawingWorkshopMarks::closeBores()
             QVERIFY2(!ink(*placed[i]).intersects(ink(*placed[j])),
                      qPrintable(placed[i]->text + QStringLiteral(" / ") + placed[j]->text));
         counted += count_of(placed[i]->text);
-        // Each label stands beside one of the bores, at its place or moved up or down by whole steps (its
-        // height and the gap between texts): at most two, but for a size of which no label stands nearby to
-        // count it (it is never left out).
-        const double step = drawing::detail::paso_etiqueta(placed[i]->text);
+        // Each label stands by a bore of its size: within 3 mm of its circle, and 0.8 mm clear of it.
+        const QRectF box = ink(*placed[i]);
+        const double k = panel_outline(d.records())->w / plano["lpx"].get<double>();   // page points per mm
         const bool beside = std::any_of(circles.begin(), circles.end(), [&](const CanvasRecord *c) {
-            const double dy = placed[i]->points[0].y() - (c->points[0].y() + 1 * MM);
-            const double moves = dy / step;
-            return near(placed[i]->points[0].x(), c->points[0].x() + c->r + 0.8 * MM, 0.02)
-                   && near(moves, std::round(moves), 0.001)
-                   && (std::abs(moves) < 2.5 || !placed[i]->text.startsWith(QStringLiteral("Ø5")));
+            const QPointF centre = c->points[0];
+            const double dx = std::max({box.left() - centre.x(), 0.0, centre.x() - box.right()});
+            const double dy = std::max({box.top() - centre.y(), 0.0, centre.y() - box.bottom()});
+            const double gap = std::hypot(dx, dy) - c->r;
+            return placed[i]->text.startsWith(QStringLiteral("Ø%1").arg(qRound(c->r * 2 / k)))
+                   && gap >= 0.8 * MM - 0.3 && gap <= 3 * MM;
         });
         QVERIFY2(beside, qPrintable(placed[i]->text));
     }
