@@ -43,8 +43,8 @@ DimensionLevels::Level &DimensionLevels::level_for(int nivel)
         m_levels.resize(size_t(nivel) + 1);
     Level &l = m_levels[size_t(nivel)];
     if (l.texts.empty()) {
-        l.texts.resize(kCells);
-        l.ticks.resize(kCells);
+        l.texts.assign(kCells, -1);
+        l.ticks.assign(kCells, -1);
     }
     return l;
 }
@@ -58,15 +58,16 @@ bool DimensionLevels::fits(const Entry &e) const
     // The other texts near this one's text or ticks.
     const double lo = std::min({e.desde, e.p1, e.p2}) - reach, hi = std::max({e.hasta, e.p1, e.p2}) + reach;
     for (int cell = cell_of(lo); cell <= cell_of(hi); ++cell) {
-        for (int id : l->texts[size_t(cell)]) {
-            const Entry &o = m_entries[size_t(id)];
+        for (int n = l->texts[size_t(cell)]; n >= 0; n = m_text_nodes[size_t(n)].next) {
+            const Entry &o = m_entries[size_t(m_text_nodes[size_t(n)].entry)];
             if (separacion(e.desde, e.hasta, o.desde, o.hasta) < kHueco)
                 return false;
             for (double t : {e.p1, e.p2})
                 if (!compartido(t, o.p1, o.p2) && separacion(t - kTick, t + kTick, o.desde, o.hasta) < kHueco)
                     return false;
         }
-        for (double u : l->ticks[size_t(cell)]) {
+        for (int n = l->ticks[size_t(cell)]; n >= 0; n = m_tick_nodes[size_t(n)].next) {
+            const double u = m_tick_nodes[size_t(n)].at;
             if (!compartido(u, e.p1, e.p2) && separacion(e.desde, e.hasta, u - kTick, u + kTick) < kHueco)
                 return false;
             for (double t : {e.p1, e.p2})
@@ -82,44 +83,43 @@ void DimensionLevels::add(const Entry &e)
     Level &l = level_for(e.nivel);
     const int id = int(m_entries.size());
     m_entries.push_back(e);
-    const int before = m_max_level;
     m_max_level = std::max(m_max_level, e.nivel);
     for (int cell = cell_of(std::min(e.desde, e.hasta)); cell <= cell_of(std::max(e.desde, e.hasta)); ++cell) {
-        l.texts[size_t(cell)].push_back(id);
-        if (m_open_marks)
-            m_log.push_back({e.nivel, false, cell, before});
+        m_text_nodes.push_back({id, l.texts[size_t(cell)], e.nivel, cell});
+        l.texts[size_t(cell)] = int(m_text_nodes.size()) - 1;
     }
     for (double t : {e.p1, e.p2}) {
-        std::vector<double> &ticks = l.ticks[size_t(cell_of(t))];
-        if (std::any_of(ticks.begin(), ticks.end(), [&](double u) { return std::abs(u - t) < 0.01; }))
-            continue;   // one tick drawn twice is one tick
-        ticks.push_back(t);
-        if (m_open_marks)
-            m_log.push_back({e.nivel, true, cell_of(t), before});
+        const int cell = cell_of(t);
+        bool drawn = false;   // one tick drawn twice is one tick
+        for (int n = l.ticks[size_t(cell)]; n >= 0 && !drawn; n = m_tick_nodes[size_t(n)].next)
+            drawn = std::abs(m_tick_nodes[size_t(n)].at - t) < 0.01;
+        if (drawn)
+            continue;
+        m_tick_nodes.push_back({t, l.ticks[size_t(cell)], e.nivel, cell});
+        l.ticks[size_t(cell)] = int(m_tick_nodes.size()) - 1;
     }
 }
 
 DimensionLevels::Mark DimensionLevels::mark()
 {
-    ++m_open_marks;
-    return {m_log.size(), m_entries.size()};
+    return {m_text_nodes.size(), m_tick_nodes.size(), m_entries.size(), m_max_level};
 }
 
 void DimensionLevels::undo(const Mark &mark)
 {
-    while (m_log.size() > mark.log) {
-        const Undo &u = m_log.back();
-        Level &l = m_levels[size_t(u.nivel)];
-        if (u.tick)
-            l.ticks[size_t(u.cell)].pop_back();
-        else
-            l.texts[size_t(u.cell)].pop_back();
-        m_max_level = u.max_level;
-        m_log.pop_back();
+    // Nodes come off in the reverse of their inserts: each is its cell's newest.
+    while (m_text_nodes.size() > mark.texts) {
+        const TextNode &n = m_text_nodes.back();
+        m_levels[size_t(n.nivel)].texts[size_t(n.cell)] = n.next;
+        m_text_nodes.pop_back();
+    }
+    while (m_tick_nodes.size() > mark.ticks) {
+        const TickNode &n = m_tick_nodes.back();
+        m_levels[size_t(n.nivel)].ticks[size_t(n.cell)] = n.next;
+        m_tick_nodes.pop_back();
     }
     m_entries.resize(mark.entries);
-    if (--m_open_marks == 0)
-        m_log.clear();
+    m_max_level = mark.max_level;
 }
 
 } // namespace drawing

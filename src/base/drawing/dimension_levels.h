@@ -6,8 +6,9 @@
 // closer than two ticks' reach and kHueco (one tick drawn twice, the edge
 // both measure from, is one mark). Positions are page points along the
 // side: x for the sides above and below, y for the left and right ones.
-// What lies near a dimension is found in buckets along the side. Inserts
-// between `mark()` and `undo(mark)` are taken back, last first.
+// What lies near a dimension is found in 3 mm buckets along the side, each a
+// list threaded through one array. Inserts between `mark()` and
+// `undo(mark)` are taken back, last first.
 #include <cstddef>
 #include <vector>
 
@@ -33,7 +34,8 @@ public:
 
     struct Mark
     {
-        size_t log, entries;
+        size_t texts, ticks, entries;
+        int max_level;
     };
     Mark mark();
     void undo(const Mark &mark);
@@ -41,15 +43,16 @@ public:
 private:
     struct Level
     {
-        std::vector<std::vector<int>> texts;      // entries by cell of their text stretch
-        std::vector<std::vector<double>> ticks;   // tick positions by cell, each once
+        std::vector<int> texts, ticks;   // each cell's newest node, -1 for none
     };
-    struct Undo
+    struct TextNode
     {
-        int nivel;
-        bool tick;
-        int cell;
-        int max_level;
+        int entry, next, nivel, cell;
+    };
+    struct TickNode
+    {
+        double at;
+        int next, nivel, cell;
     };
     static int cell_of(double v);
     const Level *level(int nivel) const;
@@ -57,8 +60,8 @@ private:
 
     std::vector<Entry> m_entries;
     std::vector<Level> m_levels;   // index nivel
-    std::vector<Undo> m_log;
-    int m_open_marks = 0;
+    std::vector<TextNode> m_text_nodes;
+    std::vector<TickNode> m_tick_nodes;
     int m_max_level = 0;
 };
 

@@ -95,6 +95,9 @@ bool too_close(const QRectF &a, double angle_a, const QRectF &b, double angle_b)
     return across < kHolgura;
 }
 
+// Segments a page holds before lines drawn twice are looked for.
+constexpr size_t kMergeFrom = 1024;
+
 long long key_of(double v)
 {
     return std::llround(v * 100);
@@ -229,12 +232,14 @@ void LabelRegister::add_segment(const Segment &s)
     const bool vertical = std::abs(s.a.x() - s.b.x()) < 1e-9;
     const bool horizontal = std::abs(s.a.y() - s.b.y()) < 1e-9;
     const double grow = half_width(s.what);
-    if (!m_trials && s.what == Line::Tick) {
+    // Lines drawn twice are merged once the page holds many (few pages do).
+    const bool merge = !m_trials && m_segments.size() >= kMergeFrom;
+    if (merge && s.what == Line::Tick) {
         const QPointF mid = (s.a + s.b) / 2;
         if (!m_collinear.try_emplace({-1, false, key_of(mid.x()), key_of(mid.y())}, int(m_segments.size()))
                  .second)
             return;   // one tick drawn twice is one tick
-    } else if (!m_trials && (vertical || horizontal) && s.what != Line::Contour && s.what != Line::Pending) {
+    } else if (merge && (vertical || horizontal) && s.what != Line::Contour && s.what != Line::Pending) {
         // Collinear lines from one end (a shared edge) are one line: the longest.
         const double line = vertical ? s.a.x() : s.a.y();
         const double lo = vertical ? std::min(s.a.y(), s.b.y()) : std::min(s.a.x(), s.b.x());
@@ -448,8 +453,15 @@ void LabelRegister::cover(const QRectF &box)
 {
     if (m_trials || !finite(box))
         return;   // a trial's texts go again: they are not marked
-    if (m_covered.empty())
+    if (m_covered.empty()) {
+        // Worth its cost on a crowded page only: kept from the 64th text on.
+        if (m_texts.size() < 64)
+            return;
         m_covered.assign(size_t(kCoverCols * kCoverRows), 0);
+        for (const Text &t : m_texts)
+            if (finite(t.box))
+                cover(t.box);
+    }
     const int c0 = std::max(0, int(std::ceil(box.left() / kCoverCell)));
     const int c1 = std::min(kCoverCols, int(std::floor(box.right() / kCoverCell)));
     const int r0 = std::max(0, int(std::ceil(box.top() / kCoverCell)));

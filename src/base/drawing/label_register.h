@@ -229,7 +229,8 @@ private:
     std::vector<Circle> m_circles;
     PageGrid m_text_grid, m_segment_grid, m_circle_grid;
     // Lines drawn twice (a tick, an extension line or dimension line from a
-    // shared edge) are kept once: by kind, direction, line and start.
+    // shared edge) are kept once on a crowded page: by kind, direction, line
+    // and start.
     std::map<std::tuple<int, bool, long long, long long>, int> m_collinear;
     int m_trials = 0;
     std::vector<RecordedText> m_drawn;

@@ -2,7 +2,8 @@
 // Buckets over a drawing page, so that "what lies near this box" costs what
 // lies near it, not the whole page. Each cell is 3 mm square and holds the
 // numbers of the entries whose box meets it; boxes off the page land in the
-// border cells. Page points, y up.
+// border cells. Page points, y up. A cell's entries are a list threaded
+// through one array, the newest first, so a page costs no allocation per cell.
 //
 // Inserts can be taken back: between `mark()` and `undo(mark)` every insert
 // is logged, and `undo` removes the inserts made since, last first (no
@@ -10,6 +11,7 @@
 #include <QRectF>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace drawing {
@@ -28,11 +30,13 @@ public:
     template<typename F>
     bool visit(const QRectF &box, F &&f) const
     {
+        if (m_nodes.empty())
+            return false;
         const Span s = span(box);
         for (int row = s.r0; row <= s.r1; ++row)
             for (int col = s.c0; col <= s.c1; ++col)
-                for (int id : m_cells[size_t(row * m_cols + col)])
-                    if (f(id))
+                for (int n = m_head[size_t(row * m_cols + col)]; n >= 0; n = m_nodes[size_t(n)].next)
+                    if (m_nodes[size_t(n)].id >= 0 && f(m_nodes[size_t(n)].id))
                         return true;
         return false;
     }
@@ -60,9 +64,15 @@ private:
                 cell_of(std::max(y0, y1), m_rows)};
     }
 
+    struct Node
+    {
+        int id;     // -1: removed
+        int next;   // the cell's next node, -1 for none
+        int cell;
+    };
     int m_cols = 0, m_rows = 0;
-    std::vector<std::vector<int>> m_cells;
-    std::vector<int> m_log;   // cells pushed to since the oldest open mark
+    std::unique_ptr<int[]> m_head;   // each cell's newest node, -1 for none
+    std::vector<Node> m_nodes;
     int m_open_marks = 0;
 };
 

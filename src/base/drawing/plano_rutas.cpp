@@ -240,6 +240,50 @@ double a_decima(double v)
     return numbers::round_half_even(v, 1) + 0.0;   // + 0.0: -0.0 and 0.0 are one key
 }
 
+// Tells the register where a route's outline runs: its lines, and its arcs
+// in chords of as many 2-degree steps as keep within 0.25 pt of the arc (well
+// within the air a label keeps from a contour).
+void registrar_contorno(LabelRegister &textos, const Ruta &r)
+{
+    constexpr double kDesvio = 0.25;
+    QPointF at;
+    bool open = false;
+    for (const Comando &k : r.comandos) {
+        const QPointF end(k.rx, k.ry);
+        switch (k.tipo) {
+        case Tipo::Start:
+            at = end;
+            open = true;
+            break;
+        case Tipo::Line:
+            if (open)
+                textos.add_line(at, end, LabelRegister::Line::Contour);
+            at = end;
+            open = true;
+            break;
+        case Tipo::Arc: {
+            const Arco &a = k.arco;
+            const double step = std::abs(a.extent) / a.pasos;
+            const double span = a.r_canvas > kDesvio ? 2 * std::acos(1 - kDesvio / a.r_canvas) : 2 * std::numbers::pi;
+            const int join = std::max(1, step > 0 ? int(span / step) : a.pasos);
+            QPointF from = open ? at : QPointF(a.rxc + a.r_canvas * std::cos(a.start_ang), a.ryc + a.r_canvas * std::sin(a.start_ang));
+            for (int i = join; i < a.pasos + join; i += join) {
+                const double angle = a.start_ang + a.extent * std::min(i, a.pasos) / a.pasos;
+                const QPointF to(a.rxc + a.r_canvas * std::cos(angle), a.ryc + a.r_canvas * std::sin(angle));
+                textos.add_line(from, to, LabelRegister::Line::Contour);
+                from = to;
+            }
+            textos.add_line(from, end, LabelRegister::Line::Contour);
+            at = end;
+            open = true;
+            break;
+        }
+        case Tipo::Other:
+            break;
+        }
+    }
+}
+
 // The outline of a route: its start points open sub-paths, its lines and
 // arcs (in chords of at most 2 degrees, at least 5) follow.
 CanvasPath trazado_de(const Ruta &r)
@@ -339,9 +383,7 @@ void dibujar_rutas(PlanoEnCurso &p)
         if (!r)
             continue;
         r->trazado = trazado_de(*r);
-        for (const CanvasPath::SubPath &sub : r->trazado.subpaths())
-            for (size_t k = 1; k < sub.points.size(); ++k)
-                p.pg.textos.add_line(sub.points[k - 1], sub.points[k], LabelRegister::Line::Contour);
+        registrar_contorno(p.pg.textos, *r);
         if (r->caja)
             p.pg.textos.add_rect(QRectF(r->caja->bb_rx, r->caja->bb_ry, r->caja->bb_w, r->caja->bb_h),
                                  LabelRegister::Line::Contour);
