@@ -204,6 +204,17 @@ private slots:
     void generatorRepeats();
 };
 
+class TestCanvasLimits : public QObject
+{
+    Q_OBJECT
+private slots:
+    void shapesBeyondTheLimit_data();
+    void shapesBeyondTheLimit();
+    void widthsAndSizesPrintable();
+    void extremePiecesWriteSoundPdf_data();
+    void extremePiecesWriteSoundPdf();
+};
+
 class TestDrawingPlacement : public QObject
 {
     Q_OBJECT

@@ -21,6 +21,7 @@ int main(int argc, char *argv[])
         vd_test::test_class<TestDrawingPlacement>(),
         vd_test::test_class<TestDrawingGolden>(),
         vd_test::test_class<TestDrawingProbe>(),
-        vd_test::test_class<TestLabelCheck>()
+        vd_test::test_class<TestLabelCheck>(),
+        vd_test::test_class<TestCanvasLimits>()
     });
 }
