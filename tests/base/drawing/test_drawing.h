@@ -201,6 +201,19 @@ private slots:
     void expectedOfPiece_data();
     void expectedOfPiece();
     void renderedPage();
+    void registerComparison_data();
+    void registerComparison();
+    void contours_data();
+    void contours();
+    void circles_data();
+    void circles();
+    void miscounted_data();
+    void miscounted();
+    void depthPockets_data();
+    void depthPockets();
+    void boresLocated_data();
+    void boresLocated();
+    void boresOfPiece();
     void generatorRepeats();
 };
 
