@@ -710,11 +710,19 @@ PageReport check_page(std::span<const CanvasRecord> records, const Wanted &wante
     const auto marks = dimension_marks(records);
     const auto extensions = extension_lines(records);
     const auto contours = contour_bands(records, not_contours);
+    std::vector<QRectF> bounds;
+    bounds.reserve(report.labels.size());
+    for (const Label &l : report.labels)
+        bounds.push_back(l.box.bounds());
+    const double reach = std::max(options.side_gap, options.clearance);
     for (size_t i = 0; i < report.labels.size(); ++i) {
         const Label &a = report.labels[i];
         const auto ca = a.box.corners();
+        const QRectF near_a = bounds[i].adjusted(-reach, -reach, reach, reach);
         for (size_t j = i + 1; j < report.labels.size(); ++j) {
             const Label &b = report.labels[j];
+            if (!near_a.intersects(bounds[j]))
+                continue;   // farther apart than any gap asked for
             if (overlap(a.box, b.box, tol) || run_together(a.box, b.box, options.line_gap))
                 report.overlaps.emplace_back(int(i), int(j));
             else if (run_together(a.box, b.box, options.side_gap - tol))
