@@ -529,11 +529,14 @@ void compare_register(PageReport &report, std::span<const CanvasRecord> records,
         const auto [from, to] = by_text.equal_range(r.text);
         for (auto it = from; it != to && !found; ++it) {
             const RegisteredText &e = registered[it->second];
-            if (used[it->second] || e.font != r.font || std::abs(e.size - r.font_size) > 0.01 || e.centred != centred
-                || !same_angle(e.angle, r.angle) || std::hypot(e.anchor.x() - r.points[0].x(), e.anchor.y() - r.points[0].y()) > options.anchor_tolerance)
-                continue;
-            used[it->second] = true;
-            found = true;
+            const QPointF off = e.anchor - r.points[0];
+            const bool same = e.font == r.font && std::abs(e.size - r.font_size) <= 0.01 && e.centred == centred
+                              && same_angle(e.angle, r.angle)
+                              && std::hypot(off.x(), off.y()) <= options.anchor_tolerance;
+            if (same && !used[it->second]) {
+                used[it->second] = true;
+                found = true;
+            }
         }
         if (!found)
             report.unregistered.push_back(int(li));
