@@ -4,7 +4,8 @@
 // counts, per set and in all: pages, labels, pages with a fault, pages with
 // an overlap, overlapping pairs by the kinds of the two labels, labels side
 // by side under 1 mm apart and texts under 0.8 mm apart, labels under 0.8 mm
-// from another bore's circle, outside the frame, over the title block,
+// from another bore's circle, bore labels more than 3 mm from every bore of
+// their diameter, labels outside the frame, over the title block,
 // title-block texts past their cell, labels on the panel outline or another
 // contour, labels a dimension line or tick runs through and those an
 // extension line runs through, texts not in the register (and pages drawn
@@ -32,7 +33,7 @@ namespace {
 struct Tally
 {
     int pages = 0, labels = 0, faulty = 0, overlapping = 0, pairs = 0;
-    int side_by_side = 0, too_close = 0, near_circle = 0;
+    int side_by_side = 0, too_close = 0, near_circle = 0, far_from_bore = 0;
     int outside_frame = 0, over_title_block = 0, outside_cell = 0, on_outline = 0, on_contour = 0, crossed = 0;
     int extension_crossed = 0, unregistered = 0, no_register = 0, missing = 0, miscounted = 0, unlocated = 0;
     int failed = 0;
@@ -48,6 +49,7 @@ struct Tally
         side_by_side += int(r.side_by_side.size());
         too_close += int(r.too_close.size());
         near_circle += int(r.near_circle.size());
+        far_from_bore += int(r.far_from_bore.size());
         outside_frame += int(r.outside_frame.size());
         over_title_block += int(r.over_title_block.size());
         outside_cell += int(r.outside_cell.size());
@@ -79,6 +81,7 @@ void print(const char *title, const Tally &t)
     std::printf("  side by side under 1 mm        %6d\n", t.side_by_side);
     std::printf("  texts under 0.8 mm apart       %6d\n", t.too_close);
     std::printf("  under 0.8 mm from a bore       %6d\n", t.near_circle);
+    std::printf("  bore labels far from a bore    %6d\n", t.far_from_bore);
     std::printf("  labels outside the frame       %6d\n", t.outside_frame);
     std::printf("  labels over the title block    %6d\n", t.over_title_block);
     std::printf("  title-block texts past a cell  %6d\n", t.outside_cell);

@@ -370,7 +370,7 @@ int PageReport::fault_count() const
 {
     return int(overlaps.size() + side_by_side.size() + too_close.size() + outside_frame.size()
                + over_title_block.size() + outside_cell.size() + on_outline.size() + on_contour.size()
-               + near_circle.size() + crossed.size() + extension_crossed.size() + unregistered.size()
+               + near_circle.size() + far_from_bore.size() + crossed.size() + extension_crossed.size() + unregistered.size()
                + (register_missing ? 1 : 0) + missing.size() + miscounted.size() + unlocated.size());
 }
 
@@ -398,6 +398,7 @@ QString PageReport::describe() const
     singles("on the panel outline", on_outline);
     singles("on a contour", on_contour);
     singles("under 0.8 mm from another bore's circle", near_circle);
+    singles("far from every bore of its diameter", far_from_bore);
     singles("a dimension line or tick through", crossed);
     singles("an extension line through", extension_crossed);
     singles("not in the register", unregistered);
@@ -763,6 +764,20 @@ PageReport check_page(std::span<const CanvasRecord> records, const Wanted &wante
             *std::min_element(gaps.begin(), gaps.end()) = INFINITY;
         if (std::any_of(gaps.begin(), gaps.end(), [&](double g) { return g < options.clearance - tol; }))
             report.near_circle.push_back(int(i));
+        if (a.kind == Kind::Bore && wanted.points_per_mm > 0) {
+            // "Ø5" and "Ø5 ×23" stand by a circle of radius 2.5 mm on the plan's scale,
+            // unless such a bore lies beyond the frame (its label is kept inside).
+            const double r = values_shown(a.text).front().first.mid(1).toDouble() / 2 * wanted.points_per_mm;
+            bool by_its_bore = false;
+            for (const Circle &c : circles) {
+                if (std::abs(c.r - r) > 0.05 * wanted.points_per_mm + 0.01)
+                    continue;
+                by_its_bore = by_its_bore || distance_to_circle(ca, c.centre, c.r) <= options.label_reach
+                              || (report.frame && !report.frame->contains(c.centre));
+            }
+            if (!by_its_bore)
+                report.far_from_bore.push_back(int(i));
+        }
         if (std::any_of(marks.begin(), marks.end(), [&](const auto &m) { return penetration(ca, m) > tol; }))
             report.crossed.push_back(int(i));
         if (touches(a, extensions, tol))
@@ -1046,6 +1061,20 @@ std::vector<ExpectedValue> expected_values(const Json &datos)
     return v.out;
 }
 
+double plan_scale(const Json &datos)
+{
+    if (!datos.is_object())
+        return 0;
+    const double lpx = read(datos, "lpx"), lpy = read(datos, "lpy");
+    if (!(std::isfinite(lpx) && lpx > 0 && std::isfinite(lpy) && lpy > 0))
+        return 0;
+    double lpz = read(datos, "lpz", 18);
+    if (!std::isfinite(lpz))
+        lpz = 18;
+    const double k = page_points_per_mm(lpx, lpy, side_view_drawn(datos, lpz));
+    return std::isfinite(k) && k > 0 ? k : 0;
+}
+
 std::vector<BoreCentre> bores_to_locate(const Json &datos)
 {
     std::vector<BoreCentre> out;
@@ -1137,6 +1166,7 @@ PageReport check_item(const Json &item, QString *error, const Options &options)
     wanted.values = expected_values(plano);
     wanted.bores = bores_to_locate(plano);
     wanted.register_required = true;
+    wanted.points_per_mm = plan_scale(plano);
     const VoidResult drawn = PageRegister::draw(canvas, plano, text("id_mecanizado", "S/D"), text("etiq", ""), wanted);
     if (error)
         *error = drawn.ok() ? QString() : drawn.error();

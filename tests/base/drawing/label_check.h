@@ -111,6 +111,9 @@ struct BoreCentre
 
 // The bores of `datos_plano` whose centre lies on the face, in list order.
 std::vector<BoreCentre> bores_to_locate(const Json &datos_plano);
+// Page points per panel millimetre of the plan the renderer lays out for
+// `datos_plano`; 0 for an invalid panel.
+double plan_scale(const Json &datos_plano);
 
 // A text as the page's register drew it: the text as printed (count
 // included), the anchor handed to the canvas (left end of the baseline, or
@@ -134,6 +137,9 @@ struct Wanted
     // None: not compared, unless `register_required`, which then is a fault.
     std::optional<std::vector<RegisteredText>> registered;
     bool register_required = false;
+    // Page points per panel millimetre: when known, every bore label must
+    // stand by a bore of the diameter it prints.
+    double points_per_mm = 0;
 };
 
 struct Options
@@ -143,6 +149,7 @@ struct Options
     double side_gap = 1.0 * drawing::mm;   // least gap between two labels side by side on one line
     double clearance = 0.8 * drawing::mm;  // least gap from any other text and another bore's circle
     double anchor_tolerance = 0.05;        // points a canvas text may lie from its register entry
+    double label_reach = 3.0 * drawing::mm;  // farthest a bore label may stand from a bore it labels
 };
 
 struct PageReport
@@ -158,6 +165,7 @@ struct PageReport
     std::vector<int> on_outline;                  // a label the panel outline runs through
     std::vector<int> on_contour;                  // a label another stroked path or rectangle runs through
     std::vector<int> near_circle;                 // under `clearance` from a circle it does not label
+    std::vector<int> far_from_bore;               // a bore label past `label_reach` from every bore of its diameter
     std::vector<int> crossed;                     // a label a dimension line, tick or leader runs through
     std::vector<int> extension_crossed;           // a label an extension line runs through
     std::vector<int> unregistered;                // a text the register did not draw

@@ -207,6 +207,8 @@ private slots:
     void contours();
     void circles_data();
     void circles();
+    void farFromItsBore_data();
+    void farFromItsBore();
     void miscounted_data();
     void miscounted();
     void depthPockets_data();

@@ -581,6 +581,50 @@ void TestLabelCheck::circles()
     QCOMPARE(r.fault_count(), fault ? 1 : 0);
 }
 
+void TestLabelCheck::farFromItsBore_data()
+{
+    // Bores of Ø6 on a plan of one point per millimetre, "Ø6" written at (84, 150).
+    QTest::addColumn<Json>("circles");   // [x, y, r]
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("fault");
+    QTest::newRow("beside its bore") << Json::array({Json::array({80, 149, 3})}) << QStringLiteral("Ø6") << 1.0 << false;
+    QTest::newRow("5 mm from its bore") << Json::array({Json::array({80, 149 - 5 * MM, 3})}) << QStringLiteral("Ø6")
+                                        << 1.0 << true;
+    QTest::newRow("beside a bore of another diameter only")
+        << Json::array({Json::array({80, 149, 4}), Json::array({80, 100, 3})}) << QStringLiteral("Ø6") << 1.0 << true;
+    QTest::newRow("a counted label beside one of its bores")
+        << Json::array({Json::array({80, 110, 3}), Json::array({80, 130, 3}), Json::array({80, 149, 3})})
+        << QStringLiteral("Ø6 ×3") << 1.0 << false;
+    QTest::newRow("its bore beyond the frame") << Json::array({Json::array({250, 149, 3})}) << QStringLiteral("Ø6") << 1.0
+                                               << false;
+    QTest::newRow("no scale: not looked at") << Json::array({Json::array({80, 100, 3})}) << QStringLiteral("Ø6") << 0.0
+                                             << false;
+}
+
+void TestLabelCheck::farFromItsBore()
+{
+    QFETCH(Json, circles);
+    QFETCH(QString, label);
+    QFETCH(double, scale);
+    QFETCH(bool, fault);
+    Records plan;
+    for (const Json &c : circles) {
+        CanvasRecord r;
+        r.op = CanvasRecord::Op::Circle;
+        r.points = {QPointF(c[0], c[1])};
+        r.r = c[2];
+        r.stroke = r.fill = true;
+        r.line_width = 1;
+        plan.push_back(r);
+    }
+    plan.push_back(text(label, 84, 150));
+    Wanted wanted;
+    wanted.points_per_mm = scale;
+    const PageReport r = check_page(framed_page(plan), wanted);
+    QCOMPARE(r.describe(), fault ? QStringLiteral("far from every bore of its diameter: \"%1\" (bore)").arg(label) : QString());
+}
+
 void TestLabelCheck::miscounted_data()
 {
     QTest::addColumn<QStringList>("printed");
