@@ -1,6 +1,7 @@
 #include "base/drawing/page_canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -236,14 +237,14 @@ void PageCanvas::rect(double x, double y, double w, double h, bool stroke, bool 
     const QTransform &t = m_state.ctm;
     // The far corners from sides that may not add up in double.
     const long double x2 = (long double)x + w, y2 = (long double)y + h;
-    const std::vector<Far> corners{to_page(t, x, y), to_page(t, x2, y), to_page(t, x2, y2), to_page(t, x, y2)};
+    const std::array<Far, 4> corners{to_page(t, x, y), to_page(t, x2, y), to_page(t, x2, y2), to_page(t, x, y2)};
     if (std::all_of(corners.begin(), corners.end(), within)) {
         paint_rect(x, y, w, h, stroke, fill);
         return;
     }
     if (!stroke && !fill)
         return;
-    const std::vector<Far> cut = cut_polygon(corners);
+    const std::vector<Far> cut = cut_polygon({corners.begin(), corners.end()});
     if (cut.empty())
         return;
     const QTransform back = t.inverted();
