@@ -1,7 +1,6 @@
 #include "base/drawing/page_canvas.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -35,6 +34,15 @@ Far to_page(const QTransform &t, QPointF p)
 bool within(Far p)
 {
     return std::fabs(p.x) <= kCut && std::fabs(p.y) <= kCut;
+}
+
+// The same test in double, for the points of every shape: a result that
+// overflows is not within.
+bool within(const QTransform &t, QPointF p)
+{
+    const double x = t.m11() * p.x() + t.m21() * p.y() + t.dx();
+    const double y = t.m12() * p.x() + t.m22() * p.y() + t.dy();
+    return std::abs(x) <= double(kCut) && std::abs(y) <= double(kCut);
 }
 
 // Where the segment from `in` (inside the side) to `out` (beyond it)
@@ -220,8 +228,7 @@ void PageCanvas::rotate(double degrees)
 void PageCanvas::line(double x1, double y1, double x2, double y2)
 {
     check_finite({x1, y1, x2, y2, m_state.line_width});
-    const Far a = to_page(m_state.ctm, QPointF(x1, y1)), b = to_page(m_state.ctm, QPointF(x2, y2));
-    if (within(a) && within(b)) {
+    if (within(m_state.ctm, QPointF(x1, y1)) && within(m_state.ctm, QPointF(x2, y2))) {
         paint_line(QPointF(x1, y1), QPointF(x2, y2));
         return;
     }
@@ -235,16 +242,16 @@ void PageCanvas::rect(double x, double y, double w, double h, bool stroke, bool 
 {
     check_finite({x, y, w, h, m_state.line_width});
     const QTransform &t = m_state.ctm;
-    // The far corners from sides that may not add up in double.
-    const long double x2 = (long double)x + w, y2 = (long double)y + h;
-    const std::array<Far, 4> corners{to_page(t, x, y), to_page(t, x2, y), to_page(t, x2, y2), to_page(t, x, y2)};
-    if (std::all_of(corners.begin(), corners.end(), within)) {
+    if (within(t, QPointF(x, y)) && within(t, QPointF(x + w, y)) && within(t, QPointF(x + w, y + h))
+        && within(t, QPointF(x, y + h))) {
         paint_rect(x, y, w, h, stroke, fill);
         return;
     }
     if (!stroke && !fill)
         return;
-    const std::vector<Far> cut = cut_polygon({corners.begin(), corners.end()});
+    // The far corners from sides that may not add up in double.
+    const long double x2 = (long double)x + w, y2 = (long double)y + h;
+    const std::vector<Far> cut = cut_polygon({to_page(t, x, y), to_page(t, x2, y), to_page(t, x2, y2), to_page(t, x, y2)});
     if (cut.empty())
         return;
     const QTransform back = t.inverted();
@@ -306,7 +313,7 @@ void PageCanvas::draw_path(const CanvasPath &path, bool stroke, bool fill)
     for (const CanvasPath::SubPath &s : path.subpaths())
         for (const QPointF &p : s.points) {
             check_finite({p.x(), p.y()});
-            inside = inside && within(to_page(m_state.ctm, p));
+            inside = inside && within(m_state.ctm, p);
         }
     if (inside)
         paint_path(path, stroke, fill);
@@ -392,14 +399,14 @@ void PageCanvas::paint_cut(const CanvasPath &path, bool stroke, bool fill)
 void PageCanvas::draw_string(double x, double y, const QString &text)
 {
     check_finite({x, y});
-    if (within(to_page(m_state.ctm, QPointF(x, y))))
+    if (within(m_state.ctm, QPointF(x, y)))
         paint_text(QPointF(x, y), text, TextAlign::Left);
 }
 
 void PageCanvas::draw_centred_string(double x, double y, const QString &text)
 {
     check_finite({x, y});
-    if (within(to_page(m_state.ctm, QPointF(x, y))))
+    if (within(m_state.ctm, QPointF(x, y)))
         paint_text(QPointF(x, y), text, TextAlign::Centre);
 }
 
