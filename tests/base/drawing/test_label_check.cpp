@@ -155,7 +155,7 @@ void TestLabelCheck::pairs_data()
         << QString();
     // A 45° text's page-aligned bounds cover the corner where the short one stands; its ink does not.
     QTest::newRow("rotated 45°, in the corner of its bounds")
-        << Json::array({text_json(QStringLiteral("1234567890"), 100, 100, 45), text_json(QStringLiteral("8"), 100, 118)})
+        << Json::array({text_json(QStringLiteral("1234567890"), 100, 100, 45), text_json(QStringLiteral("8"), 100, 115)})
         << QString();
     QTest::newRow("rotated 45°, on its ink") << Json::array({text_json(QStringLiteral("1234567890"), 100, 100, 45),
                                                               text_json(QStringLiteral("8"), 110, 110)})
