@@ -201,6 +201,21 @@ private slots:
     void expectedOfPiece_data();
     void expectedOfPiece();
     void renderedPage();
+    void registerComparison_data();
+    void registerComparison();
+    void contours_data();
+    void contours();
+    void circles_data();
+    void circles();
+    void farFromItsBore_data();
+    void farFromItsBore();
+    void miscounted_data();
+    void miscounted();
+    void depthPockets_data();
+    void depthPockets();
+    void boresLocated_data();
+    void boresLocated();
+    void boresOfPiece();
     void generatorRepeats();
 };
 
@@ -217,6 +232,17 @@ private slots:
     void differentTextNeverCounted();
     void trialTakenBack();
     void drawsWhatItRecords();
+};
+
+class TestCanvasLimits : public QObject
+{
+    Q_OBJECT
+private slots:
+    void shapesBeyondTheLimit_data();
+    void shapesBeyondTheLimit();
+    void widthsAndSizesPrintable();
+    void extremePiecesWriteSoundPdf_data();
+    void extremePiecesWriteSoundPdf();
 };
 
 class TestDrawingPlacement : public QObject

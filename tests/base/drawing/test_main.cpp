@@ -22,6 +22,7 @@ int main(int argc, char *argv[])
         vd_test::test_class<TestLabelRegister>(),
         vd_test::test_class<TestDrawingGolden>(),
         vd_test::test_class<TestDrawingProbe>(),
-        vd_test::test_class<TestLabelCheck>()
+        vd_test::test_class<TestLabelCheck>(),
+        vd_test::test_class<TestCanvasLimits>()
     });
 }
