@@ -291,16 +291,16 @@ void AppController::forget_estimate()
         m_ui->page_phase3->tab_interna->forget_fill();
 }
 
-void AppController::take_next_proposal_number()
+void AppController::start_new_proposal()
 {
     if (m_ui->page_phase3)
-        m_ui->page_phase3->tab_externa->model->take_next_number();
+        m_ui->page_phase3->start_new_proposal();
 }
 
 void AppController::start_new_job()
 {
     forget_estimate();
-    take_next_proposal_number();
+    start_new_proposal();
     QuotationPhase *page = m_ui->page_phase3;
     if (!page)
         return;

@@ -199,10 +199,10 @@ private:
     void restore_estimate(const Json &estimate_data);
     void forget_estimate();
     // A new job took the pieces (an import that replaced them, a new
-    // project): its estimate starts afresh and its proposal takes the next
-    // number; the proposal's other fields stay.
+    // project): its estimate and its proposal start as at a start of the
+    // program, so nothing of the previous job's client reaches it.
     void start_new_job();
-    void take_next_proposal_number();
+    void start_new_proposal();
     // exports
     void _on_export_finished(bool success, const QVariant &materiales);
     void _on_export_layout_finished(bool success, const QVariant &muebles);

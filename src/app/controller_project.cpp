@@ -1,13 +1,13 @@
 // Project file: new project, save (and the pending action after it), open.
 #include "app/app_controller.h"
 
+#include "base/core/json_big_integer.h"
 #include "base/cutlist/despiece_engine.h"
 #include "base/settings/logger.h"
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/prompts.h"
 
 #include <QFileInfo>
-#include <QStackedWidget>
 
 namespace {
 
@@ -22,6 +22,8 @@ QString project_title_name(const QString &preferred, const QString &filepath)
     return name;
 }
 
+// A text as it is; any other value as its JSON text, so that a number, of
+// whatever size, becomes its digits (an integer beyond 64 bits too).
 QString json_text_or_empty(const Json &map, const char *key, const QString &fallback = QString())
 {
     if (!map.is_object())
@@ -31,7 +33,7 @@ QString json_text_or_empty(const Json &map, const char *key, const QString &fall
         return fallback;
     if (it->is_string())
         return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump());
+    return json_message_text(*it);
 }
 
 } // namespace
@@ -52,18 +54,19 @@ void AppController::handle_new_project(bool force)
             return;
         }
     }
+    // Whichever page shows, the job is emptied and the table shown: the old
+    // pieces must not stay behind a forgotten path.
     current_project_path.reset();
-    if (!m_ui->content_stack || m_ui->content_stack->currentIndex() != 0)
-        return;
     m_engine->clear_data();
     _release_restored_amount();
-    start_new_job();
     m_ui->project_config["enchapes_config"] = Json::object();
     last_imported_files.clear();
     _refresh_ui_table();
-    _reload_drawings_if_shown();
+    _reload_drawings_if_shown();   // the drawings list lets go of the old pieces
+    m_ui->switch_to_phase(0);
+    start_new_job();
     m_ui->set_modified_state(false);
-    m_ui->set_project_title();
+    m_ui->set_project_title(MainWindow::untitled_project_name());
 }
 
 // ---- save ---------------------------------------------------------------
@@ -228,7 +231,7 @@ void AppController::_on_project_load_finished(const QVariant &value, const QStri
     if (!result.quotation_data.empty())
         import_quotation(result.quotation_data);
     else
-        take_next_proposal_number();   // a project saved without a proposal
+        start_new_proposal();   // saved without a proposal: a new one, not the last job's
     restore_estimate(result.estimate_data);
     // Last: the proposal import above reaches the window as a modification.
     m_ui->set_modified_state(false);

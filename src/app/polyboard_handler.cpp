@@ -2,14 +2,13 @@
 
 #include "base/settings/logger.h"
 #include "base/paths/paths.h"
+#include "platform/file_times.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 
 #include <chrono>
-#include <sys/stat.h>
 
 double PolyboardHandler::wall_clock()
 {
@@ -19,16 +18,7 @@ double PolyboardHandler::wall_clock()
 
 std::optional<double> PolyboardHandler::file_mtime(const QString &path)
 {
-    struct stat st;
-    const QByteArray native = QFile::encodeName(path);
-    if (::stat(native.constData(), &st) != 0)
-        return std::nullopt;
-#ifdef _WIN32
-    // QFileInfo reads the full precision there (FILETIME, 100 ns).
-    return double(QFileInfo(path).lastModified().toMSecsSinceEpoch()) / 1e3;
-#else
-    return double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
-#endif
+    return platform::file_modified_seconds(path);
 }
 
 PolyboardHandler::PolyboardHandler(ReportCallback on_report, const QString &folder, Clock clock, MtimeReader mtime)

@@ -134,8 +134,8 @@ private:
     void check();
     void on_timeout();
 
-    // Each step either ends at once (its reason, empty when it passed) or
-    // waits (nothing).
+    // The steps (script_steps.cpp), one function for each operation. Each
+    // either ends at once (its reason, empty when it passed) or waits (nothing).
     std::optional<QString> begin_step(const ScriptStep &step);
     std::optional<QString> wait_pieces(const ScriptStep &step);
     std::optional<QString> import_report(const ScriptStep &step);
@@ -143,10 +143,11 @@ private:
     std::optional<QString> export_cutlist(const ScriptStep &step);
     std::optional<QString> export_drawings(const ScriptStep &step);
     std::optional<QString> proposal_pdf(const ScriptStep &step);
-    std::optional<QString> open_estimate();
-    std::optional<QString> open_proposal();
-    std::optional<QString> add_bank();
+    std::optional<QString> open_estimate(const ScriptStep &step);
+    std::optional<QString> open_proposal(const ScriptStep &step);
+    std::optional<QString> add_bank(const ScriptStep &step);
     std::optional<QString> type_text(const ScriptStep &step);
+    std::optional<QString> quit(const ScriptStep &step);
     // The proposal view when the quotation shows it; else why not.
     QString shown_proposal(CommercialProposalTab *&tab) const;
     // Answers the next picker with `answer`, waits for the job's end signal

@@ -248,23 +248,21 @@ void TestProject::cancelledSaveAsDropsNewProject()
     QVERIFY(f.ui().is_modified);
 }
 
-void TestProject::newProjectKeepsPiecesOffTablePage()
+// "Nuevo Pedido" empties the job whichever page shows, and shows the table
+// (every page and answer: test_app_new_job).
+void TestProject::newProjectEmptiesTheJobOnAnyPage()
 {
     ControllerFixture f;
     QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), report_lines())}));
     f.ctl().current_project_path = QStringLiteral("/p/x.dpro");
     f.ui().switch_to_phase(2);
     f.ctl().handle_new_project(true);
-    QCOMPARE(f.piece_count(), 3);
-    QVERIFY(!f.ctl().current_project_path.has_value());
-    QVERIFY(f.ui().is_modified);
-
-    f.ui().switch_to_phase(0);
-    f.ctl().handle_new_project(true);
     QCOMPARE(f.piece_count(), 0);
     QCOMPARE(f.rows(), 0);
+    QCOMPARE(f.ui().current_phase(), 0);
+    QVERIFY(!f.ctl().current_project_path.has_value());
     QVERIFY(!f.ui().is_modified);
-    QVERIFY(f.ui().windowTitle().endsWith(QStringLiteral("[ Obra ]")));
+    QVERIFY(f.ui().windowTitle().endsWith(QStringLiteral("[ Sin Guardar ]")));
     QVERIFY(f.ui().project_config["enchapes_config"] == Json::object());
 }
 
@@ -426,4 +424,105 @@ void TestProject::logLinesHideAccountName()
     QVERIFY(f.prompts.boxes.at(0).text.contains(folder));
     QCOMPARE(f.prompts.boxes.at(1).text,
              QStringLiteral("No se pudo cargar el proyecto:\nEl archivo no existe: ") + folder + QStringLiteral("/otra.dpro"));
+}
+
+namespace {
+
+// A plain project file whose client record holds `value` (a JSON number's
+// text) in each of its five fields and whose groove distance is `value` too.
+QByteArray client_numbers_project(const QByteArray &value)
+{
+    return R"({"pieces": [], "client_data": {"cliente": )" + value + R"(, "fecha": )" + value
+           + R"(, "celular": )" + value + R"(, "direccion": )" + value + R"(, "correo": )" + value
+           + R"(}, "ranura_config": {"dist": 18}})";
+}
+
+bool has_long_digit_run(const QString &text)
+{
+    static const QRegularExpression run(QStringLiteral("[0-9]{60}"));
+    return run.match(text).hasMatch();
+}
+
+} // namespace
+
+void TestProject::clientNumbersReadAsDigits_data()
+{
+    QTest::addColumn<QByteArray>("digits");
+    QTest::newRow("2^64") << QByteArray("18446744073709551616");
+    QTest::newRow("30 digits") << QByteArray("123456789012345678901234567890");
+    QTest::newRow("beyond a double") << QByteArray(400, '9');
+}
+
+// The client's record is text: a number there, of any size, opens as its
+// digits in the window's title, the project settings and "zq_config.json",
+// never as an inner form; the log shows no run of hundreds of digits.
+void TestProject::clientNumbersReadAsDigits()
+{
+    QFETCH(QByteArray, digits);
+    ControllerFixture f;
+    const QString path = f.env.file(QStringLiteral("numeros.dpro"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(client_numbers_project(digits));
+    file.close();
+    vdlog::Capture log;
+    QVERIFY(open(f, path));
+    const std::string d = digits.toStdString();
+    for (const char *key : {"name", "date", "phone", "address", "email"})
+        QCOMPARE(QString::fromStdString(f.ui().project_config[key].get<std::string>()), QString::fromStdString(d));
+    QVERIFY(f.ui().windowTitle().endsWith(QStringLiteral("[ ") + QString::fromLatin1(digits) + QStringLiteral(" ]")));
+    QFile settings(f.env.user_folder() + QStringLiteral("/zq_config.json"));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QByteArray stored = settings.readAll();
+    const QByteArray stored_name = "\"name\": \"" + digits + "\"";
+    QVERIFY2(stored.contains(stored_name), stored.constData());
+    QVERIFY2(!stored.contains("bytes") && !stored.contains("subtype"), stored.constData());
+    for (const QString &line : log.lines())
+        QVERIFY2(!has_long_digit_run(line), qPrintable(line));
+}
+
+void TestProject::hugeNumberInAPieceRefusedByItsPlace_data()
+{
+    QTest::addColumn<bool>("archive");
+    QTest::addColumn<QByteArray>("package");
+    QTest::addColumn<QString>("box");
+    const QByteArray integer = R"({"pieces": [{"mat": "MDF", "l": 700, "a": 400, "datos_plano": {"lpx": )"
+                               + QByteArray(400, '9') + R"(, "lpy": 400, "lpz": 18}}]})";
+    const QString piece = QStringLiteral("pieza 1: valor demasiado grande para 'lpx' (400 cifras)");
+    QTest::newRow("plain file") << false << integer << piece;
+    QTest::newRow("archive") << true << integer << piece;
+    // An exponent no double holds cannot be read: its place is named.
+    QTest::newRow("exponent, plain file")
+        << false << QByteArray(R"({"pieces": [{"mat": "MDF", "l": 1e400}]})")
+        << QStringLiteral("El archivo no es un proyecto: ni un archivo ZIP ni un JSON válido (línea 1, columna 33: "
+                          "un número es demasiado grande).");
+}
+
+// A piece's number beyond a double is no longer the JSON library's English
+// refusal of the whole file: the box names the piece and the field, the log
+// holds no library text and no run of its digits, and the open job stays.
+void TestProject::hugeNumberInAPieceRefusedByItsPlace()
+{
+    QFETCH(bool, archive);
+    QFETCH(QByteArray, package);
+    QFETCH(QString, box);
+    ControllerFixture f;
+    QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), report_lines())}));
+    const QString path = f.env.file(QStringLiteral("enorme.dpro"));
+    if (archive) {
+        write_zip(path, "project.json", package);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(package);
+    }
+    vdlog::Capture log;
+    QVERIFY(!open(f, path));
+    QCOMPARE(f.prompts.last_box(), QStringLiteral("Error al Abrir|No se pudo cargar el proyecto:\n") + box);
+    QCOMPARE(f.piece_count(), 3);
+    QVERIFY(!log.lines().isEmpty());
+    for (const QString &line : log.lines()) {
+        QVERIFY2(!has_long_digit_run(line), qPrintable(line));
+        QVERIFY2(!line.contains(QLatin1String("overflow")), qPrintable(line));
+    }
 }

@@ -43,7 +43,7 @@ private slots:
     void pendingActionAfterSave();
     void failedSaveClearsPendingFlags();
     void cancelledSaveAsDropsNewProject();
-    void newProjectKeepsPiecesOffTablePage();
+    void newProjectEmptiesTheJobOnAnyPage();
     void titleFromFileName_data();
     void titleFromFileName();
     void saveOverTheLimitRefused();
@@ -51,6 +51,10 @@ private slots:
     void openFailureGivesPlainReason_data();
     void openFailureGivesPlainReason();
     void logLinesHideAccountName();
+    void clientNumbersReadAsDigits_data();
+    void clientNumbersReadAsDigits();
+    void hugeNumberInAPieceRefusedByItsPlace_data();
+    void hugeNumberInAPieceRefusedByItsPlace();
 };
 
 class TestExports : public QObject

@@ -12,6 +12,7 @@ int main(int argc, char *argv[])
         vd_test::test_class<TestFolderObserver>(),
         vd_test::test_class<TestInstanceLock>(),
         vd_test::test_class<TestRegistry>(),
-        vd_test::test_class<TestPrivateTemp>()
+        vd_test::test_class<TestPrivateTemp>(),
+        vd_test::test_class<TestFileTimes>()
     });
 }

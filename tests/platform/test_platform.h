@@ -78,3 +78,12 @@ private slots:
     void cache_folder_when_no_temporary_folder_serves();
     void never_the_root();
 };
+
+class TestFileTimes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void reads_the_fraction_of_a_second();
+    void folders_are_read_too();
+    void nothing_for_what_cannot_be_reached();
+};

@@ -170,6 +170,11 @@ private:
 int run(int argc, char **argv, std::initializer_list<TestClass> listed)
 {
     std::vector<TestClass> classes(listed);
+    if (argc == 2 && qstrcmp(argv[1], "-classes") == 0) {
+        for (const TestClass &test_class : classes)
+            std::printf("%s\n", test_class.meta->className());
+        return 0;
+    }
     const QByteArray only = qgetenv("VD_TEST_CLASS");
     if (!only.isEmpty()) {
         std::erase_if(classes, [&](const TestClass &c) { return only != c.meta->className(); });

@@ -6,7 +6,9 @@
 // every class's data tags. A name that no class has goes to the first class, which
 // fails it with QtTest's own "Function not found". QtTest's options (-v2, -o,
 // -maxwarnings...) reach every class that runs; with several classes, "-o file"
-// gets each class's log in turn. VD_TEST_CLASS=<class name> runs that class alone.
+// gets each class's log in turn. VD_TEST_CLASS=<class name> runs that class alone;
+// "-classes", the only argument, lists the class names one a line (CTest makes
+// an entry of each: tests/CMakeLists.txt).
 //
 // A class is made only when it runs, just before, and destroyed right after.
 #include <QMetaObject>

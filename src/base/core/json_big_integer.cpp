@@ -3,28 +3,132 @@
 #include "base/core/numbers.h"
 
 #include <cmath>
+#include <deque>
 #include <vector>
 
 namespace {
 
 using Bytes = Json::binary_t::container_type;
 
+// An integer that no double reaches stops nlohmann's reader before any
+// handler sees it ("number overflow"). Such a token is written over, in a
+// copy of the text, with kStandIn and blanks (the same length, so every later
+// byte keeps its position), and its digits wait in `digits`, in text order;
+// a kStandIn already in the text waits there as itself.
+constexpr std::string_view kStandIn = "1000000000000000000000000";   // beyond 64 bits: a float token
+
+struct StandIns
+{
+    std::string text;
+    std::deque<std::string> digits;
+    std::optional<std::size_t> float_too_large;   // first byte (from 1) of a float token no double holds
+};
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+std::size_t skip_digits(std::string_view text, std::size_t i)
+{
+    while (i < text.size() && is_digit(text[i]))
+        ++i;
+    return i;
+}
+
+StandIns stand_in_huge_integers(std::string_view text)
+{
+    StandIns out{std::string(text), {}, std::nullopt};
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size(); ++i) {
+                if (text[i] == '\\')
+                    ++i;
+                else if (text[i] == '"')
+                    break;
+            }
+            ++i;
+            continue;
+        }
+        if (c != '-' && !is_digit(c)) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        const std::size_t first_digit = c == '-' ? i + 1 : i;
+        i = skip_digits(text, first_digit);
+        const std::size_t int_end = i;
+        if (i < text.size() && text[i] == '.')
+            i = skip_digits(text, i + 1);
+        if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+            ++i;
+            if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+                ++i;
+            i = skip_digits(text, i);
+        }
+        const std::string_view token = text.substr(start, i - start);
+        const std::string_view digits = text.substr(first_digit, int_end - first_digit);
+        const std::optional<double> value = numbers::parse_float(token);
+        const bool too_large = value && !std::isfinite(*value);
+        if (int_end != i) {   // a fraction or an exponent
+            if (too_large && !out.float_too_large)
+                out.float_too_large = start + 1;
+            continue;
+        }
+        // JSON's own integers only: "0123" stays the error it is.
+        if (digits.empty() || (digits.size() > 1 && digits[0] == '0'))
+            continue;
+        if (digits == kStandIn) {
+            out.digits.emplace_back(token);
+        } else if (too_large) {
+            out.digits.emplace_back(token);
+            std::string replacement(c == '-' ? "-" : "");
+            replacement += kStandIn;
+            replacement.resize(token.size(), ' ');
+            out.text.replace(start, token.size(), replacement);
+        }
+    }
+    return out;
+}
+
 // nlohmann's DOM builder, except that an integer too long for 64 bits, which
 // its lexer hands over as a float with the token text, keeps its digits.
 class KeepingIntegers : public nlohmann::detail::json_sax_dom_parser<Json>
 {
 public:
-    using json_sax_dom_parser::json_sax_dom_parser;
+    KeepingIntegers(Json &result, std::deque<std::string> *stood_in)
+        : json_sax_dom_parser(result, true), m_stood_in(stood_in)
+    {
+    }
 
     bool number_float(Json::number_float_t value, const Json::string_t &token)
     {
-        if (token.find_first_of(".eE") == Json::string_t::npos) {
-            Json::binary_t digits(Bytes(token.begin(), token.end()), kBigIntegerSubtype);
-            return binary(digits);
+        if (token.find_first_of(".eE") != Json::string_t::npos)
+            return json_sax_dom_parser::number_float(value, token);
+        const std::string_view unsigned_token = std::string_view(token).substr(token.starts_with('-') ? 1 : 0);
+        if (m_stood_in && !m_stood_in->empty() && unsigned_token == kStandIn) {
+            const std::string digits = std::move(m_stood_in->front());
+            m_stood_in->pop_front();
+            Json::binary_t kept(Bytes(digits.begin(), digits.end()), kBigIntegerSubtype);
+            return binary(kept);
         }
-        return json_sax_dom_parser::number_float(value, token);
+        Json::binary_t kept(Bytes(token.begin(), token.end()), kBigIntegerSubtype);
+        return binary(kept);
     }
+
+private:
+    std::deque<std::string> *m_stood_in;
 };
+
+Json parse_with(std::string_view text, std::deque<std::string> *stood_in)
+{
+    Json result;
+    KeepingIntegers builder(result, stood_in);
+    Json::sax_parse(text.begin(), text.end(), &builder);
+    return result;
+}
 
 } // namespace
 
@@ -135,10 +239,20 @@ std::optional<double> big_integer_as_double(const Json &value)
 
 Json parse_json_keeping_integers(std::string_view text)
 {
-    Json result;
-    KeepingIntegers builder(result, true);
-    Json::sax_parse(text.begin(), text.end(), &builder);
-    return result;
+    try {
+        return parse_with(text, nullptr);
+    } catch (const Json::out_of_range &e) {
+        if (e.id != 406)   // "number overflow": the one the stand-ins answer
+            throw;
+    }
+    StandIns prepared = stand_in_huge_integers(text);
+    try {
+        return parse_with(prepared.text, &prepared.digits);
+    } catch (const Json::out_of_range &e) {
+        if (e.id != 406 || !prepared.float_too_large)
+            throw;
+        throw JsonNumberTooLarge(*prepared.float_too_large);
+    }
 }
 
 std::string dump_json_keeping_integers(const Json &value, int indent)

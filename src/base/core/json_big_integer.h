@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -39,8 +40,18 @@ Json big_integers_as_numbers(const Json &value);
 // The compact JSON text of `value` for a message: big integers as their digits.
 QString json_message_text(const Json &value);
 
-// Json::parse with integers of any size kept (big_integer beyond 64 bits).
-// Throws what Json::parse throws, at the same byte positions.
+// What parse_json_keeping_integers throws for a number no double holds
+// ("1e400"), in place of the library's words: `byte` is the number's first
+// byte counted from 1, as a parse error counts.
+struct JsonNumberTooLarge : std::runtime_error
+{
+    explicit JsonNumberTooLarge(std::size_t at) : std::runtime_error("número demasiado grande"), byte(at) {}
+    std::size_t byte;
+};
+
+// Json::parse with integers of any size kept (big_integer beyond 64 bits),
+// also those no double reaches. Throws what Json::parse throws, at the same
+// byte positions, except JsonNumberTooLarge for any other number too large.
 Json parse_json_keeping_integers(std::string_view text);
 
 // value.dump(indent) with big integers as their digits. Other values are

@@ -299,6 +299,48 @@ QString check_piece_entry(const Json &entry)
     return {};
 }
 
+struct HugeInteger
+{
+    std::string key;          // the key of the map that holds it
+    std::size_t digits = 0;   // how many digits it has
+};
+
+// The first integer of `value` that no double reaches, found under `key`
+// when `value` is that integer or a list holding it.
+std::optional<HugeInteger> find_huge_integer(const Json &value, const std::string &key)
+{
+    if (const auto digits = big_integer_digits(value)) {
+        if (std::isfinite(big_integer_as_double(value).value_or(0.0)))
+            return std::nullopt;
+        return HugeInteger{key, digits->size() - (digits->starts_with('-') ? 1 : 0)};
+    }
+    if (value.is_object()) {
+        for (const auto &[member_key, member] : value.get_ref<const Json::object_t &>())
+            if (auto found = find_huge_integer(member, member_key))
+                return found;
+    } else if (value.is_array()) {
+        for (const Json &element : value.get_ref<const Json::array_t &>())
+            if (auto found = find_huge_integer(element, key))
+                return found;
+    }
+    return std::nullopt;
+}
+
+// A number no field can hold is refused by its place and size: hundreds of
+// digits help nobody in a message or in the log.
+QString huge_integer_error(const Json &value, const std::string &key)
+{
+    if (!holds_big_integer(value))
+        return {};
+    const std::optional<HugeInteger> found = find_huge_integer(value, key);
+    if (!found)
+        return {};
+    const QString place = found->key.empty()
+        ? QString()
+        : QStringLiteral(" para '") + QString::fromStdString(found->key) + QLatin1Char('\'');
+    return QStringLiteral("valor demasiado grande") + place + QStringLiteral(" (%1 cifras)").arg(found->digits);
+}
+
 Result<Json> stored_map(const Json &package, const char *key)
 {
     auto it = package.find(key);
@@ -324,6 +366,8 @@ Result<ParsedProject> DespieceEngine::parse_project(const Json &data_package)
         out.pieces.reserve(pieces_it->size());
         int id = 1;
         for (const Json &stored : *pieces_it) {
+            if (const QString huge = huge_integer_error(stored, std::string()); !huge.isEmpty())
+                return R::failure(QStringLiteral("pieza %1: %2").arg(id).arg(huge));
             // A piece's integers beyond 64 bits read as their nearest numbers.
             const Json plain = holds_big_integer(stored) ? big_integers_as_numbers(stored) : Json();
             const Json &entry = plain.is_null() ? stored : plain;
@@ -343,6 +387,15 @@ Result<ParsedProject> DespieceEngine::parse_project(const Json &data_package)
             piece->id = id++;
             out.pieces.push_back(std::move(piece));
         }
+    }
+    // The groove settings and the catalogue compute with their numbers; the
+    // client's fields are texts, where a number of any size reads as its digits.
+    for (const char *key : {"ranura_config", "enchapes_config"}) {
+        const auto it = data_package.find(key);
+        if (it == data_package.end())
+            continue;
+        if (const QString huge = huge_integer_error(*it, key); !huge.isEmpty())
+            return R::failure(QString::fromLatin1(key) + QStringLiteral(": ") + huge);
     }
     Result<Json> client = stored_map(data_package, "client_data");
     if (!client)

@@ -14,6 +14,8 @@ struct Glifo
     short adv, x0, y0, x1, y1;
 };
 
+// One glyph a row, as read from the fonts: kept so by hand, not by the formatter.
+// clang-format off
 const Glifo kRegular[] = {
     {0x0020, 278, 0, 0, 0, 0},
     {0x0021, 278, 90, 0, 187, 688},
@@ -414,6 +416,7 @@ const Glifo kBold[] = {
     {0x2026, 1000, 110, 0, 887, 149},
     {0x20AC, 556, 5, -10, 539, 698},
 };
+// clang-format on
 
 
 // A character neither table holds: as wide and tall as the missing-glyph box, with room to spare.

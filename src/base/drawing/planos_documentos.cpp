@@ -142,16 +142,34 @@ PlanoFile::~PlanoFile() = default;
 PlanoFile::PlanoFile(PlanoFile &&) noexcept = default;
 PlanoFile &PlanoFile::operator=(PlanoFile &&) noexcept = default;
 
-PlanoResult PlanoFile::prepare(const std::vector<DrawingPageInput> &pages, const QString &output_path, PlanoCache *cache)
+PlanoResult PlanoFile::prepare(const std::vector<DrawingPageInput> &pages, const QString &output_path, PlanoCache *cache,
+                               bool remove_stale_files)
 {
     m_file.reset();
     m_resolved = obtener_ruta_trabajo(output_path);
     if (const PlanoResult folder = make_folder(QFileInfo(m_resolved).absolutePath()); !folder.ok())
         return folder;
-    const Result<QByteArray> pdf = documento_plano(pages, cache);
+    return write_document(documento_plano(pages, cache), output_path, remove_stale_files);
+}
+
+PlanoResult PlanoFile::prepare_document(const Result<QByteArray> &pdf, const QString &output_path,
+                                        bool remove_stale_files)
+{
+    m_file.reset();
+    m_resolved = obtener_ruta_trabajo(output_path);
+    if (const PlanoResult folder = make_folder(QFileInfo(m_resolved).absolutePath()); !folder.ok())
+        return folder;
+    return write_document(pdf, output_path, remove_stale_files);
+}
+
+PlanoResult PlanoFile::write_document(const Result<QByteArray> &pdf, const QString &output_path,
+                                      bool remove_stale_files)
+{
     if (!pdf)
         return PlanoResult::failure(pdf.error());
-    auto file = std::make_unique<exports::OutputFile>(m_resolved);
+    auto file = std::make_unique<exports::OutputFile>(
+        m_resolved, remove_stale_files || m_resolved != output_path ? exports::OutputFile::StaleFiles::RemoveNow
+                                                                   : exports::OutputFile::StaleFiles::AlreadyRemoved);
     if (const PlanoResult written = from_outcome(file->write_all(pdf.value())); !written.ok())
         return written;
     m_file = std::move(file);

@@ -81,10 +81,11 @@ struct PlanoResult
 // One drawing file in two steps, so that several can be drawn side by side
 // and still be put in place in order: prepare() resolves the path, makes the
 // folder and writes the complete document into a temporary file beside the
-// target (flushed to disk); commit() renames it over the target and flushes
-// the folder; rename_into_place() only renames, for a run of many files that
-// flushes its folder once at the end. None logs. Destroying it uncommitted
-// removes the temporary file.
+// target (its way to disk started); commit() flushes it, renames it over the
+// target and flushes the folder; a run of many files flushes their output
+// files together (exports::flush_together on output()), then calls
+// rename_into_place() on each and flushes its folder once at the end. None
+// logs. Destroying it uncommitted removes the temporary file.
 class PlanoFile
 {
 public:
@@ -93,12 +94,22 @@ public:
     PlanoFile(PlanoFile &&) noexcept;
     PlanoFile &operator=(PlanoFile &&) noexcept;
 
-    PlanoResult prepare(const std::vector<DrawingPageInput> &pages, const QString &output_path, PlanoCache *cache);
+    // `remove_stale_files`: whether the target's stale temporary files are
+    // removed here (a run of many files removes them once for all).
+    PlanoResult prepare(const std::vector<DrawingPageInput> &pages, const QString &output_path, PlanoCache *cache,
+                        bool remove_stale_files = true);
+    // The same with a document already made (or the reason it could not be).
+    PlanoResult prepare_document(const Result<QByteArray> &pdf, const QString &output_path,
+                                 bool remove_stale_files = true);
     PlanoResult commit();
     PlanoResult rename_into_place();
     QString resolved_path() const { return m_resolved; }
+    // The prepared temporary file; null before a successful prepare().
+    exports::OutputFile *output() const { return m_file.get(); }
 
 private:
+    PlanoResult write_document(const Result<QByteArray> &pdf, const QString &output_path, bool remove_stale_files);
+
     QString m_resolved;
     std::unique_ptr<exports::OutputFile> m_file;
 };

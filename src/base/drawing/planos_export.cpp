@@ -2,8 +2,10 @@
 
 #include "base/core/atomic_file.h"
 #include "base/drawing/cotas.h"
+#include "base/drawing/pdf_page_split.h"
 #include "base/drawing/plano_cache.h"
 #include "base/exports/export_common.h"
+#include "base/exports/output_file.h"
 #include "base/settings/logger.h"
 
 #include <QFileInfo>
@@ -24,14 +26,20 @@ struct Prepared
     PlanoResult result;
 };
 
-// One run: lanes on the pool take the next file, prepare it and hand it to
-// deliver(), which puts the finished files in place in order.
-class ExportRun
+// One run. First the consolidated document is drawn (or taken from the
+// cache), and its pages give the pieces' one-page documents without drawing
+// them again; then lanes on the pool take the next piece's file, write it and
+// hand it to deliver(), which passes the finished files on in order to wait
+// until they are flushed to disk together and renamed into place (at the
+// end, or each time exports::max_waiting_files() are waiting). When the
+// consolidated document cannot be drawn, each piece is drawn on its own.
+class ExportRun : public std::enable_shared_from_this<ExportRun>
 {
 public:
-    ExportRun(std::vector<DrawingPieceSnapshot> piezas, const QString &folder, std::shared_ptr<PlanoCache> cache,
-              PlanosExportCallbacks callbacks)
-        : m_piezas(std::move(piezas))
+    ExportRun(QThreadPool &pool, std::vector<DrawingPieceSnapshot> piezas, const QString &folder,
+              std::shared_ptr<PlanoCache> cache, PlanosExportCallbacks callbacks)
+        : m_pool(pool)
+        , m_piezas(std::move(piezas))
         , m_names(planos_export_names(m_piezas))
         , m_folder(folder)
         , m_cache(std::move(cache))
@@ -44,42 +52,97 @@ public:
     }
 
     size_t count() const { return m_count; }
-    void set_lanes(int lanes) { m_lanes_left = lanes; }
 
-    void lane()
+    // The consolidated file, then the lanes for the pieces' files.
+    void head(int lanes)
     {
-        for (size_t i = m_next++; i < m_count && !m_stop; i = m_next++)
-            deliver(i, prepare(i));
-        if (--m_lanes_left == 0) {
-            // Each file was flushed by the lane that drew it; the renames are
-            // flushed here, once for the whole run.
-            QStringList renamed;
-            {
-                std::lock_guard lock(m_mutex);
-                renamed = m_renamed_folders;
-            }
-            for (const QString &file : renamed)
-                sync_folder_of(file);
-            if (m_callbacks.finished)
-                m_callbacks.finished(m_report);
+        remove_stale_files();
+        std::vector<DrawingPageInput> pages;
+        pages.reserve(m_piezas.size());
+        for (const DrawingPieceSnapshot &p : m_piezas)
+            pages.push_back({&p.datos_plano, p.id_mecanizado, p.etiq});
+        const Result<QByteArray> unificado = documento_plano(pages, m_cache.get());
+        if (unificado && !m_piezas.empty()) {
+            if (Result<PdfPages> split = PdfPages::read(unificado.value()); split && split->count() == int(pages.size()))
+                m_pages.emplace(std::move(split).value());
         }
+        // The pieces' lanes start while this one writes the consolidated
+        // file; it counts as one more lane.
+        m_next = 1;
+        lanes = int(std::min<size_t>(size_t(std::max(1, lanes)), m_count - 1));
+        m_lanes_left = lanes + 1;
+        for (int i = 0; i < lanes; ++i)
+            m_pool.start([run = shared_from_this()] { run->lane(); });
+        Prepared prepared;
+        prepared.result = prepared.file.prepare_document(unificado, target_of(0), false);
+        deliver(0, std::move(prepared));
+        end_of_lane(m_lanes_left--);
     }
 
 private:
-    Prepared prepare(size_t index)
+    void lane()
     {
-        std::vector<DrawingPageInput> pages;
-        if (index == 0) {
-            pages.reserve(m_piezas.size());
-            for (const DrawingPieceSnapshot &p : m_piezas)
-                pages.push_back({&p.datos_plano, p.id_mecanizado, p.etiq});
-        } else {
-            const DrawingPieceSnapshot &p = m_piezas[index - 1];
-            pages.push_back({&p.datos_plano, p.id_mecanizado, p.etiq});
+        for (size_t i = m_next++; i < m_count && !m_stop; i = m_next++)
+            deliver(i, prepare_piece(i));
+        end_of_lane(m_lanes_left--);
+    }
+
+    // `left`: the lanes that were running before this one ended.
+    void end_of_lane(int left)
+    {
+        if (left != 1)
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            place_waiting();
         }
+        // The renames are flushed here, once for the whole run.
+        for (const QString &file : m_renamed_folders)
+            sync_folder_of(file);
+        if (m_callbacks.finished)
+            m_callbacks.finished(m_report);
+        // The files are in place and on disk: freeing the ones they replaced
+        // is the file system's work and need not hold the user.
+        close_replaced_files();
+    }
+
+    QString target_of(size_t index) const { return exports::join_path(m_folder, m_names[qsizetype(index)]); }
+
+    // What writers killed in an earlier export left beside these files, read
+    // from the folder once. A file that a lane makes meanwhile is held by it
+    // and stays.
+    void remove_stale_files()
+    {
+        QStringList targets;
+        targets.reserve(m_names.size());
+        for (const QString &name : m_names)
+            targets << exports::join_path(m_folder, name);
+        remove_stale_temp_files_of(targets);
+    }
+
+    // A piece's one-page document: from the cache, else the page of the
+    // consolidated document, else drawn.
+    Prepared prepare_piece(size_t index)
+    {
+        const DrawingPieceSnapshot &p = m_piezas[index - 1];
+        const std::vector<DrawingPageInput> page{{&p.datos_plano, p.id_mecanizado, p.etiq}};
         Prepared prepared;
-        prepared.result = prepared.file.prepare(pages, exports::join_path(m_folder, m_names[qsizetype(index)]),
-                                                m_cache.get());
+        if (!m_pages) {
+            prepared.result = prepared.file.prepare(page, target_of(index), m_cache.get(), false);
+            return prepared;
+        }
+        QByteArray key;
+        std::optional<QByteArray> kept;
+        if (m_cache) {
+            key = plano_document_key(page);
+            kept = m_cache->find(key);
+        }
+        if (!kept) {
+            kept = m_pages->page_document(int(index - 1));
+            if (m_cache)
+                m_cache->insert(key, *kept);
+        }
+        prepared.result = prepared.file.prepare_document(std::move(*kept), target_of(index), false);
         return prepared;
     }
 
@@ -90,33 +153,68 @@ private:
             return;   // the run has stopped: the temporary file goes with `prepared`
         m_slots[index] = std::move(prepared);
         while (m_cursor < m_count && m_slots[m_cursor]) {
-            Prepared &slot = *m_slots[m_cursor];
-            const QString target = slot.file.resolved_path();
-            const PlanoResult result = slot.result.ok() ? slot.file.rename_into_place() : slot.result;
-            if (result.ok())
-                note_renamed(target);
+            const bool denied = m_slots[m_cursor]->result.denied();
+            m_waiting.push_back({m_cursor, std::move(*m_slots[m_cursor])});
             m_slots[m_cursor].reset();
-            if (result.denied()) {
-                m_report.denied = true;
-                m_report.error = result.error;
-                m_report.cause = result.cause;
+            if (denied) {
+                // Nothing after a denied file is put in place; those before it are.
                 m_stop = true;
                 for (std::optional<Prepared> &later : m_slots)
                     later.reset();
+                place_waiting();
                 return;
-            }
-            if (result.ok()) {
-                ++m_report.written;
-            } else {
-                vdlog::error((m_cursor == 0 ? QStringLiteral("Error crítico al generar planos consolidados: ")
-                                            : QStringLiteral("Error crítico al generar plano individual: "))
-                             + result.error);
-                m_report.failed << m_names[qsizetype(m_cursor)];
             }
             ++m_cursor;
             if (m_cursor > 1 && m_callbacks.progress)
                 m_callbacks.progress(int(m_cursor - 1));
+            if (m_waiting.size() >= exports::max_waiting_files())
+                place_waiting();
         }
+    }
+
+    // Flushes the waiting files to disk together, then puts them in place in
+    // order: a failed file is logged and skipped, a denied one stops the run.
+    // Called with m_mutex held.
+    void place_waiting()
+    {
+        std::vector<exports::OutputFile *> outputs;
+        std::vector<size_t> flushed_of(m_waiting.size(), size_t(-1));
+        for (size_t k = 0; k < m_waiting.size(); ++k) {
+            if (exports::OutputFile *file = m_waiting[k].prepared.file.output(); m_waiting[k].prepared.result.ok() && file) {
+                flushed_of[k] = outputs.size();
+                outputs.push_back(file);
+            }
+        }
+        const std::vector<exports::WriteOutcome> flushed = exports::flush_together(outputs);
+        for (size_t k = 0; k < m_waiting.size() && !m_report.denied; ++k) {
+            Waiting &waiting = m_waiting[k];
+            PlanoResult result = waiting.prepared.result;
+            if (flushed_of[k] != size_t(-1))
+                result = flushed[flushed_of[k]].ok() ? waiting.prepared.file.rename_into_place()
+                                                     : from_outcome(flushed[flushed_of[k]]);
+            if (result.ok()) {
+                ++m_report.written;
+                note_renamed(waiting.prepared.file.resolved_path());
+            } else if (result.denied()) {
+                m_report.denied = true;
+                m_report.error = result.error;
+                m_report.cause = result.cause;
+                m_stop = true;
+            } else {
+                vdlog::error((waiting.index == 0 ? QStringLiteral("Error crítico al generar planos consolidados: ")
+                                                 : QStringLiteral("Error crítico al generar plano individual: "))
+                             + result.error);
+                m_report.failed << m_names[qsizetype(waiting.index)];
+            }
+        }
+        m_waiting.clear();   // the files not put in place go with their temporary files
+    }
+
+    static PlanoResult from_outcome(const exports::WriteOutcome &out)
+    {
+        if (out.denied())
+            return {PlanoResult::Kind::Denied, plano_permission_advice(), out.error};
+        return PlanoResult::failure(out.error);
     }
 
     // One file per folder that received a renamed file.
@@ -130,19 +228,28 @@ private:
         m_renamed_folders << target;
     }
 
+    struct Waiting
+    {
+        size_t index;
+        Prepared prepared;
+    };
+
+    QThreadPool &m_pool;
     const std::vector<DrawingPieceSnapshot> m_piezas;
     const QStringList m_names;
     const QString m_folder;
     const std::shared_ptr<PlanoCache> m_cache;
     const PlanosExportCallbacks m_callbacks;
     const size_t m_count;
+    std::optional<PdfPages> m_pages;   // the consolidated document's pages, set before the lanes start
 
     std::atomic<size_t> m_next{0};
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_lanes_left{0};
-    std::mutex m_mutex;   // guards the slots, the cursor and the report
+    std::mutex m_mutex;   // guards the slots, the cursor, the waiting files and the report
     std::vector<std::optional<Prepared>> m_slots;
     size_t m_cursor = 0;
+    std::vector<Waiting> m_waiting;   // delivered in order, not yet put in place
     PlanosExportReport m_report;
     QStringList m_renamed_folders;   // a renamed file per folder that received one
 };
@@ -185,13 +292,11 @@ QStringList planos_export_names(const std::vector<DrawingPieceSnapshot> &piezas)
 void start_planos_export(QThreadPool &pool, std::vector<DrawingPieceSnapshot> piezas, const QString &folder,
                          std::shared_ptr<PlanoCache> cache, PlanosExportCallbacks callbacks)
 {
-    auto run = std::make_shared<ExportRun>(std::move(piezas), folder, std::move(cache), std::move(callbacks));
+    auto run = std::make_shared<ExportRun>(pool, std::move(piezas), folder, std::move(cache), std::move(callbacks));
     // One core is left to the calling (GUI) thread, which keeps painting meanwhile.
     const int cores = std::max(1, QThread::idealThreadCount() - 1);
-    const int lanes = int(std::min<size_t>(run->count(), size_t(std::max(1, std::min(pool.maxThreadCount(), cores)))));
-    run->set_lanes(lanes);
-    for (int i = 0; i < lanes; ++i)
-        pool.start([run] { run->lane(); });
+    const int lanes = std::max(1, std::min(pool.maxThreadCount(), cores));
+    pool.start([run, lanes] { run->head(lanes); });
 }
 
 } // namespace drawing

@@ -1,10 +1,15 @@
 #pragma once
 // The export of the drawings: "00_PLANOS_UNIFICADOS.pdf" with a page per
-// piece, then one file per piece, into one folder. Documents are drawn side
-// by side on a thread pool (or taken from the cache) into temporary files and
-// put in place strictly in list order. A drawing that fails is logged and
-// skipped, and the run goes on; a denied write stops it, and nothing after
-// that file is put in place.
+// piece, then one file per piece, into one folder. The consolidated document
+// is drawn once (or taken from the cache) and each piece's one-page document
+// is cut from its pages (PdfPages), or from the cache; only when the
+// consolidated document cannot be drawn is each piece drawn on its own. The
+// files are written side by side on a thread pool into temporary files,
+// flushed to disk together, once for the run, and only then put in place
+// strictly in list order, and the folder flushed once. A kill or a power cut
+// at any moment leaves each file old or new, whole. A drawing that fails is
+// logged and skipped, and the run goes on; a denied write stops it, and
+// nothing after that file is put in place.
 #include "base/drawing/planos_documentos.h"
 
 #include <QString>
@@ -49,16 +54,20 @@ struct PlanosExportReport
 
 struct PlanosExportCallbacks
 {
-    // Per-piece files dealt with so far (1..n, in order), whether written or failed.
+    // Per-piece files dealt with so far (1..n, in order): drawn and written
+    // to their temporary files, or failed. They are put in place afterwards,
+    // together (PlanosExportReport::written counts those).
     std::function<void(int done)> progress;
-    // Once, after every task of the run has ended (no temporary file is left).
+    // Once, when every other task of the run has ended and the files are in
+    // place (no temporary file is left); its own task then only lets go of
+    // the files they replaced.
     std::function<void(const PlanosExportReport &report)> finished;
 };
 
 // Starts the export and returns at once. `folder` is absolute and exists.
-// The callbacks run on pool threads, one at a time. At most
-// pool.maxThreadCount() tasks of the run are queued at once, and one core
-// fewer than the machine has.
+// The callbacks run on pool threads, one at a time. The run takes one task on
+// `pool` for the consolidated document, then at most pool.maxThreadCount()
+// tasks at once, and one core fewer than the machine has, for the pieces.
 void start_planos_export(QThreadPool &pool, std::vector<DrawingPieceSnapshot> piezas, const QString &folder,
                          std::shared_ptr<PlanoCache> cache, PlanosExportCallbacks callbacks);
 

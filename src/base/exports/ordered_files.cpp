@@ -32,8 +32,7 @@ BuiltFile build_guarded(const std::function<BuiltFile(size_t)> &build, size_t in
 }
 
 // The folders that received renamed files, each flushed once when the export
-// ends: the files themselves were flushed by their builders, side by side, so
-// a crash leaves every target either as it was or complete.
+// ends, after its last rename.
 class RenamedFolders
 {
 public:
@@ -49,6 +48,7 @@ public:
     {
         for (const QString &file : m_files)
             sync_folder_of(file);
+        close_replaced_files();
     }
 
 private:
@@ -56,15 +56,19 @@ private:
     std::vector<QString> m_files;
 };
 
-// Writes the file's log lines, then renames it into place.
-WriteOutcome put_in_place(BuiltFile &built, RenamedFolders &renamed)
+// Writes the file's log lines, then renames it into place, unless its build
+// or its flush (`flushed`) failed.
+WriteOutcome put_in_place(BuiltFile &built, const WriteOutcome &flushed, RenamedFolders &renamed)
 {
     for (const LogLine &line : built.log)
         vdlog::write(line.level, line.text);
     WriteOutcome out = built.outcome;
+    if (out.ok() && !built.file)
+        out = WriteOutcome{WriteOutcome::Kind::Failed, QStringLiteral("archivo no construido")};
     if (out.ok())
-        out = built.file ? built.file->rename_into_place()
-                         : WriteOutcome{WriteOutcome::Kind::Failed, QStringLiteral("archivo no construido")};
+        out = flushed;
+    if (out.ok())
+        out = built.file->rename_into_place();
     if (out.ok())
         renamed.add(built.file->target());
     if (out.denied() && !built.denied_text.isEmpty())
@@ -74,16 +78,69 @@ WriteOutcome put_in_place(BuiltFile &built, RenamedFolders &renamed)
     return out;
 }
 
-OrderedResult write_one_by_one(size_t count, const std::function<BuiltFile(size_t)> &build)
+// Built files waiting, in export order, to be put in place: flushed to disk
+// together, then each one's log lines written and the file renamed.
+class WaitingFiles
 {
-    RenamedFolders renamed;
-    for (size_t i = 0; i < count; ++i) {
-        BuiltFile built = build_guarded(build, i);
-        const WriteOutcome out = put_in_place(built, renamed);
-        if (!out.ok())
-            return {i, out};
+public:
+    explicit WaitingFiles(RenamedFolders &renamed) : m_renamed(renamed) {}
+
+    bool full() const { return m_files.size() >= max_waiting_files(); }
+    void add(size_t index, BuiltFile built) { m_files.push_back({index, std::move(built)}); }
+
+    // Puts every waiting file in place in order; the first that does not make
+    // it stops, and the later ones are dropped with their temporary files.
+    OrderedResult place_all(size_t count)
+    {
+        std::vector<OutputFile *> outputs;
+        outputs.reserve(m_files.size());
+        for (Waiting &waiting : m_files)
+            outputs.push_back(waiting.built.file.get());
+        const std::vector<WriteOutcome> flushed = flush_together(outputs);
+        OrderedResult result{count, WriteOutcome::written()};
+        for (size_t k = 0; k < m_files.size(); ++k) {
+            const WriteOutcome out = put_in_place(m_files[k].built, flushed[k], m_renamed);
+            if (!out.ok()) {
+                result = {m_files[k].index, out};
+                break;
+            }
+        }
+        m_files.clear();
+        return result;
     }
-    return {count, WriteOutcome::written()};
+
+private:
+    struct Waiting
+    {
+        size_t index;
+        BuiltFile built;
+    };
+    RenamedFolders &m_renamed;
+    std::vector<Waiting> m_files;
+};
+
+// Takes files 0..count-1 from `take` (each built whole, or its build's
+// failure) and puts them in place in order, the disk paid once per batch of
+// waiting files. The first file that does not make it stops the run.
+OrderedResult place_in_order(size_t count, const std::function<BuiltFile(size_t)> &take)
+{
+    RenamedFolders renamed;   // flushes the folders after the last rename
+    WaitingFiles waiting(renamed);
+    for (size_t i = 0; i < count; ++i) {
+        BuiltFile built = take(i);
+        if (!built.outcome.ok() || !built.file) {
+            // The files before it go in place; this one reports its failure.
+            if (const OrderedResult before = waiting.place_all(count); !before.all_written(count))
+                return before;
+            return {i, put_in_place(built, WriteOutcome::written(), renamed)};
+        }
+        waiting.add(i, std::move(built));
+        if (waiting.full()) {
+            if (const OrderedResult placed = waiting.place_all(count); !placed.all_written(count))
+                return placed;
+        }
+    }
+    return waiting.place_all(count);
 }
 
 // Files built on the pool, handed to the calling thread as they are done.
@@ -98,11 +155,13 @@ public:
         m_files[index] = std::move(file);
         m_ready.notify_all();
     }
-    BuiltFile &wait_for(size_t index)
+    BuiltFile take(size_t index)
     {
         std::unique_lock lock(m_mutex);
         m_ready.wait(lock, [&] { return m_files[index].has_value(); });
-        return *m_files[index];
+        BuiltFile file = std::move(*m_files[index]);
+        m_files[index].reset();
+        return file;
     }
 
 private:
@@ -128,14 +187,13 @@ OrderedResult write_files_in_order(size_t count, const std::function<BuiltFile(s
 {
     const size_t threads = std::min(count, size_t(export_threads()));
     if (threads <= 1)
-        return write_one_by_one(count, build);
+        return place_in_order(count, [&](size_t i) { return build_guarded(build, i); });
 
-    BuiltQueue queue(count);
-    std::atomic<size_t> next{0};
-    std::atomic<bool> stop{false};
-    OrderedResult result{count, WriteOutcome::written()};
-    RenamedFolders renamed;
+    OrderedResult result;
     {
+        BuiltQueue queue(count);
+        std::atomic<size_t> next{0};
+        std::atomic<bool> stop{false};
         QThreadPool pool;
         pool.setMaxThreadCount(int(threads));
         for (size_t t = 0; t < threads; ++t) {
@@ -146,16 +204,11 @@ OrderedResult write_files_in_order(size_t count, const std::function<BuiltFile(s
                 }
             });
         }
-        for (size_t i = 0; i < count; ++i) {
-            const WriteOutcome out = put_in_place(queue.wait_for(i), renamed);
-            if (!out.ok()) {
-                result = {i, out};
-                stop = true;
-                break;
-            }
-        }
+        result = place_in_order(count, [&](size_t i) { return queue.take(i); });
+        stop = true;
         pool.waitForDone();
     }
+    close_replaced_files();   // those of files built after a failure, never put in place
     return result;
 }
 
@@ -163,6 +216,7 @@ ExportResult write_group_files(const std::vector<PieceGroup> &groups, const QStr
                                const QString &error_prefix,
                                const std::function<BuiltFile(const PieceGroup &, const QString &)> &build)
 {
+    remove_stale_temp_files_of(paths);   // once for the folder, not once per file
     const OrderedResult written = write_files_in_order(groups.size(), [&](size_t i) {
         return build(groups[i], paths[qsizetype(i)]);
     });

@@ -1,14 +1,14 @@
 #pragma once
 // Writes the independent files of one export on a bounded pool of threads
 // while everything the user sees stays as in a one-thread run. Each file is
-// built whole into its temporary file and flushed to disk on the pool; then,
-// on the calling thread and in the export's order, the log lines its build
-// gathered are written and it is renamed into place; the folder is flushed
-// once, after the last rename, so an export pays one flush per file in
-// parallel and one in all for the renames. The first file that does not make it
-// stops the export: the files after it are never put in place and their
-// temporary files are removed, so the folder ends as a one-thread run leaves
-// it and only that file's failure is reported.
+// built whole into its temporary file on the pool; then, on the calling
+// thread and in the export's order, the finished files are flushed to disk
+// together (once per export, or per max_waiting_files() files), and only then
+// are the log lines each build gathered written and each file renamed into
+// place; the folder is flushed once, after the last rename. The first file
+// that does not make it stops the export: the files after it are never put in
+// place and their temporary files are removed, so the folder ends as a
+// one-thread run leaves it and only that file's failure is reported.
 #include "base/exports/export_common.h"
 #include "base/exports/output_file.h"
 #include "base/settings/logger.h"
@@ -39,8 +39,8 @@ struct BuiltFile
 };
 
 // Threads an export may use: the machine's cores unless set (tests and the
-// bench compare counts). With 1 each file is built right before it is put in
-// place, as a plain loop does. 0 restores the default.
+// bench compare counts). With 1 the files are built one after another on the
+// calling thread. 0 restores the default.
 void set_export_threads(int threads);
 int export_threads();
 
@@ -60,6 +60,8 @@ OrderedResult write_files_in_order(size_t count, const std::function<BuiltFile(s
 // One file per group at `paths` (in group order): (true, the group names)
 // when all were put in place; the permission error of the file that stopped
 // the export; or (false, {}) after logging `error_prefix` + its failure.
+// The stale temporary files of `paths` are removed first, once: `build`
+// makes its output files with OutputFile::StaleFiles::AlreadyRemoved.
 ExportResult write_group_files(const std::vector<PieceGroup> &groups, const QStringList &paths,
                                const QString &error_prefix,
                                const std::function<BuiltFile(const PieceGroup &group, const QString &path)> &build);

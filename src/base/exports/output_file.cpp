@@ -2,17 +2,8 @@
 
 #include "base/paths/paths.h"
 
-#include <QFile>
-
-#ifdef _WIN32
-#include "base/core/posix_file_win.h"
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -56,28 +47,35 @@ void set_write_fault_injector(WriteFaultInjector injector)
 
 WriteOutcome OutputFile::prepare()
 {
-    m_synced = false;
-    errno = 0;
-    std::FILE *f = std::fopen(QFile::encodeName(temp_path()).constData(), "wb");
-    if (!f)
-        return WriteOutcome::from_errno(target(), errno ? errno : EIO);
-    std::fclose(f);
+    if (!m_commit.held())
+        return WriteOutcome::from_errno(target(), m_commit.creation_errno());
     return WriteOutcome::written();
 }
 
-WriteOutcome OutputFile::flushed_outcome()
+WriteOutcome OutputFile::write_all(const QByteArray &data)
 {
-    if (m_synced)
-        return WriteOutcome::written();
-    return sync();
+    errno = 0;
+    if (!m_commit.write(data))
+        return WriteOutcome::from_errno(target(), errno ? errno : EIO);
+    if (m_of_many)
+        m_commit.hold_target();
+    return WriteOutcome::written();
+}
+
+WriteOutcome OutputFile::finish()
+{
+    errno = 0;
+    if (!m_commit.finish())
+        return WriteOutcome::from_errno(target(), errno ? errno : EIO);
+    if (m_of_many)
+        m_commit.hold_target();
+    return WriteOutcome::written();
 }
 
 WriteOutcome OutputFile::rename_into_place()
 {
     if (const int err = injected_fault(target()))
         return WriteOutcome::from_errno(target(), err);
-    if (const WriteOutcome flushed = flushed_outcome(); !flushed.ok())
-        return flushed;
     errno = 0;
     const VoidResult done = m_commit.rename_into_place();
     const int err = errno;
@@ -94,34 +92,24 @@ WriteOutcome OutputFile::commit()
     return renamed;
 }
 
-WriteOutcome OutputFile::write_all(const QByteArray &data)
+size_t max_waiting_files()
 {
-    m_synced = false;
-    errno = 0;
-    std::FILE *f = std::fopen(QFile::encodeName(temp_path()).constData(), "wb");
-    if (!f)
-        return WriteOutcome::from_errno(target(), errno ? errno : EIO);
-    const size_t n = std::fwrite(data.constData(), 1, size_t(data.size()), f);
-    bool flushed = n == size_t(data.size()) && std::fflush(f) == 0;
-    if (flushed) {
-        report_file_step(FileStep::SyncFile, temp_path());
-        flushed = ::fsync(fileno(f)) == 0;
-    }
-    const int write_err = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!flushed || !closed)
-        return WriteOutcome::from_errno(target(), write_err ? write_err : (errno ? errno : EIO));
-    m_synced = true;
-    return WriteOutcome::written();
+    // Asked each time: the limit may change while the program runs.
+    return std::clamp<size_t>(open_files_allowed() / 4, 32, 2048);
 }
 
-WriteOutcome OutputFile::sync()
+std::vector<WriteOutcome> flush_together(const std::vector<OutputFile *> &files)
 {
-    errno = 0;
-    if (!sync_file_at(temp_path()))
-        return WriteOutcome::from_errno(target(), errno ? errno : EIO);
-    m_synced = true;
-    return WriteOutcome::written();
+    std::vector<TempPathCommit *> temps;
+    temps.reserve(files.size());
+    for (OutputFile *file : files)
+        temps.push_back(&file->temp());
+    const std::vector<int> errors = flush_together(temps);
+    std::vector<WriteOutcome> outcomes;
+    outcomes.reserve(files.size());
+    for (size_t i = 0; i < files.size(); ++i)
+        outcomes.push_back(errors[i] ? WriteOutcome::from_errno(files[i]->target(), errors[i]) : WriteOutcome::written());
+    return outcomes;
 }
 
 WriteOutcome write_output_bytes(const QString &target, const QByteArray &data)

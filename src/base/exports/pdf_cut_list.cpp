@@ -43,7 +43,8 @@ ExportResult export_table_pdf_files(const PieceDicts &pieces, const QString &out
                                                         QStringLiteral(".pdf")));
         pdf_sans_family();   // registers the fonts once, before the pool's threads need them
         return write_group_files(groups, paths, prefix, [&](const PieceGroup &group, const QString &path) {
-            return build_pdf_despiece(path, client_data, group.name, filas_pdf(group, export_mode), export_mode);
+            return build_pdf_despiece(path, client_data, group.name, filas_pdf(group, export_mode), export_mode,
+                                      OutputFile::StaleFiles::AlreadyRemoved);   // by write_group_files
         });
     } catch (const std::exception &e) {
         vdlog::error(prefix + QString::fromUtf8(e.what()));

@@ -178,7 +178,8 @@ long long pdf_row_quantity(const Json &cant)
 }
 
 BuiltFile build_pdf_despiece(const QString &output_path, const Json &client_data, const QString &material_name,
-                             const std::vector<Json> &filas_pdf, const QString &export_mode)
+                             const std::vector<Json> &filas_pdf, const QString &export_mode,
+                             OutputFile::StaleFiles stale)
 {
     BuiltFile built;
     built.denied_text = kDeniedText;
@@ -244,7 +245,8 @@ BuiltFile build_pdf_despiece(const QString &output_path, const Json &client_data
     }
 
     // A relative path is placed by the output-path rule; an absolute one stays.
-    built.file = std::make_unique<OutputFile>(obtener_ruta_trabajo(output_path));
+    const QString target = obtener_ruta_trabajo(output_path);
+    built.file = std::make_unique<OutputFile>(target, target == output_path ? stale : OutputFile::StaleFiles::RemoveNow);
     built.outcome = built.file->write_all(buffer.data());
     return built;
 }

@@ -29,9 +29,11 @@ WriteOutcome generar_pdf_despiece(const QString &output_path, const Json &client
                                   const QString &material_name, const std::vector<Json> &filas_pdf,
                                   const QString &export_mode);
 // The same document built into its temporary file, to be put in place (with
-// its log lines) by write_files_in_order; runs on any thread.
+// its log lines) by write_files_in_order; runs on any thread. `stale` as for
+// OutputFile (a path that the output-path rule moves is cleaned here).
 BuiltFile build_pdf_despiece(const QString &output_path, const Json &client_data, const QString &material_name,
-                             const std::vector<Json> &filas_pdf, const QString &export_mode);
+                             const std::vector<Json> &filas_pdf, const QString &export_mode,
+                             OutputFile::StaleFiles stale = OutputFile::StaleFiles::RemoveNow);
 
 // The CANT of a row: a whole number as is, a text reading as a whole decimal
 // number (sign and blanks allowed), anything else 1.

@@ -24,8 +24,8 @@ extern "C" struct tm *gmtime(const time_t *timer) noexcept
 
 namespace exports {
 
-XlsxBook::XlsxBook(const QString &target)
-    : m_file(std::make_unique<OutputFile>(target))
+XlsxBook::XlsxBook(const QString &target, OutputFile::StaleFiles stale)
+    : m_file(std::make_unique<OutputFile>(target, stale))
 {
     m_opened = m_file->prepare();
     if (!m_opened.ok())
@@ -72,7 +72,7 @@ WriteOutcome XlsxBook::close()
     if (err != LXW_NO_ERROR)
         return WriteOutcome{WriteOutcome::Kind::Failed,
                             failure_text(m_file->target(), QString::fromUtf8(lxw_strerror(err)))};
-    return m_file->sync();
+    return m_file->finish();
 }
 
 void XlsxBook::check(lxw_error err)

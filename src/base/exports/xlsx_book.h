@@ -26,7 +26,7 @@ class XlsxBook
 {
 public:
     // Prepares the temporary file; `opened()` tells how that went.
-    explicit XlsxBook(const QString &target);
+    explicit XlsxBook(const QString &target, OutputFile::StaleFiles stale = OutputFile::StaleFiles::RemoveNow);
     ~XlsxBook();
     XlsxBook(const XlsxBook &) = delete;
     XlsxBook &operator=(const XlsxBook &) = delete;
@@ -36,8 +36,8 @@ public:
     lxw_worksheet *add_sheet(const char *name);
     lxw_format *add_format();
 
-    // Closes the workbook, which writes the temporary file. A denied write
-    // comes back as Kind::Denied.
+    // Closes the workbook, which writes the temporary file, and finishes it.
+    // A denied write comes back as Kind::Denied.
     WriteOutcome close();
     // The temporary file, to be committed over the target after close().
     std::unique_ptr<OutputFile> release_file() { return std::move(m_file); }

@@ -106,7 +106,7 @@ void write_header(lxw_worksheet *ws, const Formats &f, int row)
 BuiltFile build_workbook(const QString &path, const PieceGroup &group, const Json &client, bool netas)
 {
     BuiltFile built;
-    XlsxBook book(path);
+    XlsxBook book(path, OutputFile::StaleFiles::AlreadyRemoved);   // by write_group_files
     if (!book.opened().ok()) {
         built.outcome = book.opened();
         return built;

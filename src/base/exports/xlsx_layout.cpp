@@ -150,7 +150,7 @@ BuiltFile build_workbook(const QString &path, const PieceGroup &group, bool neta
 {
     BuiltFile built;
     const Measure m = measure(group);
-    XlsxBook book(path);
+    XlsxBook book(path, OutputFile::StaleFiles::AlreadyRemoved);   // by write_group_files
     if (!book.opened().ok()) {
         built.outcome = book.opened();
         return built;

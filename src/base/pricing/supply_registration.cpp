@@ -82,6 +82,20 @@ bool stored_without_format(const PriceManager &store, const std::string &name, c
 
 } // namespace
 
+void drop_zero_sides(Json &data)
+{
+    if (!data.is_object())
+        return;
+    const auto [first, second] = dimension_keys(text_at(data, "tipo"));
+    if (!first)
+        return;
+    for (const char *side : {first, second}) {
+        const Json *value = member(data, side);
+        if (value && stored_number(*value) == 0.0)
+            data.erase(side);
+    }
+}
+
 QString normalised_number_text(const Json &value)
 {
     if (value.is_null())
@@ -125,6 +139,7 @@ QString stored_supply_format_text(const PriceManager &store, const std::string &
 
 QString register_supply(PriceManager &store, Json &data)
 {
+    drop_zero_sides(data);
     const QString tipo = text_at(data, "tipo");
     const auto [first, second] = dimension_keys(tipo);
     if (first && member(data, first) && member(data, second)) {

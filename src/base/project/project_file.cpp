@@ -119,6 +119,12 @@ Parsed parse_object(const QByteArray &text, const QString &subject)
                         + QStringLiteral(").");
         parsed.detail = QString::fromUtf8(e.what());
         return parsed;
+    } catch (const JsonNumberTooLarge &e) {
+        // The library's words would carry the whole number: ours name its place.
+        parsed.reason = subject + QStringLiteral(" un JSON válido (") + position_text(text, e.byte)
+                        + QStringLiteral(": un número es demasiado grande).");
+        parsed.detail = parsed.reason;
+        return parsed;
     } catch (const std::exception &e) {
         parsed.reason = subject + QStringLiteral(" un JSON válido.");
         parsed.detail = QString::fromUtf8(e.what());

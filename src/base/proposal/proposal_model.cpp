@@ -126,6 +126,14 @@ ProposalModel::ProposalModel(QObject *parent)
     Json settings = load_local_data();
     if (!settings.is_object())
         settings = Json::object();
+    fill_from_settings(settings);
+    connect(&AppCountryManager::region_signals(), &GlobalRegionSignals::region_changed, this,
+            &ProposalModel::_on_global_region_changed);
+    restore_banks(settings);
+}
+
+void ProposalModel::fill_from_settings(const Json &settings)
+{
     _companyName = stored_text(settings, "companyName", QStringLiteral("Talleres Velfor"));
     _companyId = stored_text(settings, "companyId", QStringLiteral("RUC: 20123456789"));
     _companyContact = stored_text(settings, "companyContact", QStringLiteral("contacto@talleresvelfor.pe"));
@@ -147,9 +155,6 @@ ProposalModel::ProposalModel(QObject *parent)
     _currencySymbol = stored_text(settings, "currencySymbol", region.currency);
     _taxLabel = stored_text(settings, "taxLabel", region.taxLabel);
     _taxRate = stored_number(settings, "taxRate", region.taxRate);
-    connect(&AppCountryManager::region_signals(), &GlobalRegionSignals::region_changed, this,
-            &ProposalModel::_on_global_region_changed);
-    restore_banks(settings);
 }
 
 void ProposalModel::restore_banks(const Json &settings)
@@ -158,6 +163,26 @@ void ProposalModel::restore_banks(const Json &settings)
     const Json rows = checked_rows(it == settings.end() ? nullptr : &*it, "banks", false);
     for (const Json &row : rows)
         _banks_model->append_row(row);
+}
+
+void ProposalModel::start_afresh()
+{
+    Json settings = load_local_data();
+    if (!settings.is_object())
+        settings = Json::object();
+    fill_from_settings(settings);
+    for (auto signal : {&ProposalModel::companyNameChanged, &ProposalModel::companyIdChanged,
+                        &ProposalModel::companyContactChanged, &ProposalModel::logoBase64Changed,
+                        &ProposalModel::clientNameChanged, &ProposalModel::clientEmailChanged,
+                        &ProposalModel::projectNameChanged, &ProposalModel::numeroChanged, &ProposalModel::dateChanged,
+                        &ProposalModel::validUntilChanged, &ProposalModel::descriptionChanged,
+                        &ProposalModel::notesChanged, &ProposalModel::includeTaxChanged, &ProposalModel::taxRateChanged,
+                        &ProposalModel::currencySymbolChanged, &ProposalModel::taxLabelChanged})
+        emit (this->*signal)();
+    _areas_model->reset_rows(Json::array());
+    const auto banks = settings.find("banks");
+    _banks_model->reset_rows(checked_rows(banks == settings.end() ? nullptr : &*banks, "banks", false));
+    _calculate_totals();
 }
 
 // ---- properties -----------------------------------------------------------
@@ -412,12 +437,6 @@ Json ProposalModel::propuesta() const
     out["areas"] = _areas_model->rows();
     out["banks"] = _banks_model->rows();
     return out;
-}
-
-void ProposalModel::take_next_number()
-{
-    Json settings = load_local_data();
-    setNumero(next_number(settings.is_object() ? settings : Json::object()));
 }
 
 void ProposalModel::requestPdfGeneration()

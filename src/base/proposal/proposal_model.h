@@ -105,10 +105,12 @@ public:
     // The whole proposal for the PDF writer, a copy.
     Json propuesta() const;
 
-    // A new job's proposal: numbered one above the last number issued (a
-    // number is issued when its PDF is asked for), so that no two jobs of one
-    // run print the same number. The other fields stay as they are.
-    void take_next_number();
+    // A new job's proposal, as a start of the program shows it: the sample
+    // client, project and dates, numbered one above the last number issued (a
+    // number is issued when its PDF is asked for), no area; the company data,
+    // conditions, tax switch and bank accounts as last saved (saveConfiguration),
+    // currency and tax as stored or the region's. Every property notifies.
+    void start_afresh();
 
     // The local path a "file:///" URL names: "file:///C:/x" gives "C:/x",
     // "file:///home/u/x" gives "/home/u/x"; percent escapes decoded.
@@ -145,6 +147,8 @@ signals:
     void sig_generate_dossier(const Json &propuesta);
 
 private:
+    // The starting values of every scalar field (no signal).
+    void fill_from_settings(const Json &settings);
     void restore_banks(const Json &settings);
 
     AreaModel *_areas_model;

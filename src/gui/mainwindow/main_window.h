@@ -107,7 +107,9 @@ public:
     QStringList pending_import_files;
     bool pending_open_load_dialog = false;
     bool pending_open_import_dialog = false;
-    QString _current_project_name = QStringLiteral("Sin Guardar");
+    // The name the title shows for a job never saved nor named after its reports.
+    static QString untitled_project_name() { return QStringLiteral("Sin Guardar"); }
+    QString _current_project_name = untitled_project_name();
 
     bool sidebar_is_collapsed = false;
     int sidebar_base_width = 0;

@@ -2,6 +2,7 @@
 #include "gui/quotation/catalog_dialog.h"
 
 #include "base/pricing/price_manager.h"
+#include "base/pricing/supply_registration.h"
 #include "gui/mainwindow/prompts.h"
 
 #include <QTableWidget>
@@ -159,7 +160,8 @@ void CatalogDialog::add_row()
     InsumoFormDialog form(currency_sym, this, price_manager);
     if (run_form(form) != QDialog::Accepted)
         return;
-    const Json data = form.get_data();
+    Json data = form.get_data();
+    drop_zero_sides(data);   // the form's 0 x 0 is no size
     const QString name = accepted_name(data);
     if (name.isEmpty())
         return;
@@ -203,13 +205,18 @@ void CatalogDialog::edit_row()
     form.load_data_to_edit(input);
     if (run_form(form) != QDialog::Accepted)
         return;
-    const Json data = form.get_data();
+    Json data = form.get_data();
+    drop_zero_sides(data);   // the form's 0 x 0 is no size
     const QString name = accepted_name(data);
     if (name.isEmpty())
         return;
     const QString tipo = json_text(data, "tipo");
     const QVariantMap format_data = to_variant_map(data);
-    if (is_duplicate(name, formato_texto(tipo, format_data), r)) {
+    const QString formato = formato_texto(tipo, format_data);
+    // A row that keeps its name and format (its price edited) makes no new
+    // duplicate: a namesake in other letter case may stand beside it already.
+    const bool same_row = name == cells[1]->text() && formato == cells[2]->text();
+    if (!same_row && is_duplicate(name, formato, r)) {
         m_prompts->warning(this, QStringLiteral("Duplicado"),
                            QStringLiteral("Ya existe un material con ese mismo nombre y características."));
         return;

@@ -93,11 +93,25 @@ CommercialProposalTab::CommercialProposalTab(QWidget *parent)
     connect(model, &ProposalModel::sig_generate_dossier, this, &CommercialProposalTab::sig_generate_pdf);
     _is_loading = true;
     _connect_model_signals();
+    seed_empty_lists();
+    _build_ui();
+    _is_loading = false;
+}
+
+void CommercialProposalTab::seed_empty_lists()
+{
     if (model->area_model()->rowCount() == 0)
         model->area_model()->addArea();
     if (model->bank_model()->rowCount() == 0)
         model->bank_model()->addBank();
-    _build_ui();
+}
+
+void CommercialProposalTab::start_new_proposal()
+{
+    _is_loading = true;
+    m_restored_amount_held = false;
+    model->start_afresh();
+    seed_empty_lists();
     _is_loading = false;
 }
 

@@ -59,6 +59,11 @@ public:
     // takes the currency and tax of "country" (else "pais"), reporting nothing.
     void load_data(const Json &client_data);
 
+    // A new job: the proposal as the tab shows it at a start of the program
+    // (ProposalModel::start_afresh, then one empty area and, without a saved
+    // account, one empty account), reporting nothing.
+    void start_new_proposal();
+
     // Who answers the logo picker (the process default when null).
     void set_prompts(Prompts *prompts);
 
@@ -108,6 +113,8 @@ private:
     void _connect_model_signals();
     void _on_model_changed();
     void _build_ui();
+    // One empty area when there is none, one empty account when there is none.
+    void seed_empty_lists();
 
     std::unique_ptr<ProposalModel> m_model;
     std::unique_ptr<AppContextQML> m_app_context;

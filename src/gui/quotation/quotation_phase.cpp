@@ -149,6 +149,11 @@ void QuotationPhase::request_proposal_pdf()
     tab_externa->model->requestPdfGeneration();
 }
 
+void QuotationPhase::start_new_proposal()
+{
+    tab_externa->start_new_proposal();
+}
+
 void QuotationPhase::_on_tab_changed(int index)
 {
     const bool internal = index == 0;

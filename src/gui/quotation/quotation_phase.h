@@ -40,6 +40,9 @@ public:
     // The proposal's "Generar PDF": the proposal leaves as sig_generate_pdf.
     void request_proposal_pdf();
 
+    // A new job's proposal, as at a start of the program (reports no change).
+    void start_new_proposal();
+
     // "Gestionar Catálogo" (nothing before the first load_data).
     void open_catalog() { _open_catalog(); }
 

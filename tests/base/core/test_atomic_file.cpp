@@ -8,6 +8,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
+
 static QByteArray readAll(const QString &path)
 {
     QFile f(path);
@@ -164,4 +169,64 @@ void TestAtomicFile::replacedFileKeepsItsPermissions()
     QVERIFY(write_file_atomic(path, "dos").ok());
     QCOMPARE(QFile::permissions(path) & QFileDevice::Permissions(0x7077), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QCOMPARE(readAll(path), QByteArray("dos"));
+}
+
+namespace {
+
+// Whether the system's own tables say that the file system holding `path`
+// commits the files' size and place with its folder's flush: an XFS, or an
+// ext2/3/4 for whose device jbd2 keeps a journal.
+bool mount_tables_say_journaled(const QString &path)
+{
+#ifdef _WIN32
+    Q_UNUSED(path);
+    return false;
+#else
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    const QString device = QStringLiteral("%1:%2").arg(major(st.st_dev)).arg(minor(st.st_dev));
+    QString type;
+    for (const QByteArray &line : readAll(QStringLiteral("/proc/self/mountinfo")).split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() > 2 && fields[2] == device.toLatin1() && dash > 0 && dash + 1 < fields.size())
+            type = QString::fromLatin1(fields[dash + 1]);
+    }
+    if (type == QStringLiteral("xfs"))
+        return true;
+    if (!type.startsWith(QStringLiteral("ext")))
+        return false;
+    QString name;
+    for (const QByteArray &line : readAll(QStringLiteral("/proc/partitions")).split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() == 4 && fields[0].toUInt() == major(st.st_dev) && fields[1].toUInt() == minor(st.st_dev))
+            name = QString::fromLatin1(fields[3]);
+    }
+    return !name.isEmpty()
+           && !QDir(QStringLiteral("/proc/fs/jbd2")).entryList({name + QStringLiteral("-*")}, QDir::Dirs).isEmpty();
+#endif
+}
+
+} // namespace
+
+void TestAtomicFile::flushWaitsForFilesOnlyOnAJournal_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("journaled");
+    const QString temp = QDir::tempPath();
+    QTest::newRow("the temporary folder's file system") << temp << mount_tables_say_journaled(temp);
+    if (QFileInfo(QStringLiteral("/dev/shm")).isDir())
+        QTest::newRow("a file system in memory") << QStringLiteral("/dev/shm") << false;
+}
+
+// Waiting for the files' own data alone is only safe where the journal
+// commits their size and place with the renames; an ext4 without a journal
+// writes them only when each file is flushed, and gets a sync of the whole
+// file system instead.
+void TestAtomicFile::flushWaitsForFilesOnlyOnAJournal()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, journaled);
+    QCOMPARE(flush_waits_for_files_only(folder), journaled);
 }

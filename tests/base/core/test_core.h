@@ -30,6 +30,8 @@ private slots:
     void tempPathFollowsThePattern();
     void staleTempFilesGoAtTheNextWrite();
     void replacedFileKeepsItsPermissions();
+    void flushWaitsForFilesOnlyOnAJournal_data();
+    void flushWaitsForFilesOnlyOnAJournal();
 };
 
 class TestUtf8 : public QObject
@@ -59,4 +61,9 @@ private slots:
     void integersWithin64BitsStayNumbers();
     void restWrittenAsDumpWrites();
     void errorsAsParseGivesThem();
+    void integersBeyondADoubleKeepDigits_data();
+    void integersBeyondADoubleKeepDigits();
+    void errorAfterAHugeIntegerKeepsItsPlace();
+    void floatBeyondADoubleNamesItsPlace_data();
+    void floatBeyondADoubleNamesItsPlace();
 };

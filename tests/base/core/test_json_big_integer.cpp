@@ -81,3 +81,86 @@ void TestJsonBigInteger::errorsAsParseGivesThem()
         QCOMPARE(got, expected);
     }
 }
+
+// An integer no double reaches is read too, with its digits: the reader never
+// refuses it ("number overflow") before the program sees it.
+void TestJsonBigInteger::integersBeyondADoubleKeepDigits_data()
+{
+    const QByteArray nines(400, '9');
+    const QByteArray stand_in("1000000000000000000000000");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QList<QByteArray>>("digits");   // of the list's integers, in order
+    QTest::newRow("400 digits") << "[" + nines + "]" << QList<QByteArray>{nines};
+    QTest::newRow("negative") << "[-" + nines + "]" << QList<QByteArray>{"-" + nines};
+    QTest::newRow("two, and a 30-digit one between")
+        << "[" + nines + ", 123456789012345678901234567890, 8" + nines + "]"
+        << QList<QByteArray>{nines, "123456789012345678901234567890", "8" + nines};
+    QTest::newRow("beside digits that look like the reader's own")
+        << "[" + stand_in + ", " + nines + ", -" + stand_in + "]"
+        << QList<QByteArray>{stand_in, nines, "-" + stand_in};
+    QTest::newRow("texts with digits and quotes left alone")
+        << "[\"" + nines + "\\\"" + nines + "\", " + nines + "]" << QList<QByteArray>{nines};
+}
+
+void TestJsonBigInteger::integersBeyondADoubleKeepDigits()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QList<QByteArray>, digits);
+    const Json v = parse_json_keeping_integers(std::string_view(text.constData(), size_t(text.size())));
+    QList<QByteArray> got;
+    for (const Json &element : v)
+        if (const auto d = big_integer_digits(element))
+            got << QByteArray::fromStdString(std::string(*d));
+    QCOMPARE(got, digits);
+    if (v[0].is_string())   // the text is read as it is
+        QCOMPARE(QByteArray::fromStdString(v[0].get<std::string>()), QByteArray(400, '9') + '"' + QByteArray(400, '9'));
+    // Written back as the digits they were.
+    QVERIFY(QByteArray::fromStdString(dump_json_keeping_integers(v, -1)).contains(digits.last()));
+}
+
+// An error after such an integer is reported where it is, as for any text.
+void TestJsonBigInteger::errorAfterAHugeIntegerKeepsItsPlace()
+{
+    const QByteArray nines(400, '9');
+    const QByteArray bad = "{\"a\": [" + nines + ",\n ]}";
+    QByteArray same_length = bad;
+    const QByteArray one_padded = QByteArray("1") + QByteArray(399, ' ');
+    same_length.replace(nines, one_padded);
+    std::size_t expected = 0, got = 1;
+    try {
+        const Json parsed = Json::parse(same_length.toStdString());
+        QVERIFY(parsed.is_null());   // not reached
+    } catch (const Json::parse_error &e) {
+        expected = e.byte;
+    }
+    try {
+        const Json parsed = parse_json_keeping_integers(bad.toStdString());
+        QVERIFY(parsed.is_null());   // not reached
+    } catch (const Json::parse_error &e) {
+        got = e.byte;
+    }
+    QVERIFY(expected > size_t(nines.size()));
+    QCOMPARE(got, expected);
+}
+
+// A fraction or an exponent no double holds is refused in our words, by its place.
+void TestJsonBigInteger::floatBeyondADoubleNamesItsPlace_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("byte");
+    QTest::newRow("exponent") << QByteArray("[1, 1e400]") << 5;
+    QTest::newRow("beside a huge integer") << "{\"a\": " + QByteArray(400, '9') + ", \"b\": -2.5E999}" << 414;
+}
+
+void TestJsonBigInteger::floatBeyondADoubleNamesItsPlace()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, byte);
+    try {
+        const Json parsed = parse_json_keeping_integers(text.toStdString());
+        QVERIFY2(false, parsed.dump().c_str());
+    } catch (const JsonNumberTooLarge &e) {
+        QCOMPARE(e.byte, size_t(byte));
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("número demasiado grande"));
+    }
+}

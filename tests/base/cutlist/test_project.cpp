@@ -50,6 +50,8 @@ private slots:
     void storedProjectKinds();
     void bigIntegersReadAsNearestNumbers_data();
     void bigIntegersReadAsNearestNumbers();
+    void integerBeyondADoubleRefusedByItsPlace_data();
+    void integerBeyondADoubleRefusedByItsPlace();
 };
 
 void TestProject::emptyEngineSavesEmptyList()
@@ -285,4 +287,52 @@ void TestProject::bigIntegersReadAsNearestNumbers()
     QCOMPARE(errors.first(), QStringLiteral("ERROR - Error cargando proyecto: pieza 1: valor no válido para 'corte': ")
                                  + QString::fromStdString(numbers::python_float_repr(nearest)));
     QCOMPARE(e.processed_data.size(), size_t(1));   // the open pieces stay
+}
+
+// A number no double reaches cannot stand in a piece, the groove settings or
+// the catalogue: the project is refused with the place and the size of it,
+// never its hundreds of digits; the pieces open until then stay. In the
+// client's texts the same number reads as its digits.
+void TestProject::integerBeyondADoubleRefusedByItsPlace_data()
+{
+    const std::string nines(400, '9');
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+    auto piece = [&nines](const std::string &fields) {
+        return QString::fromStdString(R"({"pieces": [{"mat": "MDF"}, {"mat": "MDF", )" + fields + "}]}");
+    };
+    QTest::newRow("quantity") << piece(R"("cant": )" + nines)
+                              << QStringLiteral("pieza 2: valor demasiado grande para 'cant' (400 cifras)");
+    QTest::newRow("panel length in the drawing data")
+        << piece(R"("datos_plano": {"lpx": )" + nines + R"(, "lpy": 400, "lpz": 18})")
+        << QStringLiteral("pieza 2: valor demasiado grande para 'lpx' (400 cifras)");
+    QTest::newRow("negative, in a drill")
+        << piece(R"("datos_plano": {"lpx": 700, "taladros": [{"x": 1}, {"x": -)" + nines + "}]}")
+        << QStringLiteral("pieza 2: valor demasiado grande para 'x' (400 cifras)");
+    QTest::newRow("groove settings")
+        << QString::fromStdString(R"({"pieces": [], "ranura_config": {"dist": )" + nines + "}}")
+        << QStringLiteral("ranura_config: valor demasiado grande para 'dist' (400 cifras)");
+    QTest::newRow("edge-band catalogue")
+        << QString::fromStdString(R"({"pieces": [], "enchapes_config": {"PVC": {"espesor_real": )" + nines + "}}}")
+        << QStringLiteral("enchapes_config: valor demasiado grande para 'espesor_real' (400 cifras)");
+}
+
+void TestProject::integerBeyondADoubleRefusedByItsPlace()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    DespieceEngine e;
+    fill(e);
+    const size_t before = e.processed_data.size();
+    vdlog::Capture log;
+    const LoadProjectResult r = e.load_project(parse_json_keeping_integers(text.toStdString()));
+    QVERIFY(!r.success);
+    QCOMPARE(log.lines(), QStringList{QStringLiteral("ERROR - Error cargando proyecto: ") + error});
+    QCOMPARE(e.processed_data.size(), before);
+
+    const std::string client = R"({"client_data": {"cliente": )" + std::string(400, '9') + "}}";
+    const LoadProjectResult opened = e.load_project(parse_json_keeping_integers(client));
+    QVERIFY(opened.success);
+    QCOMPARE(QString::fromStdString(std::string(big_integer_digits(opened.client_data["cliente"]).value())),
+             QString(400, u'9'));
 }

@@ -44,9 +44,34 @@ private slots:
     void fileNames_data();
     void fileNames();
     void allFilesInOrder();
-    void filesFlushedThenOneFolderFlush();
+    void diskPaidOnceThenOneFolderFlush();
+    void piecesCutFromTheConsolidatedDocument();
     void deniedWriteStops_data();
     void deniedWriteStops();
     void failedDrawingGoesOn();
     void secondExportFromCache();
+    void fileNotOnDiskKeepsTheOldOne();
+    void replacesMoreFilesThanMayBeOpen();
+    void namedPipeTargetReplaced();
 };
+
+class TestPdfPageSplit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pagesShowWhatTheirOwnDocumentsShow();
+    void otherDocumentsRefused_data();
+    void otherDocumentsRefused();
+    void onlyReferencesRenumbered();
+};
+
+class TestKilledExport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void killedExportsLeaveOldOrNew();
+};
+
+// The child of TestKilledExport: exports its job of `generation` into
+// `folder` once, after printing "ready". 0 when every file was written.
+int run_export_once(const QString &folder, const QString &generation);

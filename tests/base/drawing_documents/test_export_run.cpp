@@ -3,6 +3,7 @@
 #include "test_documents.h"
 
 #include "../exports/export_test_support.h"
+#include "base/core/atomic_file.h"
 #include "base/drawing/plano_cache.h"
 #include "base/drawing/planos_export.h"
 #include "base/exports/output_file.h"
@@ -14,7 +15,15 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cerrno>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace drawing;
 using namespace documents_test;
@@ -48,6 +57,7 @@ PlanosExportReport run(ExportWatch &watch, std::vector<DrawingPieceSnapshot> ite
 void TestPlanosExportRun::cleanup()
 {
     exports::set_write_fault_injector({});
+    set_data_wait_fault({});
 }
 
 void TestPlanosExportRun::fileNames_data()
@@ -121,9 +131,9 @@ void TestPlanosExportRun::allFilesInOrder()
     QVERIFY(exports_test::pdf_text(dir.filePath(QStringLiteral("MEC-04.pdf"))).contains(QStringLiteral("P4")));
 }
 
-// Each drawing is flushed to disk by the lane that drew it, before its rename;
+// The drawings are flushed to disk together, once, before the first rename;
 // the renames come in list order and the folder is flushed once at the end.
-void TestPlanosExportRun::filesFlushedThenOneFolderFlush()
+void TestPlanosExportRun::diskPaidOnceThenOneFolderFlush()
 {
     QTemporaryDir dir;
     const std::vector<DrawingPieceSnapshot> items = pieces(8);
@@ -134,8 +144,48 @@ void TestPlanosExportRun::filesFlushedThenOneFolderFlush()
     ExportWatch watch;
     const PlanosExportReport report = run(watch, items, dir.path());
     QCOMPARE(report.written, 9);
-    const QString wrong = steps.one_folder_flush(targets);
+    const QString wrong = steps.disk_paid_once(targets);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong + QStringLiteral("\n") + steps.steps().join(QLatin1Char('\n'))));
+}
+
+namespace {
+
+// The embedded font programs of a PDF (the streams of its FontFile2 objects), sorted.
+QList<QByteArray> font_programs(const QByteArray &pdf)
+{
+    QList<QByteArray> programs;
+    for (qsizetype at = pdf.indexOf("/Length1"); at >= 0; at = pdf.indexOf("/Length1", at + 1)) {
+        const qsizetype begin = pdf.indexOf("stream\n", at) + 7;
+        const qsizetype end = pdf.indexOf("endstream", begin);
+        if (begin < 7 || end < 0)
+            break;
+        programs << pdf.mid(begin, end - begin);
+    }
+    std::sort(programs.begin(), programs.end());
+    return programs;
+}
+
+} // namespace
+
+// Each piece's document is cut from the consolidated one, not drawn again:
+// it carries the very fonts embedded there (a piece drawn alone embeds only
+// the letters of its own page), and still shows its own page.
+void TestPlanosExportRun::piecesCutFromTheConsolidatedDocument()
+{
+    QTemporaryDir dir;
+    std::vector<DrawingPieceSnapshot> items = pieces(3);
+    items[2].etiq = QStringLiteral("Zócalo XYZ 789 ¿qué?");   // letters no other page has
+    ExportWatch watch;
+    QCOMPARE(run(watch, items, dir.path()).written, 4);
+    const QByteArray unificado = read_file(dir.filePath(QStringLiteral("00_PLANOS_UNIFICADOS.pdf")));
+    const QList<QByteArray> shared = font_programs(unificado);
+    QVERIFY(!shared.isEmpty());
+    for (const QString &name : texts({"MEC-01.pdf", "MEC-02.pdf", "MEC-03.pdf"})) {
+        const QString path = dir.filePath(name);
+        QCOMPARE(font_programs(read_file(path)), shared);
+        QCOMPARE(exports_test::pdf_pages(path), 1);
+        QVERIFY(exports_test::pdf_text(path).contains(name.left(6)));
+    }
 }
 
 void TestPlanosExportRun::deniedWriteStops_data()
@@ -143,10 +193,13 @@ void TestPlanosExportRun::deniedWriteStops_data()
     QTest::addColumn<QString>("locked");
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<std::vector<int>>("progress");
+    // Every drawing is made before the first rename, so the progress runs to
+    // the end; the locked file and those after it are not put in place.
+    const std::vector<int> all_drawn{1, 2, 3, 4, 5};
     QTest::newRow("consolidated file locked") << QStringLiteral("00_PLANOS_UNIFICADOS.pdf") << QStringList()
-                                              << std::vector<int>{};
+                                              << all_drawn;
     QTest::newRow("second piece locked") << QStringLiteral("MEC-02.pdf")
-                                         << texts({"00_PLANOS_UNIFICADOS.pdf", "MEC-01.pdf"}) << std::vector<int>{1};
+                                         << texts({"00_PLANOS_UNIFICADOS.pdf", "MEC-01.pdf"}) << all_drawn;
 }
 
 void TestPlanosExportRun::deniedWriteStops()
@@ -205,4 +258,84 @@ void TestPlanosExportRun::secondExportFromCache()
     QCOMPARE(cache->stats().hits, 5);
     QCOMPARE(cache->stats().misses, 5);   // nothing drawn again
     QCOMPARE(files_in(dir.path()).size(), 5);   // but every file written again
+}
+
+// A file whose data the disk did not take keeps the file it would have
+// replaced, and is reported, though a flush after the failed wait finds
+// nothing left to write; the others are put in place.
+void TestPlanosExportRun::fileNotOnDiskKeepsTheOldOne()
+{
+    QTemporaryDir dir;
+    const QStringList names = texts({"00_PLANOS_UNIFICADOS.pdf", "MEC-01.pdf", "MEC-02.pdf", "MEC-03.pdf"});
+    for (const QString &name : names)
+        write_file(dir.filePath(name), "viejo");
+    set_data_wait_fault([](const QString &target) { return target.endsWith(QStringLiteral("MEC-02.pdf")) ? EIO : 0; });
+    vdlog::Capture log;
+    ExportWatch watch;
+    const PlanosExportReport report = run(watch, pieces(3), dir.path());
+    QCOMPARE(report.written, 3);
+    QCOMPARE(report.failed, texts({"MEC-02.pdf"}));
+    QCOMPARE(read_file(dir.filePath(QStringLiteral("MEC-02.pdf"))), QByteArray("viejo"));
+    for (const QString &name : texts({"00_PLANOS_UNIFICADOS.pdf", "MEC-01.pdf", "MEC-03.pdf"}))
+        QVERIFY2(read_file(dir.filePath(name)).startsWith("%PDF-"), qPrintable(name));
+    QCOMPARE(files_in(dir.path()), names);   // no temporary file left
+    QCOMPARE(log.lines().size(), 1);
+    QVERIFY(log.lines()[0].contains(QStringLiteral("MEC-02")));
+}
+
+// An export that replaces more files than the process may hold open at once
+// writes them all: the files it replaces are not all held until its end.
+void TestPlanosExportRun::replacesMoreFilesThanMayBeOpen()
+{
+#ifdef _WIN32
+    QSKIP("the limit on open files is the C runtime's own");
+#else
+    constexpr int kPieces = 180;
+    QTemporaryDir dir;
+    std::vector<DrawingPieceSnapshot> items;
+    for (int i = 1; i <= kPieces; ++i)
+        items.push_back(pieza(QStringLiteral("MEC-%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("P%1").arg(i), 1));
+    const QStringList names = planos_export_names(items);
+    for (const QString &name : names)
+        write_file(dir.filePath(name), "viejo");
+    struct rlimit saved;
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit low = saved;
+    low.rlim_cur = 256;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    ExportWatch watch;
+    const PlanosExportReport report = run(watch, std::move(items), dir.path());
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    QVERIFY2(report.failed.isEmpty(), qPrintable(report.failed.join(QLatin1Char(' '))));
+    QCOMPARE(report.written, kPieces + 1);
+    for (const QString &name : names)
+        QVERIFY2(read_file(dir.filePath(name)).startsWith("%PDF-"), qPrintable(name));
+#endif
+}
+
+// A target that is a named pipe is replaced like any file, not waited on.
+void TestPlanosExportRun::namedPipeTargetReplaced()
+{
+#ifdef _WIN32
+    QSKIP("no named pipes in a folder");
+#else
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("MEC-01.pdf"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    QThreadPool pool;
+    ExportWatch watch;
+    start_planos_export(pool, pieces(2), dir.path(), nullptr, watch.callbacks());
+    const bool ended = watch.wait(20000);
+    if (!ended) {
+        // Lets the export go on, so that the test can fail instead of hanging.
+        const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    pool.waitForDone();
+    QVERIFY(ended);
+    QCOMPARE(watch.report.written, 3);
+    QVERIFY(QFileInfo(pipe).isFile());
+    QVERIFY(read_file(pipe).startsWith("%PDF-"));
+#endif
 }

@@ -176,52 +176,56 @@ QStringList FileStepLog::steps() const
     std::lock_guard lock(m_mutex);
     QStringList out;
     for (const auto &[step, path] : m_steps) {
-        const char *name = step == FileStep::SyncFile ? "flush " : step == FileStep::Rename ? "rename " : "flush folder ";
+        const char *name = step == FileStep::SyncFile         ? "flush "
+                           : step == FileStep::SyncFileSystem ? "flush file system of "
+                           : step == FileStep::Rename         ? "rename "
+                                                              : "flush folder ";
         out << QLatin1String(name) + QFileInfo(path).fileName();
     }
     return out;
 }
 
-QString FileStepLog::one_folder_flush(const QStringList &targets) const
+QString FileStepLog::disk_paid_once(const QStringList &targets) const
 {
     std::lock_guard lock(m_mutex);
     if (targets.isEmpty())
         return QStringLiteral("no targets");
     const QString folder = QFileInfo(targets.front()).absolutePath();
-    std::vector<int> flushes(size_t(targets.size()), 0);
     qsizetype renamed = 0;
+    int disk_flushes = 0;
     int folder_flushes = 0;
     for (const auto &[step, path] : m_steps) {
         const QFileInfo info(path);
-        if (step == FileStep::SyncFolder) {
-            if (QFileInfo(path).absoluteFilePath() != folder)
+        switch (step) {
+        case FileStep::SyncFile:
+            return QStringLiteral("a file flushed on its own: ") + info.fileName();
+        case FileStep::SyncFileSystem:
+            if (info.absoluteFilePath() != folder)
+                return QStringLiteral("flush for another folder: ") + path;
+            if (renamed > 0)
+                return QStringLiteral("the files flushed after %1 renames").arg(renamed);
+            ++disk_flushes;
+            break;
+        case FileStep::Rename:
+            if (disk_flushes == 0)
+                return QStringLiteral("renamed before any flush: ") + info.fileName();
+            if (renamed >= targets.size() || path != targets[renamed])
+                return QStringLiteral("rename out of order: ") + info.fileName();
+            ++renamed;
+            break;
+        case FileStep::SyncFolder:
+            if (info.absoluteFilePath() != folder)
                 return QStringLiteral("flush of another folder: ") + path;
             if (renamed < targets.size())
                 return QStringLiteral("folder flushed after %1 of %2 renames").arg(renamed).arg(targets.size());
             ++folder_flushes;
-            continue;
+            break;
         }
-        if (step == FileStep::Rename) {
-            if (renamed >= targets.size() || path != targets[renamed])
-                return QStringLiteral("rename out of order: ") + info.fileName();
-            if (flushes[size_t(renamed)] != 1)
-                return QStringLiteral("renamed after %1 flushes: ").arg(flushes[size_t(renamed)]) + info.fileName();
-            ++renamed;
-            continue;
-        }
-        qsizetype owner = -1;
-        for (qsizetype i = 0; i < targets.size(); ++i) {
-            if (info.absolutePath() == folder && is_temp_file_of(info.fileName(), QFileInfo(targets[i]).fileName()))
-                owner = i;
-        }
-        if (owner < 0)
-            return QStringLiteral("flush of another file: ") + info.fileName();
-        if (owner < renamed)
-            return QStringLiteral("flushed after its rename: ") + info.fileName();
-        ++flushes[size_t(owner)];
     }
     if (renamed != targets.size())
         return QStringLiteral("%1 of %2 renamed").arg(renamed).arg(targets.size());
+    if (disk_flushes != 1)
+        return QStringLiteral("the files flushed %1 times").arg(disk_flushes);
     if (folder_flushes != 1)
         return QStringLiteral("the folder flushed %1 times").arg(folder_flushes);
     return QString();

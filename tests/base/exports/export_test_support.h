@@ -55,10 +55,10 @@ public:
     FileStepLog &operator=(const FileStepLog &) = delete;
 
     // Empty when the steps were, for the files named `targets` in one folder
-    // and nothing else: each file flushed once from its temporary file before
-    // its rename, the renames in this order, then one flush of the folder
-    // after the last rename. Else what went otherwise.
-    QString one_folder_flush(const QStringList &targets) const;
+    // and nothing else: one flush that made all their temporary files durable
+    // (no file flushed on its own), then the renames in this order, then one
+    // flush of the folder after the last rename. Else what went otherwise.
+    QString disk_paid_once(const QStringList &targets) const;
     QStringList steps() const;
 
 private:

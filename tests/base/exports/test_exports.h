@@ -93,6 +93,6 @@ private slots:
     void parallelMatchesOneThread();
     void stopsAtFirstFailedFile_data();
     void stopsAtFirstFailedFile();
-    void filesFlushedThenOneFolderFlush_data();
-    void filesFlushedThenOneFolderFlush();
+    void diskPaidOnceThenOneFolderFlush_data();
+    void diskPaidOnceThenOneFolderFlush();
 };

@@ -265,7 +265,7 @@ void TestParallelExports::stopsAtFirstFailedFile()
                  QString(one.result.permission_error->message).replace(one.folder, QStringLiteral("<dir>")));
 }
 
-void TestParallelExports::filesFlushedThenOneFolderFlush_data()
+void TestParallelExports::diskPaidOnceThenOneFolderFlush_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("threads");
@@ -275,10 +275,10 @@ void TestParallelExports::filesFlushedThenOneFolderFlush_data()
     }
 }
 
-// Crash safety paid once: every file is flushed to disk (on the pool) before
-// it is renamed into place, the renames come in group order, and the folder
-// is flushed once, after the last rename.
-void TestParallelExports::filesFlushedThenOneFolderFlush()
+// Crash safety paid once: the files, built on the pool, are flushed to disk
+// together before the first of them is renamed into place, the renames come
+// in group order, and the folder is flushed once, after the last rename.
+void TestParallelExports::diskPaidOnceThenOneFolderFlush()
 {
     QFETCH(QString, kind);
     QFETCH(int, threads);
@@ -301,6 +301,6 @@ void TestParallelExports::filesFlushedThenOneFolderFlush()
         targets << run.folder + QLatin1Char('/') + name;
     }
     QCOMPARE(targets.size(), kind == QStringLiteral("layout") ? 5 : 6);
-    const QString wrong = steps.one_folder_flush(targets);
+    const QString wrong = steps.disk_paid_once(targets);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong + QStringLiteral("\n") + steps.steps().join(QLatin1Char('\n'))));
 }

@@ -220,7 +220,10 @@ void TestRegFile::reg_exe()
 
     InstallerRig rig;
     InstallerSeams seams;
-    seams.reg_timeout_ms = 300;
+    // Only the hanging tool is waited out; the others answer long before a
+    // bound no loaded machine or sanitizer build reaches, so their rows never
+    // end as a time-out.
+    seams.reg_timeout_ms = tool == QLatin1String("hangs") ? 300 : 30000;
     if (tool == QLatin1String("fails"))
         rig.tools.prints(QStringLiteral("reg.exe"), QString(), 1, QStringLiteral("ERROR: Acceso denegado."));
     else if (tool == QLatin1String("hangs"))

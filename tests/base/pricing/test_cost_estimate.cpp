@@ -435,6 +435,20 @@ void TestCostEstimate::finalNames_data()
         << S("N (2.44 x 2.14 m)") << S("Plancha")
         << Json{{"N (2.44 x 2.14 m)", 120.0}, {"_type_N (2.44 x 2.14 m)", "Tablero"},
                 {"_format_l_N (2.44 x 2.14 m)", "2.44"}, {"_format_a_N (2.44 x 2.14 m)", "2.14"}};
+    // The form's 0 x 0 is a size never typed: no key, format text or entry is made of it.
+    QTest::newRow("board without a size makes no format entries")
+        << Json::object() << Json{{"tipo", "Tablero"}, {"nombre", "N"}, {"precio", 120.0}, {"largo", 0.0}, {"ancho", 0.0}}
+        << S("N") << S("Plancha") << Json{{"N", 120.0}, {"_type_N", "Tablero"}};
+    QTest::newRow("board without a size keeps its namesake's size")
+        << Json{{"N", 100.0}, {"_type_N", "Tablero"}, {"_format_l_N", 2.44}, {"_format_a_N", 2.14}}
+        << Json{{"tipo", "Tablero"}, {"nombre", "N"}, {"precio", 120.0}, {"largo", 0.0}, {"ancho", 0.0}}
+        << S("N") << S("Plancha")
+        << Json{{"N", 120.0}, {"_type_N", "Tablero"}, {"_format_l_N", 2.44}, {"_format_a_N", 2.14}};
+    QTest::newRow("band with a thickness of 0 is no size")
+        << Json{{"N", 1.0}, {"_type_N", "Enchape"}, {"_format_l_N", 22.0}, {"_format_a_N", 0.45}}
+        << Json{{"tipo", "Enchape"}, {"nombre", "N"}, {"precio", 1.5}, {"ancho_e", 22.0}, {"espesor", 0.0}}
+        << S("N") << S("Mts")
+        << Json{{"N", 1.5}, {"_type_N", "Enchape"}, {"_format_l_N", 22.0}, {"_format_a_N", 0.45}};
     QTest::newRow("stored integer format is written in digits")
         << Json{{"N", 1.0}, {"_type_N", "Enchape"}, {"_format_l_N", 22}, {"_format_a_N", 2}}
         << Json{{"tipo", "Enchape"}, {"nombre", "N"}, {"precio", 1.0}, {"ancho_e", 22.0}, {"espesor", 2.0}}

@@ -31,6 +31,7 @@ class TestPickers : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void preActionFlags_data();
     void preActionFlags();

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResource>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -34,6 +35,14 @@ struct Fixture
 };
 
 } // namespace
+
+// Qt's own dialogs are looked at over the styled window: the resource bundle
+// holds its style sheet (the class runs alone too, not only after another
+// class of this program registered it).
+void TestPickers::initTestCase()
+{
+    QVERIFY(QResource::registerResource(QStringLiteral(VD_BUILD_DIR "/resources.rcc")));
+}
 
 void TestPickers::init()
 {

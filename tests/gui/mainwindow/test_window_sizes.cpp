@@ -132,12 +132,22 @@ QStringList cut_controls(QWidget *window)
     return cut;
 }
 
+// Lets the window finish what a show, a resize or a click left queued
+// (layout requests, polish, zero-delay calls), emptying the event queue a few
+// times over. The window runs no timer of its own to wait for: the editor's
+// slide-in, its one animation here, is ended by the test (finish_slide_in).
 void settle()
 {
     for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        QTest::qWait(20);
     }
+}
+
+// The editor's slide-in at its last frame at once, as when its 300 ms are over.
+void finish_slide_in(PieceEditorDrawer &drawer)
+{
+    drawer.anim->setCurrentTime(drawer.anim->totalDuration());
 }
 
 std::vector<PieceRow> table_rows()
@@ -290,6 +300,7 @@ void TestWindowSizes::editor()
     PieceEditorDrawer *drawer = s.w->editor_drawer;
     drawer->open_drawer(0, editor_row(), {{QStringLiteral("Melamina Roble Natural 18mm")}},
                         {{QStringLiteral("ABS Roble 2mm"), QStringLiteral("PVC-1"), QStringLiteral("PVC-2")}});
+    finish_slide_in(*drawer);
     QTRY_COMPARE(drawer->anim->state(), QAbstractAnimation::Stopped);
     settle();
     QVERIFY(drawer->inp_corte_desc->isVisible());

@@ -479,18 +479,18 @@ void TestCatalogDialog::unreadableStoredValues()
     QCOMPARE(column(d, 2), (L({"—", "Largo: 600.5 mm", "Precio Único", "—", "Largo: 0.0 mm"})));
     QCOMPARE(column(d, 3), (L({"S/ 0.00", "S/ 3.00", "S/ 0.00", "S/ 5.00", "S/ 1.00"})));
 
-    // Editing a board without sizes gives 0.0 x 0.0 m, stored as 0.0 and read back as none.
+    // Editing a board down to 0 x 0 leaves it without a size: "—", and no size stored.
     edit(d, QStringLiteral("Tab2"), answer([](InsumoFormDialog &f) {
              QCOMPARE(f.spin_largo_t->value(), 2.44);
              QCOMPARE(f.spin_ancho_t->value(), 0.0);
              f.spin_largo_t->setValue(0.0);
          }));
-    QCOMPARE(d.table->item(3, 2)->text(), QStringLiteral("0.0 x 0.0 m"));
+    QCOMPARE(d.table->item(3, 2)->text(), QStringLiteral("—"));
     d.save_and_close();
     QCOMPARE_JSON(pm.prices(), Json::parse(R"({"Tablero Z": 0.0, "_type_Tablero Z": "Tablero",
         "_format_a_Tablero Z": 2.14, "Acc": 3.0, "_type_Acc": "Accesorio", "_format_sub_Acc": "largo",
         "_format_l_Acc": 600.5, "_format_largo_Acc": 600.5, "Lista": 0.0, "_type_Lista": "Servicio/Otro",
-        "Tab2": 5.0, "_type_Tab2": "Tablero", "_format_l_Tab2": 0.0, "_format_a_Tab2": 0.0,
+        "Tab2": 5.0, "_type_Tab2": "Tablero",
         "Acc2": 1.0, "_type_Acc2": "Accesorio", "_format_sub_Acc2": "largo", "_format_l_Acc2": 0.0,
         "_format_largo_Acc2": 0.0})"));
     PriceManager reread(QStringLiteral("prices_db.json"));

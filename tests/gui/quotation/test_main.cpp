@@ -10,6 +10,9 @@ int main(int argc, char *argv[])
         vd_test::test_class<TestInsumoForm>(),
         vd_test::test_class<TestCatalogDialog>(),
         vd_test::test_class<TestCostSection>(),
-        vd_test::test_class<TestCostTab>()
+        vd_test::test_class<TestCostTab>(),
+        vd_test::test_class<TestCostSupplies>(),
+        vd_test::test_class<TestCostRefresh>(),
+        vd_test::test_class<TestCostRestore>()
     });
 }

@@ -97,6 +97,20 @@ private slots:
     void smallFill();
     void reEntryKeepsLines();
     void emptyJobRegistersFixedLines();
+    void reEntryAfterPieceChange_data();
+    void reEntryAfterPieceChange();
+    void manualBoardCompletesFillItem();
+    void pageHostsTheTab();
+    void tabGoesAlongTheLines_data();
+    void tabGoesAlongTheLines();
+};
+
+class TestCostSupplies : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
     void failedStoreSaveShowsOneBox();
     void failedSupplySaveShowsBox_data();
     void failedSupplySaveShowsBox();
@@ -104,6 +118,18 @@ private slots:
     void reservedNamesNeverWritten();
     void reservedSupplyNameRefused_data();
     void reservedSupplyNameRefused();
+    void manualSupplies_data();
+    void manualSupplies();
+    void manualSupplyRefusals();
+    void saveModule();
+};
+
+class TestCostRefresh : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
     void refreshWithoutEngine();
     void refreshCurrency_data();
     void refreshCurrency();
@@ -112,18 +138,16 @@ private slots:
     void refreshSheetsOnlyWhenMovedOrReformatted();
     void refreshPricesLines_data();
     void refreshPricesLines();
-    void manualSupplies_data();
-    void manualSupplies();
-    void manualSupplyRefusals();
-    void saveModule();
-    void pageHostsTheTab();
+};
+
+class TestCostRestore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void estimateRestoredExactly();
     void restoredAmountHeld_data();
     void restoredAmountHeld();
     void heldAmountEndsWithItsArea();
-    void estimateRestoredExactly();
-    void reEntryAfterPieceChange_data();
-    void reEntryAfterPieceChange();
-    void manualBoardCompletesFillItem();
-    void tabGoesAlongTheLines_data();
-    void tabGoesAlongTheLines();
 };

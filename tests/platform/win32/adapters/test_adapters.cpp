@@ -1,6 +1,7 @@
 // The platform headers' Windows side as the program uses it: each adapter
 // over the Win32 core, in the forms the rest of the program expects.
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -17,6 +18,7 @@
 #include "platform/device_id.h"
 #include "platform/documents_folder.h"
 #include "platform/environment.h"
+#include "platform/file_times.h"
 #include "platform/folder_watcher.h"
 #include "platform/instance_lock.h"
 #include "platform/private_temp.h"
@@ -201,4 +203,21 @@ TEST(adapter_desktop_answers_a_missing_file)
 {
     platform::Desktop desktop;
     CHECK(!desktop.open_url(QUrl::fromLocalFile(scratch(QStringLiteral("abrir")) + QStringLiteral("/no existe.pdf"))));
+}
+
+TEST(adapter_file_times_read_the_last_write_to_the_millisecond_and_below)
+{
+    const QString path = scratch(QStringLiteral("hora")) + QStringLiteral("/reporte general zq.txt");
+    QFile file(path);
+    CHECK(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+    file.close();   // the byte lands now: a write after the time below would move it to the present
+    CHECK(file.open(QIODevice::ReadWrite));
+    CHECK(file.setFileTime(QDateTime::fromMSecsSinceEpoch(1700000000250LL, Qt::UTC),
+                           QFileDevice::FileModificationTime));
+    file.close();
+    const std::optional<double> seconds = platform::file_modified_seconds(path);
+    CHECK(seconds.has_value());
+    if (seconds)
+        CHECK_EQ(*seconds, 1700000000.25);
+    CHECK(!platform::file_modified_seconds(path + QStringLiteral(".falta")).has_value());
 }

@@ -1,84 +1,24 @@
+// The reader of python_json.h: json.loads's grammar and number kinds.
 #include "base/settings/python_json.h"
 
 #include "base/core/json_big_integer.h"
 #include "base/core/json_depth.h"
-#include "base/core/numbers.h"
+#include "base/settings/python_json_text.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <limits>
 #include <unordered_map>
-#include <vector>
 
 namespace pyjson {
 namespace {
 
-struct JsonError
-{
-    QString text;
-};
-
-[[noreturn]] void fail(const QString &text) { throw JsonError{text}; }
-
-// ---------------------------------------------------------------- UTF-8
-
-// Decodes one UTF-8 sequence starting at s[i]; advances i. Refuses overlong
-// forms, encoded surrogates and code points beyond U+10FFFF.
-bool decode_utf8(std::string_view s, size_t &i, char32_t &cp)
-{
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    int extra = 0;
-    char32_t min = 0;
-    if (b0 < 0x80) {
-        cp = b0;
-        ++i;
-        return true;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        extra = 1; cp = b0 & 0x1F; min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        extra = 2; cp = b0 & 0x0F; min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        extra = 3; cp = b0 & 0x07; min = 0x10000;
-    } else {
-        return false;
-    }
-    for (int k = 1; k <= extra; ++k) {
-        if (i + size_t(k) >= s.size())
-            return false;
-        const auto b = static_cast<unsigned char>(s[i + size_t(k)]);
-        if ((b & 0xC0) != 0x80)
-            return false;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return false;
-    i += size_t(extra) + 1;
-    return true;
-}
-
-void append_utf8(std::string &out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
-// ---------------------------------------------------------------- reader
+using detail::JsonError;
+using detail::append_utf8;
+using detail::decode_utf8;
+using detail::fail;
 
 // Members of an object being read. ordered_json's own lookup walks the
 // members, which makes a large object (the price store holds tens of
@@ -434,187 +374,6 @@ private:
     size_t m_i = 0;
 };
 
-// ---------------------------------------------------------------- writers
-
-const char kHex[] = "0123456789abcdef";
-
-void append_u_escape(std::string &out, unsigned unit)
-{
-    out += "\\u";
-    out += kHex[(unit >> 12) & 0xF];
-    out += kHex[(unit >> 8) & 0xF];
-    out += kHex[(unit >> 4) & 0xF];
-    out += kHex[unit & 0xF];
-}
-
-void write_string(std::string &out, std::string_view s, bool ensureAscii)
-{
-    out += '"';
-    size_t i = 0;
-    while (i < s.size()) {
-        const size_t runStart = i;
-        while (i < s.size()) {
-            const auto b = static_cast<unsigned char>(s[i]);
-            if (b == '"' || b == '\\' || b < 0x20 || b >= 0x7F)
-                break;
-            ++i;
-        }
-        out.append(s.data() + runStart, i - runStart);
-        if (i >= s.size())
-            break;
-        const auto b = static_cast<unsigned char>(s[i]);
-        switch (b) {
-        case '"': out += "\\\""; ++i; continue;
-        case '\\': out += "\\\\"; ++i; continue;
-        case '\n': out += "\\n"; ++i; continue;
-        case '\r': out += "\\r"; ++i; continue;
-        case '\t': out += "\\t"; ++i; continue;
-        case '\b': out += "\\b"; ++i; continue;
-        case '\f': out += "\\f"; ++i; continue;
-        default: break;
-        }
-        if (b < 0x20) {
-            append_u_escape(out, b);
-            ++i;
-            continue;
-        }
-        if (b == 0x7F) {
-            if (ensureAscii) append_u_escape(out, b); else out += char(b);
-            ++i;
-            continue;
-        }
-        const size_t start = i;
-        char32_t cp = 0;
-        if (!decode_utf8(s, i, cp))
-            fail(QStringLiteral("texto con UTF-8 no válido"));
-        if (!ensureAscii) {
-            out.append(s.data() + start, i - start);
-        } else if (cp < 0x10000) {
-            append_u_escape(out, unsigned(cp));
-        } else {
-            const char32_t v = cp - 0x10000;
-            append_u_escape(out, unsigned(0xD800 + (v >> 10)));
-            append_u_escape(out, unsigned(0xDC00 + (v & 0x3FF)));
-        }
-    }
-    out += '"';
-}
-
-void write_scalar(std::string &out, const Json &v, bool ensureAscii)
-{
-    switch (v.type()) {
-    case Json::value_t::null: out += "null"; return;
-    case Json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return;
-    case Json::value_t::number_integer: out += std::to_string(v.get<std::int64_t>()); return;
-    case Json::value_t::number_unsigned: out += std::to_string(v.get<std::uint64_t>()); return;
-    case Json::value_t::number_float: out += numbers::python_json_float(v.get<double>()); return;
-    case Json::value_t::string: write_string(out, v.get_ref<const std::string &>(), ensureAscii); return;
-    case Json::value_t::binary:
-        if (const auto digits = big_integer_digits(v)) {
-            out += *digits;
-            return;
-        }
-        fail(QStringLiteral("un valor binario no se puede escribir como JSON"));
-    case Json::value_t::discarded: fail(QStringLiteral("un valor descartado no se puede escribir como JSON"));
-    default: fail(QStringLiteral("valor no admitido"));
-    }
-}
-
-// `level`: the containers around `v`. A value nested deeper than any reader
-// accepts is refused, so the writers never recurse without a bound.
-void check_level(const Json &v, int level)
-{
-    if (v.is_structured() && level + 1 > kMaxJsonDepth)
-        fail(json_depth_error());
-}
-
-void write_canonical(std::string &out, const Json &v, int level, std::string_view omit = {})
-{
-    check_level(v, level);
-    if (v.is_object()) {
-        std::vector<const std::pair<const std::string, Json> *> members;
-        members.reserve(v.size());
-        for (const auto &member : v.get_ref<const Json::object_t &>())
-            if (omit.empty() || member.first != omit)
-                members.push_back(&member);
-        // Byte order of valid UTF-8 equals code-point order.
-        std::sort(members.begin(), members.end(), [](auto *a, auto *b) { return a->first < b->first; });
-        out += '{';
-        bool first = true;
-        for (const auto *m : members) {
-            if (!first) out += ',';
-            first = false;
-            write_string(out, m->first, true);
-            out += ':';
-            write_canonical(out, m->second, level + 1);
-        }
-        out += '}';
-    } else if (v.is_array()) {
-        out += '[';
-        bool first = true;
-        for (const auto &e : v) {
-            if (!first) out += ',';
-            first = false;
-            write_canonical(out, e, level + 1);
-        }
-        out += ']';
-    } else {
-        write_scalar(out, v, true);
-    }
-}
-
-void newline(std::string &out, int indent, int level)
-{
-    out += '\n';
-    out.append(size_t(indent) * size_t(level), ' ');
-}
-
-void write_indented(std::string &out, const Json &v, int indent, bool ensureAscii, int level,
-                    std::string_view omit = {})
-{
-    check_level(v, level);
-    if (v.is_object()) {
-        const auto &members = v.get_ref<const Json::object_t &>();
-        const bool anyLeft = std::any_of(members.begin(), members.end(),
-                                         [&](const auto &m) { return omit.empty() || m.first != omit; });
-        if (!anyLeft) {
-            out += "{}";
-            return;
-        }
-        out += '{';
-        bool first = true;
-        for (const auto &[key, value] : members) {
-            if (!omit.empty() && key == omit)
-                continue;
-            if (!first) out += ',';
-            first = false;
-            newline(out, indent, level + 1);
-            write_string(out, key, ensureAscii);
-            out += ": ";
-            write_indented(out, value, indent, ensureAscii, level + 1);
-        }
-        newline(out, indent, level);
-        out += '}';
-    } else if (v.is_array()) {
-        if (v.empty()) {
-            out += "[]";
-            return;
-        }
-        out += '[';
-        bool first = true;
-        for (const auto &e : v) {
-            if (!first) out += ',';
-            first = false;
-            newline(out, indent, level + 1);
-            write_indented(out, e, indent, ensureAscii, level + 1);
-        }
-        newline(out, indent, level);
-        out += ']';
-    } else {
-        write_scalar(out, v, ensureAscii);
-    }
-}
-
 } // namespace
 
 Result<Json> parse(std::string_view text)
@@ -623,28 +382,6 @@ Result<Json> parse(std::string_view text)
         return Reader(text).document();
     } catch (const JsonError &e) {
         return Result<Json>::failure(e.text);
-    }
-}
-
-Result<std::string> dump_canonical(const Json &value, std::string_view omit_key)
-{
-    try {
-        std::string out;
-        write_canonical(out, value, 0, omit_key);
-        return out;
-    } catch (const JsonError &e) {
-        return Result<std::string>::failure(e.text);
-    }
-}
-
-Result<std::string> dump_indented(const Json &value, int indent, bool ensure_ascii, std::string_view omit_key)
-{
-    try {
-        std::string out;
-        write_indented(out, value, indent, ensure_ascii, 0, omit_key);
-        return out;
-    } catch (const JsonError &e) {
-        return Result<std::string>::failure(e.text);
     }
 }
 
