@@ -346,7 +346,8 @@ bool LabelRegister::circles_clear(const QRectF &box, Blocker *blocker) const
         const Circle &c = m_circles[size_t(id)];
         const double dx = std::max({box.left() - c.centre.x(), 0.0, c.centre.x() - box.right()});
         const double dy = std::max({box.top() - c.centre.y(), 0.0, c.centre.y() - box.bottom()});
-        if (std::hypot(dx, dy) >= c.r + kHolgura)
+        const double reach = c.r + kHolgura;
+        if (dx * dx + dy * dy >= reach * reach)
             return false;
         if (blocker)
             *blocker = {.kind = Blocker::Kind::Circle, .a = c.centre, .reach = c.r + kHolgura};
@@ -657,6 +658,14 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
                     return equal;
                 equal = -1;   // the longer text found no room: this one goes on looking
             }
+        }
+        // Every further move of every row known to fail, and no equal label to tell: done.
+        if (straight && equal < 0 && tries >= m.count_within) {
+            bool open = false;
+            for (int row = 0; row < rows && !open; ++row)
+                open = next[row][0] <= reach || (other_way && next[row][1] <= reach);
+            if (!open)
+                break;
         }
     }
     if (!m.stay)
