@@ -463,13 +463,25 @@ void LabelRegister::cover(const QRectF &box)
             if (finite(t.box))
                 cover(t.box);
     }
+    mark_cells(box, 1);
+}
+
+void LabelRegister::uncover(const QRectF &box)
+{
+    // Always sound: a cell wrongly left free only costs a look at the grid.
+    if (!m_covered.empty() && finite(box))
+        mark_cells(box, 0);
+}
+
+void LabelRegister::mark_cells(const QRectF &box, unsigned char value)
+{
     const int c0 = std::max(0, int(std::ceil(box.left() / kCoverCell)));
     const int c1 = std::min(kCoverCols, int(std::floor(box.right() / kCoverCell)));
     const int r0 = std::max(0, int(std::ceil(box.top() / kCoverCell)));
     const int r1 = std::min(kCoverRows, int(std::floor(box.bottom() / kCoverCell)));
     for (int r = r0; r < r1; ++r)
         for (int c = c0; c < c1; ++c)
-            m_covered[size_t(r * kCoverCols + c)] = 1;
+            m_covered[size_t(r * kCoverCols + c)] = value;
 }
 
 double LabelRegister::covered_run(const QRectF &box, QPointF way) const
@@ -533,8 +545,10 @@ bool LabelRegister::count(int i, int slide)
         if (!fits(b, grown.style.angle, {}, {.except = i}))
             continue;
         Text &t = m_texts[size_t(i)];
-        if (finite(t.box))
+        if (finite(t.box)) {
             m_text_grid.remove(i, t.box);
+            uncover(t.box);   // it may slide off cells it covered
+        }
         t.label = grown;
         t.box = b;
         m_text_grid.insert(i, b);

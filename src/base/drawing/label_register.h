@@ -238,6 +238,8 @@ private:
     // lies in one meets that text, known without a look at the grid.
     std::vector<unsigned char> m_covered;
     void cover(const QRectF &box);
+    void uncover(const QRectF &box);
+    void mark_cells(const QRectF &box, unsigned char value);
     // How far from the box's middle, along `way` (a unit step along x or y),
     // the cells stay wholly under texts; -1 when its middle is not under one.
     double covered_run(const QRectF &box, QPointF way) const;
