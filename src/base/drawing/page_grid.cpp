@@ -27,15 +27,19 @@ void PageGrid::insert(int id, const QRectF &box)
 
 void PageGrid::remove(int id, const QRectF &box)
 {
-    // The nodes stay in their lists, marked removed (an undo pops nodes in order).
+    // Its nodes leave their lists and are marked removed, so that a label
+    // counted many times (moved out and in again) keeps its cells short.
     const Span s = span(box);
     for (int row = s.r0; row <= s.r1; ++row)
         for (int col = s.c0; col <= s.c1; ++col)
-            for (int n = m_head[size_t(row * m_cols + col)]; n >= 0; n = m_nodes[size_t(n)].next)
-                if (m_nodes[size_t(n)].id == id) {
-                    m_nodes[size_t(n)].id = -1;
+            for (int *link = &m_head[size_t(row * m_cols + col)]; *link >= 0; link = &m_nodes[size_t(*link)].next) {
+                Node &n = m_nodes[size_t(*link)];
+                if (n.id == id) {
+                    *link = n.next;
+                    n.id = -1;
                     break;
                 }
+            }
 }
 
 size_t PageGrid::mark()
@@ -46,10 +50,12 @@ size_t PageGrid::mark()
 
 void PageGrid::undo(size_t mark)
 {
-    // Nodes come off in the reverse of their inserts: each is its cell's newest.
+    // Nodes come off in the reverse of their inserts: each one still in its
+    // list is its cell's newest (a removed one has left it already).
     while (m_nodes.size() > mark) {
         const Node &n = m_nodes.back();
-        m_head[size_t(n.cell)] = n.next;
+        if (n.id >= 0)
+            m_head[size_t(n.cell)] = n.next;
         m_nodes.pop_back();
     }
     --m_open_marks;

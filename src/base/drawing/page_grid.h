@@ -66,7 +66,7 @@ private:
 
     struct Node
     {
-        int id;     // -1: removed
+        int id;     // -1: removed (and out of its cell's list)
         int next;   // the cell's next node, -1 for none
         int cell;
     };

@@ -231,6 +231,7 @@ private slots:
     void movesAndCounts();
     void differentTextNeverCounted();
     void trialTakenBack();
+    void gridRemoveAndUndo();
     void drawsWhatItRecords();
 };
 

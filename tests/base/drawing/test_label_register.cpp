@@ -5,10 +5,13 @@
 
 #include "base/drawing/label_register.h"
 #include "base/drawing/metricas_texto.h"
+#include "base/drawing/page_grid.h"
 #include "base/drawing/recording_canvas.h"
 #include "drawing_test_support.h"
 
 #include <QTest>
+
+#include <set>
 
 using namespace drawing;
 using namespace drawing_test;
@@ -156,6 +159,38 @@ void TestLabelRegister::trialTakenBack()
     r.undo(m);
     QCOMPARE(r.size(), 0);
     QVERIFY(r.fits(b, 0));
+}
+
+// The buckets after removals, a trial's inserts taken back, and one entry
+// taken out and put in again many times (as a counted label grows).
+void TestLabelRegister::gridRemoveAndUndo()
+{
+    PageGrid g;
+    const QRectF box(kAt, QSizeF(20, 10));
+    const auto ids = [&] {   // each entry once, though it may lie in several cells
+        std::set<int> out;
+        g.visit(box, [&](int id) {
+            out.insert(id);
+            return false;
+        });
+        return std::vector<int>(out.begin(), out.end());
+    };
+    for (int id = 0; id < 3; ++id)
+        g.insert(id, box.translated(id * 5, 0));
+    g.remove(1, box.translated(5, 0));
+    QCOMPARE(ids(), (std::vector<int>{0, 2}));
+    const size_t m = g.mark();
+    g.insert(3, box);
+    g.insert(4, box.translated(3, 0));
+    g.remove(3, box);
+    g.undo(m);
+    QCOMPARE(ids(), (std::vector<int>{0, 2}));
+    for (int k = 0; k < 1000; ++k) {
+        g.remove(2, box.translated(10, 0));
+        g.insert(2, box.translated(10, 0));
+    }
+    g.insert(5, box);
+    QCOMPARE(ids(), (std::vector<int>{0, 2, 5}));
 }
 
 void TestLabelRegister::drawsWhatItRecords()
