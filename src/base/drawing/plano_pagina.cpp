@@ -238,18 +238,24 @@ void DrawingPageLayout::anotar_guias(double real_px, double real_py, double canv
     if (0.5 < real_px && real_px < lpx - 0.5) {
         textos.add_line(QPointF(canvas_px, is_bottom ? canvas_py + 2 * mm : canvas_py - 2 * mm),
                         QPointF(canvas_px, y_edge_canvas), LabelRegister::Line::Guide);
-        const double s = is_bottom ? -1 : 1;
-        const int id = textos.add_pending(QPointF(canvas_px, y_edge_canvas + s * 1.5 * mm),
-                                          QPointF(canvas_px, is_bottom ? zona.top() : zona.bottom()));
-        m_pendientes[{true, std::llround(canvas_px * 100)}].push_back(id);
+        std::vector<Pendiente> &hay = m_pendientes[{true, std::llround(canvas_px * 100)}];
+        if (std::none_of(hay.begin(), hay.end(), [&](const Pendiente &o) { return o.lejos == is_bottom; })) {
+            const double s = is_bottom ? -1 : 1;
+            hay.push_back({textos.add_pending(QPointF(canvas_px, y_edge_canvas + s * 1.5 * mm),
+                                              QPointF(canvas_px, is_bottom ? zona.top() : zona.bottom())),
+                           is_bottom});
+        }
     }
     if (0.5 < real_py && real_py < lpy - 0.5) {
         textos.add_line(QPointF(is_left ? canvas_px + 2 * mm : canvas_px - 2 * mm, canvas_py),
                         QPointF(x_edge_canvas, canvas_py), LabelRegister::Line::Guide);
-        const double s = is_left ? -1 : 1;
-        const int id = textos.add_pending(QPointF(x_edge_canvas + s * 1.5 * mm, canvas_py),
-                                          QPointF(is_left ? zona.left() : zona.right(), canvas_py));
-        m_pendientes[{false, std::llround(canvas_py * 100)}].push_back(id);
+        std::vector<Pendiente> &hay = m_pendientes[{false, std::llround(canvas_py * 100)}];
+        if (std::none_of(hay.begin(), hay.end(), [&](const Pendiente &o) { return o.lejos == is_left; })) {
+            const double s = is_left ? -1 : 1;
+            hay.push_back({textos.add_pending(QPointF(x_edge_canvas + s * 1.5 * mm, canvas_py),
+                                              QPointF(is_left ? zona.left() : zona.right(), canvas_py)),
+                           is_left});
+        }
     }
 }
 
@@ -258,8 +264,8 @@ void DrawingPageLayout::quitar_pendientes(bool eje_x, double canvas_val)
     const auto it = m_pendientes.find({eje_x, std::llround(canvas_val * 100)});
     if (it == m_pendientes.end())
         return;
-    for (int id : it->second)
-        textos.remove_line(id);
+    for (const Pendiente &p : it->second)
+        textos.remove_line(p.id);
     m_pendientes.erase(it);
 }
 

@@ -133,8 +133,14 @@ private:
     // The page positions dimensioned on each axis, for the 0.5 pt rule.
     std::set<double> m_x_vals, m_y_vals;
     std::map<std::pair<bool, long long>, std::vector<int>> m_filas_por_punto;
-    // The pending extension lines of the points to dimension, by axis and page coordinate (0.01 pt).
-    std::map<std::pair<bool, long long>, std::vector<int>> m_pendientes;
+    // The pending extension lines of the points to dimension, by axis and page
+    // coordinate (0.01 pt): one a side, however many points share it.
+    struct Pendiente
+    {
+        int id;
+        bool lejos;   // towards the bottom (x) or the left (y) edge
+    };
+    std::map<std::pair<bool, long long>, std::vector<Pendiente>> m_pendientes;
 };
 
 } // namespace drawing
