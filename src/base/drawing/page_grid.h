@@ -20,6 +20,9 @@ class PageGrid
 {
 public:
     PageGrid();
+    ~PageGrid();   // its emptied cell table goes back to the thread's spares
+    PageGrid(PageGrid &&) = default;
+    PageGrid &operator=(PageGrid &&) = default;
 
     void insert(int id, const QRectF &box);
     void remove(int id, const QRectF &box);
