@@ -547,7 +547,7 @@ bool LabelRegister::count(int i, int slide)
         Text &t = m_texts[size_t(i)];
         if (finite(t.box)) {
             m_text_grid.remove(i, t.box);
-            uncover(t.box);   // it may slide off cells it covered
+            uncover(t.box); // it may slide off cells it covered
         }
         t.label = grown;
         t.box = b;

@@ -20,7 +20,7 @@ class PageGrid
 {
 public:
     PageGrid();
-    ~PageGrid();   // its emptied cell table goes back to the thread's spares
+    ~PageGrid(); // its emptied cell table goes back to the thread's spares
     PageGrid(PageGrid &&) = default;
     PageGrid &operator=(PageGrid &&) = default;
 
@@ -69,7 +69,7 @@ private:
 
     struct Node
     {
-        int id;     // -1: removed (and out of its cell's list)
+        int id; // -1: removed (and out of its cell's list)
         int next;   // the cell's next node, -1 for none
         int cell;
     };

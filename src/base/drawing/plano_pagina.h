@@ -138,7 +138,7 @@ private:
     struct Pendiente
     {
         int id;
-        bool lejos;   // towards the bottom (x) or the left (y) edge
+        bool lejos; // towards the bottom (x) or the left (y) edge
     };
     std::map<std::pair<bool, long long>, std::vector<Pendiente>> m_pendientes;
 };

@@ -167,7 +167,7 @@ void TestLabelRegister::gridRemoveAndUndo()
 {
     PageGrid g;
     const QRectF box(kAt, QSizeF(20, 10));
-    const auto ids = [&] {   // each entry once, though it may lie in several cells
+    const auto ids = [&] { // each entry once, though it may lie in several cells
         std::set<int> out;
         g.visit(box, [&](int id) {
             out.insert(id);
