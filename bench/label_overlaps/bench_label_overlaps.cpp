@@ -2,12 +2,18 @@
 // Draws the named workshop pieces, N generated ones (200, seed 31 unless
 // told) and the test fixtures' machined pieces on the recording canvas and
 // counts, per set and in all: pages, labels, pages with a fault, pages with
-// an overlap, overlapping pairs by the kinds of the two labels, labels
-// outside the frame, over the title block, title-block texts past their
-// cell, labels on the panel outline, labels a dimension line or tick runs
-// through and values missing. --faults also lists every fault of every page;
-// --items writes the pieces drawn, named first, as drawing_probe reads them
-// (drawing_probe OUT.json pages.pdf --png DIR shows them).
+// an overlap, overlapping pairs by the kinds of the two labels, labels side
+// by side under 1 mm apart and texts under 0.8 mm apart, labels under 0.8 mm
+// from another bore's circle, bore labels more than 3 mm from every bore of
+// their diameter, labels outside the frame, over the title block,
+// title-block texts past their cell, labels on the panel outline or another
+// contour, labels a dimension line or tick runs through and those an
+// extension line runs through, texts not in the register (and pages drawn
+// with no register handed over), values missing, counts that add up to
+// more marks than drawn and bores not located by the printed dimensions.
+// --faults also lists every fault of every page; --items writes the pieces
+// drawn, named first, as drawing_probe reads them (drawing_probe OUT.json
+// pages.pdf --png DIR shows them).
 #include "label_check.h"
 #include "workshop_pieces.h"
 
@@ -27,7 +33,10 @@ namespace {
 struct Tally
 {
     int pages = 0, labels = 0, faulty = 0, overlapping = 0, pairs = 0;
-    int outside_frame = 0, over_title_block = 0, outside_cell = 0, on_outline = 0, crossed = 0, missing = 0, failed = 0;
+    int side_by_side = 0, too_close = 0, near_circle = 0, far_from_bore = 0;
+    int outside_frame = 0, over_title_block = 0, outside_cell = 0, on_outline = 0, on_contour = 0, crossed = 0;
+    int extension_crossed = 0, unregistered = 0, no_register = 0, missing = 0, miscounted = 0, unlocated = 0;
+    int failed = 0;
     std::map<QString, int> by_kind;
 
     void add(const PageReport &r, bool failed_to_draw)
@@ -37,12 +46,22 @@ struct Tally
         faulty += r.clean() ? 0 : 1;
         overlapping += r.overlaps.empty() ? 0 : 1;
         pairs += int(r.overlaps.size());
+        side_by_side += int(r.side_by_side.size());
+        too_close += int(r.too_close.size());
+        near_circle += int(r.near_circle.size());
+        far_from_bore += int(r.far_from_bore.size());
         outside_frame += int(r.outside_frame.size());
         over_title_block += int(r.over_title_block.size());
         outside_cell += int(r.outside_cell.size());
         on_outline += int(r.on_outline.size());
+        on_contour += int(r.on_contour.size());
         crossed += int(r.crossed.size());
+        extension_crossed += int(r.extension_crossed.size());
+        unregistered += int(r.unregistered.size());
+        no_register += r.register_missing ? 1 : 0;
         missing += int(r.missing.size());
+        miscounted += int(r.miscounted.size());
+        unlocated += int(r.unlocated.size());
         failed += failed_to_draw ? 1 : 0;
         for (const auto &[key, n] : r.pairs_by_kind())
             by_kind[key] += n;
@@ -59,12 +78,22 @@ void print(const char *title, const Tally &t)
     std::printf("  overlapping pairs              %6d\n", t.pairs);
     for (const auto &[key, n] : t.by_kind)
         std::printf("    %-28s %6d\n", key.toUtf8().constData(), n);
+    std::printf("  side by side under 1 mm        %6d\n", t.side_by_side);
+    std::printf("  texts under 0.8 mm apart       %6d\n", t.too_close);
+    std::printf("  under 0.8 mm from a bore       %6d\n", t.near_circle);
+    std::printf("  bore labels far from a bore    %6d\n", t.far_from_bore);
     std::printf("  labels outside the frame       %6d\n", t.outside_frame);
     std::printf("  labels over the title block    %6d\n", t.over_title_block);
     std::printf("  title-block texts past a cell  %6d\n", t.outside_cell);
     std::printf("  labels on the panel outline    %6d\n", t.on_outline);
+    std::printf("  labels on another contour      %6d\n", t.on_contour);
     std::printf("  labels under a dimension line  %6d\n", t.crossed);
+    std::printf("  labels under an extension line %6d\n", t.extension_crossed);
+    std::printf("  texts not in the register      %6d\n", t.unregistered);
+    std::printf("  pages with no register         %6d\n", t.no_register);
     std::printf("  values missing                 %6d\n", t.missing);
+    std::printf("  counts past the marks drawn    %6d\n", t.miscounted);
+    std::printf("  bores not located              %6d\n", t.unlocated);
     std::printf("  pages that failed to draw      %6d\n", t.failed);
 }
 

@@ -288,6 +288,31 @@ void TestImport::pieceEditsRebuildTable()
 
 // Every CIX file of an import that did not read is named in one box at its end;
 // the pieces are in the list all the same.
+// Values no panel can have (a bore 1e20 mm away, a diameter of 1e200) are
+// refused as the file is read, each file named in the box with its reason.
+void TestImport::cixValuesOutOfReachNamedInBox()
+{
+    ControllerFixture f;
+    const QString a = f.write_report(QStringLiteral("obra/reporte general zq.txt"),
+                                     {machined_line(QStringLiteral("P7"), QStringLiteral("Puerta")),
+                                      machined_line(QStringLiteral("P8"), QStringLiteral("Lateral"))});
+    const QString folder = QFileInfo(a).absolutePath();
+    write_file(folder + QStringLiteral("/P7.cix"),
+               "BEGIN ID CID3\nEND ID\nBEGIN MACRO\nLPX=700\nLPY=400\nEND MACRO\n"
+               "BEGIN MACRO\nNAME=BORE\nX=100000000000000000000\nY=5\nEND MACRO\n");
+    write_file(folder + QStringLiteral("/P8.cix"),
+               "BEGIN ID CID3\nEND ID\nBEGIN MACRO\nLPX=700\nLPY=400\nEND MACRO\n"
+               "BEGIN MACRO\nNAME=BORE\nX=5\nY=5\nDIA=1" + QByteArray(200, '0') + "\nEND MACRO\n");
+    QVERIFY(f.import_files({a}));
+    QCOMPARE(f.piece_count(), 2);
+    QCOMPARE(f.prompts.boxes.size(), 1);
+    QCOMPARE(f.prompts.last_box(),
+             QStringLiteral("Mecanizados no leídos|No se pudieron leer 2 archivos de mecanizado (CIX). Sus piezas se "
+                            "cargaron sin mecanizados (sin plano, bisagras ni ranuras):\n\n"
+                            "P7.cix: la coordenada X=10000000000000000000… pasa de 100 m\n"
+                            "P8.cix: el diámetro DIA=10000000000000000000… es mayor que el tablero"));
+}
+
 void TestImport::brokenCixFilesWarnOnce_data()
 {
     QTest::addColumn<bool>("watched");

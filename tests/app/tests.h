@@ -15,6 +15,7 @@ private slots:
     void watchdogConflict_data();
     void watchdogConflict();
     void pieceEditsRebuildTable();
+    void cixValuesOutOfReachNamedInBox();
     void brokenCixFilesWarnOnce_data();
     void brokenCixFilesWarnOnce();
 };

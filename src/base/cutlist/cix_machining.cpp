@@ -98,12 +98,18 @@ double round_whole(double v)
     return numbers::round_half_even(v);
 }
 
-// A run of digits and points that does not read: with one point at most and a
-// digit it is only too large for a double; long runs are cut for the message.
-QString unreadable_number_reason(const QString &token)
+// A number run as the user is shown it: long runs are cut.
+QString shortened(const QString &token)
 {
     constexpr int kShown = 20;
-    const QString shown = token.size() > kShown ? token.left(kShown) + QChar(u'…') : token;
+    return token.size() > kShown ? token.left(kShown) + QChar(u'…') : token;
+}
+
+// A run of digits and points that does not read: with one point at most and a
+// digit it is only too large for a double.
+QString unreadable_number_reason(const QString &token)
+{
+    const QString shown = shortened(token);
     const bool has_digit = std::any_of(token.begin(), token.end(), [](QChar c) { return c.isDigit(); });
     const bool well_formed = token.count(QLatin1Char('.')) <= 1 && has_digit;
     return QStringLiteral("el número '") + shown
@@ -130,8 +136,13 @@ public:
     void run()
     {
         m_out.elements.reserve(m_scan.blocks.size());
-        m_out.lpx = value(m_scan.lpx).value_or(0.0);
-        m_out.lpy = value(m_scan.lpy).value_or(0.0);
+        m_out.lpx = panel_size(m_scan.lpx, "LPX");
+        m_out.lpy = panel_size(m_scan.lpy, "LPY");
+        // A bore, a tool or a depth larger than the panel is a number no
+        // machine meant; without a panel size, the reach of any machine.
+        m_largest = std::max(std::fabs(m_out.lpx), std::fabs(m_out.lpy));
+        if (m_largest == 0)
+            m_largest = kMachineReach;
         routes();
         hinges(); // also notes the special-cut layers
         bores();
@@ -144,11 +155,58 @@ private:
         if (v.state == Value::Absent)
             return std::nullopt;
         if (v.state == Value::Unreadable) {
-            const QString token = QString::fromLatin1(m_text.substr(v.begin, v.length));
+            const QString token = token_of(v);
             throw ReadFailure{QStringLiteral("could not convert string to float: '") + token + QLatin1Char('\''),
                               unreadable_number_reason(token)};
         }
         return v.number;
+    }
+
+    // A value of a block, refused when no panel can have it: a coordinate
+    // or an angle beyond the reach of any machine, a diameter or a depth
+    // larger than the panel.
+    std::optional<double> value(const Block &b, Key key) const
+    {
+        const Value &v = b[key];
+        const std::optional<double> number = value(v);
+        if (!number)
+            return number;
+        const double size = std::fabs(*number);
+        switch (key) {
+        case KeyDIA:
+            if (size > m_largest)
+                refuse(v, "DIA", QStringLiteral("el diámetro %1 es mayor que el tablero"));
+            break;
+        case KeyDP:
+            if (size > m_largest)
+                refuse(v, "DP", QStringLiteral("la profundidad %1 es mayor que el tablero"));
+            break;
+        case KeyAZ:
+            if (size > kMachineReach)
+                refuse(v, "AZ", QStringLiteral("el ángulo %1 no es válido"));
+            break;
+        default:
+            if (size > kMachineReach)
+                refuse(v, kKeyNames[key], QStringLiteral("la coordenada %1 pasa de 100 m"));
+            break;
+        }
+        return number;
+    }
+
+    double panel_size(const Value &v, const char *name) const
+    {
+        const double size = value(v).value_or(0.0);
+        if (std::fabs(size) > kMachineReach)
+            refuse(v, name, QStringLiteral("el tamaño del tablero %1 pasa de 100 m"));
+        return size;
+    }
+
+    QString token_of(const Value &v) const { return QString::fromLatin1(m_text.substr(v.begin, v.length)); }
+
+    [[noreturn]] void refuse(const Value &v, const char *name, const QString &reason) const
+    {
+        const QString shown = QLatin1String(name) + QLatin1Char('=') + shortened(token_of(v));
+        throw ReadFailure{QStringLiteral("valor fuera de rango: ") + shown, reason.arg(shown)};
     }
 
     void routes()
@@ -162,19 +220,19 @@ private:
                 open_elements.clear();
                 is_rout = !b.has(LayRanura);
                 if (is_rout)
-                    open = Route{value(b[KeyDP]).value_or(kRouteDepth), false, 0.0, 0, 0};
+                    open = Route{value(b, KeyDP).value_or(kRouteDepth), false, 0.0, 0, 0};
             } else if (is_rout) {
                 if (b.has(HasStartPoint)) {
-                    const auto x = value(b[KeyX]), y = value(b[KeyY]);
+                    const auto x = value(b, KeyX), y = value(b, KeyY);
                     if (x && y)
                         open_elements.push_back({PathElement::Start, false, *x, *y, 0.0, 0.0});
                 } else if (b.has(HasLineEp)) {
-                    const auto xe = value(b[KeyXE]), ye = value(b[KeyYE]);
+                    const auto xe = value(b, KeyXE), ye = value(b, KeyYE);
                     if (xe && ye)
                         open_elements.push_back({PathElement::Line, false, *xe, *ye, 0.0, 0.0});
                 } else if (b.has(HasArcEpce)) {
-                    const auto xe = value(b[KeyXE]), ye = value(b[KeyYE]);
-                    const auto xc = value(b[KeyXC]), yc = value(b[KeyYC]);
+                    const auto xe = value(b, KeyXE), ye = value(b, KeyYE);
+                    const auto xc = value(b, KeyXC), yc = value(b, KeyYC);
                     if (xe && ye && xc && yc)
                         open_elements.push_back(
                             {PathElement::Arc, b.dir == ArcDir::CW, *xe, *ye, *xc, *yc});
@@ -197,12 +255,12 @@ private:
 
     void saw_cut(const Block &b)
     {
-        const auto x = value(b[KeyX]), y = value(b[KeyY]);
-        const auto xe = value(b[KeyXE]), ye = value(b[KeyYE]);
+        const auto x = value(b, KeyX), y = value(b, KeyY);
+        const auto xe = value(b, KeyXE), ye = value(b, KeyYE);
         if (!(x && y && xe && ye))
             return;
-        Route cut{value(b[KeyDP]).value_or(kRouteDepth), true, 0.0, 0, 2};
-        cut.az = value(b[KeyAZ]).value_or(0.0);
+        Route cut{value(b, KeyDP).value_or(kRouteDepth), true, 0.0, 0, 2};
+        cut.az = value(b, KeyAZ).value_or(0.0);
         cut.first = uint32_t(m_out.elements.size());
         m_out.elements.push_back({PathElement::Start, false, *x, *y, 0.0, 0.0});
         m_out.elements.push_back({PathElement::Line, false, *xe, *ye, 0.0, 0.0});
@@ -231,7 +289,7 @@ private:
             if (!b.has(HasDia35))
                 continue;
             ++count;
-            const auto x = value(b[KeyX]), y = value(b[KeyY]);
+            const auto x = value(b, KeyX), y = value(b, KeyY);
             if (x && y)
                 side = determine_side(*x, *y);
         }
@@ -251,11 +309,11 @@ private:
         for (const Block &b : m_scan.blocks) {
             if (!b.has(HasBore | HasBg | HasTaladro))
                 continue;
-            const auto x = value(b[KeyX]), y = value(b[KeyY]);
+            const auto x = value(b, KeyX), y = value(b, KeyY);
             if (!(x && y))
                 continue;
-            const double dp = value(b[KeyDP]).value_or(kBoreDepth);
-            const double dia = value(b[KeyDIA]).value_or(kBoreDiameter);
+            const double dp = value(b, KeyDP).value_or(kBoreDepth);
+            const double dia = value(b, KeyDIA).value_or(kBoreDiameter);
             m_out.bores.push_back({*x, *y, dp, dia});
         }
     }
@@ -270,17 +328,17 @@ private:
             if (b.has(LayRanura) || (b.has(HasCutG) && !specific)) {
                 is_ranura = true;
                 pass = GroovePass();
-                pass.dp = value(b[KeyDP]).value_or(kGrooveDepth);
-                pass.dia = value(b[KeyDIA]).value_or(kGrooveTool);
+                pass.dp = value(b, KeyDP).value_or(kGrooveDepth);
+                pass.dia = value(b, KeyDIA).value_or(kGrooveTool);
             }
             if (is_ranura) {
-                if (const auto x = value(b[KeyX]))
+                if (const auto x = value(b, KeyX))
                     pass.xs.add(*x);
-                if (const auto y = value(b[KeyY]))
+                if (const auto y = value(b, KeyY))
                     pass.ys.add(*y);
-                if (const auto xe = value(b[KeyXE]))
+                if (const auto xe = value(b, KeyXE))
                     pass.xs.add(*xe);
-                if (const auto ye = value(b[KeyYE]))
+                if (const auto ye = value(b, KeyYE))
                     pass.ys.add(*ye);
             }
             if (b.has(HasEndPath | HasCutG)) {
@@ -354,9 +412,12 @@ private:
         m_out.groove_esp = clean_num(width);
     }
 
+    static constexpr const char *kKeyNames[KeyCount] = {"X", "Y", "XE", "YE", "XC", "YC", "AZ", "DP", "DIA"};
+
     const ScanResult &m_scan;
     std::string_view m_text;
     Machining &m_out;
+    double m_largest = kMachineReach;
     std::vector<PathElement> m_open_elements;
 };
 
@@ -457,8 +518,9 @@ Result<Machining> read_cix_machining(const QByteArray &content, ScanResult &scra
     } catch (const ReadFailure &failure) {
         return fail(failure.text, failure.user);
     }
-    // Every value read is finite, but a sum or difference of two huge ones is
-    // not: such a reading fails like one whose number does not read.
+    // Every value read lies within the machine's reach, so no sum or
+    // difference of them overflows; should one not be finite all the same,
+    // the reading fails like one whose number does not read.
     if (!all_finite(machining))
         return fail(QStringLiteral("valor fuera de rango"), kOutOfRange);
     return machining;

@@ -16,6 +16,9 @@
 
 namespace cix {
 
+// 100 m, in mm: no panel, machine or tilt of a CIX file has a value beyond it.
+inline constexpr double kMachineReach = 100000.0;
+
 struct PathElement
 {
     enum Type : uint8_t { Start, Line, Arc };
@@ -72,7 +75,11 @@ struct Machining
 // the log) names the value that does not read, as "could not convert string to
 // float: 'X'"; on failure `user_reason`, when given, gets the reason in Spanish
 // for the user ("el número 'X' no es válido", "un valor está fuera de rango",
-// "el archivo es demasiado grande"). Bytes that are not UTF-8 are no failure.
+// "el archivo es demasiado grande"). Values no panel can have are refused the
+// same way: a coordinate, panel size or tilt beyond kMachineReach ("la
+// coordenada X=… pasa de 100 m"), a diameter or depth larger than the panel's
+// larger side (than kMachineReach without a panel size). Bytes that are not
+// UTF-8 are no failure.
 Result<Machining> read_cix_machining(const QByteArray &content, QString *user_reason = nullptr);
 
 // Same, reusing the caller's scan buffer (one per thread keeps allocations down).

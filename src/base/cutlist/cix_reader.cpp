@@ -202,6 +202,15 @@ bool enrich_pieza_from_cix(Pieza &pieza, const QByteArray &content, const QStrin
                        + QStringLiteral(": ") + machining.error());
         return false;
     }
+    const double thickness = panel_thickness_from_material(pieza.mat);
+    if (!(thickness <= cix::kMachineReach)) {
+        const QString shown = QString::number(thickness, 'g', 6);
+        vdlog::warning(QStringLiteral("Error extrayendo mecanizados de ") + file_name
+                       + QStringLiteral(": espesor fuera de rango: ") + shown);
+        if (user_reason)
+            *user_reason = QStringLiteral("el espesor del material (%1 mm) pasa de 100 m").arg(shown);
+        return false;
+    }
     apply_cix_machining(pieza, machining.value());
     return true;
 }

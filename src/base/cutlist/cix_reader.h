@@ -16,7 +16,7 @@
 // "cortes", "es_corte_especial"), bisagra, ranura, corte, requiere_plano and
 // enriquecida_con_cix.
 // Returns false when the text cannot be read (a matched number that does not
-// read, ...): it then logs the warning "Error extrayendo mecanizados de " +
+// read, a value no panel can have, a thickness in pieza.mat beyond 100 m...): it then logs the warning "Error extrayendo mecanizados de " +
 // file_name + ": " + reason and leaves `pieza` exactly as it was (no partial
 // geometry, hinge or groove block).
 // `file_name` is the last component of the file's path (for the warning only).

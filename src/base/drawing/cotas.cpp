@@ -123,39 +123,199 @@ QString left_code_points(const QString &text, int n)
 namespace {
 // A text written beside the end, past a leader: the span is under 10 mm, or
 // the centred text would reach its ticks.
+// A dimension's text, measured once for the many places a page tries it at.
+const MedidaTexto &medida(const QString &texto, double font_size)
+{
+    thread_local QString last;
+    thread_local double last_size = -1;
+    thread_local MedidaTexto m;
+    if (font_size != last_size || texto != last) {
+        m = medir_texto(texto, false, font_size);
+        last = texto;
+        last_size = font_size;
+    }
+    return m;
+}
+
 bool forma_corta(double distancia, const QString &texto, double font_size)
 {
-    return distancia < 10 * mm || ancho_texto(texto, false, font_size) + 2 * (1.2 * mm + 0.5 * mm) > distancia;
+    return distancia < 10 * mm || medida(texto, font_size).ancho + 2 * (1.2 * mm + 0.5 * mm) > distancia;
 }
+
+using Line = LabelRegister::Line;
+
+void draw_lines(PageCanvas &c, const CotaLayout &k)
+{
+    c.set_stroke_color(C_TEXT_DARK);
+    c.set_line_width(0.4);
+    for (const LabelRegister::Segment &s : k.lineas) {
+        if (s.what == Line::Leader)
+            c.set_dash({});
+        c.line(s.a.x(), s.a.y(), s.b.x(), s.b.y());
+    }
+}
+
+void draw_text(PageCanvas &c, const CotaLayout &k)
+{
+    c.set_font(QStringLiteral("Helvetica"), k.font_size);
+    c.set_fill_color(C_TEXT_PRIMARY);
+    if (k.angle != 0) {
+        c.translate(k.anchor.x(), k.anchor.y());
+        c.rotate(90);
+        if (k.corta)
+            c.draw_string(0, 0, k.texto);
+        else
+            c.draw_centred_string(0, 0, k.texto);
+    } else if (k.corta) {
+        c.draw_string(k.anchor.x(), k.anchor.y(), k.texto);
+    } else {
+        c.draw_centred_string(k.anchor.x(), k.anchor.y(), k.texto);
+    }
+}
+
 } // namespace
 
-DisposicionCota disponer_cota_horizontal(double x1, double y1, double x2, double offset_y, const QString &texto,
-                                         double font_size, const TextoCota &pos)
+CotaLayout disponer_cota_horizontal(double x1, double y1, double x2, double offset_y, const QString &texto,
+                                    double font_size, const TextoCota &pos)
 {
-    const double cy = y1 + offset_y;
-    const double baseline = offset_y > 0 ? cy + pos.sobre : cy - pos.bajo;
-    if (forma_corta(std::abs(x2 - x1), texto, font_size)) {
-        const double x_max = std::max(x1, x2);
-        const QRectF box = caja_texto(x_max + 4 * mm, baseline, texto, false, font_size);
-        return {box, x_max, box.right()};
-    }
-    const QRectF box = caja_texto((x1 + x2) / 2, baseline, texto, false, font_size, true);
-    return {box, box.left(), box.right()};
+    CotaLayout k;
+    disponer_cota_horizontal(k, x1, y1, x2, offset_y, texto, font_size, pos);
+    return k;
 }
 
-DisposicionCota disponer_cota_vertical(double x1, double y1, double y2, double offset_x, const QString &texto,
-                                       double font_size, const TextoCota &pos)
+void disponer_cota_horizontal(CotaLayout &k, double x1, double y1, double x2, double offset_y, const QString &texto,
+                              double font_size, const TextoCota &pos)
 {
+    k.texto = texto;
+    k.font_size = font_size;
+    k.horizontal = true;
+    k.angle = 0;
+    k.lineas.clear();
+    const double cy = y1 + offset_y;
+    const double s = offset_y > 0 ? 1.0 : -1.0;
+    for (double x : {x1, x2})
+        k.lineas.push_back({QPointF(x, y1 + s * 1.5 * mm), QPointF(x, cy + s * 2 * mm), Line::Extension});
+    k.lineas.push_back({QPointF(x1, cy), QPointF(x2, cy), Line::DimensionLine});
+    for (double x : {x1, x2})
+        k.lineas.push_back({QPointF(x - 1.2 * mm, cy - 1.2 * mm), QPointF(x + 1.2 * mm, cy + 1.2 * mm), Line::Tick});
+    const double baseline = offset_y > 0 ? cy + pos.sobre : cy - pos.bajo;
+    k.corta = forma_corta(std::abs(x2 - x1), texto, font_size);
+    if (k.corta) {
+        const double x_max = std::max(x1, x2);
+        k.lineas.push_back({QPointF(x_max, cy), QPointF(x_max + 3 * mm + pos.along, cy), Line::Leader});
+        k.anchor = QPointF(x_max + 4 * mm + pos.along, baseline);
+        k.caja = caja_texto(k.anchor.x(), k.anchor.y(), medida(texto, font_size));
+        k.desde = x_max;
+        k.hasta = k.caja.right();
+    } else {
+        k.anchor = QPointF((x1 + x2) / 2 + pos.along, baseline);
+        k.caja = caja_texto(k.anchor.x(), k.anchor.y(), medida(texto, font_size), true);
+        k.desde = k.caja.left();
+        k.hasta = k.caja.right();
+    }
+}
+
+CotaLayout disponer_cota_vertical(double x1, double y1, double y2, double offset_x, const QString &texto,
+                                  double font_size, const TextoCota &pos)
+{
+    CotaLayout k;
+    disponer_cota_vertical(k, x1, y1, y2, offset_x, texto, font_size, pos);
+    return k;
+}
+
+void disponer_cota_vertical(CotaLayout &k, double x1, double y1, double y2, double offset_x, const QString &texto,
+                            double font_size, const TextoCota &pos)
+{
+    k.texto = texto;
+    k.font_size = font_size;
+    k.horizontal = false;
+    k.angle = 90;
+    k.lineas.clear();
     const double cx = x1 + offset_x;
+    const double s = offset_x > 0 ? 1.0 : -1.0;
+    for (double y : {y1, y2})
+        k.lineas.push_back({QPointF(x1 + s * 1.5 * mm, y), QPointF(cx + s * 2 * mm, y), Line::Extension});
+    k.lineas.push_back({QPointF(cx, y1), QPointF(cx, y2), Line::DimensionLine});
+    for (double y : {y1, y2})
+        k.lineas.push_back({QPointF(cx - 1.2 * mm, y - 1.2 * mm), QPointF(cx + 1.2 * mm, y + 1.2 * mm), Line::Tick});
     const double bx = offset_x > 0 ? cx + pos.der : cx - pos.izq;
     const double mid = (y1 + y2) / 2;
     const double distancia = std::abs(y2 - y1);
-    if (forma_corta(distancia, texto, font_size)) {
-        const QRectF box = caja_texto(bx, mid + distancia / 2 + 4 * mm, texto, false, font_size, false, 90);
-        return {box, mid + distancia / 2, box.bottom()};
+    k.corta = forma_corta(distancia, texto, font_size);
+    if (k.corta) {
+        // The leader runs along the text's baseline, from the upper point's height.
+        const double y_dist = mid + distancia / 2;
+        k.lineas.push_back({QPointF(bx, y_dist), QPointF(bx, y_dist + 3 * mm + pos.along), Line::Leader});
+        k.anchor = QPointF(bx, y_dist + 4 * mm + pos.along);
+        k.caja = caja_texto(k.anchor.x(), k.anchor.y(), medida(texto, font_size), false, 90);
+        k.desde = y_dist;
+        k.hasta = k.caja.bottom();
+    } else {
+        k.anchor = QPointF(bx, mid + pos.along);
+        k.caja = caja_texto(k.anchor.x(), k.anchor.y(), medida(texto, font_size), true, 90);
+        k.desde = k.caja.top();
+        k.hasta = k.caja.bottom();
     }
-    const QRectF box = caja_texto(bx, mid, texto, false, font_size, true, 90);
-    return {box, box.top(), box.bottom()};
+}
+
+void trazar_cota(PageCanvas &c, const CotaLayout &k)
+{
+    c.save_state();
+    draw_lines(c, k);
+    c.restore_state();
+}
+
+LabelRegister::Label etiqueta_cota(const CotaLayout &k)
+{
+    return {.text = k.texto,
+            .kind = LabelKind::Dimension,
+            .style = {.size = k.font_size, .centred = !k.corta, .angle = k.angle},
+            .anchor = k.anchor};
+}
+
+void dibujar_cota(PageCanvas &c, LabelRegister &textos, const CotaLayout &k, int id)
+{
+    c.save_state();
+    draw_lines(c, k);
+    if (id < 0)
+        id = textos.put(etiqueta_cota(k), k.lineas);
+    textos.draw_recorded(c, id);
+    c.restore_state();
+}
+
+void dibujar_cota_movil(PageCanvas &c, LabelRegister &textos, bool horizontal, double a, double b, double base,
+                        double offset, const QString &texto, double paso, int reach, bool ambos_lados,
+                        double font_size)
+{
+    constexpr double kAlong = 3 * mm;
+    const auto at = [&](int move, int row) {
+        const TextoCota pos{.along = (row % 2 ? 1 : -1) * ((row + 1) / 2) * kAlong};
+        const double o = offset + move * paso;
+        return horizontal ? disponer_cota_horizontal(a, base, b, o, texto, font_size, pos)
+                          : disponer_cota_vertical(base, a, b, o, texto, font_size, pos);
+    };
+    // How far the text may go from the middle and keep 0.5 mm from the ticks.
+    const double room = (std::abs(b - a) - ancho_texto(texto, false, font_size)) / 2 - (1.2 * mm + 0.5 * mm);
+    constexpr int kRows = 7;
+    CotaLayout k;   // the try in hand: its lines are the register's until the next one
+    const auto shape = [&](int move, int row) -> std::optional<LabelRegister::Try> {
+        k = at(move, row);
+        if (row > 0 && (k.corta || ((row + 1) / 2) * kAlong > room))
+            return std::nullopt;
+        return LabelRegister::Try{k.anchor, k.caja, k.lineas};
+    };
+    const LabelMoves moves{.reach = reach, .other_way = ambos_lados, .rows = kRows, .into_room = false};
+    std::pair<int, int> taken{0, 0};
+    const int id = textos.place(etiqueta_cota(at(0, 0)), moves, shape, {}, {.guides = true}, &taken);
+    dibujar_cota(c, textos, at(taken.first, taken.second), id);
+}
+
+QString texto_cota(double valor)
+{
+    const auto t = limpiar_cota_str(valor);
+    if (!t)
+        throw DrawingError(t.error());
+    return t.value();
 }
 
 QRectF dibujar_cota_horizontal(PageCanvas &c, double x1, double y1, double x2, double offset_y, double valor_numerico,
@@ -175,63 +335,23 @@ QRectF dibujar_cota_vertical(PageCanvas &c, double x1, double y1, double y2, dou
 QRectF dibujar_cota_horizontal(PageCanvas &c, double x1, double y1, double x2, double offset_y, const QString &texto,
                                double font_size, const TextoCota &pos)
 {
+    const CotaLayout k = disponer_cota_horizontal(x1, y1, x2, offset_y, texto, font_size, pos);
     c.save_state();
-    c.set_stroke_color(C_TEXT_DARK);
-    c.set_line_width(0.4);
-    const double cy = y1 + offset_y;
-    const double s = offset_y > 0 ? 1.0 : -1.0;
-    for (double x : {x1, x2})
-        c.line(x, y1 + s * 1.5 * mm, x, cy + s * 2 * mm);
-    c.line(x1, cy, x2, cy);
-    for (double x : {x1, x2})
-        c.line(x - 1.2 * mm, cy - 1.2 * mm, x + 1.2 * mm, cy + 1.2 * mm);
-    c.set_font(QStringLiteral("Helvetica"), font_size);
-    c.set_fill_color(C_TEXT_PRIMARY);
-    const double baseline = offset_y > 0 ? cy + pos.sobre : cy - pos.bajo;
-    if (forma_corta(std::abs(x2 - x1), texto, font_size)) {
-        const double x_max = std::max(x1, x2);
-        c.set_stroke_color(C_TEXT_DARK);
-        c.set_line_width(0.4);
-        c.set_dash({});
-        c.line(x_max, cy, x_max + 3 * mm, cy);
-        c.draw_string(x_max + 4 * mm, baseline, texto);
-    } else {
-        c.draw_centred_string((x1 + x2) / 2, baseline, texto);
-    }
+    draw_lines(c, k);
+    draw_text(c, k);
     c.restore_state();
-    return disponer_cota_horizontal(x1, y1, x2, offset_y, texto, font_size, pos).caja;
+    return k.caja;
 }
 
 QRectF dibujar_cota_vertical(PageCanvas &c, double x1, double y1, double y2, double offset_x, const QString &texto,
                              double font_size, const TextoCota &pos)
 {
+    const CotaLayout k = disponer_cota_vertical(x1, y1, y2, offset_x, texto, font_size, pos);
     c.save_state();
-    c.set_stroke_color(C_TEXT_DARK);
-    c.set_line_width(0.4);
-    const double cx = x1 + offset_x;
-    const double s = offset_x > 0 ? 1.0 : -1.0;
-    for (double y : {y1, y2})
-        c.line(x1 + s * 1.5 * mm, y, cx + s * 2 * mm, y);
-    c.line(cx, y1, cx, y2);
-    for (double y : {y1, y2})
-        c.line(cx - 1.2 * mm, y - 1.2 * mm, cx + 1.2 * mm, y + 1.2 * mm);
-    c.set_font(QStringLiteral("Helvetica"), font_size);
-    c.set_fill_color(C_TEXT_PRIMARY);
-    c.translate(offset_x > 0 ? cx + pos.der : cx - pos.izq, (y1 + y2) / 2);
-    c.rotate(90);
-    const double distancia = std::abs(y2 - y1);
-    if (forma_corta(distancia, texto, font_size)) {
-        const double y_dist = distancia / 2;
-        c.set_stroke_color(C_TEXT_DARK);
-        c.set_line_width(0.4);
-        c.set_dash({});
-        c.line(y_dist, 0, y_dist + 3 * mm, 0);
-        c.draw_string(y_dist + 4 * mm, 0, texto);
-    } else {
-        c.draw_centred_string(0, 0, texto);
-    }
+    draw_lines(c, k);
+    draw_text(c, k);
     c.restore_state();
-    return disponer_cota_vertical(x1, y1, y2, offset_x, texto, font_size, pos).caja;
+    return k.caja;
 }
 
 void dibujar_ejes_simetria(PageCanvas &c, double cx, double cy, double r_esc)

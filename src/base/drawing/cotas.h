@@ -9,6 +9,7 @@
 // an error value.
 #include "base/core/json.h"
 #include "base/core/result.h"
+#include "base/drawing/label_register.h"
 #include "base/drawing/page_canvas.h"
 
 #include <QRectF>
@@ -16,6 +17,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace drawing {
 
@@ -57,24 +59,59 @@ struct TextoCota
     double bajo = 2.5 * mm;    // below a horizontal line below its points
     double izq = 1.0 * mm;     // left of a vertical line left of its points
     double der = 2.5 * mm;     // right of a vertical line right of its points
+    double along = 0;          // the long form's text moved along its line from the middle; the short form's leader made longer
 };
 // Point dimensions stand on levels 2.5 mm apart: their texts keep 0.8 mm
 // from their own line on either side, so they stay clear of the next level's.
-inline constexpr TextoCota kTextoEscalonado{0.8 * mm, 2.3 * mm, 0.8 * mm, 2.3 * mm};
+inline constexpr TextoCota kTextoEscalonado{.sobre = 0.8 * mm, .bajo = 2.3 * mm, .izq = 0.8 * mm, .der = 2.3 * mm};
 
-// Where a dimension's text lands: its page box, and the stretch along the
-// dimension line that the text (with a short form's leader) takes.
-struct DisposicionCota
+// A dimension worked out once, before anything is drawn: where its text
+// lands and the lines it draws, in drawing order (the extension lines, the
+// dimension line, the ticks and a short form's leader).
+struct CotaLayout
 {
-    QRectF caja;
-    double desde = 0, hasta = 0;
+    QString texto{};
+    double font_size = 6;
+    bool horizontal = true;
+    bool corta = false;        // the short form: the text past a leader
+    QPointF anchor{};          // the text's, centred on the long form
+    double angle = 0;          // 90 for a vertical dimension
+    QRectF caja{};             // the text's page box
+    double desde = 0, hasta = 0;   // the stretch along the line the text (with a short form's leader) takes
+    std::vector<LabelRegister::Segment> lineas{};
 };
-DisposicionCota disponer_cota_horizontal(double x1, double y1, double x2, double offset_y, const QString &texto,
-                                         double font_size = 6, const TextoCota &pos = {});
-DisposicionCota disponer_cota_vertical(double x1, double y1, double y2, double offset_x, const QString &texto,
-                                       double font_size = 6, const TextoCota &pos = {});
+CotaLayout disponer_cota_horizontal(double x1, double y1, double x2, double offset_y, const QString &texto,
+                                    double font_size = 6, const TextoCota &pos = {});
+CotaLayout disponer_cota_vertical(double x1, double y1, double y2, double offset_x, const QString &texto,
+                                  double font_size = 6, const TextoCota &pos = {});
+// The same into `k`, which keeps its buffers (a dimension tried at many places).
+void disponer_cota_horizontal(CotaLayout &k, double x1, double y1, double x2, double offset_y, const QString &texto,
+                              double font_size, const TextoCota &pos);
+void disponer_cota_vertical(CotaLayout &k, double x1, double y1, double y2, double offset_x, const QString &texto,
+                            double font_size, const TextoCota &pos);
+// The dimension's lines in the dash pattern in force (the leader solid).
+void trazar_cota(PageCanvas &c, const CotaLayout &k);
+// The label a register places for it.
+LabelRegister::Label etiqueta_cota(const CotaLayout &k);
+// A page's dimension: its lines, then its text drawn through the page's
+// register, which records it (`id` a text the register placed for it, or
+// -1: recorded here where it stands).
+void dibujar_cota(PageCanvas &c, LabelRegister &textos, const CotaLayout &k, int id = -1);
 
-// Both return the page box of the text they drew.
+// A page's dimension whose line may move off `offset` to find room: by
+// `paso` (signed: the first way), `reach` steps that way, and as many the
+// other way when `ambos_lados`; at each, its text (of the long form) may
+// also move along the line by 3 mm steps, while it keeps clear of its
+// ticks. It stays at `offset` when nothing is free.
+// `horizontal`: between page x a and b at page y `base`; else between page
+// y a and b at page x `base`.
+void dibujar_cota_movil(PageCanvas &c, LabelRegister &textos, bool horizontal, double a, double b, double base,
+                        double offset, const QString &texto, double paso, int reach, bool ambos_lados,
+                        double font_size = 6);
+
+// The primitives on their own, each returning the page box of the text it
+// drew. A page draws its dimensions with dibujar_cota, so that its register
+// knows every text.
 QRectF dibujar_cota_horizontal(PageCanvas &c, double x1, double y1, double x2, double offset_y,
                                double valor_numerico, double font_size = 6);
 QRectF dibujar_cota_vertical(PageCanvas &c, double x1, double y1, double y2, double offset_x, double valor_numerico,
@@ -84,6 +121,8 @@ QRectF dibujar_cota_horizontal(PageCanvas &c, double x1, double y1, double x2, d
                                const QString &texto, double font_size, const TextoCota &pos);
 QRectF dibujar_cota_vertical(PageCanvas &c, double x1, double y1, double y2, double offset_x, const QString &texto,
                              double font_size, const TextoCota &pos);
+// The text of a dimension value; throws DrawingError for one that cannot be printed.
+QString texto_cota(double valor);
 void dibujar_ejes_simetria(PageCanvas &c, double cx, double cy, double r_esc);
 
 } // namespace drawing

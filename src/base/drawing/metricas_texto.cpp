@@ -457,7 +457,11 @@ double ancho_texto(const QString &texto, bool negrita, double tamano)
 
 QRectF caja_texto(double x, double y, const QString &texto, bool negrita, double tamano, bool centrado, double angulo)
 {
-    const MedidaTexto m = medir_texto(texto, negrita, tamano);
+    return caja_texto(x, y, medir_texto(texto, negrita, tamano), centrado, angulo);
+}
+
+QRectF caja_texto(double x, double y, const MedidaTexto &m, bool centrado, double angulo)
+{
     const double shift = centrado ? -m.ancho / 2 : 0;
     const double u0 = m.izq + shift, u1 = m.der + shift;
     if (std::abs(angulo - 90) < 1e-9)   // turned counter-clockwise: the glyphs stand left of the baseline

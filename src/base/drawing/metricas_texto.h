@@ -24,5 +24,7 @@ double ancho_texto(const QString &texto, bool negrita, double tamano);
 // baseline) in a user space turned by `angulo` degrees (0 or 90).
 QRectF caja_texto(double x, double y, const QString &texto, bool negrita, double tamano, bool centrado = false,
                   double angulo = 0);
+// The same for a text already measured.
+QRectF caja_texto(double x, double y, const MedidaTexto &m, bool centrado = false, double angulo = 0);
 
 } // namespace drawing

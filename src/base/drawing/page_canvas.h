@@ -10,7 +10,9 @@
 // backend, which paints it (PainterCanvas) or logs it (RecordingCanvas).
 // Failures (an unknown font, a restore without a save, a coordinate that is
 // not finite, a painter that cannot draw) throw CanvasError; the drawing
-// function turns them into an error value. One thread at a time.
+// function turns them into an error value. Geometry reaching past
+// kCoordinateLimit on the page is cut there before a backend sees it (a
+// rectangle or circle cut so becomes a path). One thread at a time.
 #include <QColor>
 #include <QPointF>
 #include <QString>
@@ -25,6 +27,11 @@ namespace drawing {
 inline constexpr double mm = 72.0 / 25.4;
 inline constexpr double kPageWidth = 210.0 * mm;    // A4 portrait, points
 inline constexpr double kPageHeight = 297.0 * mm;
+// How far from the page's origin a backend is ever handed a point, either
+// way on both axes (about 35 m): lines, paths and the parts of shapes beyond
+// it are cut away and a text anchored beyond it is left out, so the sheet
+// shows what it would show and no writer meets a number it cannot print.
+inline constexpr double kCoordinateLimit = 100000.0;   // points
 
 class CanvasError : public std::runtime_error
 {
@@ -117,6 +124,9 @@ protected:
     virtual void page_ended() = 0;
 
 private:
+    // The shape cut at the limit, as a path of the current user space.
+    void paint_cut(const CanvasPath &path, bool stroke, bool fill);
+
     CanvasState m_state;
     std::vector<CanvasState> m_saved;
 };

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace drawing {
@@ -21,10 +22,24 @@ void PainterCanvas::page_ended()
     m_transform_valid = m_pen_valid = m_brush_valid = false;
 }
 
+namespace {
+
+// A width, dash or font size the writer can print: never beyond the reach of
+// the page's coordinates (the state only checks that they are finite).
+double printable(double points)
+{
+    return std::min(std::abs(points), kCoordinateLimit);
+}
+
+// The widest pen the painter takes, device pixels.
+constexpr double kWidestPen = 30000;
+
+} // namespace
+
 QPen PainterCanvas::stroke_pen() const
 {
     const CanvasState &s = state();
-    const double width = std::abs(s.line_width) * m_scale;   // device pixels
+    const double width = std::min(printable(s.line_width) * m_scale, kWidestPen);   // device pixels
     QPen pen(QColor::fromRgb(s.stroke));
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
@@ -43,7 +58,7 @@ QPen PainterCanvas::stroke_pen() const
         QList<qreal> pattern;
         pattern.reserve(qsizetype(dash.size()));
         for (double d : dash)
-            pattern << std::max(d, 1e-6) / unit;
+            pattern << std::max(printable(d), 1e-6) / unit;
         pen.setDashPattern(pattern);
     }
     return pen;
@@ -148,11 +163,12 @@ const PainterCanvas::FontEntry &PainterCanvas::font_entry()
 {
     const CanvasState &s = state();
     const bool bold = s.font == QLatin1String("Helvetica-Bold");
-    const auto key = std::make_pair(bold, s.font_size);
+    const double size = printable(s.font_size);
+    const auto key = std::make_pair(bold, size);
     auto it = m_fonts.find(key);
     if (it == m_fonts.end()) {
         FontEntry entry;
-        entry.font = exports::pdf_font(s.font_size, bold);
+        entry.font = exports::pdf_font(size, bold);
         // Characters the two fonts lack show as their missing-glyph box: no
         // third font from the system enters the drawing.
         entry.font.setStyleStrategy(QFont::StyleStrategy(entry.font.styleStrategy() | QFont::NoFontMerging));
@@ -160,7 +176,7 @@ const PainterCanvas::FontEntry &PainterCanvas::font_entry()
         // device whose logical dpi differs from the one it paints at.
         const double logical = m_painter.device()->logicalDpiY();
         if (logical > 0 && std::abs(logical - m_scale * 72.0) > 0.5)
-            entry.font.setPointSizeF(s.font_size * m_scale * 72.0 / logical);
+            entry.font.setPointSizeF(size * m_scale * 72.0 / logical);
         entry.metrics = std::make_unique<QFontMetricsF>(entry.font, m_painter.device());
         it = m_fonts.emplace(key, std::move(entry)).first;
     }

@@ -60,35 +60,28 @@ void dibujar_cajetin(PlanoEnCurso &p)
         c.line(col, cy_m, col, cy_m + cajetin_h);
 
     const double arriba = cy_m + 11.5 * mm, abajo = cy_m + 3 * mm;
-    const QString helv = QStringLiteral("Helvetica"), bold = QStringLiteral("Helvetica-Bold");
-    const auto texto = [&](double x, double y, const QString &font, double size, QLatin1String color,
-                           const QString &text) {
-        c.set_font(font, size);
-        c.set_fill_color(color);
-        c.draw_string(x + 3 * mm, y, text);
+    // Each text 3 mm right of its column's rule, through the page's register.
+    const auto texto = [&](double x, double y, bool bold, double size, QLatin1String color, const QString &text) {
+        p.pg.textos.draw_now(c, {.text = text,
+                                 .kind = LabelKind::TitleBlock,
+                                 .style = {.bold = bold, .size = size, .colour = color},
+                                 .anchor = QPointF(x + 3 * mm, y)});
     };
-    texto(cx_m, arriba, bold, 11, C_TEXT_PRIMARY, QStringLiteral("VA DOVADA"));
-    texto(cx_m, abajo, helv, 7.5, C_TEXT_DARK, QStringLiteral("PLANO DE TALLER"));
-    texto(col1, arriba, helv, 6.5, C_TEXT_DARK, QStringLiteral("CÓDIGO DE PIEZA / ID:"));
+    texto(cx_m, arriba, true, 11, C_TEXT_PRIMARY, QStringLiteral("VA DOVADA"));
+    texto(cx_m, abajo, false, 7.5, C_TEXT_DARK, QStringLiteral("PLANO DE TALLER"));
+    texto(col1, arriba, false, 6.5, C_TEXT_DARK, QStringLiteral("CÓDIGO DE PIEZA / ID:"));
     // Each value keeps 1 mm from its cell's right rule.
     const Ajustado codigo = ajustar(left_code_points(p.id_mecanizado, 25), col2 - col1 - 4 * mm);
-    texto(col1, abajo, bold, codigo.tamano, C_TEXT_PRIMARY, codigo.texto);
-    texto(col2, arriba, helv, 6.5, C_TEXT_DARK, QStringLiteral("REFERENCIA DE ENSAMBLE:"));
+    texto(col1, abajo, true, codigo.tamano, C_TEXT_PRIMARY, codigo.texto);
+    texto(col2, arriba, false, 6.5, C_TEXT_DARK, QStringLiteral("REFERENCIA DE ENSAMBLE:"));
     const Ajustado ref =
         ajustar(p.etiq.isEmpty() ? QStringLiteral("N/A") : left_code_points(p.etiq, 40), col3 - col2 - 4 * mm);
-    texto(col2, abajo, bold, ref.tamano, C_TEXT_PRIMARY, ref.texto);
-
-    c.set_font(helv, 6.5);
-    c.set_fill_color(C_TEXT_DARK);
-    c.draw_string(col3 + 3 * mm, arriba, QStringLiteral("ESCALA:"));
-    c.draw_string(col4 + 3 * mm, arriba, QStringLiteral("UNIDADES:"));
+    texto(col2, abajo, true, ref.tamano, C_TEXT_PRIMARY, ref.texto);
+    texto(col3, arriba, false, 6.5, C_TEXT_DARK, QStringLiteral("ESCALA:"));
+    texto(col4, arriba, false, 6.5, C_TEXT_DARK, QStringLiteral("UNIDADES:"));
     const Ajustado escala = ajustar(texto_escala(p.pg.escala), col4 - col3 - 4 * mm);
-    c.set_font(bold, escala.tamano);
-    c.set_fill_color(C_TEXT_PRIMARY);
-    c.draw_string(col3 + 3 * mm, abajo, escala.texto);
-    if (escala.tamano != 8)
-        c.set_font(bold, 8);
-    c.draw_string(col4 + 3 * mm, abajo, QStringLiteral("mm"));
+    texto(col3, abajo, true, escala.tamano, C_TEXT_PRIMARY, escala.texto);
+    texto(col4, abajo, true, 8, C_TEXT_PRIMARY, QStringLiteral("mm"));
     c.restore_state();
 }
 

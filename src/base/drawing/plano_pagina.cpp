@@ -1,6 +1,7 @@
 #include "base/drawing/plano_pagina.h"
 
 #include "base/drawing/cotas.h"
+#include "base/drawing/metricas_texto.h"
 #include "base/theme/theme.h"
 
 #include <algorithm>
@@ -17,120 +18,33 @@ struct DrawingPageLayout::Cota
     double linea_base = 0;   // page coordinate across: the edge the extension lines start from
     double punto = 0;        // the point, along the axis
     double signo = 1;        // +1: the dimension lies above (right of) the panel
-    QString texto;
+    QString texto{};
     double cruce = 0;        // the point across the axis (page y of a horizontal one)
     double ext_desde = 0;    // where its extension line starts, across the axis
 };
 
 namespace {
 
-constexpr double kHueco = 1.0 * mm;     // along the line, between the texts and ticks of one level
-constexpr double kTick = 1.2 * mm;      // half the reach of a tick along the line
-constexpr double kCruce = 0.3 * mm;     // between a text and a line of another level that passes it
-
-// A point within 0.5 pt of one already dimensioned on the axis.
-bool duplicada(const std::vector<CotaDibujada> &cotas, double canvas_val)
-{
-    for (const CotaDibujada &e : cotas)
-        if (std::abs(e.canvas_val - canvas_val) < 0.5)
-            return true;
-    return false;
-}
-
-double separacion(double a0, double a1, double b0, double b1)
-{
-    return std::max(b0 - a1, a0 - b1);
-}
-
 double offset_de(int nivel)
 {
     return 3 * mm + 2.5 * mm * nivel;
 }
 
-struct Geometria
+// Within 0.5 pt of a position already dimensioned on the axis.
+bool duplicada(const std::set<double> &vals, double canvas_val)
 {
-    DisposicionCota d;
-    double p1, p2;   // the two ends along the line
-    double texto_desde(bool eje_x) const { return eje_x ? d.caja.left() : d.caja.top(); }
-    double texto_hasta(bool eje_x) const { return eje_x ? d.caja.right() : d.caja.bottom(); }
-};
-
-Geometria geometria(bool eje_x, double borde, double linea_base, double punto, double offset, const QString &texto)
-{
-    const double a = std::min(borde, punto), b = std::max(borde, punto);
-    const DisposicionCota d = eje_x ? disponer_cota_horizontal(a, linea_base, b, offset, texto, 6, kTextoEscalonado)
-                                    : disponer_cota_vertical(linea_base, a, b, offset, texto, 6, kTextoEscalonado);
-    return {d, a, b};
+    const auto it = vals.lower_bound(canvas_val - 0.5);
+    return it != vals.end() && *it - canvas_val < 0.5 && canvas_val - *it < 0.5;
 }
 
-// Whether a dimension with this text stretch and these ends may stand on `nivel` of a side.
-bool cabe(const std::vector<CotaEnLado> &lado, int nivel, double desde, double hasta, double texto_desde,
-          double texto_hasta, double p1, double p2, bool con_cruces = true)
-{
-    for (const CotaEnLado &o : lado) {
-        if (o.nivel != nivel && !con_cruces)
-            continue;
-        if (o.nivel == nivel) {
-            if (separacion(desde, hasta, o.desde, o.hasta) < kHueco)
-                return false;
-            // A tick both dimensions share (the edge they measure from) is one mark: it blocks neither.
-            const auto compartido = [](double t, double a, double b) {
-                return std::abs(t - a) < 0.5 || std::abs(t - b) < 0.5;
-            };
-            for (double t : {o.p1, o.p2})
-                if (!compartido(t, p1, p2) && separacion(desde, hasta, t - kTick, t + kTick) < kHueco)
-                    return false;
-            for (double t : {p1, p2}) {
-                if (!compartido(t, o.p1, o.p2) && separacion(t - kTick, t + kTick, o.desde, o.hasta) < kHueco)
-                    return false;
-                for (double u : {o.p1, o.p2})   // one tick drawn twice is one tick
-                    if (std::abs(t - u) >= 0.5 && std::abs(t - u) < 2 * kTick + kHueco)
-                        return false;
-            }
-        } else {
-            // The outer one's extension lines cross the inner level; its ticks reach into the level next to it.
-            const bool nueva_fuera = nivel > o.nivel;
-            const double r = std::abs(nivel - o.nivel) == 1 ? kTick : 0.2 * mm;
-            // A line that crosses a short form's leader reads well: only the texts count here.
-            const double t0 = nueva_fuera ? o.texto_desde : texto_desde;
-            const double t1 = nueva_fuera ? o.texto_hasta : texto_hasta;
-            const double lineas[2] = {nueva_fuera ? p1 : o.p1, nueva_fuera ? p2 : o.p2};
-            for (double t : lineas)
-                if (separacion(t0, t1, t - r, t + r) < kCruce)
-                    return false;
-        }
-    }
-    return true;
-}
+constexpr int kHasta5[] = {1, 2, 3, 4, 5};
+constexpr int kFuera[] = {6, 7, 8, 9, 10, 11, 12, 13, 14};
+// Where a line of another level may pass its text, but no text meets another.
+constexpr int kUltimos[] = {5, 6, 7, 8, 4, 3};
 
-// The lowest level of 1..5 where the dimension finds room, 0 when none.
-int nivel_libre(const std::vector<CotaEnLado> &lado, const RegistroTextos &textos, bool eje_x, double borde,
-                double linea_base, double punto, double signo, const QString &texto, int desde_nivel = 1,
-                int hasta_nivel = DrawingPageLayout::kNivelesMax, bool con_cruces = true)
+long long clave_fila(double v)
 {
-    for (int nivel = desde_nivel; nivel <= hasta_nivel; ++nivel) {
-        const Geometria g = geometria(eje_x, borde, linea_base, punto, signo * offset_de(nivel), texto);
-        if (cabe(lado, nivel, g.d.desde, g.d.hasta, g.texto_desde(eje_x), g.texto_hasta(eje_x), g.p1, g.p2, con_cruces)
-            && textos.libre(g.d.caja))
-            return nivel;
-    }
-    return 0;
-}
-
-void anotar(std::vector<CotaEnLado> &lado, RegistroTextos &textos, bool eje_x, double borde, double linea_base,
-            double punto, double signo, int nivel, const QString &texto)
-{
-    const Geometria g = geometria(eje_x, borde, linea_base, punto, signo * offset_de(nivel), texto);
-    lado.push_back({nivel, g.d.desde, g.d.hasta, g.texto_desde(eje_x), g.texto_hasta(eje_x), g.p1, g.p2});
-    textos.anotar_caja(g.d.caja);
-}
-
-QString texto_cota(double valor)
-{
-    const auto t = limpiar_cota_str(valor);
-    if (!t)
-        throw DrawingError(t.error());
-    return t.value();
+    return std::llround(std::floor(v));
 }
 
 } // namespace
@@ -159,41 +73,122 @@ bool DrawingPageLayout::calcular_layout()
 
 int DrawingPageLayout::nivel_max(Lado lado) const
 {
-    int n = 0;
-    for (const CotaEnLado &k : cotas_por_lado[size_t(lado)])
-        n = std::max(n, k.nivel);
-    return n;
+    return cotas_por_lado[size_t(lado)].max_level();
+}
+
+void DrawingPageLayout::anotar_fila(FilaPuntos f)
+{
+    const int id = int(filas.size());
+    for (double v : f.canvas)
+        m_filas_por_punto[{f.eje_x, clave_fila(v)}].push_back(id);
+    filas.push_back(std::move(f));
+}
+
+FilaPuntos *DrawingPageLayout::fila_de(bool eje_x, double punto, double cruce)
+{
+    int found = -1;
+    for (long long key = clave_fila(punto) - 1; key <= clave_fila(punto) + 1; ++key) {
+        const auto it = m_filas_por_punto.find({eje_x, key});
+        if (it == m_filas_por_punto.end())
+            continue;
+        for (int id : it->second) {
+            const FilaPuntos &f = filas[size_t(id)];
+            if (id > found && std::abs(f.cruce - cruce) < 0.5
+                && std::any_of(f.canvas.begin(), f.canvas.end(), [&](double v) { return std::abs(v - punto) < 0.5; }))
+                found = id;
+        }
+    }
+    return found < 0 ? nullptr : &filas[size_t(found)];
+}
+
+CotaLayout DrawingPageLayout::cota_en(const Cota &k, double punto, const QString &texto, int nivel,
+                                      double along) const
+{
+    CotaLayout out;
+    cota_en(out, k, punto, texto, nivel, along);
+    return out;
+}
+
+void DrawingPageLayout::cota_en(CotaLayout &out, const Cota &k, double punto, const QString &texto, int nivel,
+                                double along) const
+{
+    const double a = std::min(k.borde, punto), b = std::max(k.borde, punto);
+    const double offset = k.signo * offset_de(nivel);
+    TextoCota pos = kTextoEscalonado;
+    pos.along = along;
+    if (k.eje_x)
+        disponer_cota_horizontal(out, a, k.linea_base, b, offset, texto, 6, pos);
+    else
+        disponer_cota_vertical(out, k.linea_base, a, b, offset, texto, 6, pos);
+}
+
+std::optional<DrawingPageLayout::Nivel> DrawingPageLayout::colocar_cota(const Cota &k, double punto,
+                                                                        const QString &texto,
+                                                                        std::span<const int> niveles, bool estricta,
+                                                                        bool desplazar)
+{
+    const DimensionLevels &lado = cotas_por_lado[size_t(k.lado)];
+    const double a = std::min(k.borde, punto), b = std::max(k.borde, punto);
+    // At each level the text may also move along its line, 2 mm at a time:
+    // the long form's either way while it keeps 0.5 mm from its ticks, the
+    // short form's further out on a longer leader.
+    constexpr double kAlong = 2 * mm;
+    constexpr int kRows = 7;
+    const CotaLayout primera = cota_en(k, punto, texto, niveles.front());
+    const double holgura = (b - a - ancho_texto(texto, false, 6)) / 2 - (1.2 * mm + 0.5 * mm);
+    const auto along = [&](int row) {
+        return primera.corta ? row * kAlong : (row % 2 ? 1 : -1) * ((row + 1) / 2) * kAlong;
+    };
+    // The try in hand: the register asks the rule, and records, the one the shape gave last.
+    CotaLayout g;
+    const auto shape = [&](int move, int row) -> std::optional<LabelRegister::Try> {
+        if (row > 0 && (primera.corta ? row > 3 : ((row + 1) / 2) * kAlong > holgura))
+            return std::nullopt;
+        cota_en(g, k, punto, texto, niveles[size_t(move)], along(row));
+        return LabelRegister::Try{g.anchor, g.caja, g.lineas};
+    };
+    const auto rule = [&](const LabelRegister::Try &, int move, int) {
+        return lado.fits({.nivel = niveles[size_t(move)], .desde = g.desde, .hasta = g.hasta, .p1 = a, .p2 = b});
+    };
+    std::pair<int, int> chosen{0, 0};
+    const LabelMoves moves{.reach = int(niveles.size()) - 1,
+                           .other_way = false,
+                           .rows = desplazar ? kRows : 1,
+                           .into_room = false,
+                           .stay = false};
+    const int id = textos.place(etiqueta_cota(primera), moves, shape, rule, {.lines = estricta, .guides = estricta},
+                                &chosen);
+    if (id < 0)
+        return std::nullopt;
+    return Nivel{niveles[size_t(chosen.first)], id, std::move(g)};
 }
 
 bool DrawingPageLayout::acotar_eje(PageCanvas &c, const Cota &k)
 {
-    std::vector<CotaEnLado> &lado = cotas_por_lado[size_t(k.lado)];
+    DimensionLevels &lado = cotas_por_lado[size_t(k.lado)];
     std::vector<CotaDibujada> &registro = k.eje_x ? cotas_x_dibujadas : cotas_y_dibujadas;
-    const double cruce_punto = k.cruce;   // rows are told by their page coordinate across
-    FilaPuntos *fila = nullptr;
-    for (FilaPuntos &f : filas) {
-        if (f.eje_x != k.eje_x)
-            continue;
-        for (double v : f.canvas)
-            if (std::abs(v - k.punto) < 0.5 && std::abs(f.cruce - cruce_punto) < 0.5)
-                fila = &f;
-    }
+    std::set<double> &vals = k.eje_x ? m_x_vals : m_y_vals;
+    FilaPuntos *fila = fila_de(k.eje_x, k.punto, k.cruce);   // rows are told by their page coordinate across
     QString texto = k.texto;
     double punto = k.punto;
     if (fila && fila->estado == FilaPuntos::Estado::Encadenada)
         return false;   // told by the row's one dimension
     if (fila && fila->estado == FilaPuntos::Estado::Pendiente) {
-        // Every point of the row on its own, tried on copies first.
-        std::vector<CotaEnLado> prueba = lado;
-        RegistroTextos prueba_textos = textos;
+        // Every point of the row on its own, tried and then taken back.
+        const LabelRegister::Mark prueba_textos = textos.mark();
+        const DimensionLevels::Mark prueba = lado.mark();
         bool todas = true;
         for (size_t i = 0; i < fila->canvas.size() && todas; ++i) {
             const QString t = texto_cota(fila->valores[i]);
-            const int n = nivel_libre(prueba, prueba_textos, k.eje_x, k.borde, k.linea_base, fila->canvas[i], k.signo, t);
-            if (n)
-                anotar(prueba, prueba_textos, k.eje_x, k.borde, k.linea_base, fila->canvas[i], k.signo, n, t);
-            todas = n > 0;
+            const auto n = colocar_cota(k, fila->canvas[i], t, kHasta5, true);
+            if (n) {
+                const double a = std::min(k.borde, fila->canvas[i]), b = std::max(k.borde, fila->canvas[i]);
+                lado.add({.nivel = n->nivel, .desde = n->cota.desde, .hasta = n->cota.hasta, .p1 = a, .p2 = b});
+            }
+            todas = n.has_value();
         }
+        lado.undo(prueba);
+        textos.undo(prueba_textos);
         fila->estado = todas ? FilaPuntos::Estado::Sueltas : FilaPuntos::Estado::Encadenada;
         if (!todas) {
             punto = fila->canvas.front();
@@ -201,40 +196,85 @@ bool DrawingPageLayout::acotar_eje(PageCanvas &c, const Cota &k)
                     + QStringLiteral("×") + texto_cota(fila->paso);
         }
     }
-    int nivel = nivel_libre(lado, textos, k.eje_x, k.borde, k.linea_base, punto, k.signo, texto);
-    if (!nivel)   // nothing on levels 1 to 5: further out while the frame allows, else the last level
-        nivel = nivel_libre(lado, textos, k.eje_x, k.borde, k.linea_base, punto, k.signo, texto, kNivelesMax + 1,
-                            kNivelesMax + 3);
-    // Then the outer levels, where a line of another level may pass its text but no text meets another.
-    for (int n : {kNivelesMax, kNivelesMax + 1, kNivelesMax + 2, kNivelesMax + 3, kNivelesMax - 1, kNivelesMax - 2})
-        if (!nivel)
-            nivel = nivel_libre(lado, textos, k.eje_x, k.borde, k.linea_base, punto, k.signo, texto, n, n, false);
-    if (!nivel)
-        nivel = kNivelesMax;
-    const double a = std::min(k.borde, punto), b = std::max(k.borde, punto);
-    const double offset = k.signo * offset_de(nivel);
+    // Levels 1 to 5, the text where it belongs first, then moved along its
+    // line; then further out while the frame allows; then where a line of
+    // another level may pass its text.
+    std::optional<Nivel> n = colocar_cota(k, punto, texto, kHasta5, true);
+    if (!n)
+        n = colocar_cota(k, punto, texto, kHasta5, true, true);
+    if (!n)
+        n = colocar_cota(k, punto, texto, kFuera, true);
+    if (!n)
+        n = colocar_cota(k, punto, texto, kUltimos, false);
+    if (!n)   // the last level, whatever it meets
+        n = Nivel{kNivelesMax, -1, cota_en(k, punto, texto, kNivelesMax)};
     // The extension line from the point to the edge first, then the dimension.
     if (k.eje_x)
         c.line(punto, k.ext_desde, punto, k.linea_base);
     else
         c.line(k.ext_desde, punto, k.linea_base, punto);
-    if (k.eje_x)
-        dibujar_cota_horizontal(c, a, k.linea_base, b, offset, texto, 6, kTextoEscalonado);
-    else
-        dibujar_cota_vertical(c, k.linea_base, a, b, offset, texto, 6, kTextoEscalonado);
-    anotar(lado, textos, k.eje_x, k.borde, k.linea_base, punto, k.signo, nivel, texto);
+    dibujar_cota(c, textos, n->cota, n->texto);
+    const double a = std::min(k.borde, punto), b = std::max(k.borde, punto);
+    lado.add({.nivel = n->nivel, .desde = n->cota.desde, .hasta = n->cota.hasta, .p1 = a, .p2 = b});
     if (fila && fila->estado == FilaPuntos::Estado::Encadenada) {
-        for (double v : fila->canvas)
-            registro.push_back({v, nivel, k.lado});
+        for (double v : fila->canvas) {
+            registro.push_back({v, n->nivel, k.lado});
+            vals.insert(v);
+        }
         return true;
     }
-    registro.push_back({punto, nivel, k.lado});
+    registro.push_back({punto, n->nivel, k.lado});
+    vals.insert(punto);
     return true;
+}
+
+void DrawingPageLayout::anotar_guias(double real_px, double real_py, double canvas_px, double canvas_py)
+{
+    const bool is_left = real_px <= lpx / 2;
+    const bool is_bottom = real_py >= lpy / 2;
+    const double x_edge_canvas = is_left ? origen_x : origen_x + lpx_esc;
+    const double y_edge_canvas = is_bottom ? origen_y : origen_y + lpy_esc;
+    const QRectF zona = LabelRegister::room();
+    if (0.5 < real_px && real_px < lpx - 0.5) {
+        textos.add_line(QPointF(canvas_px, is_bottom ? canvas_py + 2 * mm : canvas_py - 2 * mm),
+                        QPointF(canvas_px, y_edge_canvas), LabelRegister::Line::Guide);
+        std::vector<Pendiente> &hay = m_pendientes[{true, std::llround(canvas_px * 100)}];
+        if (std::none_of(hay.begin(), hay.end(), [&](const Pendiente &o) { return o.lejos == is_bottom; })) {
+            const double s = is_bottom ? -1 : 1;
+            hay.push_back({textos.add_pending(QPointF(canvas_px, y_edge_canvas + s * 1.5 * mm),
+                                              QPointF(canvas_px, is_bottom ? zona.top() : zona.bottom())),
+                           is_bottom});
+        }
+    }
+    if (0.5 < real_py && real_py < lpy - 0.5) {
+        textos.add_line(QPointF(is_left ? canvas_px + 2 * mm : canvas_px - 2 * mm, canvas_py),
+                        QPointF(x_edge_canvas, canvas_py), LabelRegister::Line::Guide);
+        std::vector<Pendiente> &hay = m_pendientes[{false, std::llround(canvas_py * 100)}];
+        if (std::none_of(hay.begin(), hay.end(), [&](const Pendiente &o) { return o.lejos == is_left; })) {
+            const double s = is_left ? -1 : 1;
+            hay.push_back({textos.add_pending(QPointF(x_edge_canvas + s * 1.5 * mm, canvas_py),
+                                              QPointF(is_left ? zona.left() : zona.right(), canvas_py)),
+                           is_left});
+        }
+    }
+}
+
+void DrawingPageLayout::quitar_pendientes(bool eje_x, double canvas_val)
+{
+    const auto it = m_pendientes.find({eje_x, std::llround(canvas_val * 100)});
+    if (it == m_pendientes.end())
+        return;
+    for (const Pendiente &p : it->second)
+        textos.remove_line(p.id);
+    m_pendientes.erase(it);
 }
 
 void DrawingPageLayout::acotar_punto_dinamico(PageCanvas &c_canvas, double real_px, double real_py, double canvas_px,
                                         double canvas_py, std::string_view axis)
 {
+    // The point's own extension lines are drawn now, where they end.
+    quitar_pendientes(true, canvas_px);
+    quitar_pendientes(false, canvas_py);
     c_canvas.save_state();
     c_canvas.set_stroke_color(C_BORDER_DARK);
     c_canvas.set_line_width(0.3);
@@ -246,18 +286,28 @@ void DrawingPageLayout::acotar_punto_dinamico(PageCanvas &c_canvas, double real_
     const double y_edge_canvas = is_bottom ? origen_y : origen_y + lpy_esc;
 
     if ((axis == "both" || axis == "x") && 0.5 < real_px && real_px < lpx - 0.5
-        && !duplicada(cotas_x_dibujadas, canvas_px)) {
-        const Cota k{true, is_bottom ? Lado::Abajo : Lado::Arriba, x_edge_canvas, y_edge_canvas, canvas_px,
-                     is_bottom ? -1.0 : 1.0, texto_cota(is_left ? real_px : lpx - real_px), canvas_py,
-                     is_bottom ? canvas_py + 2 * mm : canvas_py - 2 * mm};
-        acotar_eje(c_canvas, k);
+        && !duplicada(m_x_vals, canvas_px)) {
+        acotar_eje(c_canvas, {.eje_x = true,
+                              .lado = is_bottom ? Lado::Abajo : Lado::Arriba,
+                              .borde = x_edge_canvas,
+                              .linea_base = y_edge_canvas,
+                              .punto = canvas_px,
+                              .signo = is_bottom ? -1.0 : 1.0,
+                              .texto = texto_cota(is_left ? real_px : lpx - real_px),
+                              .cruce = canvas_py,
+                              .ext_desde = is_bottom ? canvas_py + 2 * mm : canvas_py - 2 * mm});
     }
     if ((axis == "both" || axis == "y") && 0.5 < real_py && real_py < lpy - 0.5
-        && !duplicada(cotas_y_dibujadas, canvas_py)) {
-        const Cota k{false, is_left ? Lado::Izq : Lado::Der, y_edge_canvas, x_edge_canvas, canvas_py,
-                     is_left ? -1.0 : 1.0, texto_cota(is_bottom ? lpy - real_py : real_py), canvas_px,
-                     is_left ? canvas_px + 2 * mm : canvas_px - 2 * mm};
-        acotar_eje(c_canvas, k);
+        && !duplicada(m_y_vals, canvas_py)) {
+        acotar_eje(c_canvas, {.eje_x = false,
+                              .lado = is_left ? Lado::Izq : Lado::Der,
+                              .borde = y_edge_canvas,
+                              .linea_base = x_edge_canvas,
+                              .punto = canvas_py,
+                              .signo = is_left ? -1.0 : 1.0,
+                              .texto = texto_cota(is_bottom ? lpy - real_py : real_py),
+                              .cruce = canvas_px,
+                              .ext_desde = is_left ? canvas_px + 2 * mm : canvas_px - 2 * mm});
     }
     c_canvas.restore_state();
 }

@@ -4,12 +4,17 @@
 // the point dimensions and radius labels drawn on this page. Made new for
 // every drawing; acotar_punto_dinamico is bound to it.
 #include "base/core/json.h"
+#include "base/drawing/cotas.h"
+#include "base/drawing/dimension_levels.h"
+#include "base/drawing/label_register.h"
 #include "base/drawing/page_canvas.h"
-#include "base/drawing/registro_textos.h"
 
 #include <QString>
 
 #include <array>
+#include <optional>
+#include <span>
+#include <map>
 #include <set>
 #include <string_view>
 #include <tuple>
@@ -25,16 +30,6 @@ struct CotaDibujada
     double canvas_val = 0;   // page x (horizontal) or page y (vertical) of the point
     int nivel = 1;           // level on its side, 1 to 5 (past 5 only when nothing else finds room)
     Lado lado = Lado::Arriba;
-};
-
-// A point dimension on its side: the stretch its text takes along the
-// line and the two ends it marks with ticks (page points along the line).
-struct CotaEnLado
-{
-    int nivel = 1;
-    double desde = 0, hasta = 0;           // the text with a short form's leader
-    double texto_desde = 0, texto_hasta = 0;   // the text alone
-    double p1 = 0, p2 = 0;
 };
 
 // Equal marks (drills of one diameter) in a row at one pitch, measured from
@@ -74,11 +69,13 @@ struct DrawingPageLayout
     std::vector<CotaDibujada> cotas_x_dibujadas;
     std::vector<CotaDibujada> cotas_y_dibujadas;
     std::set<std::tuple<double, double, double>> radios_dibujados;
-    // Every text placed on the page, the title block's own excepted.
-    RegistroTextos textos;
+    // Every text of the page: each is placed, recorded and drawn through it.
+    LabelRegister textos;
     // Point dimensions by side; rows of equal drills found before they are dimensioned.
-    std::array<std::vector<CotaEnLado>, 4> cotas_por_lado;
+    std::array<DimensionLevels, 4> cotas_por_lado;
     std::vector<FilaPuntos> filas;
+    // Adds a row to `filas` and to the lookup of its points.
+    void anotar_fila(FilaPuntos f);
 
     static constexpr int kNivelesMax = 5;
 
@@ -102,12 +99,48 @@ struct DrawingPageLayout
     void acotar_punto_dinamico(PageCanvas &c_canvas, double real_px, double real_py, double canvas_px,
                                double canvas_py, std::string_view axis = "both");
 
+    // Tells the page's register where the guides of the point's dimensions
+    // would run (from the point to its edges), and their extension lines
+    // beyond the edges, before anything is drawn: a dimension text keeps off
+    // them (the extension lines' until the point's own dimensions are drawn).
+    void anotar_guias(double real_px, double real_py, double canvas_px, double canvas_py);
+
     // The outermost level used on a side, 0 for none.
     int nivel_max(Lado lado) const;
 
 private:
     struct Cota;
     bool acotar_eje(PageCanvas &c, const Cota &k);
+    // The row that holds the point, the last found when several do.
+    FilaPuntos *fila_de(bool eje_x, double punto, double cruce);
+    // The point's pending extension lines on that axis go: its dimension is being drawn.
+    void quitar_pendientes(bool eje_x, double canvas_val);
+    struct Nivel
+    {
+        int nivel = 0;
+        int texto = -1;   // the text the register placed
+        CotaLayout cota;
+    };
+    // The first of `niveles` where the dimension finds room, by the rules
+    // of a level and the register's (`estricta`: no line of another
+    // dimension through its text, nor its lines through another text), its
+    // text where it belongs or (`desplazar`) moved along its line.
+    std::optional<Nivel> colocar_cota(const Cota &k, double punto, const QString &texto,
+                                      std::span<const int> niveles, bool estricta, bool desplazar = false);
+    CotaLayout cota_en(const Cota &k, double punto, const QString &texto, int nivel, double along = 0) const;
+    void cota_en(CotaLayout &out, const Cota &k, double punto, const QString &texto, int nivel, double along) const;
+
+    // The page positions dimensioned on each axis, for the 0.5 pt rule.
+    std::set<double> m_x_vals, m_y_vals;
+    std::map<std::pair<bool, long long>, std::vector<int>> m_filas_por_punto;
+    // The pending extension lines of the points to dimension, by axis and page
+    // coordinate (0.01 pt): one a side, however many points share it.
+    struct Pendiente
+    {
+        int id;
+        bool lejos; // towards the bottom (x) or the left (y) edge
+    };
+    std::map<std::pair<bool, long long>, std::vector<Pendiente>> m_pendientes;
 };
 
 } // namespace drawing

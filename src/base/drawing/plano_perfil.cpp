@@ -14,7 +14,7 @@ namespace {
 
 struct Extension
 {
-    double cx, cw;
+    double cx = 0, cw = 0;
 };
 
 // A route's extent is that of the x of its points, each read as a number
@@ -48,16 +48,83 @@ std::optional<Extension> extension_de_ruta(const DrawingPageLayout &pg, const Js
     return Extension{cx, cw};
 }
 
-// Depth labels wait for every pocket: equal ones are counted, the others stacked.
-struct EtiquetaProfundidad
+// A cut-out or route as the side view shows it: where its pocket runs along
+// the panel, how deep, at what angle, and (for the sawn grooves of a
+// cut-out) its plan extent.
+struct Bolsillo
 {
-    QPointF punto;
-    QString texto;
+    Extension e{};
+    double dp = 0, az = 0;
+    bool ruta = false;
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;   // plan extent, mm: a cut-out's rectangle, a route's points
+    bool plano = false;                       // the plan extent reads
+    bool dibujar = true;
 };
 
-void dibujar_bolsillo(PageCanvas &c, DrawingPageLayout &pg, double lpz_esc, Extension e, double dp, double az,
-                      std::vector<EtiquetaProfundidad> &etiquetas)
+bool misma_profundidad(const Bolsillo &a, const Bolsillo &b)
 {
+    return std::abs(a.dp - b.dp) < 0.05 && a.az == 0 && b.az == 0;
+}
+
+// A sawn groove is read both as a route (its saw line) and, with its
+// neighbours, as a cut-out (their rectangle): one groove is drawn once. A
+// cut-out that holds the saw lines of its depth is drawn by them when it
+// holds several, and stands for the one it holds; and pockets that would
+// be drawn over each other (same extent, depth and angle) are drawn once.
+void una_vez(std::vector<Bolsillo> &bolsillos)
+{
+    constexpr double tol = 0.5;   // mm
+    for (Bolsillo &c : bolsillos) {
+        if (c.ruta || !c.plano)
+            continue;
+        std::vector<Bolsillo *> dentro;
+        for (Bolsillo &r : bolsillos)
+            if (r.ruta && r.plano && r.dibujar && misma_profundidad(c, r) && r.x0 >= c.x0 - tol && r.x1 <= c.x1 + tol
+                && r.y0 >= c.y0 - tol && r.y1 <= c.y1 + tol)
+                dentro.push_back(&r);
+        if (dentro.size() == 1)
+            dentro.front()->dibujar = false;
+        else if (dentro.size() > 1)
+            c.dibujar = false;
+    }
+    for (size_t i = 0; i < bolsillos.size(); ++i) {
+        Bolsillo &a = bolsillos[i];
+        for (size_t j = 0; j < i && a.dibujar; ++j) {
+            const Bolsillo &b = bolsillos[j];
+            if (b.dibujar && std::abs(a.e.cx - b.e.cx) < 0.01 && std::abs(a.e.cw - b.e.cw) < 0.01
+                && std::abs(a.dp - b.dp) < 1e-9 && a.az == b.az)
+                a.dibujar = false;
+        }
+    }
+}
+
+// The plan extent of a route's points, each read as a number.
+void extension_en_planta(Bolsillo &b, const Json &paths)
+{
+    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+    for (const Json &cmd : paths) {
+        if (!cmd.is_object() || !cmd.contains("x") || !cmd.contains("y"))
+            return;
+        const double x = _safe_float(cmd["x"]), y = _safe_float(cmd["y"]);
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    }
+    b.x0 = x0;
+    b.x1 = x1;
+    b.y0 = y0;
+    b.y1 = y1;
+    b.plano = all_finite({x0, x1, y0, y1});
+}
+
+// The pocket's body on the page, told to the register; a blind one without
+// a bevel gets its depth label (placed after every pocket), a bevel its angle.
+void dibujar_bolsillo(PageCanvas &c, DrawingPageLayout &pg, double lpz_esc, const Bolsillo &b,
+                      std::vector<LabelRegister::Label> &etiquetas)
+{
+    const Extension &e = b.e;
+    const double dp = b.dp, az = b.az;
     const double profundidad = std::min(dp, pg.lpz) * pg.escala * mm;
     const double top = pg.origen_lat_y + lpz_esc;
     const double y_corte = top - profundidad;
@@ -73,17 +140,26 @@ void dibujar_bolsillo(PageCanvas &c, DrawingPageLayout &pg, double lpz_esc, Exte
         bevel.line_to(e.cx, y_corte);
         bevel.close();
         c.draw_path(bevel, true, true);
-        c.set_font(QStringLiteral("Helvetica-Bold"), 6);
-        c.set_fill_color(C_ERROR);
-        const QString angulo = limpiar_cota_str(az).value() + QStringLiteral("º");
-        c.draw_string(e.cx + e.cw + 2, y_corte + profundidad / 2, angulo);
-        pg.textos.anotar_caja(caja_texto(e.cx + e.cw + 2, y_corte + profundidad / 2, angulo, true, 6));
+        const std::vector<QPointF> &pts = bevel.subpaths().front().points;
+        for (size_t i = 0; i < pts.size(); ++i)
+            pg.textos.add_line(pts[i], pts[(i + 1) % pts.size()], LabelRegister::Line::Contour);
+        // Beside the opening's right end at half depth; along to the right where something stands there.
+        const LabelRegister::Label l{.text = limpiar_cota_str(az).value() + QStringLiteral("º"),
+                                     .kind = LabelKind::Bevel,
+                                     .style = {.bold = true, .colour = C_ERROR},
+                                     .anchor = QPointF(e.cx + e.cw + 2, y_corte + profundidad / 2)};
+        const int i = pg.textos.place(l, {.step = QPointF(1.5 * mm, 0), .reach = 20, .other_way = false});
+        c.save_state();
+        pg.textos.draw_recorded(c, i);
+        c.restore_state();
         return;
     }
     c.rect(e.cx, y_corte, e.cw, profundidad + 0.1, true, true);
+    pg.textos.add_rect(QRectF(e.cx, y_corte, e.cw, profundidad + 0.1), LabelRegister::Line::Contour);
     if (dp < pg.lpz)
-        etiquetas.push_back({QPointF(e.cx + 1, pg.origen_lat_y - 8),
-                             QStringLiteral("P=") + limpiar_cota_str(dp).value() + QStringLiteral("mm")});
+        etiquetas.push_back({.text = QStringLiteral("P=") + limpiar_cota_str(dp).value() + QStringLiteral("mm"),
+                             .kind = LabelKind::Depth,
+                             .anchor = QPointF(e.cx + 1, pg.origen_lat_y - 8)});
 }
 
 } // namespace
@@ -93,82 +169,93 @@ void dibujar_vista_lateral(PlanoEnCurso &p)
     PageCanvas &c = p.c;
     DrawingPageLayout &pg = p.pg;
     const Json zero = 0;
-    std::vector<EtiquetaProfundidad> etiquetas;
+    std::vector<LabelRegister::Label> etiquetas;
     const double lpz_esc = pg.lpz * pg.escala * mm;   // the thickness at the plan's own scale
     c.save_state();
     c.set_stroke_color(C_TEXT_PRIMARY);
     c.set_fill_color(C_BORDER_MID);
     c.set_line_width(1.2);
     c.rect(pg.origen_x, pg.origen_lat_y, pg.lpx_esc, lpz_esc, true, true);
+    pg.textos.add_rect(QRectF(pg.origen_x, pg.origen_lat_y, pg.lpx_esc, lpz_esc), LabelRegister::Line::Contour);
     c.set_line_width(0.8);
     c.set_stroke_color(C_TEXT_PRIMARY);
 
     // Cut-outs first, then routes.
+    std::vector<Bolsillo> bolsillos;
     for (const char *list : {"cortes", "rutas"}) {
         const Json &items = as_list(list == std::string_view("cortes") ? p.cortes : p.rutas, list);
         for (size_t i = 0; i < items.size(); ++i) {
             const Json &item = as_map(items[i], list, i);
+            Bolsillo b;
             std::optional<Extension> e;
             if (const auto paths = item.find("paths"); paths != item.end()) {
                 e = extension_de_ruta(pg, *paths);   // nothing for a route without commands
+                b.ruta = true;
+                if (e)
+                    extension_en_planta(b, *paths);
             } else {
-                e = Extension{pg.origen_x + _safe_float(field(item, "x", zero)) * pg.escala * mm,
-                              _safe_float(field(item, "w", zero)) * pg.escala * mm};
+                const double x = _safe_float(field(item, "x", zero)), w = _safe_float(field(item, "w", zero));
+                const double y = _safe_float(field(item, "y", zero)), h = _safe_float(field(item, "h", zero));
+                e = Extension{pg.origen_x + x * pg.escala * mm, w * pg.escala * mm};
+                b.x0 = std::min(x, x + w);
+                b.x1 = std::max(x, x + w);
+                b.y0 = std::min(y, y + h);
+                b.y1 = std::max(y, y + h);
+                b.plano = all_finite({b.x0, b.x1, b.y0, b.y1});
             }
-            if (e)
-                dibujar_bolsillo(c, pg, lpz_esc, *e, _safe_float(field(item, "dp", zero)),
-                                 _safe_float(field(item, "az", zero)), etiquetas);
+            if (!e)
+                continue;
+            b.e = *e;
+            b.dp = _safe_float(field(item, "dp", zero));
+            b.az = _safe_float(field(item, "az", zero));
+            bolsillos.push_back(b);
         }
     }
+    una_vez(bolsillos);
+    for (const Bolsillo &b : bolsillos)
+        if (b.dibujar)
+            dibujar_bolsillo(c, pg, lpz_esc, b, etiquetas);
 
     c.set_fill_color(QLatin1String("#FFFFFF"));
     c.set_stroke_color(C_TEXT_PRIMARY);
-    const Json &taladros = as_list(p.taladros, "taladros");
-    for (size_t i = 0; i < taladros.size(); ++i) {
-        const Json &t = as_map(taladros[i], "taladros", i);
-        const double tx = pg.page_x(_safe_float(field(t, "x", zero)));
-        const double dia = _safe_float(field(t, "dia", zero));
-        const auto dp_it = t.find("dp");
-        const double dp = dp_it == t.end() ? pg.lpz : _safe_float(*dp_it);
-        const double tr = dia / 2 * pg.escala * mm;
-        const double profundidad = std::min(dp, pg.lpz) * pg.escala * mm;
+    for (const Taladro &t : p.drills) {
+        const double tx = t.tx;
+        const double tr = t.tr;
+        const double profundidad = std::min(t.dp, pg.lpz) * pg.escala * mm;
         const double y_corte = pg.origen_lat_y + lpz_esc - profundidad;
-        if (!all_finite({tx, dia, dp, tr, profundidad, y_corte, 2 * tr}))
+        if (!all_finite({tx, t.dia, t.dp, tr, profundidad, y_corte, 2 * tr}))
             continue;
         c.rect(tx - tr, y_corte, 2 * tr, profundidad + 0.1, true, true);
+        pg.textos.add_rect(QRectF(tx - tr, y_corte, 2 * tr, profundidad + 0.1), LabelRegister::Line::Contour);
         c.save_state();
         c.set_stroke_color(C_ERROR);
         c.set_line_width(0.4);
         c.set_dash({4, 2, 1, 2});
         c.line(tx, pg.origen_lat_y - 2 * mm, tx, pg.origen_lat_y + lpz_esc + 2 * mm);
+        pg.textos.add_line(QPointF(tx, pg.origen_lat_y - 2 * mm), QPointF(tx, pg.origen_lat_y + lpz_esc + 2 * mm),
+                           LabelRegister::Line::Axis);
         c.restore_state();
     }
 
-    // The thickness's text is known first, so that no depth label lands on it.
+    // The thickness first, so that no depth label lands on it.
     const double x_espesor = pg.origen_x + pg.lpx_esc;
-    pg.textos.anotar_caja(disponer_cota_vertical(x_espesor, pg.origen_lat_y, pg.origen_lat_y + lpz_esc, 7.5 * mm,
-                                                 limpiar_cota_str(pg.lpz).value())
-                              .caja);
-    std::vector<int> puestas;
-    for (const EtiquetaProfundidad &e : etiquetas) {
-        RegistroTextos::Texto t;
-        t.punto = e.punto;
-        t.texto = e.texto;
-        t.clase = RegistroTextos::Clase::Profundidad;
-        const int i = pg.textos.colocar_apilada(t, QPointF(0, -7), 3);
-        if (std::find(puestas.begin(), puestas.end(), i) == puestas.end())
-            puestas.push_back(i);
-    }
-    if (!puestas.empty()) {
-        c.set_font(QStringLiteral("Helvetica"), 6);
-        c.set_fill_color(C_TEXT_PRIMARY);
-        for (int i : puestas) {
-            const RegistroTextos::Texto &t = pg.textos.textos()[size_t(i)];
-            c.draw_string(t.punto.x(), t.punto.y(), t.texto_final());
-        }
-    }
-
-    dibujar_cota_vertical(c, x_espesor, pg.origen_lat_y, pg.origen_lat_y + lpz_esc, 7.5 * mm, pg.lpz);
+    dibujar_cota(c, pg.textos,
+                 disponer_cota_vertical(x_espesor, pg.origen_lat_y, pg.origen_lat_y + lpz_esc, 7.5 * mm,
+                                        texto_cota(pg.lpz)));
+    // Under the band, on three rows 7 pt apart, moved along by 1.5 mm steps where those are taken;
+    // equal labels that meet at their own place are told once, with their count ("P=8mm ×3").
+    const LabelMoves moves{.step = QPointF(1.5 * mm, 0),
+                           .reach = 60,
+                           .row_step = QPointF(0, -7),
+                           .rows = 3,
+                           .count_within = 3};
+    // From left to right, so that a count stands at the first of its pockets.
+    std::stable_sort(etiquetas.begin(), etiquetas.end(), [](const LabelRegister::Label &a, const LabelRegister::Label &b) {
+        return a.anchor.x() < b.anchor.x();
+    });
+    for (const LabelRegister::Label &l : etiquetas)
+        pg.textos.place(l, moves);
+    pg.textos.draw_pending(c);
     c.restore_state();
 }
 

@@ -1,7 +1,7 @@
 // The plan view's panel outline with its cut-outs, and its drills with the
 // panel's overall dimensions.
 #include "base/drawing/cotas.h"
-#include "base/drawing/etiquetas_taladro.h"
+#include "base/drawing/metricas_texto.h"
 #include "base/drawing/plano_secciones.h"
 #include "base/theme/theme.h"
 
@@ -48,25 +48,15 @@ std::optional<CorteEnPagina> leer_corte(const DrawingPageLayout &pg, const Json 
     return r;
 }
 
-bool contiene_bisagra(const Json &corte)
-{
-    const QString text = corte.is_string() ? QString::fromStdString(corte.get<std::string>())
-                                           : QString::fromStdString(corte.dump());
-    return text.contains(QLatin1String("bisagra"), Qt::CaseInsensitive);
-}
-
-struct TaladroAcotado
-{
-    double x, y, dia;   // panel mm
-};
-
 // Rows of drills of one diameter on one line across, measured from one edge,
 // at one pitch: three points or more.
-void buscar_filas(DrawingPageLayout &pg, const std::vector<TaladroAcotado> &taladros)
+void buscar_filas(DrawingPageLayout &pg, const std::vector<Taladro> &taladros)
 {
     for (bool eje_x : {true, false}) {
         std::map<std::tuple<double, double, bool>, std::vector<double>> grupos;
-        for (const TaladroAcotado &t : taladros) {
+        for (const Taladro &t : taladros) {
+            if (!t.en_planta)
+                continue;
             const double a = eje_x ? t.x : t.y, cruce = eje_x ? t.y : t.x, largo = eje_x ? pg.lpx : pg.lpy;
             if (!(0.5 < a && a < largo - 0.5))
                 continue;
@@ -100,7 +90,7 @@ void buscar_filas(DrawingPageLayout &pg, const std::vector<TaladroAcotado> &tala
                         const double real = desde_inicio ? d[n] : largo - d[n];
                         f.canvas.push_back(eje_x ? pg.page_x(real) : pg.page_y(real));
                     }
-                    pg.filas.push_back(std::move(f));
+                    pg.anotar_fila(std::move(f));
                     i = j;
                 } else {
                     ++i;
@@ -119,18 +109,164 @@ double offset_general(int nivel_max, double desde_borde_al_marco)
     return std::min(offset, std::max(9 * mm, desde_borde_al_marco - texto));
 }
 
+// Bores of one diameter on one line at one pitch, three or more, that stand
+// so close on the page that a label beside each would crowd the next: they
+// get one label with their count, beside the first.
+struct FilaEtiquetada
+{
+    std::vector<size_t> taladros{};   // every bore of the row, the first one first
+};
+
+std::vector<FilaEtiquetada> filas_etiquetadas(const DrawingPageLayout &pg, const std::vector<Taladro> &taladros)
+{
+    struct Posicion
+    {
+        double a;
+        std::vector<size_t> taladros;
+    };
+    std::vector<FilaEtiquetada> filas;
+    const double k = pg.escala * mm;
+    for (bool eje_x : {true, false}) {
+        std::map<std::pair<long long, long long>, std::vector<size_t>> grupos;
+        for (size_t i = 0; i < taladros.size(); ++i) {
+            const Taladro &t = taladros[i];
+            if (t.en_planta)
+                grupos[{std::llround(t.dia * 10), std::llround((eje_x ? t.y : t.x) * 10)}].push_back(i);
+        }
+        for (auto &[clave, miembros] : grupos) {
+            if (miembros.size() < 3)
+                continue;
+            const auto along = [&](size_t i) { return eje_x ? taladros[i].x : taladros[i].y; };
+            std::sort(miembros.begin(), miembros.end(), [&](size_t a, size_t b) { return along(a) < along(b); });
+            std::vector<Posicion> pos;
+            for (size_t i : miembros) {
+                if (pos.empty() || along(i) - pos.back().a >= 0.05)
+                    pos.push_back({along(i), {}});
+                pos.back().taladros.push_back(i);
+            }
+            const Taladro &t0 = taladros[miembros.front()];
+            const MedidaTexto m = medir_texto(t0.texto, true, 6.5);
+            const double sitio = eje_x ? m.der - m.izq : m.arriba - m.abajo;
+            for (size_t i = 0; i + 2 < pos.size();) {
+                const double paso = pos[i + 1].a - pos[i].a;
+                size_t j = i + 1;
+                while (j + 1 < pos.size() && std::abs(pos[j + 1].a - pos[j].a - paso) < 0.05)
+                    ++j;
+                if (j - i + 1 >= 3 && paso * k < 2 * sitio + kHueco) {
+                    FilaEtiquetada f;
+                    for (size_t n = i; n <= j; ++n)
+                        f.taladros.insert(f.taladros.end(), pos[n].taladros.begin(), pos[n].taladros.end());
+                    filas.push_back(std::move(f));
+                    i = j + 1;
+                } else {
+                    ++i;
+                }
+            }
+        }
+    }
+    // The longer rows first; a bore is told by one row at most.
+    std::stable_sort(filas.begin(), filas.end(),
+                     [](const FilaEtiquetada &a, const FilaEtiquetada &b) { return a.taladros.size() > b.taladros.size(); });
+    std::vector<bool> tomado(taladros.size(), false);
+    std::vector<FilaEtiquetada> elegidas;
+    for (FilaEtiquetada &f : filas) {
+        if (std::any_of(f.taladros.begin(), f.taladros.end(), [&](size_t i) { return tomado[i]; }))
+            continue;
+        for (size_t i : f.taladros)
+            tomado[i] = true;
+        elegidas.push_back(std::move(f));
+    }
+    return elegidas;
+}
+
+// Where a bore's label may stand by its circle, each 0.8 mm from it: right
+// of it, 1 mm above the centre (the first place); right of it under the
+// centre; left of it above and under; under and over the circle; off its
+// four diagonals. Anchors of the text `m` measures.
+std::vector<QPointF> sitios(const Taladro &t, const MedidaTexto &m)
+{
+    const double right = t.tx + t.tr + 0.8 * mm, left = t.tx - t.tr - 0.8 * mm - m.der;
+    const double above = t.ty + 1 * mm, below = t.ty - 1 * mm - m.arriba;
+    const double centred = t.tx - (m.izq + m.der) / 2;
+    const double over = t.ty + t.tr + 0.8 * mm - m.abajo, under = t.ty - t.tr - 0.8 * mm - m.arriba;
+    // Off a diagonal: the box's nearest corner 0.8 mm out from the circle's point at 45 degrees.
+    const double d = (t.tr + 0.8 * mm) / std::sqrt(2.0);
+    const double diag_right = t.tx + d - m.izq, diag_left = t.tx - d - m.der;
+    const double diag_over = t.ty + d - m.abajo, diag_under = t.ty - d - m.arriba;
+    return {QPointF(right, above),         QPointF(right, below),          QPointF(left, above),
+            QPointF(left, below),          QPointF(centred, under),        QPointF(centred, over),
+            QPointF(diag_right, diag_over), QPointF(diag_right, diag_under), QPointF(diag_left, diag_over),
+            QPointF(diag_left, diag_under)};
+}
+
+// A bore's label stands at the first of its places that is free; a row's
+// label by the row's first bore, else by its last. A bore on the panel keeps
+// its label on the panel. Where none is free, an equal label that one of
+// those places meets tells it too ("Ø5 ×2"); one of another diameter is
+// never left out: it stands at its first place when `queda`, else nothing
+// is placed (-1).
+int colocar_etiqueta(DrawingPageLayout &pg, const Taladro &t, int cuenta, bool queda, const Taladro *ultimo = nullptr)
+{
+    constexpr double kSize = 6.5;   // Helvetica-Bold
+    const QRectF contorno(pg.origen_x, pg.origen_y, pg.lpx_esc, pg.lpy_esc);
+    LabelRegister::Label l{.text = t.texto, .kind = LabelKind::Bore, .style = {.bold = true, .size = kSize}, .count = cuenta};
+    const MedidaTexto m = medir_texto(l.final_text(), true, kSize);
+    std::vector<QPointF> todos = sitios(t, m);
+    if (ultimo) {
+        const std::vector<QPointF> mas = sitios(*ultimo, m);
+        todos.insert(todos.end(), mas.begin(), mas.end());
+    }
+    l.anchor = todos.front();
+    std::vector<QPointF> places;
+    for (size_t i = 1; i < todos.size(); ++i)
+        places.push_back(todos[i] - l.anchor);
+    const int n = int(places.size());
+    const bool on_panel = contorno.adjusted(1, 1, -1, -1).contains(QPointF(t.tx, t.ty));
+    const auto rule = [&](const LabelRegister::Try &k, int, int) { return !on_panel || contorno.contains(k.box); };
+    return pg.textos.place(l, {.places = std::move(places), .count_within = n + 1, .count_after = n, .stay = queda}, {},
+                           rule);
+}
+
 } // namespace
+
+void leer_taladros(PlanoEnCurso &p)
+{
+    const Json zero = 0;
+    DrawingPageLayout &pg = p.pg;
+    const Json &taladros = as_list(p.taladros, "taladros");
+    p.drills.reserve(taladros.size());
+    for (size_t i = 0; i < taladros.size(); ++i) {
+        const Json &e = as_map(taladros[i], "taladros", i);
+        Taladro t;
+        t.x = _safe_float(field(e, "x", zero));
+        t.y = _safe_float(field(e, "y", zero));
+        t.dia = _safe_float(field(e, "dia", zero));
+        const auto dp = e.find("dp");
+        t.dp = dp == e.end() ? pg.lpz : _safe_float(*dp);
+        t.tx = pg.page_x(t.x);
+        t.ty = pg.page_y(t.y);
+        t.tr = t.dia / 2.0 * pg.escala * mm;
+        t.en_planta = all_finite({t.x, t.y, t.dia, t.tx, t.ty, t.tr, t.tx + t.tr + 0.8 * mm});
+        if (t.en_planta) {
+            t.texto = QStringLiteral("Ø") + limpiar_cota_str(t.dia).value();
+            pg.textos.add_circle(QPointF(t.tx, t.ty), t.tr);
+            pg.anotar_guias(t.x, t.y, t.tx, t.ty);
+        }
+        p.drills.push_back(std::move(t));
+    }
+}
 
 void dibujar_panel_y_cortes(PlanoEnCurso &p)
 {
     PageCanvas &c = p.c;
-    const DrawingPageLayout &pg = p.pg;
+    DrawingPageLayout &pg = p.pg;
     c.save_state();
     c.set_fill_color(C_SURFACE_ALT);
     c.set_stroke_color(C_TEXT_PRIMARY);
     c.set_line_width(1.5);
     c.set_dash({});
     c.rect(pg.origen_x, pg.origen_y, pg.lpx_esc, pg.lpy_esc, true, true);
+    p.pg.textos.add_rect(QRectF(pg.origen_x, pg.origen_y, pg.lpx_esc, pg.lpy_esc), LabelRegister::Line::Contour);
     c.set_line_width(0.8);
 
     const Json &cortes = as_list(p.cortes, "cortes");
@@ -138,6 +274,7 @@ void dibujar_panel_y_cortes(PlanoEnCurso &p)
         const auto r = leer_corte(pg, as_map(cortes[i], "cortes", i));
         if (!r)
             continue;
+        p.pg.textos.add_rect(QRectF(r->cx, r->cy, r->cw, r->ch), LabelRegister::Line::Contour);
         if (r->dp >= pg.lpz) {
             c.set_fill_color(kWhite);
             c.set_stroke_color(C_TEXT_PRIMARY);
@@ -151,10 +288,11 @@ void dibujar_panel_y_cortes(PlanoEnCurso &p)
         c.rect(r->cx, r->cy, r->cw, r->ch, true, true);
         c.set_dash({3, 2});
         c.set_line_width(0.4);
-        if (r->ch > r->cw)
-            c.line(r->cx + r->cw / 2, r->cy, r->cx + r->cw / 2, r->cy + r->ch);
-        else
-            c.line(r->cx, r->cy + r->ch / 2, r->cx + r->cw, r->cy + r->ch / 2);
+        const QPointF a = r->ch > r->cw ? QPointF(r->cx + r->cw / 2, r->cy) : QPointF(r->cx, r->cy + r->ch / 2);
+        const QPointF b = r->ch > r->cw ? QPointF(r->cx + r->cw / 2, r->cy + r->ch)
+                                        : QPointF(r->cx + r->cw, r->cy + r->ch / 2);
+        c.line(a.x(), a.y(), b.x(), b.y());
+        p.pg.textos.add_line(a, b, LabelRegister::Line::Axis);
         c.set_line_width(0.8);
     }
     // The registries of this page start empty here (DrawingPageLayout is new per drawing).
@@ -164,65 +302,86 @@ void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p)
 {
     PageCanvas &c = p.c;
     DrawingPageLayout &pg = p.pg;
-    const Json zero = 0, nada = "";
     c.set_dash({});
-    const Json &taladros = as_list(p.taladros, "taladros");
-    const bool bisagras = contiene_bisagra(field(p.cid_data, "corte", nada));
-
-    // The drills that get dimensions, for the rows among them.
-    std::vector<TaladroAcotado> acotados;
-    for (size_t i = 0; i < taladros.size(); ++i) {
-        const Json &t = as_map(taladros[i], "taladros", i);
-        const TaladroAcotado a{_safe_float(field(t, "x", zero)), _safe_float(field(t, "y", zero)),
-                               _safe_float(field(t, "dia", zero))};
-        if (all_finite({a.x, a.y, a.dia}) && (a.dia < 30.0 || bisagras))
-            acotados.push_back(a);
-    }
-    buscar_filas(pg, acotados);
-
-    struct Marca
-    {
-        double tx, ty, tr;
-        QString texto;
-    };
-    std::vector<Marca> marcas;   // labelled after the last drill, against every text then on the page
-    for (size_t i = 0; i < taladros.size(); ++i) {
-        const Json &t = as_map(taladros[i], "taladros", i);
-        const double real_x = _safe_float(field(t, "x", zero));
-        const double real_y = _safe_float(field(t, "y", zero));
-        const double dia = _safe_float(field(t, "dia", zero));
-        const double tx = pg.page_x(real_x);
-        const double ty = pg.page_y(real_y);
-        const double tr = dia / 2.0 * pg.escala * mm;
-        if (!all_finite({real_x, real_y, dia, tx, ty, tr, tx + tr + 0.8 * mm}))
+    // Every bore is dimensioned, hinge cups and large holes too: rows among them first.
+    buscar_filas(pg, p.drills);
+    for (const Taladro &t : p.drills) {
+        if (!t.en_planta)
             continue;
         c.set_stroke_color(C_TEXT_PRIMARY);
         c.set_fill_color(C_BORDER_MID);
         c.set_line_width(1);
-        c.circle(tx, ty, tr, true, true);
-        dibujar_ejes_simetria(c, tx, ty, tr);
-        marcas.push_back({tx, ty, tr, QStringLiteral("Ø") + limpiar_cota_str(dia).value()});
-        if (dia >= 30.0 && !bisagras)
-            continue;   // a hinge cup is dimensioned only on a piece marked for hinges
-        pg.acotar_punto_dinamico(c, real_x, real_y, tx, ty);
-    }
-    EtiquetasTaladro etiquetas(pg.textos, QRectF(pg.origen_x, pg.origen_y, pg.lpx_esc, pg.lpy_esc));
-    for (const Marca &m : marcas)
-        etiquetas.colocar(m.tx, m.ty, m.tr, m.texto);
-    c.set_font(QStringLiteral("Helvetica-Bold"), EtiquetasTaladro::kFontSize);
-    c.set_fill_color(C_TEXT_PRIMARY);
-    for (int i : etiquetas.etiquetas()) {
-        const RegistroTextos::Texto &e = pg.textos.textos()[size_t(i)];
-        c.draw_string(e.punto.x(), e.punto.y(), e.texto_final());
+        c.circle(t.tx, t.ty, t.tr, true, true);
+        dibujar_ejes_simetria(c, t.tx, t.ty, t.tr);
+        pg.acotar_punto_dinamico(c, t.x, t.y, t.tx, t.ty);
     }
 
-    const QRectF zona = RegistroTextos::zona_util();
+    const QRectF zona = LabelRegister::room();
     const double offset_primario_y = -offset_general(pg.nivel_max(Lado::Abajo), pg.origen_y - zona.top());
     const double offset_primario_x = -offset_general(pg.nivel_max(Lado::Izq), pg.origen_x - zona.left());
-    pg.textos.anotar_caja(
-        dibujar_cota_horizontal(c, pg.origen_x, pg.origen_y, pg.origen_x + pg.lpx_esc, offset_primario_y, pg.lpx, 9));
-    pg.textos.anotar_caja(
-        dibujar_cota_vertical(c, pg.origen_x, pg.origen_y, pg.origen_y + pg.lpy_esc, offset_primario_x, pg.lpy, 9));
+    dibujar_cota(c, pg.textos,
+                 disponer_cota_horizontal(pg.origen_x, pg.origen_y, pg.origen_x + pg.lpx_esc, offset_primario_y,
+                                          texto_cota(pg.lpx), 9));
+    dibujar_cota(c, pg.textos,
+                 disponer_cota_vertical(pg.origen_x, pg.origen_y, pg.origen_y + pg.lpy_esc, offset_primario_x,
+                                        texto_cota(pg.lpy), 9));
+
+    // The bore labels, against every text then on the page; a row of close equal bores has one.
+    const std::vector<FilaEtiquetada> filas = filas_etiquetadas(pg, p.drills);
+    std::vector<int> fila_de(p.drills.size(), -1);
+    for (size_t f = 0; f < filas.size(); ++f)
+        for (size_t i : filas[f].taladros)
+            fila_de[i] = int(f);
+    // The larger bores first (a hinge cup's label before its screws'); one
+    // that finds no place tries again once every other has its label.
+    struct Etiqueta
+    {
+        size_t taladro;
+        int cuenta = 1;
+        const Taladro *ultimo = nullptr;   // a row's last bore
+    };
+    std::vector<Etiqueta> etiquetas;
+    for (size_t i = 0; i < p.drills.size(); ++i) {
+        if (!p.drills[i].en_planta)
+            continue;
+        if (fila_de[i] < 0) {
+            etiquetas.push_back({i});
+        } else if (const FilaEtiquetada &f = filas[size_t(fila_de[i])]; f.taladros.front() == i) {
+            etiquetas.push_back({i, int(f.taladros.size()), &p.drills[f.taladros.back()]});
+        }
+    }
+    std::stable_sort(etiquetas.begin(), etiquetas.end(), [&](const Etiqueta &a, const Etiqueta &b) {
+        return p.drills[a.taladro].dia > p.drills[b.taladro].dia;
+    });
+    std::vector<Etiqueta> otra_vez;
+    std::vector<std::pair<int, size_t>> puestas;   // label, its bore
+    for (const Etiqueta &e : etiquetas) {
+        const int id = colocar_etiqueta(pg, p.drills[e.taladro], e.cuenta, false, e.ultimo);
+        if (id < 0)
+            otra_vez.push_back(e);
+        else
+            puestas.emplace_back(id, e.taladro);
+    }
+    // One that found no room is told by the label of the nearest equal bore
+    // within 6 mm, when that one takes the count; else it stands by its own.
+    for (const Etiqueta &e : otra_vez) {
+        const Taladro &t = p.drills[e.taladro];
+        int cerca = -1;
+        double mejor = 6 * mm;
+        for (const auto &[id, j] : puestas) {
+            const Taladro &o = p.drills[j];
+            const double d = std::hypot(o.tx - t.tx, o.ty - t.ty);
+            if (o.texto == t.texto && pg.textos.label(id).text == t.texto && d < mejor) {
+                mejor = d;
+                cerca = id;
+            }
+        }
+        const bool contado = cerca >= 0 && e.cuenta == 1 && pg.textos.add_count(cerca);
+        if (!contado)
+            colocar_etiqueta(pg, t, e.cuenta, true, e.ultimo);
+    }
+    colocar_radios(p);
+    pg.textos.draw_pending(c);
     c.restore_state();   // the one saved when the panel outline was drawn
 }
 

@@ -43,6 +43,7 @@ struct Ruta
     std::vector<Comando> comandos;
     int count_arcs = 0, count_lines = 0;
     std::optional<Caja> caja;   // only for a complex route whose points carry x and y
+    CanvasPath trazado;         // its outline, the arcs flattened into chords
 };
 
 Tipo tipo_de(const Json &cmd)
@@ -154,6 +155,16 @@ std::optional<Ruta> leer_ruta(const DrawingPageLayout &pg, const Json &ruta, siz
     return r;
 }
 
+// The box centred on the panel (margins equal within 1 mm, both over 5 mm): dimensioned by its margins.
+bool centrada(const DrawingPageLayout &pg, const Caja &b)
+{
+    const double margen_izq = b.min_x, margen_der = pg.lpx - b.max_x;
+    const double margen_inf = b.min_y, margen_sup = pg.lpy - b.max_y;
+    const bool es_simetrico_x = std::abs(margen_izq - margen_der) <= 1.0;
+    const bool es_simetrico_y = std::abs(margen_inf - margen_sup) <= 1.0;
+    return es_simetrico_x && es_simetrico_y && margen_izq > 5 && margen_inf > 5;
+}
+
 void dibujar_caja(PlanoEnCurso &p, const Caja &b)
 {
     PageCanvas &c = p.c;
@@ -170,38 +181,55 @@ void dibujar_caja(PlanoEnCurso &p, const Caja &b)
     const double margen_der = pg.lpx - b.max_x;
     const double margen_inf = b.min_y;
     const double margen_sup = pg.lpy - b.max_y;
-    const bool es_simetrico_x = std::abs(margen_izq - margen_der) <= 1.0;
-    const bool es_simetrico_y = std::abs(margen_inf - margen_sup) <= 1.0;
+    // Each dimension of the box moves off its place by 2.5 mm steps (outward from the box; a margin either way)
+    // when something stands there.
+    const double paso = 2.5 * mm;
+    const auto ancho = [&] {
+        dibujar_cota_movil(c, pg.textos, true, b.bb_rx, b.bb_rx + b.bb_w, b.bb_ry, -3 * mm, texto_cota(ancho_corte),
+                           -paso, 4, false);
+    };
+    const auto alto = [&] {
+        dibujar_cota_movil(c, pg.textos, false, b.bb_ry, b.bb_ry + b.bb_h, b.bb_rx + b.bb_w, 3 * mm,
+                           texto_cota(alto_corte), paso, 4, false);
+    };
 
-    if (es_simetrico_x && es_simetrico_y && margen_izq > 5 && margen_inf > 5) {
+    if (centrada(pg, b)) {
         const DensidadMargen &d = pg.densidad_margen;
         const bool lado_x_der = d.der <= d.izq;
         const bool lado_y_sup = d.sup <= d.inf;
-        dibujar_cota_horizontal(c, b.bb_rx, b.bb_ry, b.bb_rx + b.bb_w, -3 * mm, ancho_corte);
-        dibujar_cota_vertical(c, b.bb_rx + b.bb_w, b.bb_ry, b.bb_ry + b.bb_h, 3 * mm, alto_corte);
+        ancho();
+        alto();
         const double centro_x_caja = b.bb_rx + b.bb_w / 2.0;
         const double centro_y_caja = b.bb_ry + b.bb_h / 2.0;
         if (lado_y_sup)
-            dibujar_cota_vertical(c, centro_x_caja, pg.origen_y, b.bb_ry, 0, margen_sup);
+            dibujar_cota_movil(c, pg.textos, false, pg.origen_y, b.bb_ry, centro_x_caja, 0, texto_cota(margen_sup),
+                               paso, 4, true);
         else
-            dibujar_cota_vertical(c, centro_x_caja, b.bb_ry + b.bb_h, pg.origen_y + pg.lpy_esc, 0, margen_inf);
+            dibujar_cota_movil(c, pg.textos, false, b.bb_ry + b.bb_h, pg.origen_y + pg.lpy_esc, centro_x_caja, 0,
+                               texto_cota(margen_inf), paso, 4, true);
         if (lado_x_der)
-            dibujar_cota_horizontal(c, b.bb_rx + b.bb_w, centro_y_caja, pg.origen_x + pg.lpx_esc, 0, margen_der);
+            dibujar_cota_movil(c, pg.textos, true, b.bb_rx + b.bb_w, pg.origen_x + pg.lpx_esc, centro_y_caja, 0,
+                               texto_cota(margen_der), paso, 4, true);
         else
-            dibujar_cota_horizontal(c, pg.origen_x, centro_y_caja, b.bb_rx, 0, margen_izq);
+            dibujar_cota_movil(c, pg.textos, true, pg.origen_x, b.bb_rx, centro_y_caja, 0, texto_cota(margen_izq), paso,
+                               4, true);
     } else {
         if (std::abs(ancho_corte - pg.lpx) > 1.0)
-            dibujar_cota_horizontal(c, b.bb_rx, b.bb_ry, b.bb_rx + b.bb_w, -3 * mm, ancho_corte);
+            ancho();
         if (std::abs(alto_corte - pg.lpy) > 1.0)
-            dibujar_cota_vertical(c, b.bb_rx + b.bb_w, b.bb_ry, b.bb_ry + b.bb_h, 3 * mm, alto_corte);
+            alto();
         const double center_real_x = (b.min_x + b.max_x) / 2.0;
         const double center_real_y = (b.min_y + b.max_y) / 2.0;
         const double center_canvas_x = pg.page_x(center_real_x);
         const double center_canvas_y = pg.page_y(center_real_y);
         c.set_stroke_color(C_ERROR);
         c.set_dash({});
-        c.line(center_canvas_x - 1.5 * mm, center_canvas_y, center_canvas_x + 1.5 * mm, center_canvas_y);
-        c.line(center_canvas_x, center_canvas_y - 1.5 * mm, center_canvas_x, center_canvas_y + 1.5 * mm);
+        const QPointF h0(center_canvas_x - 1.5 * mm, center_canvas_y), h1(center_canvas_x + 1.5 * mm, center_canvas_y);
+        const QPointF v0(center_canvas_x, center_canvas_y - 1.5 * mm), v1(center_canvas_x, center_canvas_y + 1.5 * mm);
+        c.line(h0.x(), h0.y(), h1.x(), h1.y());
+        c.line(v0.x(), v0.y(), v1.x(), v1.y());
+        pg.textos.add_line(h0, h1, LabelRegister::Line::Axis);
+        pg.textos.add_line(v0, v1, LabelRegister::Line::Axis);
         pg.acotar_punto_dinamico(c, center_real_x, center_real_y, center_canvas_x, center_canvas_y);
     }
     c.restore_state();
@@ -212,60 +240,56 @@ double a_decima(double v)
     return numbers::round_half_even(v, 1) + 0.0;   // + 0.0: -0.0 and 0.0 are one key
 }
 
-// The radius labels of the routes, drawn after the last route's outline.
-using EtiquetasRadio = std::vector<int>;
-
-void marcar_radio(PlanoEnCurso &p, const Arco &a, EtiquetasRadio &etiquetas)
+// Tells the register where a route's outline runs: its lines, and its arcs
+// in chords of as many 2-degree steps as keep within 0.25 pt of the arc (well
+// within the air a label keeps from a contour).
+void registrar_contorno(LabelRegister &textos, const Ruta &r)
 {
-    const auto arc_id = std::make_tuple(a_decima(a.real_xc), a_decima(a.real_yc), a_decima(a.r_real));
-    if (p.pg.radios_dibujados.count(arc_id))
-        return;
-    PageCanvas &c = p.c;
-    c.save_state();
-    c.set_stroke_color(C_ERROR);
-    c.set_line_width(0.4);
-    c.set_dash({2, 2});
-    const double mid_ang = a.start_ang + a.extent / 2;
-    const double mx = a.rxc + a.r_canvas * std::cos(mid_ang);
-    const double my = a.ryc + a.r_canvas * std::sin(mid_ang);
-    c.line(a.rxc, a.ryc, mx, my);
-    c.restore_state();
-    RegistroTextos::Texto t;
-    t.punto = QPointF(a.rxc + 0.25 * (mx - a.rxc), a.ryc + 0.35 * (my - a.ryc) + 1.5);
-    t.texto = QStringLiteral("R") + limpiar_cota_str(a.r_real).value();
-    t.clase = RegistroTextos::Clase::Radio;
-    const DrawingPageLayout &pg = p.pg;
-    const QRectF contorno(pg.origen_x, pg.origen_y, pg.lpx_esc, pg.lpy_esc);
-    const int i = p.pg.textos.colocar_apilada(t, QPointF(0, -7), 3, &contorno);
-    if (std::find(etiquetas.begin(), etiquetas.end(), i) == etiquetas.end())
-        etiquetas.push_back(i);
-    p.pg.radios_dibujados.insert(arc_id);
+    constexpr double kDesvio = 0.25;
+    QPointF at;
+    bool open = false;
+    for (const Comando &k : r.comandos) {
+        const QPointF end(k.rx, k.ry);
+        switch (k.tipo) {
+        case Tipo::Start:
+            at = end;
+            open = true;
+            break;
+        case Tipo::Line:
+            if (open)
+                textos.add_line(at, end, LabelRegister::Line::Contour);
+            at = end;
+            open = true;
+            break;
+        case Tipo::Arc: {
+            const Arco &a = k.arco;
+            const double step = std::abs(a.extent) / a.pasos;
+            const double span = a.r_canvas > kDesvio ? 2 * std::acos(1 - kDesvio / a.r_canvas) : 2 * std::numbers::pi;
+            const int join = std::max(1, step > 0 ? int(span / step) : a.pasos);
+            QPointF from = open ? at : QPointF(a.rxc + a.r_canvas * std::cos(a.start_ang), a.ryc + a.r_canvas * std::sin(a.start_ang));
+            for (int i = join; i < a.pasos + join; i += join) {
+                const double angle = a.start_ang + a.extent * std::min(i, a.pasos) / a.pasos;
+                const QPointF to(a.rxc + a.r_canvas * std::cos(angle), a.ryc + a.r_canvas * std::sin(angle));
+                textos.add_line(from, to, LabelRegister::Line::Contour);
+                from = to;
+            }
+            textos.add_line(from, end, LabelRegister::Line::Contour);
+            at = end;
+            open = true;
+            break;
+        }
+        case Tipo::Other:
+            break;
+        }
+    }
 }
 
-void dibujar_ruta(PlanoEnCurso &p, const Ruta &r, EtiquetasRadio &etiquetas)
+// The outline of a route: its start points open sub-paths, its lines and
+// arcs (in chords of at most 2 degrees, at least 5) follow.
+CanvasPath trazado_de(const Ruta &r)
 {
-    PageCanvas &c = p.c;
-    DrawingPageLayout &pg = p.pg;
-    // The route's pen stays in force after the route (a blind route keeps the fill colour).
-    const bool es_pasante = r.dp >= pg.lpz;
-    if (es_pasante) {
-        c.set_fill_color(QLatin1String("#FFFFFF"));
-        c.set_stroke_color(C_TEXT_PRIMARY);
-        c.set_dash({});
-    } else {
-        c.set_stroke_color(C_TEXT_PRIMARY);
-        c.set_dash({3, 2});
-    }
-    c.set_line_width(1.2);
     CanvasPath path;
-    const bool es_compleja = r.count_arcs > 4 || r.count_lines > 8;
-    if (r.caja)
-        dibujar_caja(p, *r.caja);
-
-    std::vector<const Arco *> arcos;
     for (const Comando &k : r.comandos) {
-        if (k.tipo != Tipo::Arc && !es_compleja)
-            pg.acotar_punto_dinamico(c, k.real_x, k.real_y, k.rx, k.ry);
         switch (k.tipo) {
         case Tipo::Start:
             path.move_to(k.rx, k.ry);
@@ -280,17 +304,64 @@ void dibujar_ruta(PlanoEnCurso &p, const Ruta &r, EtiquetasRadio &etiquetas)
                 path.line_to(a.rxc + a.r_canvas * std::cos(angle), a.ryc + a.r_canvas * std::sin(angle));
             }
             path.line_to(k.rx, k.ry);
-            arcos.push_back(&a);
             break;
         }
         case Tipo::Other:
             break;
         }
     }
-    c.draw_path(path, true, es_pasante);
+    return path;
+}
+
+// An arc's radius line; its label waits for every dimension and bore label.
+void marcar_radio(PlanoEnCurso &p, const Arco &a)
+{
+    const auto arc_id = std::make_tuple(a_decima(a.real_xc), a_decima(a.real_yc), a_decima(a.r_real));
+    if (p.pg.radios_dibujados.count(arc_id))
+        return;
+    PageCanvas &c = p.c;
+    c.save_state();
+    c.set_stroke_color(C_ERROR);
+    c.set_line_width(0.4);
+    c.set_dash({2, 2});
+    const double mid_ang = a.start_ang + a.extent / 2;
+    const double mx = a.rxc + a.r_canvas * std::cos(mid_ang);
+    const double my = a.ryc + a.r_canvas * std::sin(mid_ang);
+    c.line(a.rxc, a.ryc, mx, my);
+    c.restore_state();
+    p.radios.push_back({.text = QStringLiteral("R") + limpiar_cota_str(a.r_real).value(),
+                        .kind = LabelKind::Radius,
+                        .anchor = QPointF(a.rxc + 0.25 * (mx - a.rxc), a.ryc + 0.35 * (my - a.ryc) + 1.5)});
+    p.pg.radios_dibujados.insert(arc_id);
+}
+
+void dibujar_ruta(PlanoEnCurso &p, const Ruta &r)
+{
+    PageCanvas &c = p.c;
+    DrawingPageLayout &pg = p.pg;
+    // The route's pen stays in force after the route (a blind route keeps the fill colour).
+    const bool es_pasante = r.dp >= pg.lpz;
+    if (es_pasante) {
+        c.set_fill_color(QLatin1String("#FFFFFF"));
+        c.set_stroke_color(C_TEXT_PRIMARY);
+        c.set_dash({});
+    } else {
+        c.set_stroke_color(C_TEXT_PRIMARY);
+        c.set_dash({3, 2});
+    }
+    c.set_line_width(1.2);
+    const bool es_compleja = r.count_arcs > 4 || r.count_lines > 8;
+    if (r.caja)
+        dibujar_caja(p, *r.caja);
+    if (!es_compleja)
+        for (const Comando &k : r.comandos)
+            if (k.tipo != Tipo::Arc)
+                pg.acotar_punto_dinamico(c, k.real_x, k.real_y, k.rx, k.ry);
+    c.draw_path(r.trazado, true, es_pasante);
     // After the outline: a through route's white fill would hide its own radii.
-    for (const Arco *a : arcos)
-        marcar_radio(p, *a, etiquetas);
+    for (const Comando &k : r.comandos)
+        if (k.tipo == Tipo::Arc)
+            marcar_radio(p, k.arco);
 }
 
 } // namespace
@@ -300,27 +371,52 @@ void dibujar_rutas(PlanoEnCurso &p)
     // The list is read again from the drawing data, as the side-view decision read it.
     p.rutas = list_field(p.cid_data, "rutas");
     const Json &rutas = as_list(p.rutas, "rutas");
-    EtiquetasRadio etiquetas;
+    // Every route is read and its outline told to the page's register before
+    // any is drawn, so that no label of one lands on another's outline.
+    std::vector<Ruta> leidas;
     for (size_t i = 0; i < rutas.size(); ++i) {
         const Json &ruta = as_map(rutas[i], "rutas", i);
         const Json *paths = route_commands(ruta);
         if (!paths)
             continue;
-        if (const auto r = leer_ruta(p.pg, ruta, i, *paths))
-            dibujar_ruta(p, *r, etiquetas);
+        std::optional<Ruta> r = leer_ruta(p.pg, ruta, i, *paths);
+        if (!r)
+            continue;
+        r->trazado = trazado_de(*r);
+        registrar_contorno(p.pg.textos, *r);
+        if (r->caja)
+            p.pg.textos.add_rect(QRectF(r->caja->bb_rx, r->caja->bb_ry, r->caja->bb_w, r->caja->bb_h),
+                                 LabelRegister::Line::Contour);
+        // Where the route's point dimensions will run their guides.
+        if (r->count_arcs <= 4 && r->count_lines <= 8) {
+            for (const Comando &k : r->comandos)
+                if (k.tipo != Tipo::Arc)
+                    p.pg.anotar_guias(k.real_x, k.real_y, k.rx, k.ry);
+        } else if (r->caja && !centrada(p.pg, *r->caja)) {
+            const Caja &b = *r->caja;
+            const double x = (b.min_x + b.max_x) / 2.0, y = (b.min_y + b.max_y) / 2.0;
+            p.pg.anotar_guias(x, y, p.pg.page_x(x), p.pg.page_y(y));
+        }
+        leidas.push_back(std::move(*r));
     }
-    // Over every route's outline and fill, each with the count of the equal arcs it stands for.
-    if (etiquetas.empty())
-        return;
-    PageCanvas &c = p.c;
-    c.save_state();
-    c.set_font(QStringLiteral("Helvetica"), 6);
-    c.set_fill_color(C_TEXT_PRIMARY);
-    for (int i : etiquetas) {
-        const RegistroTextos::Texto &t = p.pg.textos.textos()[size_t(i)];
-        c.draw_string(t.punto.x(), t.punto.y(), t.texto_final());
-    }
-    c.restore_state();
+    for (const Ruta &r : leidas)
+        dibujar_ruta(p, r);
+}
+
+// A radius label goes near the arc's centre, on the way to its middle; where
+// something stands there it tries two more rows 7 pt lower, then its rows
+// moved along by 1.5 mm steps either way; an equal label that its own place
+// meets tells it too ("R97.5 ×2"). Drawn over every route's outline and fill.
+void colocar_radios(PlanoEnCurso &p)
+{
+    const LabelMoves moves{.step = QPointF(1.5 * mm, 0),
+                           .reach = 60,
+                           .row_step = QPointF(0, -7),
+                           .rows = 3,
+                           .count_within = 3,
+                           .count_slide = 40};
+    for (const LabelRegister::Label &l : p.radios)
+        p.pg.textos.place(l, moves);
 }
 
 } // namespace drawing::detail

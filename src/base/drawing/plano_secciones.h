@@ -8,7 +8,20 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace drawing::detail {
+
+// A drill as the plan and the side view read it, once: panel mm, and its
+// centre and radius on the page.
+struct Taladro
+{
+    double x = 0, y = 0, dia = 0;
+    double dp = 0;             // the full thickness when the entry has none
+    double tx = 0, ty = 0, tr = 0;
+    bool en_planta = false;    // finite where the plan view needs it
+    QString texto{};           // its label, "Ø" and the diameter
+};
 
 struct PlanoEnCurso
 {
@@ -16,10 +29,12 @@ struct PlanoEnCurso
     const Json &cid_data;
     const QString &id_mecanizado;
     const QString &etiq;
-    DrawingPageLayout pg;
+    DrawingPageLayout pg{};
     const Json *cortes = nullptr;     // the lists as stored (checked where they are walked)
     const Json *taladros = nullptr;
     const Json *rutas = nullptr;
+    std::vector<Taladro> drills{};    // every entry of "taladros", read once
+    std::vector<LabelRegister::Label> radios{};   // the routes' radius labels, placed after the bores'
 };
 
 // The value under `key`, or `fallback` when the map has no such key.
@@ -35,10 +50,14 @@ const Json &as_map(const Json &entry, const char *name, size_t index);
 const Json *route_commands(const Json &ruta);
 bool all_finite(std::initializer_list<double> values);
 
+// Reads the drills and tells the page's register where their circles stand.
+void leer_taladros(PlanoEnCurso &p);
 // The sections, in drawing order.
 void dibujar_panel_y_cortes(PlanoEnCurso &p);      // opens the plan view's saved state
 void dibujar_rutas(PlanoEnCurso &p);
 void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p);   // closes it
+// The routes' radius labels, against every dimension and bore label (called by the section above).
+void colocar_radios(PlanoEnCurso &p);
 void dibujar_vista_lateral(PlanoEnCurso &p);
 void dibujar_cajetin(PlanoEnCurso &p);
 

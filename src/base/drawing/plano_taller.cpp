@@ -68,16 +68,16 @@ namespace {
 
 using namespace detail;
 
-void dibujar_panel_invalido(PageCanvas &c, const QString &id_mecanizado)
+void dibujar_panel_invalido(PageCanvas &c, LabelRegister &textos, const QString &id_mecanizado)
 {
-    c.set_font(QStringLiteral("Helvetica-Bold"), 16);
-    c.set_fill_color(C_ERROR);
-    c.draw_string(25 * mm, kPageHeight - 50 * mm,
-                  QStringLiteral("[") + id_mecanizado + QStringLiteral("] - ERROR DE DATOS"));
-    c.set_font(QStringLiteral("Helvetica"), 11);
-    c.set_fill_color(QLatin1String("#000000"));
-    c.draw_string(25 * mm, kPageHeight - 60 * mm,
-                  QStringLiteral("Aviso: Dimensiones de panel no válidas para dibujado vectorial."));
+    textos.draw_now(c, {.text = QStringLiteral("[") + id_mecanizado + QStringLiteral("] - ERROR DE DATOS"),
+                        .kind = LabelKind::Notice,
+                        .style = {.bold = true, .size = 16, .colour = C_ERROR},
+                        .anchor = QPointF(25 * mm, kPageHeight - 50 * mm)});
+    textos.draw_now(c, {.text = QStringLiteral("Aviso: Dimensiones de panel no válidas para dibujado vectorial."),
+                        .kind = LabelKind::Notice,
+                        .style = {.size = 11, .colour = QLatin1String("#000000")},
+                        .anchor = QPointF(25 * mm, kPageHeight - 60 * mm)});
 }
 
 // Drills per panel half, read with the plain reading; a drill that does not
@@ -124,15 +124,10 @@ bool necesita_vista_lateral(PlanoEnCurso &p)
     return false;
 }
 
-void dibujar(PageCanvas &c, const Json &cid_data, const QString &id_mecanizado, const QString &etiq)
+void dibujar(PlanoEnCurso &p)
 {
-    c.set_line_width(1.2);
-    c.set_stroke_color(C_TEXT_PRIMARY);
-    c.rect(11 * mm, 11 * mm, kPageWidth - 22 * mm, kPageHeight - 22 * mm, true, false);
-    if (!cid_data.is_object())
-        throw DrawingError(QStringLiteral("los datos del plano no son un mapa"));
-
-    PlanoEnCurso p{c, cid_data, id_mecanizado, etiq, {}, nullptr, nullptr, nullptr};
+    PageCanvas &c = p.c;
+    const Json &cid_data = p.cid_data;
     const Json zero = 0, eighteen = 18;
     p.pg.lpx = _safe_float(field(cid_data, "lpx", zero));
     p.pg.lpy = _safe_float(field(cid_data, "lpy", zero));
@@ -143,7 +138,7 @@ void dibujar(PageCanvas &c, const Json &cid_data, const QString &id_mecanizado, 
     p.taladros = list_field(cid_data, "taladros");
     const auto valid = [](double v) { return std::isfinite(v) && v > 0; };
     if (!valid(p.pg.lpx) || !valid(p.pg.lpy)) {
-        dibujar_panel_invalido(c, id_mecanizado);
+        dibujar_panel_invalido(c, p.pg.textos, p.id_mecanizado);
         return;
     }
 
@@ -151,10 +146,11 @@ void dibujar(PageCanvas &c, const Json &cid_data, const QString &id_mecanizado, 
     p.rutas = list_field(cid_data, "rutas");
     p.pg.mostrar_perfil = necesita_vista_lateral(p);
     if (!p.pg.calcular_layout()) {   // sizes so small or large that the scale overflows
-        dibujar_panel_invalido(c, id_mecanizado);
+        dibujar_panel_invalido(c, p.pg.textos, p.id_mecanizado);
         return;
     }
 
+    leer_taladros(p);
     dibujar_panel_y_cortes(p);
     dibujar_rutas(p);
     dibujar_taladros_y_cotas_generales(p);
@@ -168,9 +164,31 @@ void dibujar(PageCanvas &c, const Json &cid_data, const QString &id_mecanizado, 
 VoidResult dibujar_plano_en_canvas(PageCanvas &c, const Json &cid_data, const QString &id_mecanizado,
                                    const QString &etiq)
 {
+    return dibujar_plano_en_canvas(c, cid_data, id_mecanizado, etiq, nullptr);
+}
+
+VoidResult dibujar_plano_en_canvas(PageCanvas &c, const Json &cid_data, const QString &id_mecanizado,
+                                   const QString &etiq, std::vector<RecordedText> *recorded)
+{
     QString reason;
+    if (recorded)
+        recorded->clear();
     try {
-        dibujar(c, cid_data, id_mecanizado, etiq);
+        c.set_line_width(1.2);
+        c.set_stroke_color(C_TEXT_PRIMARY);
+        c.rect(11 * mm, 11 * mm, kPageWidth - 22 * mm, kPageHeight - 22 * mm, true, false);
+        if (!cid_data.is_object())
+            throw DrawingError(QStringLiteral("los datos del plano no son un mapa"));
+        PlanoEnCurso p{.c = c, .cid_data = cid_data, .id_mecanizado = id_mecanizado, .etiq = etiq};
+        try {
+            dibujar(p);
+        } catch (...) {
+            if (recorded)
+                *recorded = p.pg.textos.drawn();
+            throw;
+        }
+        if (recorded)
+            *recorded = p.pg.textos.drawn();
         return success();
     } catch (const std::exception &e) {
         reason = QString::fromUtf8(e.what());

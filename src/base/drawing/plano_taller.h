@@ -3,8 +3,11 @@
 #include "base/core/json.h"
 #include "base/core/result.h"
 #include "base/drawing/page_canvas.h"
+#include "base/drawing/recorded_text.h"
 
 #include <QString>
+
+#include <vector>
 
 namespace drawing {
 
@@ -24,5 +27,10 @@ namespace drawing {
 // canvas per thread; a painting canvas needs a QGuiApplication.
 VoidResult dibujar_plano_en_canvas(PageCanvas &c, const Json &cid_data, const QString &id_mecanizado,
                                    const QString &etiq = {});
+// The same, handing over in `recorded` (when given) every text the page
+// drew, in drawing order, as its register recorded it: the page writes no
+// text but through its register.
+VoidResult dibujar_plano_en_canvas(PageCanvas &c, const Json &cid_data, const QString &id_mecanizado,
+                                   const QString &etiq, std::vector<RecordedText> *recorded);
 
 } // namespace drawing

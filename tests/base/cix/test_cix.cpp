@@ -90,10 +90,14 @@ private slots:
     void decoding();
     void broken_file_leaves_piece_untouched_data();
     void broken_file_leaves_piece_untouched();
+    void values_at_the_limits_read_data();
+    void values_at_the_limits_read();
+    void thickness_beyond_reach_refused();
     void reading_applies_to_several_pieces();
     void clean_num_text();
     void report_import_with_cix_files();
     void report_read_lists_failed_files();
+    void report_read_names_values_out_of_reach();
     void file_error_reasons();
 };
 
@@ -529,14 +533,62 @@ void TestCix::broken_file_leaves_piece_untouched_data()
     QTest::newRow("bore coordinate of 400 digits") << cix_text({QByteArray("NAME=BORE\nX=" + huge + "\nY=5").constData()})
                                                    << QStringLiteral("could not convert string to float: '") + QString::fromLatin1(huge) + u'\''
         << QStringLiteral("el número '99999999999999999999…' es demasiado grande");
-    // The largest doubles read, but the groove between them is wider than any number.
+    // The largest doubles read, but no panel reaches them (and the groove
+    // between them would be wider than any number).
     const QByteArray largest = "179769313486231570" + QByteArray(291, '0');
     QTest::newRow("groove wider than any number")
         << cix_text({"LPX=600\nLPY=600", QByteArray("NAME=CUT_G\nX=-" + largest + "\nY=50\nXE=" + largest + "\nYE=50").constData()})
-        << QStringLiteral("valor fuera de rango") << QStringLiteral("un valor está fuera de rango");
+        << QStringLiteral("valor fuera de rango: X=-1797693134862315700…")
+        << QStringLiteral("la coordenada X=-1797693134862315700… pasa de 100 m");
     QTest::newRow("hinge position") << cix_text({"NAME=BG\nDIA=35\nX=1\nY=2..", "NAME=ARC_EPCE"})
                                     << QStringLiteral("could not convert string to float: '2..'")
                                     << QStringLiteral("el número '2..' no es válido");
+    // Values that read but that no panel can have: the page of such a piece
+    // would be drawn kilometres off the paper.
+    const QByteArray e20 = "1" + QByteArray(20, '0');
+    const QByteArray e300 = "1" + QByteArray(300, '0');
+    const QByteArray e200 = "1" + QByteArray(200, '0');
+    const QString e20_shown = QStringLiteral("10000000000000000000…");
+    QTest::newRow("bore X of 1e20")
+        << cix_text({"LPX=600\nLPY=400", QByteArray("NAME=BORE\nX=" + e20 + "\nY=5").constData()})
+        << QStringLiteral("valor fuera de rango: X=") + e20_shown
+        << QStringLiteral("la coordenada X=") + e20_shown + QStringLiteral(" pasa de 100 m");
+    QTest::newRow("route points of 1e300")
+        << cix_text({"LPX=600\nLPY=400", "NAME=ROUT", QByteArray("NAME=START_POINT\nX=" + e300 + "\nY=" + e300).constData(),
+                     "NAME=LINE_EP\nXE=10\nYE=10", "NAME=ENDPATH"})
+        << QStringLiteral("valor fuera de rango: X=") + e20_shown
+        << QStringLiteral("la coordenada X=") + e20_shown + QStringLiteral(" pasa de 100 m");
+    QTest::newRow("arc centre 150 m away")
+        << cix_text({"LPX=600\nLPY=400", "NAME=ROUT", "NAME=START_POINT\nX=0\nY=0",
+                     "NAME=ARC_EPCE\nXE=10\nYE=0\nXC=5\nYC=-150000", "NAME=ENDPATH"})
+        << QStringLiteral("valor fuera de rango: YC=-150000")
+        << QStringLiteral("la coordenada YC=-150000 pasa de 100 m");
+    QTest::newRow("bore diameter of 1e200")
+        << cix_text({"LPX=600\nLPY=400", QByteArray("NAME=BORE\nX=5\nY=5\nDIA=" + e200).constData()})
+        << QStringLiteral("valor fuera de rango: DIA=") + e20_shown
+        << QStringLiteral("el diámetro DIA=") + e20_shown + QStringLiteral(" es mayor que el tablero");
+    QTest::newRow("bore depth of 1e200")
+        << cix_text({"LPX=600\nLPY=400", QByteArray("NAME=BORE\nX=5\nY=5\nDP=" + e200).constData()})
+        << QStringLiteral("valor fuera de rango: DP=") + e20_shown
+        << QStringLiteral("la profundidad DP=") + e20_shown + QStringLiteral(" es mayor que el tablero");
+    QTest::newRow("bore wider than the panel") << cix_text({"LPX=600\nLPY=400", "NAME=BORE\nX=5\nY=5\nDIA=600.5"})
+                                               << QStringLiteral("valor fuera de rango: DIA=600.5")
+                                               << QStringLiteral("el diámetro DIA=600.5 es mayor que el tablero");
+    QTest::newRow("route deeper than the panel is long") << cix_text({"LPX=600\nLPY=400", "NAME=ROUT\nDP=700"})
+                                                         << QStringLiteral("valor fuera de rango: DP=700")
+                                                         << QStringLiteral("la profundidad DP=700 es mayor que el tablero");
+    QTest::newRow("groove tool of 1e200, no panel size")
+        << cix_text({QByteArray("NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500\nDIA=" + e200).constData()})
+        << QStringLiteral("valor fuera de rango: DIA=") + e20_shown
+        << QStringLiteral("el diámetro DIA=") + e20_shown + QStringLiteral(" es mayor que el tablero");
+    QTest::newRow("saw tilt of 1e200")
+        << cix_text({"LPX=600\nLPY=400", QByteArray("NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=300\nAZ=" + e200).constData()})
+        << QStringLiteral("valor fuera de rango: AZ=") + e20_shown
+        << QStringLiteral("el ángulo AZ=") + e20_shown + QStringLiteral(" no es válido");
+    QTest::newRow("panel of 1e20") << QByteArray("LPX=" + e20 + "\nLPY=400\n")
+                                   << QStringLiteral("valor fuera de rango: LPX=") + e20_shown
+                                   << QStringLiteral("el tamaño del tablero LPX=") + e20_shown
+                                          + QStringLiteral(" pasa de 100 m");
 }
 
 void TestCix::broken_file_leaves_piece_untouched()
@@ -554,6 +606,52 @@ void TestCix::broken_file_leaves_piece_untouched()
     QCOMPARE(dump(p.datos_plano), dump(before.datos_plano));
     QVERIFY(p.bisagra.is_null() && p.ranura.is_null() && !p.enriquecida_con_cix);
     QCOMPARE(log.lines(), QStringList{QStringLiteral("WARNING - Error extrayendo mecanizados de P7.cix: ") + reason});
+}
+
+// The largest values a panel can have still read.
+void TestCix::values_at_the_limits_read_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("taladros");
+    QTest::newRow("coordinates of 100 m either way")
+        << cix_text({"LPX=600\nLPY=400", "NAME=BORE\nX=100000\nY=-100000"})
+        << QByteArray(R"([{"x":100000.0,"y":-100000.0,"dp":10.0,"dia":5.0}])");
+    QTest::newRow("a bore as wide and deep as the panel is long")
+        << cix_text({"LPX=600\nLPY=400", "NAME=BORE\nX=300\nY=200\nDIA=600\nDP=-600"})
+        << QByteArray(R"([{"x":300.0,"y":200.0,"dp":-600.0,"dia":600.0}])");
+    QTest::newRow("no panel size: up to 100 m")
+        << cix_text({"NAME=BORE\nX=1\nY=1\nDIA=100000\nDP=100000"})
+        << QByteArray(R"([{"x":1.0,"y":1.0,"dp":100000.0,"dia":100000.0}])");
+}
+
+void TestCix::values_at_the_limits_read()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, taladros);
+    vdlog::Capture log;
+    Pieza p = report_piece();
+    QVERIFY(enrich_pieza_from_cix(p, content, QStringLiteral("p.cix"), Json{{"dist", "18"}}));
+    QCOMPARE(dump(p.datos_plano["taladros"]), taladros);
+    QVERIFY(log.lines().isEmpty());
+}
+
+// A thickness no board has, from the material text, is refused with the file.
+void TestCix::thickness_beyond_reach_refused()
+{
+    vdlog::Capture log;
+    Pieza p = report_piece(QStringLiteral("Tablero 1") + QString(300, QLatin1Char('0')) + QStringLiteral("mm"));
+    const Pieza before = p;
+    QString told;
+    QVERIFY(!enrich_pieza_from_cix(p, fixture(QStringLiteral("worked_example.cix")), QStringLiteral("P7.cix"),
+                                   Json{{"dist", "18"}}, &told));
+    QCOMPARE(told, QStringLiteral("el espesor del material (1e+300 mm) pasa de 100 m"));
+    QVERIFY(p == before);
+    QCOMPARE(log.lines(), QStringList{QStringLiteral("WARNING - Error extrayendo mecanizados de P7.cix: "
+                                                     "espesor fuera de rango: 1e+300")});
+    Pieza thick = report_piece(QStringLiteral("Tablero 100000 mm"));
+    QVERIFY(enrich_pieza_from_cix(thick, fixture(QStringLiteral("worked_example.cix")), QStringLiteral("P7.cix"),
+                                  Json{{"dist", "18"}}));
+    QCOMPARE(double(thick.datos_plano["lpz"]), 100000.0);
 }
 
 void TestCix::reading_applies_to_several_pieces()
@@ -650,6 +748,37 @@ void TestCix::report_read_lists_failed_files()
                                     QStringLiteral("P9.cix: el número '6.0.0' no es válido")}));
     QCOMPARE(read.cix_failures[1].path, folder + QStringLiteral("/sub/P9.cix"));
     QCOMPARE(log.lines().filter(QStringLiteral("Error extrayendo mecanizados de P7.cix")).size(), 2);   // one per line
+}
+
+// A value no panel can have names its file in the read's failures, as the
+// import's box lists them.
+void TestCix::report_read_names_values_out_of_reach()
+{
+    TestEnv env;
+    const QString folder = env.file(QStringLiteral("obra"));
+    QDir().mkpath(folder);
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(folder + QLatin1Char('/') + name);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    };
+    write(QStringLiteral("P7.cix"), cix_text({"LPX=600\nLPY=400", "NAME=BORE\nX=100000000000000000000\nY=5"}));
+    write(QStringLiteral("bien.cix"), fixture(QStringLiteral("worked_example.cix")));
+    const QString tail = QStringLiteral("~Cocina~%1~Melamina Blanca~18~1~600~400~0~~~~~Proyecto\n");
+    QByteArray report;
+    for (const char *cix : {"P7", "bien"})
+        report += (QString::fromLatin1(cix) + tail.arg(QString::fromLatin1(cix))).toUtf8();
+    write(QStringLiteral("reporte general zq.txt"), report);
+
+    vdlog::Capture log;
+    const ZqReportRead read = read_zq_report(folder + QStringLiteral("/reporte general zq.txt"));
+    QVERIFY(read.ok);
+    QCOMPARE(read.pieces.size(), size_t(2));
+    QCOMPARE(read.cix_failures.size(), size_t(1));
+    QCOMPARE(read.cix_failures[0].file_name + QStringLiteral(": ") + read.cix_failures[0].reason,
+             QStringLiteral("P7.cix: la coordenada X=10000000000000000000… pasa de 100 m"));
+    // The refused file's line is kept without machining; the good one has its panel.
+    QCOMPARE(double(read.pieces[0]->datos_plano["lpx"]), 0.0);
+    QCOMPARE(double(read.pieces[1]->datos_plano["lpx"]), 600.0);
 }
 
 void TestCix::file_error_reasons()

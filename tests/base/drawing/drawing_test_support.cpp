@@ -7,7 +7,7 @@ namespace drawing_test {
 Drawn draw(const Json &plano, const QString &id, const QString &etiq)
 {
     Drawn d;
-    d.result = drawing::dibujar_plano_en_canvas(*d.canvas, plano, id, etiq);
+    d.result = drawing::dibujar_plano_en_canvas(*d.canvas, plano, id, etiq, &d.recorded);
     return d;
 }
 

@@ -15,6 +15,7 @@
 #include <numbers>
 #include <set>
 #include <tuple>
+#include <utility>
 
 namespace label_check {
 namespace {
@@ -366,27 +367,45 @@ std::vector<std::pair<QString, int>> values_shown(const QString &text)
 
 int PageReport::fault_count() const
 {
-    return int(overlaps.size() + outside_frame.size() + over_title_block.size() + outside_cell.size()
-               + on_outline.size() + crossed.size() + missing.size());
+    return int(overlaps.size() + side_by_side.size() + too_close.size() + outside_frame.size()
+               + over_title_block.size() + outside_cell.size() + on_outline.size() + on_contour.size()
+               + near_circle.size() + far_from_bore.size() + crossed.size() + extension_crossed.size() + unregistered.size()
+               + (register_missing ? 1 : 0) + missing.size() + miscounted.size() + unlocated.size());
 }
 
 QString PageReport::describe() const
 {
     QStringList lines;
-    for (const auto &[a, b] : overlaps)
-        lines << QStringLiteral("over each other: %1 and %2").arg(quoted(labels[size_t(a)]), quoted(labels[size_t(b)]));
-    for (int i : outside_frame)
-        lines << QStringLiteral("outside the frame: ") + quoted(labels[size_t(i)]);
-    for (int i : over_title_block)
-        lines << QStringLiteral("over the title block: ") + quoted(labels[size_t(i)]);
-    for (int i : outside_cell)
-        lines << QStringLiteral("past its title-block cell: ") + quoted(labels[size_t(i)]);
-    for (int i : on_outline)
-        lines << QStringLiteral("on the panel outline: ") + quoted(labels[size_t(i)]);
-    for (int i : crossed)
-        lines << QStringLiteral("a dimension line or tick through: ") + quoted(labels[size_t(i)]);
-    for (const QString &m : missing)
-        lines << QStringLiteral("missing: ") + m;
+    const auto pairs = [&](const char *what, const std::vector<std::pair<int, int>> &list) {
+        for (const auto &[a, b] : list)
+            lines << QLatin1String(what) + QStringLiteral(": %1 and %2").arg(quoted(labels[size_t(a)]), quoted(labels[size_t(b)]));
+    };
+    const auto singles = [&](const char *what, const std::vector<int> &list) {
+        for (int i : list)
+            lines << QLatin1String(what) + QStringLiteral(": ") + quoted(labels[size_t(i)]);
+    };
+    const auto texts = [&](const char *what, const QStringList &list) {
+        for (const QString &m : list)
+            lines << QLatin1String(what) + QStringLiteral(": ") + m;
+    };
+    pairs("over each other", overlaps);
+    pairs("side by side under 1 mm apart", side_by_side);
+    pairs("under 0.8 mm apart", too_close);
+    singles("outside the frame", outside_frame);
+    singles("over the title block", over_title_block);
+    singles("past its title-block cell", outside_cell);
+    singles("on the panel outline", on_outline);
+    singles("on a contour", on_contour);
+    singles("under 0.8 mm from another bore's circle", near_circle);
+    singles("far from every bore of its diameter", far_from_bore);
+    singles("a dimension line or tick through", crossed);
+    singles("an extension line through", extension_crossed);
+    singles("not in the register", unregistered);
+    if (register_missing)
+        lines << QStringLiteral("no register handed over");
+    texts("missing", missing);
+    texts("miscounted", miscounted);
+    texts("not located", unlocated);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -404,6 +423,9 @@ std::map<QString, int> PageReport::pairs_by_kind() const
 
 namespace {
 
+// Counts shown against counts wanted: fewer is a value missing, more (of
+// counted marks: bores, depths, radii) a count that stands for marks the
+// page does not have.
 void look_for_values(PageReport &report, const std::vector<ExpectedValue> &expected)
 {
     std::map<std::pair<Kind, QString>, int> shown;
@@ -424,12 +446,242 @@ void look_for_values(PageReport &report, const std::vector<ExpectedValue> &expec
                                   .arg(count)
                                   .arg(have);
     }
+    for (const auto &[key, have] : shown) {
+        if (key.first != Kind::Bore && key.first != Kind::Depth && key.first != Kind::Radius)
+            continue;
+        const auto it = wanted.find(key);
+        const int count = it == wanted.end() ? 0 : it->second;
+        if (have > count)
+            report.miscounted << QStringLiteral("%1 \"%2\": %3 drawn, %4 counted")
+                                     .arg(kind_name(key.first), key.second)
+                                     .arg(count)
+                                     .arg(have);
+    }
+}
+
+// The values of the dimension texts along each axis: horizontal texts
+// dimension x, vertical ones y.
+struct AxisValues
+{
+    std::vector<double> along_x, along_y;
+};
+
+AxisValues dimension_values(const PageReport &report)
+{
+    AxisValues out;
+    for (const Label &l : report.labels) {
+        if (l.kind != Kind::Dimension)
+            continue;
+        const double a = l.box.angle * std::numbers::pi / 180.0;
+        std::vector<double> *axis = std::abs(std::sin(a)) < 0.01 ? &out.along_x
+                                    : std::abs(std::cos(a)) < 0.01 ? &out.along_y
+                                                                   : nullptr;
+        if (!axis)
+            continue;
+        for (const auto &[value, count] : values_shown(l.text)) {
+            bool ok = false;
+            const double v = value.toDouble(&ok);
+            if (ok)
+                axis->push_back(v);
+        }
+    }
+    return out;
+}
+
+void locate_bores(PageReport &report, const std::vector<BoreCentre> &bores)
+{
+    if (bores.empty())
+        return;
+    const AxisValues values = dimension_values(report);
+    const auto printed_near = [](const std::vector<double> &list, double a, double b, double tol) {
+        return std::any_of(list.begin(), list.end(),
+                           [&](double v) { return std::abs(v - a) <= tol || std::abs(v - b) <= tol; });
+    };
+    for (const BoreCentre &bore : bores) {
+        const bool x_ok = bore.x <= 0.5 || bore.x >= bore.lpx - 0.5
+                          || printed_near(values.along_x, bore.x, bore.lpx - bore.x, bore.tolerance);
+        const bool y_ok = bore.y <= 0.5 || bore.y >= bore.lpy - 0.5
+                          || printed_near(values.along_y, bore.y, bore.lpy - bore.y, bore.tolerance);
+        if (!x_ok || !y_ok)
+            report.unlocated << bore.name + QStringLiteral(": ")
+                                    + (!x_ok && !y_ok ? QStringLiteral("x and y") : !x_ok ? QStringLiteral("x")
+                                                                                          : QStringLiteral("y"))
+                                    + QStringLiteral(" not printed");
+    }
+}
+
+// Every text of the page drawn by the register: one entry each.
+void compare_register(PageReport &report, std::span<const CanvasRecord> records,
+                      const std::vector<RegisteredText> &registered, const Options &options)
+{
+    std::multimap<QString, size_t> by_text;
+    for (size_t i = 0; i < registered.size(); ++i)
+        by_text.emplace(registered[i].text, i);
+    std::vector<bool> used(registered.size(), false);
+    const auto same_angle = [](double a, double b) {
+        const double d = std::fmod(std::abs(a - b), 360.0);
+        return std::min(d, 360.0 - d) <= 0.01;
+    };
+    for (size_t li = 0; li < report.labels.size(); ++li) {
+        const CanvasRecord &r = records[size_t(report.labels[li].record)];
+        const bool centred = r.align == drawing::TextAlign::Centre;
+        bool found = false;
+        const auto [from, to] = by_text.equal_range(r.text);
+        for (auto it = from; it != to && !found; ++it) {
+            const RegisteredText &e = registered[it->second];
+            const QPointF off = e.anchor - r.points[0];
+            const bool same = e.font == r.font && std::abs(e.size - r.font_size) <= 0.01 && e.centred == centred
+                              && same_angle(e.angle, r.angle)
+                              && std::hypot(off.x(), off.y()) <= options.anchor_tolerance;
+            if (same && !used[it->second]) {
+                used[it->second] = true;
+                found = true;
+            }
+        }
+        if (!found)
+            report.unregistered.push_back(int(li));
+    }
+}
+
+// The least distance between two convex quadrilaterals (0 when they meet).
+double distance(const std::array<QPointF, 4> &a, const std::array<QPointF, 4> &b)
+{
+    if (penetration(a, b) > 0)
+        return 0;
+    const auto point_segment = [](QPointF p, QPointF s0, QPointF s1) {
+        const QPointF d = s1 - s0;
+        const double len2 = d.x() * d.x() + d.y() * d.y();
+        const double t = len2 > 0 ? std::clamp(((p.x() - s0.x()) * d.x() + (p.y() - s0.y()) * d.y()) / len2, 0.0, 1.0) : 0.0;
+        return std::hypot(p.x() - s0.x() - t * d.x(), p.y() - s0.y() - t * d.y());
+    };
+    double least = INFINITY;
+    for (const auto *poly : {&a, &b}) {
+        const auto &other = poly == &a ? b : a;
+        for (const QPointF &p : *poly)
+            for (size_t i = 0; i < 4; ++i)
+                least = std::min(least, point_segment(p, other[i], other[(i + 1) % 4]));
+    }
+    return least;
+}
+
+// Distance from a quadrilateral to a disc's rim (0 when they meet).
+double distance_to_circle(const std::array<QPointF, 4> &box, QPointF centre, double r)
+{
+    const std::array<QPointF, 4> dot{centre, centre, centre, centre};
+    const bool centre_inside = penetration(box, dot) >= 0;
+    if (centre_inside)
+        return 0;
+    return std::max(0.0, distance(box, dot) - r);
+}
+
+struct Circle
+{
+    QPointF centre;
+    double r = 0;
+};
+
+struct Band
+{
+    std::array<QPointF, 4> corners;
+    QRectF bounds;
+};
+
+Band band_of(QPointF a, QPointF b, double width)
+{
+    Band out{band(a, b, std::max(width, 0.1)), QRectF()};
+    double l = INFINITY, r = -INFINITY, t = INFINITY, bt = -INFINITY;
+    for (const QPointF &p : out.corners) {
+        l = std::min(l, p.x());
+        r = std::max(r, p.x());
+        t = std::min(t, p.y());
+        bt = std::max(bt, p.y());
+    }
+    out.bounds = QRectF(QPointF(l, t), QPointF(r, bt));
+    return out;
+}
+
+// The stroked contours of the page other than the frame, the title block
+// and the panel outline: path segments and rectangle sides.
+std::vector<Band> contour_bands(std::span<const CanvasRecord> records, const std::set<size_t> &skip)
+{
+    std::vector<Band> out;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const CanvasRecord &r = records[i];
+        if (!r.stroke || skip.count(i))
+            continue;
+        if (r.op == Op::Path) {
+            for (const drawing::CanvasPath::SubPath &s : r.subpaths) {
+                for (size_t k = 0; k + 1 < s.points.size(); ++k)
+                    out.push_back(band_of(s.points[k], s.points[k + 1], r.line_width));
+                if (s.closed && s.points.size() > 2)
+                    out.push_back(band_of(s.points.back(), s.points.front(), r.line_width));
+            }
+        } else if (r.op == Op::Rect) {
+            const QPointF o = r.points[0];
+            const std::array<QPointF, 4> c{o, o + turn(QPointF(r.w, 0), r.angle), o + turn(QPointF(r.w, r.h), r.angle),
+                                           o + turn(QPointF(0, r.h), r.angle)};
+            for (size_t k = 0; k < 4; ++k)
+                out.push_back(band_of(c[k], c[(k + 1) % 4], r.line_width));
+        }
+    }
+    return out;
+}
+
+// Extension lines: the dimensions' 0.4 lines that run through a tick's
+// middle (the dimension lines and leaders start there instead).
+std::vector<Band> extension_lines(std::span<const CanvasRecord> records)
+{
+    constexpr double tick = 2.4 * drawing::mm;
+    std::vector<QPointF> middles;
+    std::set<QRgb> colours;
+    for (const CanvasRecord &r : records) {
+        if (r.op != Op::Line || r.line_width != 0.4)
+            continue;
+        const QPointF d = r.points[1] - r.points[0];
+        if (near(std::abs(d.x()), tick, 0.05) && near(std::abs(d.y()), tick, 0.05)) {
+            middles.push_back((r.points[0] + r.points[1]) / 2);
+            colours.insert(r.stroke_color);
+        }
+    }
+    std::vector<Band> out;
+    for (const CanvasRecord &r : records) {
+        if (r.op != Op::Line || r.line_width != 0.4 || !colours.count(r.stroke_color))
+            continue;
+        const QPointF a = r.points[0], b = r.points[1], d = b - a;
+        const double len = std::hypot(d.x(), d.y());
+        if (len <= 0 || (near(std::abs(d.x()), tick, 0.05) && near(std::abs(d.y()), tick, 0.05)))
+            continue;
+        const bool through = std::any_of(middles.begin(), middles.end(), [&](QPointF m) {
+            const double t = ((m.x() - a.x()) * d.x() + (m.y() - a.y()) * d.y()) / (len * len);
+            const double off = std::abs((m.x() - a.x()) * d.y() - (m.y() - a.y()) * d.x()) / len;
+            return off < 0.05 && t * len > 0.05 && (1 - t) * len > 0.05;
+        });
+        if (through)
+            out.push_back(band_of(a, b, r.line_width));
+    }
+    return out;
+}
+
+bool touches(const Label &l, const std::vector<Band> &bands, double tol)
+{
+    const QRectF bounds = l.box.bounds();
+    const auto corners = l.box.corners();
+    return std::any_of(bands.begin(), bands.end(), [&](const Band &b) {
+        return b.bounds.intersects(bounds) && penetration(corners, b.corners) > tol;
+    });
 }
 
 } // namespace
 
 PageReport check_page(std::span<const CanvasRecord> records, const std::vector<ExpectedValue> &expected,
                       const Options &options)
+{
+    Wanted wanted;
+    wanted.values = expected;
+    return check_page(records, wanted, options);
+}
+
+PageReport check_page(std::span<const CanvasRecord> records, const Wanted &wanted, const Options &options)
 {
     PageReport report;
     report.frame = find_frame(records);
@@ -439,8 +691,16 @@ PageReport check_page(std::span<const CanvasRecord> records, const std::vector<E
     report.panel = find_panel(records);
     const std::vector<QRectF> cells = report.title_block ? find_cells(records, *report.title_block)
                                                          : std::vector<QRectF>{};
+    std::set<size_t> not_contours;   // the frame, the title block and the panel outline
+    std::vector<Circle> circles;
     for (size_t i = 0; i < records.size(); ++i) {
         const CanvasRecord &r = records[i];
+        if (r.op == Op::Rect && r.angle == 0
+            && ((report.frame && rect_of(r) == *report.frame && !r.fill) || (block && i == block->second)
+                || (report.panel && r.line_width == 1.5 && rect_of(r) == *report.panel)))
+            not_contours.insert(i);
+        if (r.op == Op::Circle)
+            circles.push_back({r.points[0], std::abs(r.r)});
         if (r.op != Op::Text || r.text.trimmed().isEmpty())
             continue;
         const bool title = block && i > block->second && block->first.contains(r.points[0]);
@@ -451,12 +711,28 @@ PageReport check_page(std::span<const CanvasRecord> records, const std::vector<E
 
     const double tol = options.tolerance;
     const auto marks = dimension_marks(records);
+    const auto extensions = extension_lines(records);
+    const auto contours = contour_bands(records, not_contours);
+    std::vector<QRectF> bounds;
+    bounds.reserve(report.labels.size());
+    for (const Label &l : report.labels)
+        bounds.push_back(l.box.bounds());
+    const double reach = std::max(options.side_gap, options.clearance);
     for (size_t i = 0; i < report.labels.size(); ++i) {
         const Label &a = report.labels[i];
+        const auto ca = a.box.corners();
+        const QRectF near_a = bounds[i].adjusted(-reach, -reach, reach, reach);
         for (size_t j = i + 1; j < report.labels.size(); ++j) {
             const Label &b = report.labels[j];
+            if (!near_a.intersects(bounds[j]))
+                continue;   // farther apart than any gap asked for
             if (overlap(a.box, b.box, tol) || run_together(a.box, b.box, options.line_gap))
                 report.overlaps.emplace_back(int(i), int(j));
+            else if (run_together(a.box, b.box, options.side_gap - tol))
+                report.side_by_side.emplace_back(int(i), int(j));
+            else if ((a.kind != Kind::TitleBlock || b.kind != Kind::TitleBlock)
+                     && distance(ca, b.box.corners()) < options.clearance - tol)
+                report.too_close.emplace_back(int(i), int(j));
         }
         if (report.frame && !inside(a.box, *report.frame, tol))
             report.outside_frame.push_back(int(i));
@@ -465,28 +741,54 @@ PageReport check_page(std::span<const CanvasRecord> records, const std::vector<E
             const auto cell = std::find_if(cells.begin(), cells.end(), [&](const QRectF &c) { return c.contains(at); });
             if (cell != cells.end() && !inside(a.box, *cell, tol))
                 report.outside_cell.push_back(int(i));
-        } else if (report.title_block
-                   && penetration(a.box.corners(), rect_corners(*report.title_block)) > tol) {
-            report.over_title_block.push_back(int(i));
+            continue;
         }
-        if (report.panel && a.kind != Kind::TitleBlock) {
+        if (report.title_block && penetration(ca, rect_corners(*report.title_block)) > tol)
+            report.over_title_block.push_back(int(i));
+        if (report.panel) {
             for (const QRectF &band : outline_bands(*report.panel, 1.5))
-                if (penetration(a.box.corners(), rect_corners(band)) > tol) {
+                if (penetration(ca, rect_corners(band)) > tol) {
                     report.on_outline.push_back(int(i));
                     break;
                 }
         }
-    }
-    for (size_t i = 0; i < report.labels.size(); ++i) {
-        const Label &l = report.labels[i];
-        if (l.kind == Kind::TitleBlock)
-            continue;
-        const auto corners = l.box.corners();
-        if (std::any_of(marks.begin(), marks.end(), [&](const auto &m) { return penetration(corners, m) > tol; }))
+        if (touches(a, contours, tol))
+            report.on_contour.push_back(int(i));
+        // A bore label's own circle is the nearest one; every other keeps its distance.
+        std::vector<double> gaps;
+        gaps.reserve(circles.size());
+        for (const Circle &c : circles)
+            gaps.push_back(distance_to_circle(ca, c.centre, c.r));
+        if (a.kind == Kind::Bore && !gaps.empty())
+            *std::min_element(gaps.begin(), gaps.end()) = INFINITY;
+        if (std::any_of(gaps.begin(), gaps.end(), [&](double g) { return g < options.clearance - tol; }))
+            report.near_circle.push_back(int(i));
+        if (a.kind == Kind::Bore && wanted.points_per_mm > 0) {
+            // "Ø5" and "Ø5 ×23" stand by a circle of radius 2.5 mm on the plan's scale,
+            // unless such a bore lies beyond the frame (its label is kept inside).
+            const double r = values_shown(a.text).front().first.mid(1).toDouble() / 2 * wanted.points_per_mm;
+            bool by_its_bore = false;
+            for (const Circle &c : circles) {
+                if (std::abs(c.r - r) > 0.05 * wanted.points_per_mm + 0.01)
+                    continue;
+                by_its_bore = by_its_bore || distance_to_circle(ca, c.centre, c.r) <= options.label_reach
+                              || (report.frame && !report.frame->contains(c.centre));
+            }
+            if (!by_its_bore)
+                report.far_from_bore.push_back(int(i));
+        }
+        if (std::any_of(marks.begin(), marks.end(), [&](const auto &m) { return penetration(ca, m) > tol; }))
             report.crossed.push_back(int(i));
+        if (touches(a, extensions, tol))
+            report.extension_crossed.push_back(int(i));
     }
-    if (!expected.empty())
-        look_for_values(report, expected);
+    if (!wanted.values.empty())
+        look_for_values(report, wanted.values);
+    locate_bores(report, wanted.bores);
+    if (wanted.registered)
+        compare_register(report, records, *wanted.registered, options);
+    else
+        report.register_missing = wanted.register_required;
     return report;
 }
 
@@ -528,15 +830,6 @@ double read(const Json &map, const char *key, double fallback = 0)
 {
     static const Json null;
     return drawing::_safe_float(value_at(map, key, null), fallback);
-}
-
-bool marked_for_hinges(const Json &datos)
-{
-    static const Json blank = "";
-    const Json &corte = value_at(datos, "corte", blank);
-    const QString text = corte.is_string() ? QString::fromStdString(corte.get<std::string>())
-                                           : QString::fromStdString(corte.dump());
-    return text.contains(QLatin1String("bisagra"), Qt::CaseInsensitive);
 }
 
 struct Values
@@ -651,6 +944,80 @@ void route_values(Values &v, const Json &ruta)
     }
 }
 
+// A blind pocket of the side view: its x extent (panel mm) and printed depth.
+struct Pocket
+{
+    double from = 0, to = 0;
+    QString depth;
+};
+
+// The plan points of a route's commands that carry both coordinates.
+std::vector<QPointF> plan_points(const Json &paths)
+{
+    std::vector<QPointF> out;
+    for (const Json &c : paths)
+        if (c.is_object() && c.contains("x") && c.contains("y"))
+            out.emplace_back(read(c, "x"), read(c, "y"));
+    return out;
+}
+
+// The side view's distinct blind pockets: every blind, unbevelled route
+// with x points; a cut-out holding the plan points of such a route of its
+// depth is that route's groove; equal extents and depths count once.
+std::vector<Pocket> pockets(const Json &datos, double lpz)
+{
+    struct Route
+    {
+        Pocket pocket;
+        std::vector<QPointF> points;
+    };
+    std::vector<Route> routes;
+    for (const Json &ruta : list_at(datos, "rutas")) {
+        if (!ruta.is_object() || read(ruta, "az") != 0)
+            continue;
+        const auto paths = ruta.find("paths");
+        if (paths == ruta.end() || !paths->is_array() || paths->empty())
+            continue;
+        double from = INFINITY, to = -INFINITY;
+        for (const Json &c : *paths)
+            if (c.is_object() && c.contains("x")) {
+                from = std::min(from, read(c, "x"));
+                to = std::max(to, read(c, "x"));
+            }
+        const double dp = read(ruta, "dp");
+        if (!std::isfinite(from) || !std::isfinite(dp) || dp >= lpz)
+            continue;
+        routes.push_back({{from, to, QStringLiteral("P=") + printed(dp) + QStringLiteral("mm")}, plan_points(*paths)});
+    }
+    std::vector<Pocket> out;
+    for (const Json &corte : list_at(datos, "cortes")) {
+        if (!corte.is_object() || corte.contains("paths") || read(corte, "az") != 0)
+            continue;
+        const double x = read(corte, "x"), y = read(corte, "y"), w = read(corte, "w"), h = read(corte, "h");
+        const double dp = read(corte, "dp");
+        if (!(std::isfinite(x) && std::isfinite(w) && std::isfinite(dp)) || dp >= lpz)
+            continue;
+        const QString depth = QStringLiteral("P=") + printed(dp) + QStringLiteral("mm");
+        const QRectF area = QRectF(x, y, w, h).normalized().adjusted(-0.5, -0.5, 0.5, 0.5);
+        const bool groove_of_a_route = std::any_of(routes.begin(), routes.end(), [&](const Route &r) {
+            return r.pocket.depth == depth && !r.points.empty()
+                   && std::all_of(r.points.begin(), r.points.end(), [&](QPointF p) { return area.contains(p); });
+        });
+        if (!groove_of_a_route)
+            out.push_back({std::min(x, x + w), std::max(x, x + w), depth});
+    }
+    for (const Route &r : routes)
+        out.push_back(r.pocket);
+    std::vector<Pocket> distinct;
+    const auto tenth = [](double v) { return std::llround(v * 10); };
+    for (const Pocket &p : out)
+        if (std::none_of(distinct.begin(), distinct.end(), [&](const Pocket &q) {
+                return q.depth == p.depth && tenth(q.from) == tenth(p.from) && tenth(q.to) == tenth(p.to);
+            }))
+            distinct.push_back(p);
+    return distinct;
+}
+
 } // namespace
 
 std::vector<ExpectedValue> expected_values(const Json &datos)
@@ -671,7 +1038,6 @@ std::vector<ExpectedValue> expected_values(const Json &datos)
     for (const Json &ruta : list_at(datos, "rutas"))
         if (ruta.is_object())
             route_values(v, ruta);
-    const bool hinges = marked_for_hinges(datos);
     for (const Json &t : list_at(datos, "taladros")) {
         if (!t.is_object())
             continue;
@@ -679,36 +1045,78 @@ std::vector<ExpectedValue> expected_values(const Json &datos)
         if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(dia))
             continue;
         v.add(Kind::Bore, QString(QChar(0x00D8)) + printed(dia));
-        if (dia < 30 || hinges)
-            v.point(x, y);
+        v.point(x, y);
     }
     v.add(Kind::Dimension, printed(v.lpx));
     v.add(Kind::Dimension, printed(v.lpy));
     if (side_view) {
         v.add(Kind::Dimension, printed(lpz));
-        for (const char *list : {"cortes", "rutas"})
-            for (const Json &item : list_at(datos, list)) {
-                if (!item.is_object() || read(item, "az") != 0)
-                    continue;
-                if (const auto paths = item.find("paths"); paths != item.end()) {
-                    if (!paths->is_array() || paths->empty())
-                        continue;
-                    const bool any_x = std::any_of(paths->begin(), paths->end(),
-                                                   [](const Json &c) { return c.is_object() && c.contains("x"); });
-                    if (!any_x)
-                        continue;
-                }
-                const double dp = read(item, "dp");
-                if (std::isfinite(dp) && dp < lpz)
-                    v.add(Kind::Depth, QStringLiteral("P=") + printed(dp) + QStringLiteral("mm"));
-            }
+        std::map<QString, int> depths;
+        for (const Pocket &p : pockets(datos, lpz))
+            ++depths[p.depth];
+        for (const auto &[depth, count] : depths)
+            v.out.push_back({Kind::Depth, depth, count});
     }
     return v.out;
 }
 
-} // namespace label_check
+double plan_scale(const Json &datos)
+{
+    if (!datos.is_object())
+        return 0;
+    const double lpx = read(datos, "lpx"), lpy = read(datos, "lpy");
+    if (!(std::isfinite(lpx) && lpx > 0 && std::isfinite(lpy) && lpy > 0))
+        return 0;
+    double lpz = read(datos, "lpz", 18);
+    if (!std::isfinite(lpz))
+        lpz = 18;
+    const double k = page_points_per_mm(lpx, lpy, side_view_drawn(datos, lpz));
+    return std::isfinite(k) && k > 0 ? k : 0;
+}
 
-namespace label_check {
+std::vector<BoreCentre> bores_to_locate(const Json &datos)
+{
+    std::vector<BoreCentre> out;
+    if (!datos.is_object())
+        return out;
+    const double lpx = read(datos, "lpx"), lpy = read(datos, "lpy");
+    if (!(std::isfinite(lpx) && lpx > 0 && std::isfinite(lpy) && lpy > 0))
+        return out;
+    double lpz = read(datos, "lpz", 18);
+    if (!std::isfinite(lpz))
+        lpz = 18;
+    // Printed to the tenth, and one value stands for the points within
+    // 0.5 pt of its own on the page.
+    const double tolerance = 0.05 + 1e-9 + 0.5 / page_points_per_mm(lpx, lpy, side_view_drawn(datos, lpz));
+    for (const Json &t : list_at(datos, "taladros")) {
+        if (!t.is_object())
+            continue;
+        const double x = read(t, "x"), y = read(t, "y"), dia = read(t, "dia");
+        if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(dia)) || x < 0 || x > lpx || y < 0 || y > lpy)
+            continue;
+        out.push_back({x, y, lpx, lpy, tolerance,
+                       QString(QChar(0x00D8)) + printed(dia) + QStringLiteral(" at (%1, %2)").arg(printed(x), printed(y))});
+    }
+    return out;
+}
+
+namespace {
+
+// Draws the page and takes the register's texts, every one the page drew.
+VoidResult draw_registered(drawing::PageCanvas &c, const Json &datos, const QString &id, const QString &etiq,
+                           Wanted &wanted)
+{
+    std::vector<drawing::RecordedText> recorded;
+    const VoidResult drawn = drawing::dibujar_plano_en_canvas(c, datos, id, etiq, &recorded);
+    std::vector<RegisteredText> texts;
+    texts.reserve(recorded.size());
+    for (const drawing::RecordedText &t : recorded)
+        texts.push_back({t.text, t.anchor, t.angle, t.font, t.size, t.centred});
+    wanted.registered = std::move(texts);
+    return drawn;
+}
+
+} // namespace
 
 PageReport check_item(const Json &item, QString *error, const Options &options)
 {
@@ -723,11 +1131,15 @@ PageReport check_item(const Json &item, QString *error, const Options &options)
     const Json &plano = datos == item.end() ? nothing : *datos;
     drawing::RecordingCanvas canvas;
     canvas.begin_page();
-    const VoidResult drawn = drawing::dibujar_plano_en_canvas(canvas, plano, text("id_mecanizado", "S/D"),
-                                                              text("etiq", ""));
+    Wanted wanted;
+    wanted.values = expected_values(plano);
+    wanted.bores = bores_to_locate(plano);
+    wanted.register_required = true;
+    wanted.points_per_mm = plan_scale(plano);
+    const VoidResult drawn = draw_registered(canvas, plano, text("id_mecanizado", "S/D"), text("etiq", ""), wanted);
     if (error)
         *error = drawn.ok() ? QString() : drawn.error();
-    return check_page(canvas.records(), expected_values(plano), options);
+    return check_page(canvas.records(), wanted, options);
 }
 
 } // namespace label_check

@@ -3,11 +3,15 @@
 // ink box from the font the page is printed with (Liberation Sans for
 // Helvetica, rotation included), and the faults that make a label unreadable
 // or misleading: two labels over each other (or run together on one line),
-// a label outside the frame, over the title block, across the panel outline,
-// a dimension line or tick through a label, a title-block text past its
-// cell, and values the page should show but does
-// not (a counted form "Ø5 ×6", "P=8mm ×5", "R97.5 ×2", or a pitch row
-// "100 + 5×32", counts as the values it stands for).
+// labels side by side on one line closer than 1 mm, a text closer than
+// 0.8 mm to another text or to the circle of a bore it does not label, a
+// label outside the frame, over the title block, across the panel outline or
+// any other drawn contour, a dimension line, tick or extension line through a
+// label, a title-block text past its cell, a text the page's register did
+// not draw, values the page should show but does not (a counted form
+// "Ø5 ×6", "P=8mm ×5", "R97.5 ×2", or a pitch row "100 + 5×32", counts as
+// the values it stands for), counts that add up to more marks than the page
+// has, and bores whose centre cannot be read off the printed dimensions.
 //
 // Geometry is in page points, y up, as the recording canvas logs it. The
 // frame, title block and panel outline are found from the rectangles and
@@ -79,35 +83,100 @@ struct ExpectedValue
 };
 
 // The values the renderer must show for a piece's `datos_plano`, read the
-// way the renderer reads them: one bore label per drill, one depth label per
-// blind pocket of the side view, one radius label per arc (equal centre and
-// radius count once), the point dimensions of drills and of simple routes
-// (each value once; a hinge cup only on a piece marked for hinges), the overall length and
-// width, and the thickness when the side view is drawn. Bounding-box
-// dimensions of complex routes are not listed. Empty for an invalid panel.
+// way the renderer reads them: one bore label per drill, the depth labels of
+// the side view's distinct blind pockets (see below), one radius label per
+// arc (equal centre and radius count once), the point dimensions of every
+// drill on the face (hinge cups and large holes included) and of simple
+// routes (each value once), the overall length and width, and the
+// thickness when the side view is drawn. Bounding-box dimensions of complex
+// routes are not listed. Empty for an invalid panel.
+//
+// Pockets: every blind, unbevelled route with x points is one; a cut-out
+// whose rectangle (±0.5 mm) holds the plan points of a route of the same
+// printed depth is that route's groove, not a pocket of its own; pockets of
+// equal x extent (to 0.1 mm) and printed depth count once.
 std::vector<ExpectedValue> expected_values(const Json &datos_plano);
+
+// A bore centre on the face, which the printed dimensions must locate: its
+// x distance from the left or right edge among the values of horizontal
+// dimension texts, its y distance from the top or bottom edge among those
+// of vertical ones (a coordinate within 0.5 mm of an edge needs none).
+struct BoreCentre
+{
+    double x = 0, y = 0;        // panel mm, as the drawing data holds them
+    double lpx = 0, lpy = 0;    // the panel
+    double tolerance = 0.05;    // mm a printed value may be off (its rounding, the page's 0.5 pt)
+    QString name;               // "Ø35 at (22.5, 100)"
+};
+
+// The bores of `datos_plano` whose centre lies on the face, in list order.
+std::vector<BoreCentre> bores_to_locate(const Json &datos_plano);
+// Page points per panel millimetre of the plan the renderer lays out for
+// `datos_plano`; 0 for an invalid panel.
+double plan_scale(const Json &datos_plano);
+
+// A text as the page's register drew it: the text as printed (count
+// included), the anchor handed to the canvas (left end of the baseline, or
+// its middle when centred) in page points, the angle, font and size.
+struct RegisteredText
+{
+    QString text;
+    QPointF anchor;
+    double angle = 0;
+    QString font = QStringLiteral("Helvetica");
+    double size = 6;
+    bool centred = false;
+};
+
+// What a page must hold besides readable labels.
+struct Wanted
+{
+    std::vector<ExpectedValue> values;   // empty: no values looked for
+    std::vector<BoreCentre> bores;       // empty: no bore located
+    // The register's texts: every text of the page must be one of them.
+    // None: not compared, unless `register_required`, which then is a fault.
+    std::optional<std::vector<RegisteredText>> registered;
+    bool register_required = false;
+    // Page points per panel millimetre: when known, every bore label must
+    // stand by a bore of the diameter it prints.
+    double points_per_mm = 0;
+};
 
 struct Options
 {
-    double tolerance = 0.05;   // points of overlap that still count as touching
-    double line_gap = 1.0;     // least gap between two labels on one line, points
+    double tolerance = 0.05;               // points of overlap that still count as touching
+    double line_gap = 1.0;                 // points: closer on one line, two labels run together
+    double side_gap = 1.0 * drawing::mm;   // least gap between two labels side by side on one line
+    double clearance = 0.8 * drawing::mm;  // least gap from any other text and another bore's circle
+    double anchor_tolerance = 0.05;        // points a canvas text may lie from its register entry
+    double label_reach = 3.0 * drawing::mm;  // farthest a bore label may stand from a bore it labels
 };
 
 struct PageReport
 {
     std::vector<Label> labels;
     std::optional<QRectF> frame, title_block, panel;
-    std::vector<std::pair<int, int>> overlaps;   // label indices, first < second
+    std::vector<std::pair<int, int>> overlaps;       // label indices, first < second
+    std::vector<std::pair<int, int>> side_by_side;   // on one line, under `side_gap` apart
+    std::vector<std::pair<int, int>> too_close;      // under `clearance` apart otherwise
     std::vector<int> outside_frame;
     std::vector<int> over_title_block;            // a plan or side-view label over the block
     std::vector<int> outside_cell;                // a title-block text past its cell
     std::vector<int> on_outline;                  // a label the panel outline runs through
+    std::vector<int> on_contour;                  // a label another stroked path or rectangle runs through
+    std::vector<int> near_circle;                 // under `clearance` from a circle it does not label
+    std::vector<int> far_from_bore;               // a bore label past `label_reach` from every bore of its diameter
     std::vector<int> crossed;                     // a label a dimension line, tick or leader runs through
+    std::vector<int> extension_crossed;           // a label an extension line runs through
+    std::vector<int> unregistered;                // a text the register did not draw
+    bool register_missing = false;                // a register was required and none handed over
     QStringList missing;                          // "Ø5: 6 wanted, 4 shown"
+    QStringList miscounted;                       // "bore \"Ø5\": 6 drawn, 8 counted"
+    QStringList unlocated;                        // "Ø35 at (22.5, 100): x not printed"
 
     int fault_count() const;
     bool clean() const { return fault_count() == 0; }
-    // The faults, one per line: `"80" (dimension) × "20" (dimension)`.
+    // The faults, one per line: `over each other: "80" (dimension) and "20" (dimension)`.
     QString describe() const;
     // "bore–dimension" style keys (kind names in sorted order) with the
     // number of overlapping pairs of those kinds.
@@ -115,7 +184,9 @@ struct PageReport
 };
 
 // Checks one page (records from one {"op": "page"} to the next; a leading
-// page record is allowed). `expected` empty: no values are looked for.
+// page record is allowed).
+PageReport check_page(std::span<const CanvasRecord> records, const Wanted &wanted, const Options &options = {});
+// `expected` empty: no values are looked for.
 PageReport check_page(std::span<const CanvasRecord> records, const std::vector<ExpectedValue> &expected = {},
                       const Options &options = {});
 
@@ -125,8 +196,9 @@ std::vector<std::span<const CanvasRecord>> split_pages(const std::vector<CanvasR
 
 // Draws a drawing item {"datos_plano", "id_mecanizado", "etiq"} on a fresh
 // recording canvas, as one page, and checks it with the values its
-// datos_plano must show. A page that fails to draw sets `error` (when given)
-// and is checked as far as it was drawn.
+// datos_plano must show, the bores it must locate and the register's texts.
+// A page that fails to draw sets `error` (when given) and is checked as far
+// as it was drawn.
 PageReport check_item(const Json &item, QString *error = nullptr, const Options &options = {});
 
 // The kind of a text by its form, or TitleBlock for a text of the title

@@ -114,8 +114,8 @@ class TestDrawingDrills : public QObject
 {
     Q_OBJECT
 private slots:
-    void hingeRule_data();
-    void hingeRule();
+    void everyBoreDimensioned_data();
+    void everyBoreDimensioned();
     void drillDrawing_data();
     void drillDrawing();
     void overallOffsets_data();
@@ -201,7 +201,49 @@ private slots:
     void expectedOfPiece_data();
     void expectedOfPiece();
     void renderedPage();
+    void registerComparison_data();
+    void registerComparison();
+    void contours_data();
+    void contours();
+    void circles_data();
+    void circles();
+    void farFromItsBore_data();
+    void farFromItsBore();
+    void miscounted_data();
+    void miscounted();
+    void depthPockets_data();
+    void depthPockets();
+    void boresLocated_data();
+    void boresLocated();
+    void boresOfPiece();
     void generatorRepeats();
+};
+
+class TestLabelRegister : public QObject
+{
+    Q_OBJECT
+private slots:
+    void gaps_data();
+    void gaps();
+    void marks_data();
+    void marks();
+    void movesAndCounts_data();
+    void movesAndCounts();
+    void differentTextNeverCounted();
+    void trialTakenBack();
+    void gridRemoveAndUndo();
+    void drawsWhatItRecords();
+};
+
+class TestCanvasLimits : public QObject
+{
+    Q_OBJECT
+private slots:
+    void shapesBeyondTheLimit_data();
+    void shapesBeyondTheLimit();
+    void widthsAndSizesPrintable();
+    void extremePiecesWriteSoundPdf_data();
+    void extremePiecesWriteSoundPdf();
 };
 
 class TestDrawingPlacement : public QObject

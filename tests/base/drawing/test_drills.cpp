@@ -26,35 +26,35 @@ Json drill(Json x, Json y, Json dia)
 
 } // namespace
 
-void TestDrawingDrills::hingeRule_data()
+// Every bore on the face is located by the page's dimensions: hinge cups and
+// large holes too, whatever the special-cut text says (the CIX reader never
+// writes "bisagra").
+void TestDrawingDrills::everyBoreDimensioned_data()
 {
     QTest::addColumn<double>("dia");
     QTest::addColumn<Json>("corte");   // null: no "corte" key
-    QTest::addColumn<bool>("dimensioned");
-    QTest::newRow("cup, no special cut") << 35.0 << Json() << false;
-    QTest::newRow("cup, empty text") << 35.0 << Json("") << false;
-    QTest::newRow("cup, Bisagrado") << 35.0 << Json("Bisagrado") << true;
-    QTest::newRow("cup, capitals") << 35.0 << Json("[MEC-01] BISAGRA 3") << true;
-    QTest::newRow("30 follows the rule") << 30.0 << Json("") << false;
-    QTest::newRow("30 with Bisagrado") << 30.0 << Json("Bisagrado") << true;
-    QTest::newRow("29.9 always") << 29.9 << Json("") << true;
-    QTest::newRow("29.9 with Bisagrado") << 29.9 << Json("Bisagrado") << true;
-    QTest::newRow("corte not a text") << 35.0 << Json(12) << false;
+    QTest::newRow("cup, no special cut") << 35.0 << Json();
+    QTest::newRow("cup, empty text") << 35.0 << Json("");
+    QTest::newRow("cup, Bisagrado") << 35.0 << Json("Bisagrado");
+    QTest::newRow("cup, capitals") << 35.0 << Json("[MEC-01] BISAGRA 3");
+    QTest::newRow("30") << 30.0 << Json("");
+    QTest::newRow("29.9") << 29.9 << Json("");
+    QTest::newRow("cable hole 60, no special cut") << 60.0 << Json();
+    QTest::newRow("corte not a text") << 35.0 << Json(12);
 }
 
-void TestDrawingDrills::hingeRule()
+void TestDrawingDrills::everyBoreDimensioned()
 {
     QFETCH(double, dia);
     QFETCH(Json, corte);
-    QFETCH(bool, dimensioned);
     Json plano = panel(600, 400, Json::array({drill(100, 150, dia)}));
     if (!corte.is_null())
         plano["corte"] = corte;
     const Drawn d = draw(plano);
     QVERIFY(d.result.ok());
     QVERIFY(text_record(d.records(), QStringLiteral("Ø") + QString::number(dia)));
-    QCOMPARE(bool(text_record(d.records(), QStringLiteral("100"))), dimensioned);
-    QCOMPARE(bool(text_record(d.records(), QStringLiteral("150"))), dimensioned);
+    QVERIFY(text_record(d.records(), QStringLiteral("100")));
+    QVERIFY(text_record(d.records(), QStringLiteral("150")));
 }
 
 void TestDrawingDrills::drillDrawing_data()

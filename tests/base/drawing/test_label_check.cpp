@@ -94,72 +94,99 @@ double advance_gap_start(const QString &t, double x)
 void TestLabelCheck::pairs_data()
 {
     QTest::addColumn<Json>("texts");
-    QTest::addColumn<bool>("fault");
+    QTest::addColumn<QString>("fault");   // empty: none
+    const QString over = QStringLiteral("over each other"), side = QStringLiteral("side by side under 1 mm apart"),
+                  close = QStringLiteral("under 0.8 mm apart");
     const double h = ink_height(QStringLiteral("Ø5"));
     const double h80 = ink_height(QStringLiteral("80"));
     const double end80 = advance_gap_start(QStringLiteral("80"), 100);
     const double lead20 = ink_box(text(QStringLiteral("20"), 0, 0)).local.left();
+    const QRectF ink80 = ink_box(text(QStringLiteral("80"), 0, 0)).local, ink20 = ink_box(text(QStringLiteral("20"), 0, 0)).local;
+    // "20" up and to the right of "80", its ink `dx` and `dy` points clear of it.
+    const auto diagonal = [&](double dx, double dy) {
+        return Json::array({text_json(QStringLiteral("80"), 100, 100),
+                            text_json(QStringLiteral("20"), end80 - lead20 + dx, 100 + ink80.bottom() - ink20.top() + dy)});
+    };
     QTest::newRow("two texts on each other")
-        << Json::array({text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("20"), 102, 100)}) << true;
+        << Json::array({text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("20"), 102, 100)}) << over;
     QTest::newRow("stacked, touching") << Json::array({text_json(QStringLiteral("Ø5"), 100, 100),
                                                        text_json(QStringLiteral("Ø5"), 100, 100 + h)})
-                                       << false;
+                                       << close;
     QTest::newRow("stacked, 0.2 pt into each other")
         << Json::array({text_json(QStringLiteral("Ø5"), 100, 100), text_json(QStringLiteral("Ø5"), 100, 100 + h - 0.2)})
-        << true;
+        << over;
+    QTest::newRow("stacked, 0.7 mm apart") << Json::array({text_json(QStringLiteral("Ø5"), 100, 100),
+                                                           text_json(QStringLiteral("Ø5"), 100, 100 + h + 0.7 * MM)})
+                                           << close;
+    QTest::newRow("stacked, 0.9 mm apart") << Json::array({text_json(QStringLiteral("Ø5"), 100, 100),
+                                                           text_json(QStringLiteral("Ø5"), 100, 100 + h + 0.9 * MM)})
+                                           << QString();
     QTest::newRow("one line, touching: reads as one number")
         << Json::array({text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("20"), end80 - lead20, 100)})
-        << true;
+        << over;
     QTest::newRow("one line, 0.5 pt apart") << Json::array({text_json(QStringLiteral("80"), 100, 100),
                                                             text_json(QStringLiteral("20"), end80 - lead20 + 0.5, 100)})
-                                            << true;
+                                            << over;
     QTest::newRow("one line, 1.5 pt apart") << Json::array({text_json(QStringLiteral("80"), 100, 100),
                                                             text_json(QStringLiteral("20"), end80 - lead20 + 1.5, 100)})
-                                            << false;
+                                            << side;
+    QTest::newRow("one line, 0.9 mm apart")
+        << Json::array({text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("20"), end80 - lead20 + 0.9 * MM, 100)})
+        << side;
+    QTest::newRow("one line, 1.1 mm apart")
+        << Json::array({text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("20"), end80 - lead20 + 1.1 * MM, 100)})
+        << QString();
     QTest::newRow("one line, lines half a height apart")
         << Json::array({text_json(QStringLiteral("80"), 100, 100),
                         text_json(QStringLiteral("20"), end80 - lead20 + 0.5, 100 + h80 / 2)})
-        << true;
+        << over;
+    // Corner to corner the distance counts, not the gap along one axis.
+    QTest::newRow("diagonal, 0.5 mm clear on each axis") << diagonal(0.5 * MM, 0.5 * MM) << close;
+    QTest::newRow("diagonal, 0.6 mm clear on each axis") << diagonal(0.6 * MM, 0.6 * MM) << QString();
     QTest::newRow("far apart") << Json::array({text_json(QStringLiteral("80"), 100, 100),
                                                text_json(QStringLiteral("80"), 100, 130)})
-                               << false;
+                               << QString();
     QTest::newRow("rotated 90°, crossing") << Json::array({text_json(QStringLiteral("1234567"), 100, 100),
                                                            text_json(QStringLiteral("1234567"), 110, 90, 90)})
-                                           << true;
+                                           << over;
     QTest::newRow("rotated 90°, beside the end")
         << Json::array({text_json(QStringLiteral("1234567"), 100, 100),
                         text_json(QStringLiteral("1234567"), advance_gap_start(QStringLiteral("1234567"), 100) + 8, 90, 90)})
-        << false;
+        << QString();
     // A 45° text's page-aligned bounds cover the corner where the short one stands; its ink does not.
     QTest::newRow("rotated 45°, in the corner of its bounds")
         << Json::array({text_json(QStringLiteral("1234567890"), 100, 100, 45), text_json(QStringLiteral("8"), 100, 115)})
-        << false;
+        << QString();
     QTest::newRow("rotated 45°, on its ink") << Json::array({text_json(QStringLiteral("1234567890"), 100, 100, 45),
                                                               text_json(QStringLiteral("8"), 110, 110)})
-                                             << true;
+                                             << over;
     QTest::newRow("two vertical texts run together")
         << Json::array({text_json(QStringLiteral("164"), 100, 100, 90),
                         text_json(QStringLiteral("196"), 100, advance_gap_start(QStringLiteral("164"), 100), 90)})
-        << true;
+        << over;
     QTest::newRow("centred text measured from its middle")
         << Json::array({text_json(QStringLiteral("80"), 100, 100, 0, true), text_json(QStringLiteral("20"), 103, 100)})
-        << true;
+        << over;
     QTest::newRow("centred text, clear of a short form")
         << Json::array({text_json(QStringLiteral("80"), 100, 100, 0, true), text_json(QStringLiteral("20"), 106, 100)})
-        << false;
+        << QString();
+    QTest::newRow("centred text, under 1 mm from a short form")
+        << Json::array({text_json(QStringLiteral("80"), 100, 100, 0, true), text_json(QStringLiteral("20"), 105, 100)})
+        << side;
 }
 
 void TestLabelCheck::pairs()
 {
     QFETCH(Json, texts);
-    QFETCH(bool, fault);
+    QFETCH(QString, fault);
     Records page{CanvasRecord{}};
     for (const Json &t : texts)
         page.push_back(text_of(t));
     const PageReport r = check_page(page);
     QCOMPARE(int(r.labels.size()), int(texts.size()));
-    QVERIFY2(r.overlaps.empty() != fault, qPrintable(r.describe()));
-    QCOMPARE(r.fault_count(), fault ? 1 : 0);
+    QCOMPARE(r.fault_count(), fault.isEmpty() ? 0 : 1);
+    if (!fault.isEmpty())
+        QVERIFY2(r.describe().startsWith(fault + QLatin1Char(':')), qPrintable(r.describe()));
 }
 
 void TestLabelCheck::placeFaults_data()
@@ -212,21 +239,28 @@ void TestLabelCheck::dimensionMarks_data()
     // Dimensions drawn by the renderer's own primitive: x1, x2, offset (mm).
     QTest::addColumn<Json>("dimensions");
     QTest::addColumn<QStringList>("crossed");
+    QTest::addColumn<QStringList>("extended");   // the texts an extension line runs through
     const auto dim = [](double x1, double x2, double offset) { return Json{{"x1", x1}, {"x2", x2}, {"offset", offset}}; };
-    QTest::newRow("a long form") << Json::array({dim(100, 200, -5.5)}) << QStringList{};
-    QTest::newRow("a short form") << Json::array({dim(100, 120, -5.5)}) << QStringList{};
+    QTest::newRow("a long form") << Json::array({dim(100, 200, -5.5)}) << QStringList{} << QStringList{};
+    QTest::newRow("a short form") << Json::array({dim(100, 120, -5.5)}) << QStringList{} << QStringList{};
     QTest::newRow("below: the text on the next level's line")
-        << Json::array({dim(100, 200, -5.5), dim(100, 260, -8)}) << QStringList{QStringLiteral("100")};
+        << Json::array({dim(100, 200, -5.5), dim(100, 260, -8)}) << QStringList{QStringLiteral("100")} << QStringList{};
     QTest::newRow("above: the text clear of the next level's line")
-        << Json::array({dim(100, 200, 5.5), dim(100, 260, 8)}) << QStringList{};
+        << Json::array({dim(100, 200, 5.5), dim(100, 260, 8)}) << QStringList{} << QStringList{};
     QTest::newRow("a neighbour's tick through a short form's text")
-        << Json::array({dim(100, 120, 5.5), dim(133, 233, 5.5)}) << QStringList{QStringLiteral("20")};
+        << Json::array({dim(100, 120, 5.5), dim(133, 233, 5.5)}) << QStringList{QStringLiteral("20")}
+        << QStringList{QStringLiteral("20")};
+    QTest::newRow("an outer level's extension line through a text")
+        << Json::array({dim(100, 200, -5.5), dim(150, 300, -12)}) << QStringList{} << QStringList{QStringLiteral("100")};
+    QTest::newRow("an outer level's extension line beside a text")
+        << Json::array({dim(100, 200, -5.5), dim(170, 300, -12)}) << QStringList{} << QStringList{};
 }
 
 void TestLabelCheck::dimensionMarks()
 {
     QFETCH(Json, dimensions);
     QFETCH(QStringList, crossed);
+    QFETCH(QStringList, extended);
     RecordingCanvas canvas;
     canvas.begin_page();
     canvas.set_line_width(1.2);
@@ -236,10 +270,13 @@ void TestLabelCheck::dimensionMarks()
         dibujar_cota_horizontal(canvas, x1, 300, x2, double(d.at("offset")) * MM, x2 - x1);
     }
     const PageReport r = check_page(canvas.records());
-    QStringList got;
+    QStringList got, got_extended;
     for (int i : r.crossed)
         got << r.labels[size_t(i)].text;
+    for (int i : r.extension_crossed)
+        got_extended << r.labels[size_t(i)].text;
     QCOMPARE(got, crossed);
+    QCOMPARE(got_extended, extended);
 }
 
 void TestLabelCheck::titleBlockCellsTogether()
@@ -409,7 +446,326 @@ void TestLabelCheck::renderedPage()
     for (const Label &l : r.labels)
         title_texts += l.kind == Kind::TitleBlock;
     QCOMPARE(title_texts, 10);
-    QVERIFY2(r.clean(), qPrintable(r.describe()));
+    // The renderer hands its register over: every text is in it.
+    QVERIFY(!r.register_missing);
+    QVERIFY2(r.fault_count() == 0, qPrintable(r.describe()));
+}
+
+void TestLabelCheck::registerComparison_data()
+{
+    // The page holds "Ø8" at (80, 150) and "600" centred at (100, 60).
+    QTest::addColumn<Json>("registered");   // entries {text, x, y, centred, size}; null: none handed over
+    QTest::addColumn<QString>("fault");
+    const auto entry = [](const char *t, double x, double y, bool centred = false, double size = 6) {
+        return Json{{"text", t}, {"x", x}, {"y", y}, {"centred", centred}, {"size", size}};
+    };
+    QTest::newRow("every text registered")
+        << Json::array({entry("Ø8", 80, 150), entry("600", 100, 60, true)}) << QString();
+    QTest::newRow("anchor within 0.03 pt") << Json::array({entry("Ø8", 80.03, 150), entry("600", 100, 59.98, true)})
+                                           << QString();
+    QTest::newRow("one text left out") << Json::array({entry("Ø8", 80, 150)})
+                                       << QStringLiteral("not in the register: \"600\" (dimension)");
+    QTest::newRow("anchor 0.2 pt off") << Json::array({entry("Ø8", 80.2, 150), entry("600", 100, 60, true)})
+                                       << QStringLiteral("not in the register: \"Ø8\" (bore)");
+    QTest::newRow("registered as left-aligned") << Json::array({entry("Ø8", 80, 150), entry("600", 100, 60)})
+                                                << QStringLiteral("not in the register: \"600\" (dimension)");
+    QTest::newRow("registered at another size") << Json::array({entry("Ø8", 80, 150, false, 6.5), entry("600", 100, 60, true)})
+                                                << QStringLiteral("not in the register: \"Ø8\" (bore)");
+    QTest::newRow("registered with its count") << Json::array({entry("Ø8 ×2", 80, 150), entry("600", 100, 60, true)})
+                                               << QStringLiteral("not in the register: \"Ø8\" (bore)");
+    QTest::newRow("entries with no text on the page are no fault")
+        << Json::array({entry("Ø8", 80, 150), entry("600", 100, 60, true), entry("400", 30, 100)}) << QString();
+    QTest::newRow("none handed over") << Json() << QStringLiteral("no register handed over");
+}
+
+void TestLabelCheck::registerComparison()
+{
+    QFETCH(Json, registered);
+    QFETCH(QString, fault);
+    Wanted wanted;
+    wanted.register_required = true;
+    if (!registered.is_null()) {
+        std::vector<RegisteredText> list;
+        for (const Json &e : registered)
+            list.push_back({QString::fromStdString(e.at("text").get<std::string>()), QPointF(e.at("x"), e.at("y")), 0,
+                            QStringLiteral("Helvetica"), e.at("size"), e.at("centred")});
+        wanted.registered = std::move(list);
+    }
+    const PageReport r = check_page(framed_page({text(QStringLiteral("Ø8"), 80, 150), text(QStringLiteral("600"), 100, 60, 0, true)}),
+                                    wanted);
+    QCOMPARE(r.describe(), fault);
+}
+
+void TestLabelCheck::contours_data()
+{
+    // A label by a stroked shape drawn on the plan (the panel outline is 50-150 x 100-200).
+    QTest::addColumn<Json>("shape");   // {"path": [[x, y]...], "closed"} or {"rect": [x, y, w, h]}, with "stroke"
+    QTest::addColumn<bool>("fault");
+    const auto path = [](std::initializer_list<std::pair<double, double>> pts, bool closed = false, bool stroke = true) {
+        Json p = Json::array();
+        for (const auto &[x, y] : pts)
+            p.push_back(Json::array({x, y}));
+        return Json{{"path", p}, {"closed", closed}, {"stroke", stroke}};
+    };
+    // "R30" at (80, 150): its ink stands on the baseline, about 4.3 pt high.
+    QTest::newRow("an arc's chord through the label") << path({{70, 152}, {85, 152}, {100, 160}}) << true;
+    QTest::newRow("a slot's side just under the label") << path({{70, 149.1}, {100, 149.1}}) << false;
+    QTest::newRow("a closed contour's closing side through it")
+        << path({{85, 140}, {85, 145}, {95, 145}, {85, 160}}, true) << true;
+    QTest::newRow("a filled, unstroked path under it") << path({{70, 152}, {100, 152}, {100, 170}}, true, false) << false;
+    QTest::newRow("a cut-out's edge through it")
+        << Json{{"rect", Json::array({60, 153, 50, 20})}, {"stroke", true}} << true;
+    QTest::newRow("around it, clear") << Json{{"rect", Json::array({70, 140, 30, 30})}, {"stroke", true}} << false;
+}
+
+void TestLabelCheck::contours()
+{
+    QFETCH(Json, shape);
+    QFETCH(bool, fault);
+    CanvasRecord r;
+    r.stroke = shape.at("stroke");
+    r.fill = true;
+    r.line_width = 1.2;
+    if (shape.contains("rect")) {
+        const Json &q = shape.at("rect");
+        r = rect(q[0], q[1], q[2], q[3], r.stroke, true, 0.8);
+    } else {
+        r.op = CanvasRecord::Op::Path;
+        CanvasPath::SubPath sub;
+        for (const Json &p : shape.at("path"))
+            sub.points.emplace_back(p[0], p[1]);
+        sub.closed = shape.at("closed");
+        r.subpaths = {sub};
+    }
+    const PageReport report = check_page(framed_page({r, text(QStringLiteral("R30"), 80, 150)}));
+    QCOMPARE(report.describe(), fault ? QStringLiteral("on a contour: \"R30\" (radius)") : QString());
+}
+
+void TestLabelCheck::circles_data()
+{
+    // Bores as the renderer draws them: a circle and, for a bore label, its text beside it.
+    QTest::addColumn<Json>("circles");   // [x, y, r]
+    QTest::addColumn<Json>("label");
+    QTest::addColumn<bool>("fault");
+    const Json label = text_json(QStringLiteral("Ø8"), 84, 150);
+    const QRectF ink = ink_box(text(QStringLiteral("Ø8"), 84, 150)).bounds();
+    const double y = ink.center().y();
+    QTest::newRow("beside its own circle") << Json::array({Json::array({80, 149, 3})}) << label << false;
+    QTest::newRow("over its own circle") << Json::array({Json::array({86, 151, 3})}) << label << false;
+    QTest::newRow("a neighbour's circle 0.7 mm to the right")
+        << Json::array({Json::array({80, 149, 3}), Json::array({ink.right() + 0.7 * MM + 3, y, 3})}) << label << true;
+    QTest::newRow("a neighbour's circle 0.9 mm to the right")
+        << Json::array({Json::array({80, 149, 3}), Json::array({ink.right() + 0.9 * MM + 3, y, 3})}) << label << false;
+    QTest::newRow("a dimension under 0.8 mm from a bore")
+        << Json::array({Json::array({80, 149, 3})}) << text_json(QStringLiteral("37"), 84, 150) << true;
+}
+
+void TestLabelCheck::circles()
+{
+    QFETCH(Json, circles);
+    QFETCH(Json, label);
+    QFETCH(bool, fault);
+    Records plan;
+    for (const Json &c : circles) {
+        CanvasRecord r;
+        r.op = CanvasRecord::Op::Circle;
+        r.points = {QPointF(c[0], c[1])};
+        r.r = c[2];
+        r.stroke = r.fill = true;
+        r.line_width = 1;
+        plan.push_back(r);
+    }
+    plan.push_back(text_of(label));
+    const PageReport r = check_page(framed_page(plan));
+    QVERIFY2(r.near_circle.size() == (fault ? 1u : 0u), qPrintable(r.describe()));
+    QCOMPARE(r.fault_count(), fault ? 1 : 0);
+}
+
+void TestLabelCheck::farFromItsBore_data()
+{
+    // Bores of Ø6 on a plan of one point per millimetre, "Ø6" written at (84, 150).
+    QTest::addColumn<Json>("circles");   // [x, y, r]
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("fault");
+    QTest::newRow("beside its bore") << Json::array({Json::array({80, 149, 3})}) << QStringLiteral("Ø6") << 1.0 << false;
+    QTest::newRow("5 mm from its bore") << Json::array({Json::array({80, 149 - 5 * MM, 3})}) << QStringLiteral("Ø6")
+                                        << 1.0 << true;
+    QTest::newRow("beside a bore of another diameter only")
+        << Json::array({Json::array({80, 149, 4}), Json::array({80, 100, 3})}) << QStringLiteral("Ø6") << 1.0 << true;
+    QTest::newRow("a counted label beside one of its bores")
+        << Json::array({Json::array({80, 110, 3}), Json::array({80, 130, 3}), Json::array({80, 149, 3})})
+        << QStringLiteral("Ø6 ×3") << 1.0 << false;
+    QTest::newRow("its bore beyond the frame") << Json::array({Json::array({250, 149, 3})}) << QStringLiteral("Ø6") << 1.0
+                                               << false;
+    QTest::newRow("no scale: not looked at") << Json::array({Json::array({80, 100, 3})}) << QStringLiteral("Ø6") << 0.0
+                                             << false;
+}
+
+void TestLabelCheck::farFromItsBore()
+{
+    QFETCH(Json, circles);
+    QFETCH(QString, label);
+    QFETCH(double, scale);
+    QFETCH(bool, fault);
+    Records plan;
+    for (const Json &c : circles) {
+        CanvasRecord r;
+        r.op = CanvasRecord::Op::Circle;
+        r.points = {QPointF(c[0], c[1])};
+        r.r = c[2];
+        r.stroke = r.fill = true;
+        r.line_width = 1;
+        plan.push_back(r);
+    }
+    plan.push_back(text(label, 84, 150));
+    Wanted wanted;
+    wanted.points_per_mm = scale;
+    const PageReport r = check_page(framed_page(plan), wanted);
+    QCOMPARE(r.describe(), fault ? QStringLiteral("far from every bore of its diameter: \"%1\" (bore)").arg(label) : QString());
+}
+
+void TestLabelCheck::miscounted_data()
+{
+    QTest::addColumn<QStringList>("printed");
+    QTest::addColumn<QStringList>("miscounted");
+    QTest::newRow("counts as drawn") << QStringList{QStringLiteral("Ø5 ×4"), QStringLiteral("Ø5 ×2"), QStringLiteral("P=8mm ×3")}
+                                     << QStringList{};
+    QTest::newRow("two bores too many")
+        << QStringList{QStringLiteral("Ø5 ×8"), QStringLiteral("P=8mm ×3")}
+        << QStringList{QStringLiteral("bore \"Ø5\": 6 drawn, 8 counted")};
+    QTest::newRow("a sawn groove counted twice")
+        << QStringList{QStringLiteral("Ø5 ×6"), QStringLiteral("P=8mm ×5")}
+        << QStringList{QStringLiteral("depth \"P=8mm\": 3 drawn, 5 counted")};
+    QTest::newRow("equal labels twice") << QStringList{QStringLiteral("Ø5 ×6"), QStringLiteral("P=8mm ×3"), QStringLiteral("P=8mm ×2")}
+                                        << QStringList{QStringLiteral("depth \"P=8mm\": 3 drawn, 5 counted")};
+    QTest::newRow("a radius with no arc") << QStringList{QStringLiteral("Ø5 ×6"), QStringLiteral("P=8mm ×3"), QStringLiteral("R30")}
+                                          << QStringList{QStringLiteral("radius \"R30\": 0 drawn, 1 counted")};
+}
+
+void TestLabelCheck::miscounted()
+{
+    QFETCH(QStringList, printed);
+    QFETCH(QStringList, miscounted);
+    Records plan;
+    double y = 60;
+    for (const QString &t : printed)
+        plan.push_back(text(t, 160, y += 10));
+    const std::vector<ExpectedValue> wanted{{Kind::Bore, QStringLiteral("Ø5"), 6}, {Kind::Depth, QStringLiteral("P=8mm"), 3}};
+    const PageReport r = check_page(framed_page(plan), wanted);
+    QCOMPARE(r.miscounted, miscounted);
+    QVERIFY(r.missing.isEmpty());
+}
+
+void TestLabelCheck::depthPockets_data()
+{
+    QTest::addColumn<Json>("datos");
+    QTest::addColumn<QStringList>("depths");   // "P=8mm×3"
+    const auto cut = [](double x0, double y0, double x1, double y1, double dp) {
+        return Json{{"dp", dp}, {"az", 0.0},
+                    {"paths", Json::array({{{"type", "start"}, {"x", x0}, {"y", y0}}, {{"type", "line"}, {"x", x1}, {"y", y1}}})}};
+    };
+    const auto rect = [](double x, double y, double w, double h, double dp) {
+        return Json{{"x", x}, {"y", y}, {"w", w}, {"h", h}, {"dp", dp}};
+    };
+    const auto panel = [](Json cortes, Json rutas) {
+        return Json{{"lpx", 600}, {"lpy", 400}, {"lpz", 18}, {"corte", ""}, {"cortes", std::move(cortes)},
+                    {"taladros", Json::array()}, {"rutas", std::move(rutas)}};
+    };
+    // As the CIX reader writes three sawn grooves 15 mm apart: the first two one cluster.
+    QTest::newRow("three close sawn grooves")
+        << panel(Json::array({rect(98, 48, 19, 304, 8), rect(128, 48, 4, 304, 8)}),
+                 Json::array({cut(100, 50, 100, 350, 8), cut(115, 50, 115, 350, 8), cut(130, 50, 130, 350, 8)}))
+        << QStringList{QStringLiteral("P=8mm×3")};
+    QTest::newRow("one sawn groove") << panel(Json::array({rect(98, 48, 4, 304, 8.5)}), Json::array({cut(100, 50, 100, 350, 8.5)}))
+                                     << QStringList{QStringLiteral("P=8.5mm×1")};
+    // (A blind saw cut elsewhere shows the side view: cut-outs alone never do.)
+    QTest::newRow("a sawn groove without a depth: through, its rectangle 8 mm")
+        << panel(Json::array({rect(98, 48, 4, 304, 8)}), Json::array({cut(100, 50, 100, 350, 18), cut(400, 0, 400, 400, 6)}))
+        << QStringList{QStringLiteral("P=6mm×1"), QStringLiteral("P=8mm×1")};
+    QTest::newRow("two full-length grooves, one pocket on the side view")
+        << panel(Json::array(), Json::array({cut(0, 20, 600, 20, 8), cut(0, 380, 600, 380, 8)}))
+        << QStringList{QStringLiteral("P=8mm×1")};
+    QTest::newRow("a cut-out of another depth than its route")
+        << panel(Json::array({rect(98, 48, 4, 304, 6)}), Json::array({cut(100, 50, 100, 350, 8)}))
+        << QStringList{QStringLiteral("P=6mm×1"), QStringLiteral("P=8mm×1")};
+    QTest::newRow("a bevelled cut has no depth label")
+        << panel(Json::array(), Json::array({Json{{"dp", 8}, {"az", 45},
+                                                  {"paths", Json::array({{{"type", "start"}, {"x", 0}, {"y", 20}},
+                                                                         {{"type", "line"}, {"x", 600}, {"y", 20}}})}}}))
+        << QStringList{};
+}
+
+void TestLabelCheck::depthPockets()
+{
+    QFETCH(Json, datos);
+    QFETCH(QStringList, depths);
+    QStringList got;
+    for (const ExpectedValue &e : expected_values(datos))
+        if (e.kind == Kind::Depth)
+            got << e.text + QStringLiteral("×") + QString::number(e.count);
+    got.sort();
+    QCOMPARE(got, depths);
+}
+
+void TestLabelCheck::boresLocated_data()
+{
+    // A bore of a 560 x 720 side, and the dimension texts printed.
+    QTest::addColumn<QPointF>("bore");
+    QTest::addColumn<Json>("texts");
+    QTest::addColumn<QString>("unlocated");
+    const Json plain = Json::array({text_json(QStringLiteral("37"), 100, 60), text_json(QStringLiteral("100"), 40, 150, 90)});
+    QTest::newRow("x and y printed") << QPointF(37, 100) << plain << QString();
+    QTest::newRow("x from the right edge, y from the bottom") << QPointF(523, 620) << plain << QString();
+    QTest::newRow("y inside a pitch row")
+        << QPointF(37, 228)
+        << Json::array({text_json(QStringLiteral("37"), 100, 60), text_json(QStringLiteral("100 + 5×32"), 40, 150, 90)})
+        << QString();
+    QTest::newRow("y past the row's end")
+        << QPointF(37, 292)
+        << Json::array({text_json(QStringLiteral("37"), 100, 60), text_json(QStringLiteral("100 + 5×32"), 40, 150, 90)})
+        << QStringLiteral("y not printed");
+    QTest::newRow("x printed only along y") << QPointF(100, 100) << plain << QStringLiteral("x not printed");
+    QTest::newRow("nothing printed") << QPointF(300, 300) << plain << QStringLiteral("x and y not printed");
+    QTest::newRow("on the left edge") << QPointF(0.3, 100) << plain << QString();
+    QTest::newRow("printed to the tenth") << QPointF(37.04, 100) << plain << QString();
+    QTest::newRow("printed value off by 0.2") << QPointF(37.2, 100) << plain << QStringLiteral("x not printed");
+    QTest::newRow("a bore label's number is no dimension")
+        << QPointF(37, 100) << Json::array({text_json(QStringLiteral("Ø37"), 100, 60), text_json(QStringLiteral("100"), 40, 150, 90)})
+        << QStringLiteral("x not printed");
+}
+
+void TestLabelCheck::boresLocated()
+{
+    QFETCH(QPointF, bore);
+    QFETCH(Json, texts);
+    QFETCH(QString, unlocated);
+    Records plan;
+    for (const Json &t : texts)
+        plan.push_back(text_of(t));
+    Wanted wanted;
+    wanted.bores = {{bore.x(), bore.y(), 560, 720, 0.05, QStringLiteral("Ø5")}};
+    const PageReport r = check_page(Records(plan.begin(), plan.end()), wanted);
+    QCOMPARE(r.unlocated, unlocated.isEmpty() ? QStringList{} : QStringList{QStringLiteral("Ø5: ") + unlocated});
+}
+
+void TestLabelCheck::boresOfPiece()
+{
+    // Cups and large holes too, whatever the piece's special cut says;
+    // bores off the face are not looked for.
+    const Json datos{{"lpx", 600}, {"lpy", 400}, {"lpz", 18}, {"corte", ""}, {"cortes", Json::array()}, {"rutas", Json::array()},
+                     {"taladros", Json::array({{{"x", 22.5}, {"y", 100}, {"dia", 35}}, {{"x", 300}, {"y", 200}, {"dia", 60}},
+                                               {{"x", 720}, {"y", 200}, {"dia", 8}}, {{"x", 30}, {"y", -5}, {"dia", 8}}})}};
+    QStringList names;
+    for (const BoreCentre &b : bores_to_locate(datos))
+        names << b.name;
+    QCOMPARE(names, (QStringList{QStringLiteral("Ø35 at (22.5, 100)"), QStringLiteral("Ø60 at (300, 200)")}));
+    QStringList dimensions;
+    for (const ExpectedValue &e : expected_values(datos))
+        if (e.kind == Kind::Dimension)
+            dimensions << e.text;
+    QVERIFY2(dimensions.contains(QStringLiteral("22.5")) && dimensions.contains(QStringLiteral("300")),
+             qPrintable(dimensions.join(u' ')));
 }
 
 void TestLabelCheck::generatorRepeats()

@@ -1,8 +1,11 @@
 // Every page a workshop gets must read unambiguously: on the named hard
 // cases, on the test fixtures' machined pieces and on generated pieces, no
-// two labels over each other or run together, none outside the frame, over
-// the title block or on the panel outline, no title-block text past its
-// cell, and every value printed or counted.
+// two labels over each other, run together or closer than the gaps a
+// reader needs, none outside the frame, over the title block, on the panel
+// outline or another contour, under a dimension or extension line, no
+// title-block text past its cell, every text drawn by the page's register,
+// every value printed or counted, no count beyond the marks drawn and every
+// bore located by the printed dimensions.
 #include "label_check.h"
 #include "workshop_pieces.h"
 

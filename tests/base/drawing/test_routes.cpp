@@ -69,12 +69,16 @@ const CanvasRecord *route_path(const Drawn &d, int n = 0)
 }
 
 // The texts drawn before the panel's overall dimensions ("600" and "400" at size 9).
+// The size-6 texts drawn before the first route's outline.
 QStringList route_texts(const Drawn &d)
 {
     QStringList out;
-    for (const CanvasRecord *r : of_op(d.records(), Op::Text))
-        if (r->font_size == 6)
-            out << r->text;
+    for (const CanvasRecord &r : d.records()) {
+        if (r.op == Op::Path && r.line_width == 1.2)
+            break;
+        if (r.op == Op::Text && r.font_size == 6)
+            out << r.text;
+    }
     return out;
 }
 
@@ -212,7 +216,7 @@ void TestDrawingRoutes::box()
     QVERIFY(near(b[0]->w, (x1 - x0) * k) && near(b[0]->h, (y1 - y0) * k));
     QCOMPARE(b[0]->dash, (std::vector<double>{3, 3}));
     QVERIFY(!b[0]->fill);
-    // The texts up to the outline are the box's; the hinge-sized drills draw no size-6 text.
+    // The texts up to the outline are the box's; the drills are dimensioned after it.
     QStringList got = route_texts(d);
     QCOMPARE(got, dims);
     // Only the non-symmetric box gets the red centre cross.
@@ -265,16 +269,16 @@ void TestDrawingRoutes::chords()
 
 void TestDrawingRoutes::radiusMarks()
 {
-    // Two arcs about one centre, radii 10.04 and 10.06: two keys, labelled R10 and R10.1;
+    // Two arcs about one centre, radii 100.04 and 100.06: two keys, labelled R100 and R100.1;
     // the same key in a later route is not marked again; the mark sits at the arc's middle.
-    const Json first = Json::array({start(310.04, 200), arc(310.04, 200, 300, 200), start(310.06, 200),
-                                    arc(310.06, 200, 300, 200)});
-    const Json again = Json::array({start(310.04, 200), arc(290 - 0.04, 200, 300, 200)});
+    const Json first = Json::array({start(400.04, 200), arc(400.04, 200, 300, 200), start(400.06, 200),
+                                    arc(400.06, 200, 300, 200)});
+    const Json again = Json::array({start(400.04, 200), arc(200 - 0.04, 200, 300, 200)});
     const Drawn d = draw_routes(Json::array({route(first, 18), route(again, 18)}));
     const auto marks = radius_labels(d);
     QCOMPARE(int(marks.size()), 2);
-    QCOMPARE(marks[0]->text, QStringLiteral("R10"));
-    QCOMPARE(marks[1]->text, QStringLiteral("R10.1"));
+    QCOMPARE(marks[0]->text, QStringLiteral("R100"));
+    QCOMPARE(marks[1]->text, QStringLiteral("R100.1"));
     QCOMPARE(marks[0]->font, QStringLiteral("Helvetica"));
     QCOMPARE(marks[0]->font_size, 6.0);
     const auto radius_lines = select(d.records(), [](const CanvasRecord &r) {
@@ -285,8 +289,8 @@ void TestDrawingRoutes::radiusMarks()
     const double k = (136.0 / 600) * MM;
     const QPointF c(37 * MM + 300 * k, 113.1667 * MM + 200 * k);
     QVERIFY(near(radius_lines[0]->points[0].x(), c.x(), 0.05) && near(radius_lines[0]->points[0].y(), c.y(), 0.05));
-    QVERIFY(near(radius_lines[0]->points[1].x(), c.x() - 10.04 * k, 0.05));
-    QVERIFY(near(marks[0]->points[0].x(), c.x() - 0.25 * 10.04 * k, 0.05));
+    QVERIFY(near(radius_lines[0]->points[1].x(), c.x() - 100.04 * k, 0.05));
+    QVERIFY(near(marks[0]->points[0].x(), c.x() - 0.25 * 100.04 * k, 0.05));
     QVERIFY(near(marks[0]->points[0].y(), c.y() + 1.5, 0.05));
 }
 
@@ -321,7 +325,10 @@ void TestDrawingRoutes::routePointsBeforeDrills()
     // the drill's is a duplicate; its y is still dimensioned.
     const Json r = Json::array({start(120, 80), line(200, 80)});
     const Drawn d = draw_routes(Json::array({route(r, 8)}), Json::array({{{"x", 120}, {"y", 60}, {"dia", 8}}}));
-    const QStringList t = route_texts(d);
+    QStringList t;
+    for (const CanvasRecord *text : of_op(d.records(), Op::Text))
+        if (text->font_size == 6)
+            t << text->text;
     QCOMPARE(t.count(QStringLiteral("120")), 1);
     QVERIFY(t.contains(QStringLiteral("60")));
     const int route_dim = int(t.indexOf(QStringLiteral("120")));

@@ -157,12 +157,17 @@ void TestDrawingWorkshopMarks::closeBores_data()
             list.push_back(drill(100 + step * i, 200, dia));
         return panel(lpx, lpy, list);
     };
-    QTest::newRow("six 6 mm apart, 600 panel") << row(600, 400, 6, 6, 5) << 6 << 6 << QStringLiteral("Ø5");
-    QTest::newRow("six 6 mm apart, 2400 panel") << row(2400, 800, 6, 6, 5) << 6 << 4 << QStringLiteral("Ø5 ×3");
+    // Equal bores in a row at one pitch, so close that their labels would crowd each other: one label for the row.
+    QTest::newRow("six 6 mm apart, 600 panel: the row's one label") << row(600, 400, 6, 6, 5) << 6 << 1
+                                                                    << QStringLiteral("Ø5 ×6");
+    QTest::newRow("six 6 mm apart, 2400 panel: the row's one label") << row(2400, 800, 6, 6, 5) << 6 << 1
+                                                                     << QStringLiteral("Ø5 ×6");
+    // Four places around a small circle stay clear of each other; the bores past them are counted on the first.
     QTest::newRow("six on one spot") << row(600, 400, 6, 0, 5) << 6 << 4 << QStringLiteral("Ø5 ×3");
+    QTest::newRow("eight on one spot") << row(600, 400, 8, 0, 5) << 8 << 4 << QStringLiteral("Ø5 ×5");
     Json mixed = row(2400, 800, 6, 6, 5);
     mixed["taladros"].push_back(drill(118, 200, 8));
-    QTest::newRow("a bore of another size among them") << mixed << 7 << 5 << QStringLiteral("Ø5 ×3");
+    QTest::newRow("a bore of another size among them") << mixed << 7 << 2 << QStringLiteral("Ø8");   // the larger first
     QTest::newRow("far apart stay where they are") << row(600, 400, 3, 100, 5) << 3 << 3 << QStringLiteral("Ø5");
 }
 
@@ -183,14 +188,16 @@ void TestDrawingWorkshopMarks::closeBores()
             QVERIFY2(!ink(*placed[i]).intersects(ink(*placed[j])),
                      qPrintable(placed[i]->text + QStringLiteral(" / ") + placed[j]->text));
         counted += count_of(placed[i]->text);
-        // Each label stands beside one of the bores, at its place or moved up by whole label heights: at most
-        // three, but for a size of which no label stands nearby to count it (it is never left out).
+        // Each label stands by a bore of its size: within 3 mm of its circle, and 0.8 mm clear of it.
+        const QRectF box = ink(*placed[i]);
+        const double k = panel_outline(d.records())->w / plano["lpx"].get<double>();   // page points per mm
         const bool beside = std::any_of(circles.begin(), circles.end(), [&](const CanvasRecord *c) {
-            const double dy = placed[i]->points[0].y() - (c->points[0].y() + 1 * MM);
-            const double moves = dy / 6.5;
-            return near(placed[i]->points[0].x(), c->points[0].x() + c->r + 0.8 * MM, 0.02) && dy > -0.01
-                   && near(moves, std::round(moves), 0.001)
-                   && (moves < 3.5 || !placed[i]->text.startsWith(QStringLiteral("Ø5")));
+            const QPointF centre = c->points[0];
+            const double dx = std::max({box.left() - centre.x(), 0.0, centre.x() - box.right()});
+            const double dy = std::max({box.top() - centre.y(), 0.0, centre.y() - box.bottom()});
+            const double gap = std::hypot(dx, dy) - c->r;
+            return placed[i]->text.startsWith(QStringLiteral("Ø%1").arg(qRound(c->r * 2 / k)))
+                   && gap >= 0.8 * MM - 0.3 && gap <= 3 * MM;
         });
         QVERIFY2(beside, qPrintable(placed[i]->text));
     }

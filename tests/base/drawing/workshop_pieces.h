@@ -30,6 +30,14 @@ struct Piece
 //   "R97.5 corners"      a rounded contour and a rebate along it: R97.5 about centres 3 mm apart
 //   "drills near edges"  dowels 9 mm from the top, right, left and bottom edges, one 120 mm outside the panel
 //   "40-character label" a plain panel with a 40-character label in capitals
+//   "route and drills"   a route of ten sides, dimensioned by its box, with Ø5 drills under and beside the box
+//   "rounded slots"      three 60 mm slots with rounded ends (R30), routed 10 deep
+//   "three close grooves" three sawn grooves (CUT_G) 15 mm apart, as the CIX reader reads them
+//   "imported kitchen door", "imported wardrobe door"
+//                        Ø35 hinge cups and their screws, read from a CIX file (no hinge special cut)
+//   "desk top"           a Ø60 cable hole and Ø15 cam bores, read from a CIX file
+//   "curve of arcs"      a worktop front of 30 arcs of different radii, read from a CIX file
+//   "tall side shelf pins" a 2,400 mm side with two rows of 23 shelf pins 32 mm apart
 std::vector<Piece> named();
 // The named case called `name`; an empty piece when there is none.
 Piece named(const QString &name);

@@ -1,0 +1,216 @@
+// The page's label register on its own: the gaps it keeps, the moves it
+// tries, the counts it makes, the trials it takes back and the texts it
+// draws.
+#include "test_drawing.h"
+
+#include "base/drawing/label_register.h"
+#include "base/drawing/metricas_texto.h"
+#include "base/drawing/page_grid.h"
+#include "base/drawing/recording_canvas.h"
+#include "drawing_test_support.h"
+
+#include <QTest>
+
+#include <set>
+
+using namespace drawing;
+using namespace drawing_test;
+using Line = LabelRegister::Line;
+
+namespace {
+
+// A page point well inside the room.
+const QPointF kAt(100 * MM, 150 * MM);
+
+LabelRegister::Label label(const QString &text, QPointF at, LabelKind kind = LabelKind::Bore, double angle = 0)
+{
+    return {.text = text, .kind = kind, .style = {.bold = true, .size = 6.5, .angle = angle}, .anchor = at};
+}
+
+} // namespace
+
+void TestLabelRegister::gaps_data()
+{
+    QTest::addColumn<QPointF>("shift");   // of the second text's anchor from where it would touch the first, mm
+    QTest::addColumn<double>("angle");    // the second text's
+    QTest::addColumn<bool>("fits");
+    // The second "88" stands right of the first (along the line) or above it (across).
+    QTest::newRow("side by side 0.9 mm apart") << QPointF(0.9, 0) << 0.0 << false;
+    QTest::newRow("side by side 1.1 mm apart") << QPointF(1.1, 0) << 0.0 << true;
+    QTest::newRow("one over the other 0.7 mm apart") << QPointF(-100, 0.7) << 0.0 << false;
+    QTest::newRow("one over the other 0.9 mm apart") << QPointF(-100, 0.9) << 0.0 << true;
+    QTest::newRow("next row, 0.5 mm along") << QPointF(0.5, 1.0) << 0.0 << false;
+    QTest::newRow("next row, 1.1 mm along") << QPointF(1.1, 1.0) << 0.0 << true;
+    QTest::newRow("two rows up, touching along") << QPointF(0.0, 1.6) << 0.0 << true;
+    QTest::newRow("turned, 0.7 mm apart") << QPointF(0.7, 0) << 90.0 << false;
+    QTest::newRow("turned, 0.9 mm apart") << QPointF(0.9, 0) << 90.0 << true;
+}
+
+void TestLabelRegister::gaps()
+{
+    QFETCH(QPointF, shift);
+    QFETCH(double, angle);
+    QFETCH(bool, fits);
+    LabelRegister r;
+    const QRectF first = r.box(r.put(label(QStringLiteral("88"), kAt)));
+    // Where the second box would touch the first: its left on the first's right, its bottom on the first's top.
+    LabelRegister::Label second = label(QStringLiteral("88"), kAt, LabelKind::Bore, angle);
+    QRectF b = LabelRegister::box_of(second);
+    const double along = shift.x() < -50 ? first.left() - b.left() : first.right() - b.left() + shift.x() * MM;
+    const double across = shift.x() < -50 ? first.bottom() - b.top() + shift.y() * MM
+                                          : (shift.y() > 0 ? first.bottom() - b.top() + shift.y() * MM : 0);
+    b.translate(along, across);
+    QCOMPARE(r.fits(b, angle), fits);
+}
+
+void TestLabelRegister::marks_data()
+{
+    QTest::addColumn<int>("what");        // -1: a circle, else a Line
+    QTest::addColumn<double>("distance"); // from the text's box, mm (to a circle's edge)
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("circle 0.7 mm off") << -1 << 0.7 << false;
+    QTest::newRow("circle 0.9 mm off") << -1 << 0.9 << true;
+    QTest::newRow("contour through") << int(Line::Contour) << 0.0 << false;
+    QTest::newRow("contour 0.4 mm off") << int(Line::Contour) << 0.4 << false;   // half its 1.5 pt stroke and 0.3 mm
+    QTest::newRow("contour 0.7 mm off") << int(Line::Contour) << 0.7 << true;
+    QTest::newRow("tick 0.2 mm off") << int(Line::Tick) << 0.2 << false;
+    QTest::newRow("extension line 0.2 mm off") << int(Line::Extension) << 0.2 << false;
+    QTest::newRow("extension line 0.4 mm off") << int(Line::Extension) << 0.4 << true;
+    QTest::newRow("next level's dimension line 0.2 mm off") << int(Line::DimensionLine) << 0.2 << true;
+    QTest::newRow("dimension line through") << int(Line::DimensionLine) << 0.0 << false;
+}
+
+void TestLabelRegister::marks()
+{
+    QFETCH(int, what);
+    QFETCH(double, distance);
+    QFETCH(bool, fits);
+    LabelRegister r;
+    const QRectF b = LabelRegister::box_of(label(QStringLiteral("Ø5"), kAt));
+    const double x = b.right() + distance * MM;
+    if (what < 0) {
+        const double radius = 1 * MM;
+        r.add_circle(QPointF(x + radius, b.center().y()), radius);
+    } else if (distance == 0) {
+        r.add_line(QPointF(b.left() - 5, b.center().y()), QPointF(b.right() + 5, b.center().y()), Line(what));
+    } else {
+        r.add_line(QPointF(x, b.top() - 5), QPointF(x, b.bottom() + 5), Line(what));
+    }
+    QCOMPARE(r.fits(b, 0), fits);
+    if (what >= 0 && !fits && Line(what) != Line::Contour)   // the relaxed look passes other dimensions' lines
+        QVERIFY(r.fits(b, 0, {}, {.lines = false}));
+}
+
+void TestLabelRegister::movesAndCounts_data()
+{
+    QTest::addColumn<QPointF>("second");   // the second equal label's own place from the first's, mm
+    QTest::addColumn<int>("countWithin");
+    QTest::addColumn<int>("texts");        // texts recorded
+    QTest::addColumn<QString>("first");    // the first text as it ends
+    QTest::newRow("on the first, counted") << QPointF(0, 0) << 1 << 1 << QStringLiteral("Ø5 ×2");
+    QTest::newRow("on the first, counting not allowed: moved") << QPointF(0, 0) << 0 << 2 << QStringLiteral("Ø5");
+    QTest::newRow("room of its own: not counted") << QPointF(20, 0) << 1 << 2 << QStringLiteral("Ø5");
+    QTest::newRow("met only after moving: not counted") << QPointF(0, -6) << 1 << 2 << QStringLiteral("Ø5");
+    QTest::newRow("met after one move, counted") << QPointF(0, -6) << 2 << 1 << QStringLiteral("Ø5 ×2");
+}
+
+void TestLabelRegister::movesAndCounts()
+{
+    QFETCH(QPointF, second);
+    QFETCH(int, countWithin);
+    QFETCH(int, texts);
+    QFETCH(QString, first);
+    LabelRegister r;
+    // A bar of text 6 mm under the first: a label standing on it moves up, onto the first.
+    r.put(label(QStringLiteral("WWWWWWWWWW"), kAt + QPointF(-20 * MM, -6 * MM), LabelKind::Dimension));
+    // Only a label placed as one that may be counted on is looked for.
+    const int a = r.place(label(QStringLiteral("Ø5"), kAt), {.count_within = 1});
+    const LabelMoves up{.step = QPointF(0, 6 * MM), .reach = 5, .one_way_first = true, .count_within = countWithin};
+    const int b = r.place(label(QStringLiteral("Ø5"), kAt + second * MM), up);
+    QCOMPARE(r.size(), texts + 1);
+    QCOMPARE(r.label(a).final_text(), first);
+    if (texts == 2) {
+        QVERIFY(b != a);
+        QVERIFY(r.fits(r.box(b), 0, {}, {.except = b}));
+    }
+}
+
+void TestLabelRegister::differentTextNeverCounted()
+{
+    LabelRegister r;
+    const int a = r.place(label(QStringLiteral("Ø5"), kAt), {.count_within = 1});
+    const LabelMoves up{.step = QPointF(0, 3 * MM), .reach = 5, .one_way_first = true, .count_within = 3};
+    const int b = r.place(label(QStringLiteral("Ø8"), kAt), up);
+    QVERIFY(a != b);
+    QCOMPARE(r.label(a).final_text(), QStringLiteral("Ø5"));
+    QCOMPARE(r.label(b).final_text(), QStringLiteral("Ø8"));
+    QVERIFY(r.box(b).top() >= r.box(a).bottom() + kHolgura - 1e-9);
+}
+
+void TestLabelRegister::trialTakenBack()
+{
+    LabelRegister r;
+    const QRectF b = LabelRegister::box_of(label(QStringLiteral("164"), kAt));
+    const LabelRegister::Mark m = r.mark();
+    r.put(label(QStringLiteral("164"), kAt), std::vector<LabelRegister::Segment>{
+                                                  {QPointF(kAt.x() - 20, kAt.y() + 20), QPointF(kAt.x() + 20, kAt.y() - 20),
+                                                   Line::Extension}});
+    QVERIFY(!r.fits(b, 0));
+    r.undo(m);
+    QCOMPARE(r.size(), 0);
+    QVERIFY(r.fits(b, 0));
+}
+
+// The buckets after removals, a trial's inserts taken back, and one entry
+// taken out and put in again many times (as a counted label grows).
+void TestLabelRegister::gridRemoveAndUndo()
+{
+    PageGrid g;
+    const QRectF box(kAt, QSizeF(20, 10));
+    const auto ids = [&] { // each entry once, though it may lie in several cells
+        std::set<int> out;
+        g.visit(box, [&](int id) {
+            out.insert(id);
+            return false;
+        });
+        return std::vector<int>(out.begin(), out.end());
+    };
+    for (int id = 0; id < 3; ++id)
+        g.insert(id, box.translated(id * 5, 0));
+    g.remove(1, box.translated(5, 0));
+    QCOMPARE(ids(), (std::vector<int>{0, 2}));
+    const size_t m = g.mark();
+    g.insert(3, box);
+    g.insert(4, box.translated(3, 0));
+    g.remove(3, box);
+    g.undo(m);
+    QCOMPARE(ids(), (std::vector<int>{0, 2}));
+    for (int k = 0; k < 1000; ++k) {
+        g.remove(2, box.translated(10, 0));
+        g.insert(2, box.translated(10, 0));
+    }
+    g.insert(5, box);
+    QCOMPARE(ids(), (std::vector<int>{0, 2, 5}));
+}
+
+void TestLabelRegister::drawsWhatItRecords()
+{
+    LabelRegister r;
+    RecordingCanvas c;
+    r.place(label(QStringLiteral("Ø5"), kAt), {});
+    r.place(label(QStringLiteral("P=8mm"), kAt + QPointF(0, 30 * MM), LabelKind::Depth, 90), {});
+    r.draw_pending(c);
+    r.draw_now(c, label(QStringLiteral("MEC-01"), QPointF(20 * MM, 14 * MM), LabelKind::TitleBlock));
+    const auto drawn = of_op(c.records(), Op::Text);
+    QCOMPARE(drawn.size(), r.drawn().size());
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        QCOMPARE(drawn[i]->text, r.drawn()[i].text);
+        QVERIFY(near(drawn[i]->points[0].x(), r.drawn()[i].anchor.x()));
+        QVERIFY(near(drawn[i]->points[0].y(), r.drawn()[i].anchor.y()));
+        QCOMPARE(drawn[i]->angle, r.drawn()[i].angle);
+        QCOMPARE(drawn[i]->font_size, r.drawn()[i].size);
+    }
+    QCOMPARE(c.saved_levels(), 0);
+    r.draw_pending(c);   // nothing left: nothing drawn twice
+    QCOMPARE(of_op(c.records(), Op::Text).size(), drawn.size());
+}
