@@ -290,6 +290,7 @@ void LabelRegister::remove_line(int id)
 {
     if (id < 0 || size_t(id) >= m_segments.size() || m_trials)
         return;
+    m_blocked.clear();
     const Segment &s = m_segments[size_t(id)];
     m_segment_grid.remove(id, bounds(s, half_width(s.what)));
 }
@@ -507,6 +508,106 @@ double LabelRegister::covered_run(const QRectF &box, QPointF way) const
     return (n - 1) * kCoverCell;
 }
 
+namespace {
+
+constexpr double kBlockedCell = 0.5 * mm;
+const int kBlockedCols = int(std::ceil(kPageWidth / kBlockedCell));
+const int kBlockedRows = int(std::ceil(kPageHeight / kBlockedCell));
+// Texts a page holds before failed tries are remembered.
+constexpr size_t kBlockedFrom = 256;
+
+} // namespace
+
+void LabelRegister::Blocked::mark_rect(double x0, double y0, double x1, double y1)
+{
+    // The cells wholly inside the open rectangle, kept a hair inside for rounding.
+    const double e = 1e-6;
+    x0 += e, y0 += e, x1 -= e, y1 -= e;
+    if (!(x0 < x1 && y0 < y1))
+        return;
+    const int c0 = std::max(0, int(std::floor(x0 / kBlockedCell)) + 1);
+    const int c1 = std::min(kBlockedCols - 1, int(std::ceil(x1 / kBlockedCell)) - 2);
+    const int r0 = std::max(0, int(std::floor(y0 / kBlockedCell)) + 1);
+    const int r1 = std::min(kBlockedRows - 1, int(std::ceil(y1 / kBlockedCell)) - 2);
+    for (int r = r0; r <= r1; ++r)
+        if (c0 <= c1)
+            std::fill_n(cells.begin() + r * kBlockedCols + c0, c1 - c0 + 1, 1);
+}
+
+void LabelRegister::Blocked::mark(const Blocker &b)
+{
+    // The corners (x, y) of a w x h box that meets what b is, or a part of them.
+    switch (b.kind) {
+    case Blocker::Kind::None:
+        return;
+    case Blocker::Kind::Text: {
+        const QRectF &t = b.box;
+        double gx = kHolgura, gy = kHolgura;
+        if (turned(angle) == turned(b.angle))
+            (turned(angle) ? gy : gx) = kHueco;
+        mark_rect(t.left() - w - gx, t.top() - h - gy, t.right() + gx, t.bottom() + gy);
+        return;
+    }
+    case Blocker::Kind::Circle: {
+        const double cx = b.a.x(), cy = b.a.y(), r = b.reach;
+        mark_rect(cx - w, cy - h - r, cx, cy + r);
+        mark_rect(cx - w - r, cy - h, cx + r, cy);
+        return;
+    }
+    case Blocker::Kind::Line: {
+        const double g = b.reach;
+        if (b.a.x() == b.b.x() || b.a.y() == b.b.y()) {
+            mark_rect(std::min(b.a.x(), b.b.x()) - w - g, std::min(b.a.y(), b.b.y()) - h - g,
+                      std::max(b.a.x(), b.b.x()) + g, std::max(b.a.y(), b.b.y()) + g);
+            return;
+        }
+        for (int i = 0; i <= 8; ++i) {
+            const QPointF p = b.a + (b.b - b.a) * (i / 8.0);
+            mark_rect(p.x() - w - g, p.y() - h - g, p.x() + g, p.y() + g);
+        }
+        return;
+    }
+    }
+}
+
+double LabelRegister::Blocked::run(QPointF corner, QPointF way) const
+{
+    if (!(corner.x() >= 0 && corner.y() >= 0))
+        return -1;
+    int c = int(corner.x() / kBlockedCell), r = int(corner.y() / kBlockedCell);
+    const int dc = way.x() > 0 ? 1 : way.x() < 0 ? -1 : 0, dr = way.y() > 0 ? 1 : way.y() < 0 ? -1 : 0;
+    int n = 0;
+    while (c >= 0 && r >= 0 && c < kBlockedCols && r < kBlockedRows && cells[size_t(r * kBlockedCols + c)]) {
+        ++n;
+        if (dc == 0 && dr == 0)
+            break;
+        c += dc;
+        r += dr;
+    }
+    if (n == 0)
+        return -1;
+    // The corner may lie anywhere in its first cell: that one counts as not marked.
+    return (n - 1) * kBlockedCell;
+}
+
+LabelRegister::Blocked *LabelRegister::blocked_for(const QRectF &box, double angle, const Checks &checks)
+{
+    if (m_texts.size() < kBlockedFrom || checks.except >= 0)
+        return nullptr;
+    for (Blocked &b : m_blocked)
+        if (b.w == box.width() && b.h == box.height() && b.angle == angle && b.lines == checks.lines
+            && b.contours == checks.contours && b.guides == checks.guides)
+            return &b;
+    m_blocked.push_back({.w = box.width(),
+                         .h = box.height(),
+                         .angle = angle,
+                         .lines = checks.lines,
+                         .contours = checks.contours,
+                         .guides = checks.guides,
+                         .cells = std::vector<unsigned char>(size_t(kBlockedCols * kBlockedRows), 0)});
+    return &m_blocked.back();
+}
+
 int LabelRegister::record(const Label &l, const QRectF &box)
 {
     const int id = int(m_texts.size());
@@ -545,6 +646,7 @@ bool LabelRegister::count(int i, int slide)
         if (!fits(b, grown.style.angle, {}, {.except = i}))
             continue;
         Text &t = m_texts[size_t(i)];
+        m_blocked.clear();
         if (finite(t.box)) {
             m_text_grid.remove(i, t.box);
             uncover(t.box); // it may slide off cells it covered
@@ -628,6 +730,15 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
                         known = true;
                     }
                 }
+                Blocked *memo = nullptr;
+                if (!known && !looking && straight && !rule && t->lines.empty()
+                    && (memo = blocked_for(t->box, l.style.angle, checks))) {
+                    const QPointF unit = way == 0 ? m.step / step_len : -m.step / step_len;
+                    if (const double run = memo->run(t->box.topLeft(), unit); run >= 0) {
+                        first_free = held ? INT_MAX : n + 1 + int(run / step_len);
+                        known = true;
+                    }
+                }
                 if (!known) {
                     Blocker blocker;
                     if (fits(t->box, l.style.angle, t->lines, checks, &blocker) && (!rule || rule(*t, move, row))) {
@@ -642,6 +753,8 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
                         return id;
                     }
                     last = blocker;
+                    if (memo && (blocker.kind != Blocker::Kind::None))
+                        memo->mark(blocker);
                     if (straight && !looking) {
                         if (held) {
                             first_free = INT_MAX;   // every further move on this way stands where this one did
@@ -764,6 +877,7 @@ LabelRegister::Mark LabelRegister::mark()
 
 void LabelRegister::undo(const Mark &m)
 {
+    m_blocked.clear();
     m_text_grid.undo(m.texts_grid);
     m_segment_grid.undo(m.segments_grid);
     m_texts.resize(m.texts);

@@ -244,6 +244,23 @@ private:
     // the cells stay wholly under texts; -1 when its middle is not under one.
     double covered_run(const QRectF &box, QPointF way) const;
 
+    // Where a box of one size may not stand, known from earlier failed tries
+    // on a crowded page: half-millimetre cells of its lower-left corner,
+    // marked when every corner in them meets what a try met. Forgotten when
+    // anything is taken away.
+    struct Blocked
+    {
+        double w, h, angle;
+        bool lines, contours, guides;
+        std::vector<unsigned char> cells;
+        void mark(const Blocker &b);
+        void mark_rect(double x0, double y0, double x1, double y1);
+        // How far from `corner`, along `way`, the cells stay marked; -1 when its cell is not.
+        double run(QPointF corner, QPointF way) const;
+    };
+    std::vector<Blocked> m_blocked;
+    Blocked *blocked_for(const QRectF &box, double angle, const Checks &checks);
+
     mutable std::vector<unsigned> m_seen_text, m_seen_segment, m_seen_circle;
     mutable unsigned m_stamp = 0;
 };
