@@ -592,14 +592,18 @@ double LabelRegister::Blocked::run(QPointF corner, QPointF way) const
 
 LabelRegister::Blocked *LabelRegister::blocked_for(const QRectF &box, double angle, const Checks &checks)
 {
-    if (m_texts.size() < kBlockedFrom || checks.except >= 0)
+    if (m_texts.size() < kBlockedFrom || checks.except >= 0 || !(box.width() >= 0 && box.height() >= 0))
         return nullptr;
+    // What meets a box meets every larger one at that corner: boxes share the
+    // cells of their size taken down to half a millimetre.
+    const double w = std::floor(box.width() / kBlockedCell) * kBlockedCell;
+    const double h = std::floor(box.height() / kBlockedCell) * kBlockedCell;
     for (Blocked &b : m_blocked)
-        if (b.w == box.width() && b.h == box.height() && b.angle == angle && b.lines == checks.lines
-            && b.contours == checks.contours && b.guides == checks.guides)
+        if (b.w == w && b.h == h && b.angle == angle && b.lines == checks.lines && b.contours == checks.contours
+            && b.guides == checks.guides)
             return &b;
-    m_blocked.push_back({.w = box.width(),
-                         .h = box.height(),
+    m_blocked.push_back({.w = w,
+                         .h = h,
                          .angle = angle,
                          .lines = checks.lines,
                          .contours = checks.contours,
