@@ -570,14 +570,16 @@ void LabelRegister::Blocked::mark(const Blocker &b)
     }
 }
 
-double LabelRegister::Blocked::run(QPointF corner, QPointF way) const
+double LabelRegister::Blocked::run(QPointF corner, QPointF way, double limit) const
 {
+    const int most = int(limit / kBlockedCell) + 2;   // cells beyond are not asked for
     if (!(corner.x() >= 0 && corner.y() >= 0))
         return -1;
     int c = int(corner.x() / kBlockedCell), r = int(corner.y() / kBlockedCell);
     const int dc = way.x() > 0 ? 1 : way.x() < 0 ? -1 : 0, dr = way.y() > 0 ? 1 : way.y() < 0 ? -1 : 0;
     int n = 0;
-    while (c >= 0 && r >= 0 && c < kBlockedCols && r < kBlockedRows && cells[size_t(r * kBlockedCols + c)]) {
+    while (n < most && c >= 0 && r >= 0 && c < kBlockedCols && r < kBlockedRows
+           && cells[size_t(r * kBlockedCols + c)]) {
         ++n;
         if (dc == 0 && dr == 0)
             break;
@@ -619,6 +621,9 @@ int LabelRegister::record(const Label &l, const QRectF &box)
     if (finite(box)) {
         m_text_grid.insert(id, box);
         cover(box);
+        // Every remembered size learns where it may no longer stand.
+        for (Blocked &b : m_blocked)
+            b.mark({.kind = Blocker::Kind::Text, .box = box, .angle = l.style.angle});
     }
     return id;
 }
@@ -698,6 +703,8 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
     }
     std::array<int, 2> *next = rows > kRowsHere ? next_far.data() : next_here.data();
     std::array<Blocker, 2> *met = rows > kRowsHere ? met_far.data() : met_here.data();
+    // Where a box of this size is known not to stand (a crowded page only).
+    Blocked *memo = straight && !rule ? blocked_for(own_box, l.style.angle, checks) : nullptr;
     int equal = -1;   // an equal label a try met, that may tell this one
     int tries = 0;
     const int moves = other_way ? 2 * reach + 1 : reach + 1;
@@ -723,7 +730,15 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
                 }
                 Blocker &last = met[row][way];
                 bool known = false;
-                if (!looking) {
+                if (memo && !looking) {
+                    const QPointF unit = way == 0 ? m.step / step_len : -m.step / step_len;
+                    const double limit = (reach - n) * step_len;
+                    if (const double run = memo->run(t->box.topLeft(), unit, limit); run >= 0) {
+                        first_free = held ? INT_MAX : n + 1 + int(run / step_len);
+                        known = true;
+                    }
+                }
+                if (!looking && !known) {
                     const QPointF unit = way == 0 ? m.step / step_len : -m.step / step_len;
                     if (!straight && last.meets(t->box, l.style.angle)) {
                         known = true;
@@ -731,15 +746,6 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
                                run >= 0) {
                         if (straight)
                             first_free = held ? INT_MAX : n + 1 + int(run / step_len);
-                        known = true;
-                    }
-                }
-                Blocked *memo = nullptr;
-                if (!known && !looking && straight && !rule && t->lines.empty()
-                    && (memo = blocked_for(t->box, l.style.angle, checks))) {
-                    const QPointF unit = way == 0 ? m.step / step_len : -m.step / step_len;
-                    if (const double run = memo->run(t->box.topLeft(), unit); run >= 0) {
-                        first_free = held ? INT_MAX : n + 1 + int(run / step_len);
                         known = true;
                     }
                 }
@@ -788,6 +794,7 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
                 if (count(equal, m.count_slide))
                     return equal;
                 equal = -1;   // the longer text found no room: this one goes on looking
+                memo = straight && !rule ? blocked_for(own_box, l.style.angle, checks) : nullptr;
             }
         }
         // Every further move of every row known to fail, and no equal label to tell: done.
