@@ -570,26 +570,17 @@ void LabelRegister::Blocked::mark(const Blocker &b)
     }
 }
 
-double LabelRegister::Blocked::run(QPointF corner, QPointF way, double limit) const
+int LabelRegister::Blocked::run(QPointF corner, QPointF step, int most) const
 {
-    const int most = int(limit / kBlockedCell) + 2;   // cells beyond are not asked for
-    if (!(corner.x() >= 0 && corner.y() >= 0))
-        return -1;
-    int c = int(corner.x() / kBlockedCell), r = int(corner.y() / kBlockedCell);
-    const int dc = way.x() > 0 ? 1 : way.x() < 0 ? -1 : 0, dr = way.y() > 0 ? 1 : way.y() < 0 ? -1 : 0;
     int n = 0;
-    while (n < most && c >= 0 && r >= 0 && c < kBlockedCols && r < kBlockedRows
-           && cells[size_t(r * kBlockedCols + c)]) {
-        ++n;
-        if (dc == 0 && dr == 0)
+    for (QPointF p = corner; n < most; p += step, ++n) {
+        if (!(p.x() >= 0 && p.y() >= 0))
             break;
-        c += dc;
-        r += dr;
+        const int c = int(p.x() / kBlockedCell), r = int(p.y() / kBlockedCell);
+        if (c >= kBlockedCols || r >= kBlockedRows || !cells[size_t(r * kBlockedCols + c)])
+            break;
     }
-    if (n == 0)
-        return -1;
-    // The corner may lie anywhere in its first cell: that one counts as not marked.
-    return (n - 1) * kBlockedCell;
+    return n;
 }
 
 LabelRegister::Blocked *LabelRegister::blocked_for(const QRectF &box, double angle, const Checks &checks)
@@ -732,9 +723,8 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
                 bool known = false;
                 if (memo && !looking) {
                     const QPointF unit = way == 0 ? m.step / step_len : -m.step / step_len;
-                    const double limit = (reach - n) * step_len;
-                    if (const double run = memo->run(t->box.topLeft(), unit, limit); run >= 0) {
-                        first_free = held ? INT_MAX : n + 1 + int(run / step_len);
+                    if (const int marked = memo->run(t->box.topLeft(), unit * step_len, reach - n + 1); marked > 0) {
+                        first_free = held ? INT_MAX : n + marked;
                         known = true;
                     }
                 }
@@ -799,11 +789,19 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
         }
         // Every further move of every row known to fail, and no equal label to tell: done.
         if (straight && equal < 0 && tries >= m.count_within) {
-            bool open = false;
-            for (int row = 0; row < rows && !open; ++row)
-                open = next[row][0] <= reach || (other_way && next[row][1] <= reach);
-            if (!open)
+            int lowest = INT_MAX;
+            for (int row = 0; row < rows; ++row)
+                lowest = std::min({lowest, next[row][0], other_way ? next[row][1] : INT_MAX});
+            if (lowest > reach)
                 break;
+            // Alternating moves: the tries before the first move any row may take fail; they still count.
+            if (other_way && !m.one_way_first && lowest > 1) {
+                const int skip_to = std::min(moves, 2 * lowest - 1);
+                if (skip_to > k + 1) {
+                    tries += rows * (skip_to - (k + 1));
+                    k = skip_to - 1;
+                }
+            }
         }
     }
     if (!m.stay)

@@ -255,9 +255,9 @@ private:
         std::vector<unsigned char> cells;
         void mark(const Blocker &b);
         void mark_rect(double x0, double y0, double x1, double y1);
-        // How far from `corner`, along `way`, the cells stay marked (up to
-        // about `limit`); -1 when its cell is not.
-        double run(QPointF corner, QPointF way, double limit) const;
+        // How many of the corners `corner`, `corner` + `step` ... (up to
+        // `most`) lie in marked cells, counted until the first that does not.
+        int run(QPointF corner, QPointF step, int most) const;
     };
     std::vector<Blocked> m_blocked;
     Blocked *blocked_for(const QRectF &box, double angle, const Checks &checks);
