@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <climits>
 #include <cmath>
 
@@ -513,6 +515,7 @@ namespace {
 constexpr double kBlockedCell = 0.5 * mm;
 const int kBlockedCols = int(std::ceil(kPageWidth / kBlockedCell));
 const int kBlockedRows = int(std::ceil(kPageHeight / kBlockedCell));
+const int kBlockedWords = (kBlockedCols + 63) / 64;   // a row's cells, one bit each
 // Texts a page holds before failed tries are remembered.
 constexpr size_t kBlockedFrom = 256;
 
@@ -529,9 +532,21 @@ void LabelRegister::Blocked::mark_rect(double x0, double y0, double x1, double y
     const int c1 = std::min(kBlockedCols - 1, int(std::ceil(x1 / kBlockedCell)) - 2);
     const int r0 = std::max(0, int(std::floor(y0 / kBlockedCell)) + 1);
     const int r1 = std::min(kBlockedRows - 1, int(std::ceil(y1 / kBlockedCell)) - 2);
-    for (int r = r0; r <= r1; ++r)
-        if (c0 <= c1)
-            std::fill_n(cells.begin() + r * kBlockedCols + c0, c1 - c0 + 1, 1);
+    if (c0 > c1)
+        return;
+    const int w0 = c0 / 64, w1 = c1 / 64;
+    const uint64_t first = ~uint64_t(0) << (c0 % 64), last = ~uint64_t(0) >> (63 - c1 % 64);
+    for (int r = r0; r <= r1; ++r) {
+        uint64_t *row = cells.data() + size_t(r) * kBlockedWords;
+        if (w0 == w1) {
+            row[w0] |= first & last;
+            continue;
+        }
+        row[w0] |= first;
+        for (int w = w0 + 1; w < w1; ++w)
+            row[w] = ~uint64_t(0);
+        row[w1] |= last;
+    }
 }
 
 void LabelRegister::Blocked::mark(const Blocker &b)
@@ -570,16 +585,58 @@ void LabelRegister::Blocked::mark(const Blocker &b)
     }
 }
 
+bool LabelRegister::Blocked::marked(int c, int r) const
+{
+    return (cells[size_t(r) * kBlockedWords + size_t(c / 64)] >> (c % 64)) & 1;
+}
+
 int LabelRegister::Blocked::run(QPointF corner, QPointF step, int most) const
 {
-    int n = 0;
-    for (QPointF p = corner; n < most; p += step, ++n) {
-        if (!(p.x() >= 0 && p.y() >= 0))
-            break;
-        const int c = int(p.x() / kBlockedCell), r = int(p.y() / kBlockedCell);
-        if (c >= kBlockedCols || r >= kBlockedRows || !cells[size_t(r * kBlockedCols + c)])
-            break;
+    if (!(corner.x() >= 0 && corner.y() >= 0) || most <= 0)
+        return 0;
+    const int c = int(corner.x() / kBlockedCell), r = int(corner.y() / kBlockedCell);
+    if (c >= kBlockedCols || r >= kBlockedRows || !marked(c, r))
+        return 0;
+    if (step.y() != 0 || step.x() == 0) {
+        // Across the rows: cell by cell at the moves.
+        int n = 0;
+        for (QPointF p = corner; n < most; p += step, ++n) {
+            if (!(p.x() >= 0 && p.y() >= 0))
+                break;
+            const int pc = int(p.x() / kBlockedCell), pr = int(p.y() / kBlockedCell);
+            if (pc >= kBlockedCols || pr >= kBlockedRows || !marked(pc, pr))
+                break;
+        }
+        return n;
     }
+    // Along a row: the marked cells from the corner's on, a word at a time,
+    // then the moves whose corner stays before the first unmarked one.
+    const uint64_t *row = cells.data() + size_t(r) * kBlockedWords;
+    const bool up = step.x() > 0;
+    int u = c;   // the first unmarked cell that way (or one past the row's end: the page's edge)
+    if (up) {
+        int w = u / 64;
+        uint64_t bitsfree = ~row[w] & (~uint64_t(0) << (u % 64));
+        while (!bitsfree && ++w < kBlockedWords)
+            bitsfree = ~row[w];
+        u = bitsfree ? std::min(kBlockedCols, w * 64 + std::countr_zero(bitsfree)) : kBlockedCols;
+    } else {
+        int w = u / 64;
+        uint64_t bitsfree = ~row[w] & (~uint64_t(0) >> (63 - u % 64));
+        while (!bitsfree && --w >= 0)
+            bitsfree = ~row[w];
+        u = bitsfree ? w * 64 + 63 - std::countl_zero(bitsfree) : -1;
+    }
+    const double edge = up ? u * kBlockedCell : (u + 1) * kBlockedCell;
+    const auto inside = [&](int j) {
+        const double x = corner.x() + j * step.x();
+        return up ? x < edge : x >= edge;
+    };
+    int n = std::clamp(int((edge - corner.x()) / step.x()), 0, most);
+    while (n > 0 && !inside(n - 1))
+        --n;
+    while (n < most && inside(n))
+        ++n;
     return n;
 }
 
@@ -601,7 +658,7 @@ LabelRegister::Blocked *LabelRegister::blocked_for(const QRectF &box, double ang
                          .lines = checks.lines,
                          .contours = checks.contours,
                          .guides = checks.guides,
-                         .cells = std::vector<unsigned char>(size_t(kBlockedCols * kBlockedRows), 0)});
+                         .cells = std::vector<uint64_t>(size_t(kBlockedWords * kBlockedRows), 0)});
     return &m_blocked.back();
 }
 

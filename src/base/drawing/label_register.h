@@ -29,6 +29,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -252,7 +253,8 @@ private:
     {
         double w, h, angle;
         bool lines, contours, guides;
-        std::vector<unsigned char> cells;
+        std::vector<uint64_t> cells;   // a bit a cell, rows of whole words
+        bool marked(int c, int r) const;
         void mark(const Blocker &b);
         void mark_rect(double x0, double y0, double x1, double y1);
         // How many of the corners `corner`, `corner` + `step` ... (up to
