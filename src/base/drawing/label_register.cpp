@@ -669,9 +669,6 @@ int LabelRegister::record(const Label &l, const QRectF &box)
     if (finite(box)) {
         m_text_grid.insert(id, box);
         cover(box);
-        // Every remembered size learns where it may no longer stand.
-        for (Blocked &b : m_blocked)
-            b.mark({.kind = Blocker::Kind::Text, .box = box, .angle = l.style.angle});
     }
     return id;
 }
