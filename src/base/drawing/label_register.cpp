@@ -515,7 +515,7 @@ namespace {
 constexpr double kBlockedCell = 0.5 * mm;
 const int kBlockedCols = int(std::ceil(kPageWidth / kBlockedCell));
 const int kBlockedRows = int(std::ceil(kPageHeight / kBlockedCell));
-const int kBlockedWords = (kBlockedCols + 63) / 64;   // a row's cells, one bit each
+const int kBlockedWords = (kBlockedCols + 63) / 64; // a row's cells, one bit each
 // Texts a page holds before failed tries are remembered.
 constexpr size_t kBlockedFrom = 256;
 
@@ -553,8 +553,7 @@ void LabelRegister::Blocked::mark(const Blocker &b)
 {
     // The corners (x, y) of a w x h box that meets what b is, or a part of them.
     switch (b.kind) {
-    case Blocker::Kind::None:
-        return;
+    case Blocker::Kind::None: return;
     case Blocker::Kind::Text: {
         const QRectF &t = b.box;
         double gx = kHolgura, gy = kHolgura;
@@ -613,7 +612,7 @@ int LabelRegister::Blocked::run(QPointF corner, QPointF step, int most) const
     // then the moves whose corner stays before the first unmarked one.
     const uint64_t *row = cells.data() + size_t(r) * kBlockedWords;
     const bool up = step.x() > 0;
-    int u = c;   // the first unmarked cell that way (or one past the row's end: the page's edge)
+    int u = c; // the first unmarked cell that way (or one past the row's end: the page's edge)
     if (up) {
         int w = u / 64;
         uint64_t bitsfree = ~row[w] & (~uint64_t(0) << (u % 64));

@@ -253,7 +253,7 @@ private:
     {
         double w, h, angle;
         bool lines, contours, guides;
-        std::vector<uint64_t> cells;   // a bit a cell, rows of whole words
+        std::vector<uint64_t> cells; // a bit a cell, rows of whole words
         bool marked(int c, int r) const;
         void mark(const Blocker &b);
         void mark_rect(double x0, double y0, double x1, double y1);
