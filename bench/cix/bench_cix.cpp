@@ -27,7 +27,10 @@ void macro(QByteArray &out, const char *name, std::initializer_list<std::pair<co
     out += "END MACRO\n\n";
 }
 
-QByteArray num(double v) { return QByteArray::number(v, 'f', 3); }
+QByteArray num(double v)
+{
+    return QByteArray::number(v, 'f', 3);
+}
 
 QByteArray generate_cix(unsigned seed, size_t target = 30 * 1024)
 {
@@ -44,32 +47,68 @@ QByteArray generate_cix(unsigned seed, size_t target = 30 * 1024)
     while (size_t(t.size()) < target) {
         const QByteArray sid = "\"P" + QByteArray::number(++id) + "\"";
         // Contour route: start, lines and arcs, end.
-        macro(t, "ROUT", {{"ID", sid}, {"SIL", sid}, {"LAY", "\"Perfilar\""}, {"CRN", "\"2\""},
-                          {"DP", "19.000"}, {"TNM", "\"FRESA18\""}, {"TTP", "100"}, {"CKA", "azrNO"},
-                          {"RSP", "18000"}, {"WSP", "5"}, {"DSP", "3"}});
+        macro(t, "ROUT",
+              {{"ID", sid},
+               {"SIL", sid},
+               {"LAY", "\"Perfilar\""},
+               {"CRN", "\"2\""},
+               {"DP", "19.000"},
+               {"TNM", "\"FRESA18\""},
+               {"TTP", "100"},
+               {"CKA", "azrNO"},
+               {"RSP", "18000"},
+               {"WSP", "5"},
+               {"DSP", "3"}});
         macro(t, "START_POINT", {{"ID", sid}, {"X", num(pos(rng))}, {"Y", num(pos(rng))}, {"Z", "0"}});
         for (int i = 0; i < 6; ++i) {
             macro(t, "LINE_EP", {{"ID", sid}, {"XE", num(pos(rng))}, {"YE", num(pos(rng))}, {"ZS", "0"}, {"ZE", "0"}});
-            macro(t, "ARC_EPCE", {{"ID", sid}, {"XE", num(pos(rng))}, {"YE", num(pos(rng))},
-                                  {"XC", num(pos(rng))}, {"YC", num(pos(rng))},
-                                  {"DIR", (i % 2) ? "dirCW" : "dirCCW"}, {"ZS", "0"}, {"ZE", "0"}});
+            macro(t, "ARC_EPCE",
+                  {{"ID", sid},
+                   {"XE", num(pos(rng))},
+                   {"YE", num(pos(rng))},
+                   {"XC", num(pos(rng))},
+                   {"YC", num(pos(rng))},
+                   {"DIR", (i % 2) ? "dirCW" : "dirCCW"},
+                   {"ZS", "0"},
+                   {"ZE", "0"}});
         }
         macro(t, "ENDPATH", {{"ID", sid}});
         // Hinge cups and their screw bores.
         for (int i = 0; i < 2; ++i) {
-            macro(t, "BG", {{"ID", sid}, {"SIDE", "0"}, {"CRN", "\"2\""}, {"X", "22.500"},
-                            {"Y", num(100.0 + 200.0 * i)}, {"DP", "13.000"}, {"DIA", "35.000"},
-                            {"THR", "NO"}, {"RTY", "rpNO"}, {"TNM", "\"\""}, {"TTP", "0"}});
-            macro(t, "BORE", {{"ID", sid}, {"LAY", "\"Taladro\""}, {"X", "32.000"},
-                              {"Y", num(76.0 + 200.0 * i)}, {"DP", "10.000"}, {"DIA", "5.000"}});
+            macro(t, "BG",
+                  {{"ID", sid},
+                   {"SIDE", "0"},
+                   {"CRN", "\"2\""},
+                   {"X", "22.500"},
+                   {"Y", num(100.0 + 200.0 * i)},
+                   {"DP", "13.000"},
+                   {"DIA", "35.000"},
+                   {"THR", "NO"},
+                   {"RTY", "rpNO"},
+                   {"TNM", "\"\""},
+                   {"TTP", "0"}});
+            macro(t, "BORE",
+                  {{"ID", sid},
+                   {"LAY", "\"Taladro\""},
+                   {"X", "32.000"},
+                   {"Y", num(76.0 + 200.0 * i)},
+                   {"DP", "10.000"},
+                   {"DIA", "5.000"}});
         }
         // Shelf-support bores.
         for (int i = 0; i < 4; ++i)
-            macro(t, "BG", {{"ID", sid}, {"X", num(37.0 + 32.0 * i)}, {"Y", "300.000"},
-                            {"DP", "12.000"}, {"DIA", "5.000"}});
+            macro(t, "BG",
+                  {{"ID", sid}, {"X", num(37.0 + 32.0 * i)}, {"Y", "300.000"}, {"DP", "12.000"}, {"DIA", "5.000"}});
         // A saw-cut groove and a routed groove on the groove layer.
-        macro(t, "CUT_G", {{"ID", sid}, {"X", "100.000"}, {"Y", "10.000"}, {"XE", "100.000"},
-                           {"YE", "390.000"}, {"DP", "8.000"}, {"DIA", "4.000"}, {"AZ", "0.000"}});
+        macro(t, "CUT_G",
+              {{"ID", sid},
+               {"X", "100.000"},
+               {"Y", "10.000"},
+               {"XE", "100.000"},
+               {"YE", "390.000"},
+               {"DP", "8.000"},
+               {"DIA", "4.000"},
+               {"AZ", "0.000"}});
         macro(t, "ROUT", {{"ID", sid}, {"LAY", "\"Ranura\""}, {"DP", "8.000"}, {"DIA", "4.000"}});
         macro(t, "START_POINT", {{"ID", sid}, {"X", "112.000"}, {"Y", "10.000"}});
         macro(t, "LINE_EP", {{"ID", sid}, {"XE", "112.000"}, {"YE", "390.000"}});
@@ -154,8 +193,8 @@ void BM_ApplyMachining(benchmark::State &state)
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * corpus_bytes());
-    state.counters["pieces/s"] = benchmark::Counter(double(state.iterations() * readings.size()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["pieces/s"] =
+        benchmark::Counter(double(state.iterations() * readings.size()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ApplyMachining);
 

@@ -87,12 +87,12 @@ BENCHMARK(BM_TableRefresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    prepare_process();   // as the program does
+    prepare_process(); // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    setup().controller.reset();   // before the application object goes
+    setup().controller.reset(); // before the application object goes
     return 0;
 }

@@ -31,9 +31,12 @@ QString write_job(const QString &folder)
     write_file(folder + QStringLiteral("/P7.cix"), kBrokenCix);
     QByteArray report;
     const char *const lines[] = {
-        "P5~Alacena~Puerta izquierda~Melamina Blanca~18~1~700~400~1~PVC Blanco,0.45~PVC Blanco,0.45~PVC Blanco,0.45~PVC Blanco,0.45~Cocina",
-        "P6~Alacena~Puerta derecha~Melamina Blanca~18~1~700~400~1~PVC Blanco,0.45~PVC Blanco,0.45~PVC Blanco,0.45~PVC Blanco,0.45~Cocina",
-        "P7~Bajo~Puerta~Melamina Blanca~18~2~700~400~1~PVC Blanco,0.45~PVC Blanco,0.45~PVC Blanco,0.45~PVC Blanco,0.45~Cocina",
+        "P5~Alacena~Puerta izquierda~Melamina Blanca~18~1~700~400~1~PVC Blanco,0.45~PVC Blanco,0.45~PVC "
+        "Blanco,0.45~PVC Blanco,0.45~Cocina",
+        "P6~Alacena~Puerta derecha~Melamina Blanca~18~1~700~400~1~PVC Blanco,0.45~PVC Blanco,0.45~PVC Blanco,0.45~PVC "
+        "Blanco,0.45~Cocina",
+        "P7~Bajo~Puerta~Melamina Blanca~18~2~700~400~1~PVC Blanco,0.45~PVC Blanco,0.45~PVC Blanco,0.45~PVC "
+        "Blanco,0.45~Cocina",
         "~Bajo~Lateral~Melamina Blanca~18~2~720~560~1~PVC Blanco,0.45~~~~Cocina",
         "~Bajo~Base~Melamina Blanca~18~1~864~560~1~PVC Blanco,0.45~~~~Cocina",
         "~Bajo~Fondo~MDF~3~1~864~700~0~~~~~Cocina",

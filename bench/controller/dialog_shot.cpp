@@ -73,7 +73,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const ShotUserFolders folders;
-        QDir().mkpath(folders.home() + QStringLiteral("/Documents/Obras"));
+    QDir().mkpath(folders.home() + QStringLiteral("/Documents/Obras"));
     QApplication app(argc, argv);
     const QString out = QString::fromLocal8Bit(argv[1]);
     load_app_resources();

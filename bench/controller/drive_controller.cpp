@@ -19,7 +19,8 @@ class PrintingPrompts : public Prompts
 public:
     int message(QWidget *, const MessageSpec &spec) override
     {
-        std::printf("BOX [%s] %s\n", qPrintable(spec.title), qPrintable(QString(spec.text).replace(QLatin1Char(0x0a), QStringLiteral(" / "))));
+        std::printf("BOX [%s] %s\n", qPrintable(spec.title),
+                    qPrintable(QString(spec.text).replace(QLatin1Char(0x0a), QStringLiteral(" / "))));
         return spec.buttons.isEmpty() ? int(QMessageBox::Ok) : 0;
     }
     QStringList pick(QWidget *, const PickerSpec &) override { return {}; }

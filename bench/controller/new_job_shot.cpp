@@ -91,12 +91,14 @@ int main(int argc, char **argv)
     apply_application_appearance(app);
 
     const QString jobs = folders.home() + QStringLiteral("/Documents/TornalyStudio");
-    const QString report_a = write_job(jobs + QStringLiteral("/Oficina Munoz"),
-        {QStringLiteral("~Escritorio~Tablero~Melamina Blanca~18~1~1600~700~1~PVC Blanco,0.45~~~~Oficina"),
-         QStringLiteral("~Escritorio~Lateral~Melamina Blanca~18~2~720~680~1~PVC Blanco,0.45~~~~Oficina")});
-    const QString report_b = write_job(jobs + QStringLiteral("/Cocina Rosales"),
-        {QStringLiteral("~Bajo~Lateral~Melamina Roble~18~2~720~560~1~PVC Roble,0.45~~~~Cocina"),
-         QStringLiteral("~Bajo~Base~Melamina Roble~18~1~864~560~1~PVC Roble,0.45~~~~Cocina")});
+    const QString report_a =
+        write_job(jobs + QStringLiteral("/Oficina Munoz"),
+                  {QStringLiteral("~Escritorio~Tablero~Melamina Blanca~18~1~1600~700~1~PVC Blanco,0.45~~~~Oficina"),
+                   QStringLiteral("~Escritorio~Lateral~Melamina Blanca~18~2~720~680~1~PVC Blanco,0.45~~~~Oficina")});
+    const QString report_b =
+        write_job(jobs + QStringLiteral("/Cocina Rosales"),
+                  {QStringLiteral("~Bajo~Lateral~Melamina Roble~18~2~720~560~1~PVC Roble,0.45~~~~Cocina"),
+                   QStringLiteral("~Bajo~Base~Melamina Roble~18~1~864~560~1~PVC Roble,0.45~~~~Cocina")});
 
     SessionPrompts prompts;
     AppController::Options options;

@@ -41,10 +41,17 @@ void fill_store(PriceManager &pm, int supplies)
 {
     for (int i = 0; i < supplies; ++i) {
         const int kind = i % 4;
-        const std::string name = (kind == 0 ? "Melamina " : kind == 1 ? "Canto " : kind == 2 ? "Herraje " : "Servicio ")
-                               + std::to_string(i / 4);
+        const std::string name = (kind == 0       ? "Melamina "
+                                      : kind == 1 ? "Canto "
+                                      : kind == 2 ? "Herraje "
+                                                  : "Servicio ")
+            + std::to_string(i / 4);
         pm.set(name, 10.0 + i * 0.37);
-        pm.set("_type_" + name, kind == 0 ? "Tablero" : kind == 1 ? "Enchape" : kind == 2 ? "Accesorio" : "Servicio/Otro");
+        pm.set("_type_" + name,
+               kind == 0       ? "Tablero"
+                   : kind == 1 ? "Enchape"
+                   : kind == 2 ? "Accesorio"
+                               : "Servicio/Otro");
         if (kind == 0 || kind == 1) {
             pm.set("_format_l_" + name, kind == 0 ? 2.44 : 22.0);
             pm.set("_format_a_" + name, kind == 0 ? 2.14 : 0.45);
@@ -251,7 +258,7 @@ BENCHMARK(BM_FirstEntryWithProposal)->Args({200, 5000})->Unit(benchmark::kMillis
 
 int main(int argc, char **argv)
 {
-    prepare_process();   // as the program does
+    prepare_process(); // as the program does
     QTemporaryDir home;
     qputenv("LOCALAPPDATA", home.path().toUtf8());
     qputenv("HOME", home.path().toUtf8());

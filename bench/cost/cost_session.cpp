@@ -299,9 +299,10 @@ int main(int argc, char **argv)
     shot(QStringLiteral("board_deleted"), tab);
     for (const RowPtr &row : tab->section_a->rows_data)
         if (row->picker() && row->picker()->currentData().toString() == QLatin1String("Melamina Roble 18mm"))
-            std::printf("DELETED BOARD LINE %s x %s = %s\n", qPrintable(row->cant->text()), qPrintable(row->p_unit->text()),
-                        qPrintable(row->sub->text()));
-    std::printf("PROPOSAL AMOUNT AFTER CATALOGUE %s MODIFIED %d\n", qPrintable(first_amount()), int(c.ui()->is_modified));
+            std::printf("DELETED BOARD LINE %s x %s = %s\n", qPrintable(row->cant->text()),
+                        qPrintable(row->p_unit->text()), qPrintable(row->sub->text()));
+    std::printf("PROPOSAL AMOUNT AFTER CATALOGUE %s MODIFIED %d\n", qPrintable(first_amount()),
+                int(c.ui()->is_modified));
     print_file(QStringLiteral("PRICES"), user + QStringLiteral("/prices_db.json"));
     print_file(QStringLiteral("MODULES"), user + QStringLiteral("/saved_modules.json"));
     c.shutdown();

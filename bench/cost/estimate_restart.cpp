@@ -103,7 +103,8 @@ void print_estimate(const char *label, InternalCostsTab *tab, AppController &c)
     const ProposalModel *proposal = c.ui()->page_phase3->tab_externa->model;
     std::printf("  margin %s\n  %s\n  proposal first area %s\n  modified %d\n", qPrintable(tab->spin_utilidad->text()),
                 qPrintable(tab->lbl_master_total->text()),
-                proposal->area_model()->rowCount() ? proposal->area_model()->rows()[0]["investment"].dump().c_str() : "-",
+                proposal->area_model()->rowCount() ? proposal->area_model()->rows()[0]["investment"].dump().c_str()
+                                                   : "-",
                 int(c.ui()->is_modified));
 }
 

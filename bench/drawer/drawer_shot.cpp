@@ -97,36 +97,53 @@ int main(int argc, char **argv)
     for (const char *section : {"install", "config", "about", "profile"}) {
         steps.push_back([&window, section] { window._open_left_drawer(QString::fromLatin1(section)); });
         steps.push_back([&window, section] {
-            grab_widget(window, g_out + QLatin1Char('/') + g_tier + QStringLiteral("_page_") + QLatin1String(section)
-                               + QStringLiteral(".png"));
+            grab_widget(window,
+                        g_out + QLatin1Char('/') + g_tier + QStringLiteral("_page_") + QLatin1String(section)
+                            + QStringLiteral(".png"));
         });
     }
     steps.push_back([&] {
         window._open_left_drawer(QStringLiteral("about"));
         drawer->page_about->btn_update->click();
     });
-    steps.push_back([] { grab_step(QStringLiteral("about_current")); close_box(false); });
+    steps.push_back([] {
+        grab_step(QStringLiteral("about_current"));
+        close_box(false);
+    });
     steps.push_back([&] {
         write_ini(broken, QStringLiteral("maker.test"));
         drawer->page_about->btn_update->click();
     });
-    steps.push_back([] { grab_step(QStringLiteral("about_error")); close_box(false); });
+    steps.push_back([] {
+        grab_step(QStringLiteral("about_error"));
+        close_box(false);
+    });
     steps.push_back([&] {
         write_ini(newer, QStringLiteral("otro.test"));
         drawer->page_about->btn_update->click();
     });
-    steps.push_back([] { grab_step(QStringLiteral("about_newer")); close_box(true); });
-    steps.push_back([] { grab_step(QStringLiteral("about_alert")); close_box(false); });
+    steps.push_back([] {
+        grab_step(QStringLiteral("about_newer"));
+        close_box(true);
+    });
+    steps.push_back([] {
+        grab_step(QStringLiteral("about_alert"));
+        close_box(false);
+    });
     auto *dialog = new AnnouncementDialog(
         Json{{"id", 12},
              {"titulo", "Feria del Mueble 2024"},
-             {"mensaje", "Visítanos en el stand 14: demostraciones en vivo de la optimización de cortes y descuentos "
-                         "para talleres registrados."},
+             {"mensaje",
+              "Visítanos en el stand 14: demostraciones en vivo de la optimización de cortes y descuentos "
+              "para talleres registrados."},
              {"url_accion", "https://maker.test/feria"},
              {"texto_boton", "Ver detalles"}},
         &window);
     steps.push_back([dialog] { dialog->show(); });
-    steps.push_back([dialog] { grab_step(QStringLiteral("announcement")); dialog->reject(); });
+    steps.push_back([dialog] {
+        grab_step(QStringLiteral("announcement"));
+        dialog->reject();
+    });
     steps.push_back([] { qApp->exit(0); });
 
     std::function<void(size_t)> run = [&](size_t i) {

@@ -45,7 +45,7 @@ double cpu_seconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // CPU time of the calling thread: the GUI thread's own work between two ticks,
@@ -124,16 +124,16 @@ void one_run(int run, bool idle)
     const qint64 worst = sorted.empty() ? 0 : sorted.back();
     const qint64 p99 = sorted.empty() ? 0 : sorted[size_t(double(sorted.size() - 1) * 0.99)];
     const QStringList lines = log.lines();
-    const auto warnings = std::count_if(lines.begin(), lines.end(), [](const QString &l) {
-        return l.contains(QStringLiteral("Fallo al buscar"));
-    });
+    const auto warnings = std::count_if(lines.begin(), lines.end(),
+                                        [](const QString &l) { return l.contains(QStringLiteral("Fallo al buscar")); });
     const auto over = std::count_if(gaps.begin(), gaps.end(), [](qint64 g) { return g > 20'000'000; });
     std::printf("%s run %d: %zu ticks, longest gap %.2f ms (at %.2f s), p99 %.2f ms, %ld gaps over 20 ms, "
                 "longest GUI-thread CPU between ticks %.2f ms, process CPU %.2f s; "
                 "requests %lld; about answer at %.2f s (%s); start-up warnings %lld\n",
-                idle ? "idle" : "fetching", run, gaps.size(), double(worst) / 1e6, double(worst_at) / 1e9, double(p99) / 1e6, long(over), double(worst_cpu) / 1e6, cpu,
-                qlonglong(server.requests().size()), double(about_done) / 1e9,
-                prompts.boxes.isEmpty() ? "none" : qPrintable(prompts.boxes.first()), qlonglong(warnings));
+                idle ? "idle" : "fetching", run, gaps.size(), double(worst) / 1e6, double(worst_at) / 1e9,
+                double(p99) / 1e6, long(over), double(worst_cpu) / 1e6, cpu, qlonglong(server.requests().size()),
+                double(about_done) / 1e9, prompts.boxes.isEmpty() ? "none" : qPrintable(prompts.boxes.first()),
+                qlonglong(warnings));
     controller.shutdown();
 }
 

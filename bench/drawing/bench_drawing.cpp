@@ -83,7 +83,8 @@ void BM_WorstCasePage(benchmark::State &state)
     qint64 bytes = 0;
     for (auto _ : state) {
         DrawingDocument doc;
-        if (!dibujar_plano_en_canvas(doc.canvas(), item["datos_plano"], text(item, "id_mecanizado"), text(item, "etiq")))
+        if (!dibujar_plano_en_canvas(doc.canvas(), item["datos_plano"], text(item, "id_mecanizado"),
+                                     text(item, "etiq")))
             state.SkipWithError("drawing failed");
         (void)doc.end_page();
         const Result<QByteArray> pdf = doc.finish();
@@ -99,7 +100,8 @@ void BM_OnePageDocument(benchmark::State &state)
     const Json item = drawing_job::generate(1)[0];
     for (auto _ : state) {
         DrawingDocument doc;
-        if (!dibujar_plano_en_canvas(doc.canvas(), item["datos_plano"], text(item, "id_mecanizado"), text(item, "etiq")))
+        if (!dibujar_plano_en_canvas(doc.canvas(), item["datos_plano"], text(item, "id_mecanizado"),
+                                     text(item, "etiq")))
             state.SkipWithError("drawing failed");
         (void)doc.end_page();
         benchmark::DoNotOptimize(doc.finish());
@@ -112,7 +114,8 @@ void BM_PageImage150(benchmark::State &state)
     const Json item = drawing_job::generate(1)[0];
     for (auto _ : state) {
         PageImage page(150);
-        if (!dibujar_plano_en_canvas(page.canvas(), item["datos_plano"], text(item, "id_mecanizado"), text(item, "etiq")))
+        if (!dibujar_plano_en_canvas(page.canvas(), item["datos_plano"], text(item, "id_mecanizado"),
+                                     text(item, "etiq")))
             state.SkipWithError("drawing failed");
         benchmark::DoNotOptimize(page.take());
     }
@@ -158,7 +161,6 @@ void BM_Export500(benchmark::State &state)
     pool.waitForDone();
 }
 BENCHMARK(BM_Export500)->Arg(0)->Arg(1)->ArgName("cached")->Unit(benchmark::kMillisecond)->UseRealTime();
-
 
 // ---- The drawings export's cost on disk, beside drawing the same pages into one PDF ----
 // BM_DiskOnePdf: the 500 pages drawn into one PDF and saved (one file).
@@ -278,7 +280,7 @@ BENCHMARK(BM_DiskSideBySide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 int main(int argc, char **argv)
 {
-    core::keep_freed_memory();   // as the program does
+    core::keep_freed_memory(); // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -34,8 +34,12 @@ Json shelf(int i)
     Json taladros = Json::array();
     for (int k = 0; k < 20; ++k)
         taladros.push_back(drill(37 + (k % 10) * 58.5 + (i % 3), k < 10 ? 37 : 363, k % 4 ? 5 : 8, k % 4 ? 12 : 18));
-    return {{"lpx", 600}, {"lpy", 400}, {"lpz", 18}, {"corte", ""},
-            {"cortes", Json::array()}, {"taladros", std::move(taladros)},
+    return {{"lpx", 600},
+            {"lpy", 400},
+            {"lpz", 18},
+            {"corte", ""},
+            {"cortes", Json::array()},
+            {"taladros", std::move(taladros)},
             {"rutas", Json::array({ring(180, 200, 60, 8, 10), ring(420, 200, 70, 8, 18)})}};
 }
 
@@ -47,8 +51,13 @@ Json door(int i)
         taladros.push_back(drill(32 + i % 2, y - 22.5, 8, 10));
         taladros.push_back(drill(32 + i % 2, y + 22.5, 8, 10));
     }
-    return {{"lpx", 450}, {"lpy", 696}, {"lpz", 18}, {"corte", "Bisagrado"}, {"cortes", Json::array()},
-            {"taladros", std::move(taladros)}, {"rutas", Json::array()}};
+    return {{"lpx", 450},
+            {"lpy", 696},
+            {"lpz", 18},
+            {"corte", "Bisagrado"},
+            {"cortes", Json::array()},
+            {"taladros", std::move(taladros)},
+            {"rutas", Json::array()}};
 }
 
 Json back(int)
@@ -56,13 +65,21 @@ Json back(int)
     Json cortes = Json::array({{{"x", 0}, {"y", 12}, {"w", 800}, {"h", 8}, {"dp", 18}},
                                {{"x", 0}, {"y", 570}, {"w", 800}, {"h", 4}, {"dp", 8}}});
     Json taladros = Json::array({drill(50, 300, 5, 12), drill(750, 300, 5, 12)});
-    return {{"lpx", 800}, {"lpy", 600}, {"lpz", 18}, {"cortes", std::move(cortes)},
-            {"taladros", std::move(taladros)}, {"rutas", Json::array()}};
+    return {{"lpx", 800},
+            {"lpy", 600},
+            {"lpz", 18},
+            {"cortes", std::move(cortes)},
+            {"taladros", std::move(taladros)},
+            {"rutas", Json::array()}};
 }
 
 Json worktop(int)
 {
-    return {{"lpx", 1200}, {"lpy", 600}, {"lpz", 30}, {"cortes", Json::array()}, {"taladros", Json::array()},
+    return {{"lpx", 1200},
+            {"lpy", 600},
+            {"lpz", 30},
+            {"cortes", Json::array()},
+            {"taladros", Json::array()},
             {"rutas", Json::array({ring(600, 300, 220, 40, 30)})}};
 }
 
@@ -92,14 +109,20 @@ Json worst_case_item()
     Json rutas = Json::array({{{"dp", 6}, {"paths", std::move(zigzag)}}});
     for (int k = 0; k < 50; ++k) {
         const double x = 100 + (k % 10) * 180, y = 150 + (k / 10) * 170;
-        rutas.push_back({{"dp", 18},
-                         {"paths", Json::array({{{"type", "start"}, {"x", x + 40}, {"y", y}},
-                                                {{"type", "arc"}, {"x", x + 40}, {"y", y}, {"xc", x}, {"yc", y},
-                                                 {"dir", "dirCCW"}}})}});
+        rutas.push_back(
+            {{"dp", 18},
+             {"paths",
+              Json::array({{{"type", "start"}, {"x", x + 40}, {"y", y}},
+                           {{"type", "arc"}, {"x", x + 40}, {"y", y}, {"xc", x}, {"yc", y}, {"dir", "dirCCW"}}})}});
     }
     return {{"datos_plano",
-             {{"lpx", 2000}, {"lpy", 1000}, {"lpz", 18}, {"corte", "Bisagrado"}, {"cortes", Json::array()},
-              {"taladros", std::move(taladros)}, {"rutas", std::move(rutas)}}},
+             {{"lpx", 2000},
+              {"lpy", 1000},
+              {"lpz", 18},
+              {"corte", "Bisagrado"},
+              {"cortes", Json::array()},
+              {"taladros", std::move(taladros)},
+              {"rutas", std::move(rutas)}}},
             {"id_mecanizado", "MEC-99"},
             {"etiq", "Peor caso"}};
 }

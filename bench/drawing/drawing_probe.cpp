@@ -109,7 +109,8 @@ int main(int argc, char *argv[])
     if (!png_dir.isEmpty()) {
         QDir().mkpath(png_dir);
         for (size_t i = 0; i < images.size(); ++i) {
-            const QString path = QDir(png_dir).filePath(QStringLiteral("page-%1.png").arg(i + 1, 3, 10, QLatin1Char('0')));
+            const QString path =
+                QDir(png_dir).filePath(QStringLiteral("page-%1.png").arg(i + 1, 3, 10, QLatin1Char('0')));
             if (!images[i].save(path, "PNG"))
                 return fail(path + QStringLiteral(": no se pudo escribir la imagen"));
         }

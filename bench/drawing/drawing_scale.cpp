@@ -18,8 +18,13 @@ namespace {
 
 Json panel(double lpx, double lpy, Json taladros, Json rutas)
 {
-    return {{"lpx", lpx}, {"lpy", lpy}, {"lpz", 18}, {"corte", ""}, {"cortes", Json::array()},
-            {"taladros", std::move(taladros)}, {"rutas", std::move(rutas)}};
+    return {{"lpx", lpx},
+            {"lpy", lpy},
+            {"lpz", 18},
+            {"corte", ""},
+            {"cortes", Json::array()},
+            {"taladros", std::move(taladros)},
+            {"rutas", std::move(rutas)}};
 }
 
 // A worktop's front edge as `arcs` arcs along a wave, each of its own radius
@@ -36,7 +41,7 @@ Json wavy_edge(int arcs)
         const double mx = (px + x) / 2, my = (py + y) / 2;
         const double hx = (x - px) / 2, hy = (y - py) / 2;
         const double half = std::hypot(hx, hy);
-        const double r = 400 + 0.37 * i;   // a different radius for every arc
+        const double r = 400 + 0.37 * i; // a different radius for every arc
         const double d = std::sqrt(std::max(0.0, r * r - half * half));
         const double xc = mx - hy / half * d, yc = my + hx / half * d;
         paths.push_back({{"type", "arc"}, {"x", x}, {"y", y}, {"xc", xc}, {"yc", yc}, {"dir", "dirCW"}});

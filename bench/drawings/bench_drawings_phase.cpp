@@ -82,7 +82,7 @@ public:
     bool open_url(const QUrl &) override
     {
         ++opened;
-        QTimer::singleShot(0, [] { poke(); });   // ends a run once the opener has it
+        QTimer::singleShot(0, [] { poke(); }); // ends a run once the opener has it
         return true;
     }
     void beep() override {}
@@ -133,7 +133,6 @@ private:
     double m_longest = 0;
 };
 
-
 // Runs the event loop (sleeping while there is nothing to do) until `done`
 // holds: checked when poked and every 5 ms.
 bool run_until(const std::function<bool()> &done, int timeout_ms = 120000)
@@ -163,7 +162,7 @@ long minor_faults()
 struct Sample
 {
     double wall = 0, cpu = 0, gui_cpu = 0, gap = 0;
-    long faults = 0;   // minor page faults of the process
+    long faults = 0; // minor page faults of the process
 };
 
 // Times `start` until `done`, with the gap monitor running.
@@ -203,9 +202,10 @@ void report(const char *name, const std::vector<Sample> &samples)
     for (const Sample &s : samples)
         gaps.push_back(s.gap);
     std::sort(gaps.begin(), gaps.end());
-    std::printf("%-28s wall %8.1f ms (min %8.1f)  cpu %8.1f ms  gui-thread cpu %7.1f ms  longest 10 ms-timer gap %6.1f ms"
-                " (median %6.1f)\n",
-                name, median.wall, sorted.front().wall, median.cpu, median.gui_cpu, gaps.back(), gaps[gaps.size() / 2]);
+    std::printf(
+        "%-28s wall %8.1f ms (min %8.1f)  cpu %8.1f ms  gui-thread cpu %7.1f ms  longest 10 ms-timer gap %6.1f ms"
+        " (median %6.1f)\n",
+        name, median.wall, sorted.front().wall, median.cpu, median.gui_cpu, gaps.back(), gaps[gaps.size() / 2]);
 }
 
 // With BENCH_SLOW_EVENTS set, names every event that holds the GUI thread
@@ -245,7 +245,7 @@ protected:
     {
         if (event->type() == QEvent::Paint) {
             painted = true;
-            QTimer::singleShot(0, [] { poke(); });   // after the paint
+            QTimer::singleShot(0, [] { poke(); }); // after the paint
         }
         return false;
     }
@@ -255,7 +255,7 @@ protected:
 
 int main(int argc, char **argv)
 {
-    prepare_process();   // as the program does
+    prepare_process(); // as the program does
     QTemporaryDir home;
     qputenv("LOCALAPPDATA", home.filePath(QStringLiteral("local")).toUtf8());
     qputenv("HOME", home.filePath(QStringLiteral("home")).toUtf8());
@@ -311,7 +311,8 @@ int main(int argc, char **argv)
         phase.load_data({}, QString());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         paint.painted = false;
-        load_built.push_back(measure(gaps, [&] { emit window.sig_planos(); }, [&] { return paint.painted; }));
+        load_built.push_back(measure(
+            gaps, [&] { emit window.sig_planos(); }, [&] { return paint.painted; }));
         // Rows kept may leave nothing to repaint: the run also ends with the
         // events the load posted (a queued call after them).
         paint.painted = false;
@@ -371,7 +372,8 @@ int main(int argc, char **argv)
         PiezaItemWidget *row = gestor.widgets_visuales[size_t(r * 7 % pieces)];
         for (auto *target : {&one_cold, &one_cached}) {
             const int before = desktop.opened;
-            target->push_back(measure(gaps, [&] { row->btn_preview_ind()->click(); }, [&] { return desktop.opened > before; }));
+            target->push_back(measure(
+                gaps, [&] { row->btn_preview_ind()->click(); }, [&] { return desktop.opened > before; }));
             run_until([&] { return row->btn_preview_ind()->isEnabled(); });
         }
     }
@@ -385,7 +387,8 @@ int main(int argc, char **argv)
         gestor.cache()->clear();
         for (auto *target : {&all_cold, &all_cached}) {
             const int before = desktop.opened;
-            target->push_back(measure(gaps, [&] { phase.action_vista_previa(); }, [&] { return desktop.opened > before; }));
+            target->push_back(measure(
+                gaps, [&] { phase.action_vista_previa(); }, [&] { return desktop.opened > before; }));
             run_until([&] { return !gestor._is_working; });
         }
     }
@@ -401,11 +404,12 @@ int main(int argc, char **argv)
         poke();
     });
     if (stages.contains(QLatin1String("export")))
-        run_until([] { return false; }, 200);   // a user's click comes after the paints settle
+        run_until([] { return false; }, 200); // a user's click comes after the paints settle
     for (int r = 0; r < rounds && stages.contains(QLatin1String("export")); ++r) {
         gestor.cache()->clear();
         finished = false;
-        export_cold.push_back(measure(gaps, [&] { phase.action_generar_pdf(); }, [&] { return finished; }));
+        export_cold.push_back(measure(
+            gaps, [&] { phase.action_generar_pdf(); }, [&] { return finished; }));
         run_until([&] { return !prompts.last_box.isEmpty(); });
         std::printf("  box: %s (longest gap %.1f ms, %ld page faults)\n", qPrintable(prompts.last_box),
                     export_cold.back().gap, export_cold.back().faults);
@@ -416,7 +420,8 @@ int main(int argc, char **argv)
         phase.action_vista_previa();
         run_until([&] { return desktop.opened > before && !gestor._is_working; });
         finished = false;
-        export_after_preview.push_back(measure(gaps, [&] { phase.action_generar_pdf(); }, [&] { return finished; }));
+        export_after_preview.push_back(measure(
+            gaps, [&] { phase.action_generar_pdf(); }, [&] { return finished; }));
         run_until([&] { return !prompts.last_box.isEmpty(); });
         prompts.last_box.clear();
     }
@@ -429,7 +434,8 @@ int main(int argc, char **argv)
     QScrollBar &bar = *gestor.list_widget->verticalScrollBar();
     const auto scroll_to = [&](int value) {
         paint.painted = false;
-        scroll.push_back(measure(gaps, [&] { bar.setValue(value); }, [&] { return paint.painted; }));
+        scroll.push_back(measure(
+            gaps, [&] { bar.setValue(value); }, [&] { return paint.painted; }));
     };
     for (int r = 0; r < rounds && stages.contains(QLatin1String("scroll")); ++r) {
         bar.setValue(0);

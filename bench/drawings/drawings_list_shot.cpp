@@ -118,7 +118,7 @@ int main(int argc, char **argv)
     shot("1-top");
     bar.setValue(bar.maximum() / 2);
     shot("2-middle");
-    bar.setValue(bar.value() + 23);   // a row cut by the top edge
+    bar.setValue(bar.value() + 23); // a row cut by the top edge
     shot("3-middle-cut");
     bar.setValue(bar.maximum());
     shot("4-end");

@@ -78,8 +78,9 @@ QString macro(const char *name, const QStringList &params)
 
 QString point(const char *name, double x, double y, const char *kx = "X", const char *ky = "Y")
 {
-    return macro(name, {QStringLiteral("%1,VALUE=%2").arg(QLatin1String(kx)).arg(x),
-                        QStringLiteral("%1,VALUE=%2").arg(QLatin1String(ky)).arg(y)});
+    return macro(name,
+                 {QStringLiteral("%1,VALUE=%2").arg(QLatin1String(kx)).arg(x),
+                  QStringLiteral("%1,VALUE=%2").arg(QLatin1String(ky)).arg(y)});
 }
 
 // A panel with a routed outline (one rounded corner), optionally a pocket,
@@ -90,9 +91,10 @@ QByteArray cix_program(int lpx, int lpy, int bores, bool pocket, bool hinges)
     t += macro("ROUT", {QStringLiteral("LAY,VALUE=\"Perfilar\""), QStringLiteral("DP,VALUE=19")});
     t += point("START_POINT", 0, 0);
     t += point("LINE_EP", lpx - 60, 0, "XE", "YE");
-    t += macro("ARC_EPCE", {QStringLiteral("XE,VALUE=%1").arg(lpx), QStringLiteral("YE,VALUE=60"),
-                            QStringLiteral("XC,VALUE=%1").arg(lpx - 60), QStringLiteral("YC,VALUE=60"),
-                            QStringLiteral("DIR,VALUE=dirCCW")});
+    t += macro("ARC_EPCE",
+               {QStringLiteral("XE,VALUE=%1").arg(lpx), QStringLiteral("YE,VALUE=60"),
+                QStringLiteral("XC,VALUE=%1").arg(lpx - 60), QStringLiteral("YC,VALUE=60"),
+                QStringLiteral("DIR,VALUE=dirCCW")});
     t += point("LINE_EP", lpx, lpy, "XE", "YE");
     t += point("LINE_EP", 0, lpy, "XE", "YE");
     t += point("LINE_EP", 0, 0, "XE", "YE");
@@ -107,20 +109,28 @@ QByteArray cix_program(int lpx, int lpy, int bores, bool pocket, bool hinges)
         t += macro("ENDPATH", {});
     }
     for (int i = 0; i < bores; ++i)
-        t += macro("BG", {QStringLiteral("LAY,VALUE=\"Taladro\""), QStringLiteral("X,VALUE=%1").arg(40 + 64 * i),
-                          QStringLiteral("Y,VALUE=37"), QStringLiteral("DP,VALUE=12"), QStringLiteral("DIA,VALUE=8")});
+        t += macro("BG",
+                   {QStringLiteral("LAY,VALUE=\"Taladro\""), QStringLiteral("X,VALUE=%1").arg(40 + 64 * i),
+                    QStringLiteral("Y,VALUE=37"), QStringLiteral("DP,VALUE=12"), QStringLiteral("DIA,VALUE=8")});
     if (hinges)
         for (int y : {100, lpy / 2, lpy - 100})
-            t += macro("BG", {QStringLiteral("LAY,VALUE=\"Taladro\""), QStringLiteral("X,VALUE=22.5"),
-                              QStringLiteral("Y,VALUE=%1").arg(y), QStringLiteral("DP,VALUE=13"),
-                              QStringLiteral("DIA,VALUE=35")});
+            t += macro("BG",
+                       {QStringLiteral("LAY,VALUE=\"Taladro\""), QStringLiteral("X,VALUE=22.5"),
+                        QStringLiteral("Y,VALUE=%1").arg(y), QStringLiteral("DP,VALUE=13"),
+                        QStringLiteral("DIA,VALUE=35")});
     return t.toUtf8();
 }
 
 // The report and its CIX programs in `folder`; returns the report's path.
 QString write_job(const QString &folder)
 {
-    struct Line { const char *cix; const char *ref; int l, a, bores; bool pocket, hinges; };
+    struct Line
+    {
+        const char *cix;
+        const char *ref;
+        int l, a, bores;
+        bool pocket, hinges;
+    };
     const Line lines[] = {{"L1", "Lateral izquierdo", 720, 560, 6, false, false},
                           {"L2", "Lateral derecho", 720, 560, 6, false, false},
                           {"P1", "Puerta", 700, 396, 0, false, true},

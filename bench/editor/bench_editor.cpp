@@ -109,7 +109,7 @@ EdgeManagerUI::PieceList big_pieces()
     EdgeManagerUI::PieceList pieces;
     for (int i = 0; i < 5000; ++i) {
         auto p = std::make_shared<Pieza>();
-        p->l1 = QStringLiteral("CANTO-%1").arg((i * 2) % 500);   // the even codes are used
+        p->l1 = QStringLiteral("CANTO-%1").arg((i * 2) % 500); // the even codes are used
         p->a1 = QStringLiteral(" CANTO-%1 ").arg((i * 4) % 500);
         pieces.push_back(p);
     }
@@ -124,9 +124,10 @@ static void BM_DialogFirstPaint(benchmark::State &state)
     const EdgeManagerUI::PieceList pieces = big_pieces();
     Json config = big_config();
     for (auto _ : state) {
-        auto dialog = std::make_unique<EdgeManagerUI>(config, EdgeManagerUI::SaveCallback(), nullptr, &pieces, &prompts);
+        auto dialog =
+            std::make_unique<EdgeManagerUI>(config, EdgeManagerUI::SaveCallback(), nullptr, &pieces, &prompts);
         dialog->show();
-        dialog->grab();   // the first paint
+        dialog->grab(); // the first paint
         state.PauseTiming();
         benchmark::DoNotOptimize(dialog->table->rowCount());
         dialog.reset();
@@ -142,7 +143,8 @@ static void BM_DialogPurge(benchmark::State &state)
     Json config = big_config();
     for (auto _ : state) {
         state.PauseTiming();
-        auto dialog = std::make_unique<EdgeManagerUI>(config, EdgeManagerUI::SaveCallback(), nullptr, &pieces, &prompts);
+        auto dialog =
+            std::make_unique<EdgeManagerUI>(config, EdgeManagerUI::SaveCallback(), nullptr, &pieces, &prompts);
         dialog->show();
         QApplication::processEvents();
         state.ResumeTiming();
@@ -186,8 +188,9 @@ BENCHMARK(BM_DialogSave)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    core::keep_freed_memory();   // as the program does
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    core::keep_freed_memory(); // as the program does
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

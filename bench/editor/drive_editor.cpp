@@ -132,11 +132,11 @@ int walk()
     type_into(e->inp_largo, QStringLiteral("1800"));
     type_into(e->inp_ancho, QStringLiteral("450"));
     QTest::mouseClick(e->btn_t_bisagra, Qt::LeftButton);
-    click_scene(e->viewer, {450, 900});   // right side: L1
+    click_scene(e->viewer, {450, 900}); // right side: L1
     std::printf("HINGES %s\n", qPrintable(e->inp_bis_cant->text()));
     QTest::mouseClick(e->btn_t_canto, Qt::LeftButton);
     type_into(e->cb_canto_mat->lineEdit(), QStringLiteral("PVC-1"));
-    click_scene(e->viewer, {0, 900});     // left side: L2
+    click_scene(e->viewer, {0, 900}); // left side: L2
     print_editor(*e);
     shot(w, QStringLiteral("walk_1_new_piece"));
     QTest::mouseClick(e->btn_save, Qt::LeftButton);
@@ -198,8 +198,8 @@ int tiers(int height)
     PrintingPrompts prompts;
     MainWindow w(&prompts);
     w.project_config["enchapes_config"] = Json::object();
-    const char *codes[] = {"PVC-1", "PVC-2", "PVC Blanco 0.45", "ABS Roble 2mm", "ABS Grafito 1mm", "Canto Nogal",
-                           "Canto Negro", "Melamina 19", "Aluminio", "Canto Genérico"};
+    const char *codes[] = {"PVC-1",       "PVC-2",       "PVC Blanco 0.45", "ABS Roble 2mm", "ABS Grafito 1mm",
+                           "Canto Nogal", "Canto Negro", "Melamina 19",     "Aluminio",      "Canto Genérico"};
     const char *colors[] = {"#EF4444", "#F97316", "#F5F5F5", "#84CC16", "#22C55E",
                             "#14B8A6", "#111111", "#3B82F6", "#D1D5DB", "#94A3B8"};
     const double thick[] = {1.0, 2.0, 0.45, 2.0, 1.0, 1.0, 0.45, 1.0, 0.8, 1.0};
@@ -214,22 +214,25 @@ int tiers(int height)
     const QStringList mats = {QStringLiteral("Melamina Blanca 18mm"), QStringLiteral("Fondo Blanco 3mm")};
     const QString tag = QString::number(height);
 
-    w.editor_drawer->open_drawer(0, row({"Melamina Blanca 18mm", "2", "2800", "2070", "2796", "2068", "LARGO",
-                                         "ABS Roble 2mm", "PVC-1", "PVC-2", "PVC-2", "", "", "", "", "", "", "",
-                                         "Tablero entero"}),
-                                 mats, edges);
+    w.editor_drawer->open_drawer(
+        0,
+        row({"Melamina Blanca 18mm", "2", "2800", "2070", "2796", "2068", "LARGO", "ABS Roble 2mm", "PVC-1", "PVC-2",
+             "PVC-2", "", "", "", "", "", "", "", "Tablero entero"}),
+        mats, edges);
     QTest::qWait(450);
     shot(&w, QStringLiteral("tier_") + tag + QStringLiteral("_board"));
 
-    w.editor_drawer->open_drawer(1, row({"Melamina Blanca 18mm", "1", "1800", "450", "1800", "448", "LARGO",
-                                         "PVC-2", "", "PVC-1", "PVC-1", "L2", "4", "", "", "", "",
-                                         "[MEC-03] Bisagrado", "Puerta Alacena"}),
-                                 mats, edges);
+    w.editor_drawer->open_drawer(
+        1,
+        row({"Melamina Blanca 18mm", "1", "1800", "450", "1800", "448", "LARGO", "PVC-2", "", "PVC-1", "PVC-1", "L2",
+             "4", "", "", "", "", "[MEC-03] Bisagrado", "Puerta Alacena"}),
+        mats, edges);
     w.editor_drawer->btn_t_bisagra->click();
     shot(&w, QStringLiteral("tier_") + tag + QStringLiteral("_door"));
 
-    w.editor_drawer->open_drawer(2, row({"Fondo Blanco 3mm", "1", "720", "580", "720", "580", "", "", "", "", "",
-                                         "", "", "A2", "18", "8", "4", "", "Fondo Bajo 60"}),
+    w.editor_drawer->open_drawer(2,
+                                 row({"Fondo Blanco 3mm", "1", "720", "580", "720", "580", "", "", "", "", "", "", "",
+                                      "A2", "18", "8", "4", "", "Fondo Bajo 60"}),
                                  mats, edges);
     w.editor_drawer->btn_t_ranura->click();
     shot(&w, QStringLiteral("tier_") + tag + QStringLiteral("_back"));

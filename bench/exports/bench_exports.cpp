@@ -43,8 +43,10 @@ PiezaList generate(int count, int materials, int modules)
                   {"l", std::to_string(300 + i % 1900)},
                   {"a", std::to_string(100 + i % 500)},
                   {"v", i % 2 ? "LARGO" : ""},
-                  {"l1", band ? "PVC 2mm Blanco" : ""}, {"l1_esp", band ? 2.0 : 0.0},
-                  {"a1", band ? "PVC 0.45 Blanco" : ""}, {"a1_esp", band ? 0.45 : 0.0},
+                  {"l1", band ? "PVC 2mm Blanco" : ""},
+                  {"l1_esp", band ? 2.0 : 0.0},
+                  {"a1", band ? "PVC 0.45 Blanco" : ""},
+                  {"a1_esp", band ? 0.45 : 0.0},
                   {"etiq", i % 5 ? "Lateral " + std::to_string(i) : "Puerta alta con tirador " + std::to_string(i)},
                   {"corte", i % 11 == 0 ? "Rebaje 10x10 en canto posterior" : ""}};
         if (i % 7 == 0) {
@@ -118,14 +120,14 @@ void BM_XlsxCutLists(benchmark::State &state)
 
 void BM_XlsxLayoutSheets(benchmark::State &state)
 {
-    run_export(state, [](const QString &dir) { return export_layout_excel(large_job(), dir, QStringLiteral("netas")); });
+    run_export(state,
+               [](const QString &dir) { return export_layout_excel(large_job(), dir, QStringLiteral("netas")); });
 }
 
 void BM_PdfTables(benchmark::State &state)
 {
-    run_export(state, [](const QString &dir) {
-        return export_table_pdf(large_job(), dir, kClient, QStringLiteral("netas"));
-    });
+    run_export(state,
+               [](const QString &dir) { return export_table_pdf(large_job(), dir, kClient, QStringLiteral("netas")); });
 }
 
 void BM_PdfOneMaterial(benchmark::State &state)
@@ -182,10 +184,11 @@ std::vector<int> thread_counts(int &argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    core::keep_freed_memory();   // as the program does
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    core::keep_freed_memory(); // as the program does
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
-    vdlog::set_stdout_enabled(false);   // the long label's clipped-row warning, once per run
+    vdlog::set_stdout_enabled(false); // the long label's clipped-row warning, once per run
     const std::vector<int> threads = thread_counts(argc, argv);
     // A fixed number of runs instead of 2 s each (for valgrind --tool=callgrind).
     const int iterations = qEnvironmentVariableIntValue("VD_BENCH_ITERATIONS");
@@ -206,7 +209,12 @@ int main(int argc, char **argv)
             b->MinTime(2.0);
     }
     benchmark::RegisterBenchmark("PdfLongLabel", BM_PdfLongLabel)
-        ->Arg(0)->Arg(1600)->Arg(10000)->ArgName("chars")->Unit(benchmark::kMillisecond)->MinTime(1.0);
+        ->Arg(0)
+        ->Arg(1600)
+        ->Arg(10000)
+        ->ArgName("chars")
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -33,7 +33,7 @@ const Job &job(bool distinct_materials)
         ImportJobSpec spec;
         spec.distinct_materials = distinct_materials;
         const QString folder = QDir::temp().filePath(distinct_materials ? QStringLiteral("vd_bench_import_v1_b")
-                                                                       : QStringLiteral("vd_bench_import_v1_a"));
+                                                                        : QStringLiteral("vd_bench_import_v1_a"));
         slot->job = prepared_import_job(folder, spec);
     }
     return *slot;
@@ -57,7 +57,10 @@ void import(benchmark::State &state, bool distinct_materials)
 }
 
 // As the import runs in the program: the lines share a file (same panel, same material).
-void BM_ImportReport(benchmark::State &state) { import(state, false); }
+void BM_ImportReport(benchmark::State &state)
+{
+    import(state, false);
+}
 BENCHMARK(BM_ImportReport)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The first import of a session: the engine holds no pieces to drop before.
@@ -93,7 +96,10 @@ void BM_DropImportedList(benchmark::State &state)
 BENCHMARK(BM_DropImportedList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Every CIX line its own material, so no reading is reused: 4,000 CIX parses.
-void BM_ImportReportNoReuse(benchmark::State &state) { import(state, true); }
+void BM_ImportReportNoReuse(benchmark::State &state)
+{
+    import(state, true);
+}
 BENCHMARK(BM_ImportReportNoReuse)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The controller's table rebuild over 5,000 imported pieces: thickness pass,
@@ -147,7 +153,7 @@ BENCHMARK(BM_RebuildDictRows)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    core::keep_freed_memory();   // as the program does
+    core::keep_freed_memory(); // as the program does
     QCoreApplication app(argc, argv);
     vdlog::set_stdout_enabled(false);
     benchmark::Initialize(&argc, argv);

@@ -22,7 +22,10 @@ void macro(QByteArray &out, const char *name, std::initializer_list<std::pair<co
     out += "END MACRO\n\n";
 }
 
-QByteArray mm(double v) { return QByteArray::number(v, 'f', 3); }
+QByteArray mm(double v)
+{
+    return QByteArray::number(v, 'f', 3);
+}
 
 bool write(const QString &path, const QByteArray &bytes)
 {
@@ -45,26 +48,59 @@ QByteArray generate_cix_program(unsigned seed, int target)
     int id = 0;
     while (t.size() < target) {
         const QByteArray sid = "\"G" + QByteArray::number(seed) + "_" + QByteArray::number(++id) + "\"";
-        macro(t, "ROUT", {{"ID", sid}, {"SIL", sid}, {"LAY", "\"Fresado\""}, {"CRN", "\"2\""}, {"DP", "18.500"},
-                          {"TNM", "\"E018\""}, {"TTP", "100"}, {"RSP", "18000"}, {"WSP", "5"}});
+        macro(t, "ROUT",
+              {{"ID", sid},
+               {"SIL", sid},
+               {"LAY", "\"Fresado\""},
+               {"CRN", "\"2\""},
+               {"DP", "18.500"},
+               {"TNM", "\"E018\""},
+               {"TTP", "100"},
+               {"RSP", "18000"},
+               {"WSP", "5"}});
         macro(t, "START_POINT", {{"ID", sid}, {"X", mm(x(rng))}, {"Y", mm(y(rng))}, {"Z", "0"}});
         for (int i = 0; i < 5; ++i) {
             macro(t, "LINE_EP", {{"ID", sid}, {"XE", mm(x(rng))}, {"YE", mm(y(rng))}, {"ZS", "0"}, {"ZE", "0"}});
-            macro(t, "ARC_EPCE", {{"ID", sid}, {"XE", mm(x(rng))}, {"YE", mm(y(rng))}, {"XC", mm(x(rng))},
-                                  {"YC", mm(y(rng))}, {"DIR", (i % 2) ? "dirCW" : "dirCCW"}, {"ZS", "0"}});
+            macro(t, "ARC_EPCE",
+                  {{"ID", sid},
+                   {"XE", mm(x(rng))},
+                   {"YE", mm(y(rng))},
+                   {"XC", mm(x(rng))},
+                   {"YC", mm(y(rng))},
+                   {"DIR", (i % 2) ? "dirCW" : "dirCCW"},
+                   {"ZS", "0"}});
         }
         macro(t, "ENDPATH", {{"ID", sid}});
         for (int i = 0; i < 2; ++i) {
-            macro(t, "BG", {{"ID", sid}, {"SIDE", "0"}, {"CRN", "\"2\""}, {"X", "22.500"},
-                            {"Y", mm(100.0 + 300.0 * i)}, {"DP", "13.000"}, {"DIA", "35.000"}, {"THR", "NO"}});
-            macro(t, "BORE", {{"ID", sid}, {"LAY", "\"Taladro\""}, {"X", "32.000"}, {"Y", mm(76.0 + 300.0 * i)},
-                              {"DP", "10.000"}, {"DIA", "5.000"}});
+            macro(t, "BG",
+                  {{"ID", sid},
+                   {"SIDE", "0"},
+                   {"CRN", "\"2\""},
+                   {"X", "22.500"},
+                   {"Y", mm(100.0 + 300.0 * i)},
+                   {"DP", "13.000"},
+                   {"DIA", "35.000"},
+                   {"THR", "NO"}});
+            macro(t, "BORE",
+                  {{"ID", sid},
+                   {"LAY", "\"Taladro\""},
+                   {"X", "32.000"},
+                   {"Y", mm(76.0 + 300.0 * i)},
+                   {"DP", "10.000"},
+                   {"DIA", "5.000"}});
         }
         for (int i = 0; i < 4; ++i)
-            macro(t, "BG", {{"ID", sid}, {"X", mm(37.0 + 32.0 * i)}, {"Y", mm(y(rng))}, {"DP", "12.000"},
-                            {"DIA", "5.000"}});
-        macro(t, "CUT_G", {{"ID", sid}, {"X", "100.000"}, {"Y", "10.000"}, {"XE", "100.000"}, {"YE", "490.000"},
-                           {"DP", "8.000"}, {"DIA", "4.000"}, {"AZ", "0.000"}});
+            macro(t, "BG",
+                  {{"ID", sid}, {"X", mm(37.0 + 32.0 * i)}, {"Y", mm(y(rng))}, {"DP", "12.000"}, {"DIA", "5.000"}});
+        macro(t, "CUT_G",
+              {{"ID", sid},
+               {"X", "100.000"},
+               {"Y", "10.000"},
+               {"XE", "100.000"},
+               {"YE", "490.000"},
+               {"DP", "8.000"},
+               {"DIA", "4.000"},
+               {"AZ", "0.000"}});
         macro(t, "ROUT", {{"ID", sid}, {"LAY", "\"Ranura\""}, {"DP", "8.000"}, {"DIA", "4.000"}});
         macro(t, "START_POINT", {{"ID", sid}, {"X", "112.000"}, {"Y", "10.000"}});
         macro(t, "LINE_EP", {{"ID", sid}, {"XE", "112.000"}, {"YE", "490.000"}});
@@ -77,8 +113,8 @@ ImportJob write_import_job(const QString &folder, const ImportJobSpec &spec)
 {
     static const char *const sub_folders[] = {"", "Cocina", "Dormitorio", "Bano"};
     static const char *const materials[] = {"Melamina Blanca", "MDF Crudo", "Aglomerado Roble", "Contrachapado"};
-    static const char *const bands[] = {"PVC Blanco,0.45", "PVC Blanco, 0.45 mm", "ABS Roble,1", "ABS Roble,1.0",
-                                        "", "", "PVC Gris,2", ",0.45"};
+    static const char *const bands[] = {
+        "PVC Blanco,0.45", "PVC Blanco, 0.45 mm", "ABS Roble,1", "ABS Roble,1.0", "", "", "PVC Gris,2", ",0.45"};
     QDir root(folder);
     for (const char *sub : sub_folders) {
         if (*sub)
@@ -91,7 +127,8 @@ ImportJob write_import_job(const QString &folder, const ImportJobSpec &spec)
         const QByteArray program = generate_cix_program(unsigned(i + 1), spec.cix_bytes);
         job.cix_total_bytes += program.size();
         const QString base = QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0'));
-        const QString name = (i % 4 == 3) ? base.toLower() + QStringLiteral("_lateral.CIX") : base + QStringLiteral(".cix");
+        const QString name =
+            (i % 4 == 3) ? base.toLower() + QStringLiteral("_lateral.CIX") : base + QStringLiteral(".cix");
         const QString sub = QString::fromLatin1(sub_folders[i % 4]);
         write(sub.isEmpty() ? root.filePath(name) : root.filePath(sub + QLatin1Char('/') + name), program);
     }
@@ -109,11 +146,10 @@ ImportJob write_import_job(const QString &folder, const ImportJobSpec &spec)
         if (spec.distinct_materials)
             mat += " " + QByteArray::number(line);
         const int l = 300 + int(rng() % 2000), a = 100 + int(rng() % 800);
-        report += base + "~Modulo " + QByteArray::number(line / 20) + "~Pieza " + QByteArray::number(line) + "~"
-            + mat + "~" + (line % 3 ? "18" : "15.5") + "~" + QByteArray::number(1 + line % 3) + "~"
-            + QByteArray::number(l) + "~" + QByteArray::number(a) + "~" + (line % 2 ? "1" : "0") + "~"
-            + bands[line % 8] + "~" + bands[(line + 3) % 8] + "~" + bands[(line + 5) % 8] + "~"
-            + bands[(line + 6) % 8] + "~Obra Diseño\r\n";
+        report += base + "~Modulo " + QByteArray::number(line / 20) + "~Pieza " + QByteArray::number(line) + "~" + mat
+            + "~" + (line % 3 ? "18" : "15.5") + "~" + QByteArray::number(1 + line % 3) + "~" + QByteArray::number(l)
+            + "~" + QByteArray::number(a) + "~" + (line % 2 ? "1" : "0") + "~" + bands[line % 8] + "~"
+            + bands[(line + 3) % 8] + "~" + bands[(line + 5) % 8] + "~" + bands[(line + 6) % 8] + "~Obra Diseño\r\n";
     }
     job.report_path = root.filePath(QStringLiteral("reporte general zq.txt"));
     write(job.report_path, report);

@@ -68,7 +68,7 @@ int main(int argc, char **argv)
         if (section->content_layout->count() != 200)
             return 1;
         if (run == 0)
-            continue;   // warms the style sheet caches
+            continue; // warms the style sheet caches
         walls.push_back(wall);
         cpus.push_back(cpu);
         opens.push_back(open);

@@ -43,7 +43,8 @@ int main(int argc, char **argv)
     }
     QFile reg(root.filePath(QStringLiteral("package/config.reg")));
     reg.open(QIODevice::WriteOnly);
-    reg.write("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Boole & Partners\\PolyBoard 7\\Bench]"
+    reg.write("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Boole & Partners\\PolyBoard "
+              "7\\Bench]"
               "\r\n\"Ruta\"=\"<RUTA_INSTALACION>\"\r\n");
     reg.close();
     platform::RegValue library;
@@ -54,7 +55,8 @@ int main(int argc, char **argv)
     QProcess service;
     service.setProgram(QStringLiteral("python3"));
     service.setArguments({QStringLiteral(VD_SOURCE_DIR "/tools/fake_service.py"), QStringLiteral("--port"),
-                          QStringLiteral("8766"), QStringLiteral("--package-dir"), root.filePath(QStringLiteral("package"))});
+                          QStringLiteral("8766"), QStringLiteral("--package-dir"),
+                          root.filePath(QStringLiteral("package"))});
     service.start();
     if (!service.waitForReadyRead(10000)) {
         std::fprintf(stderr, "the fake service did not start\n");
@@ -64,24 +66,26 @@ int main(int argc, char **argv)
     std::vector<double> walls, cpus;
     qint64 growth = 0;
     for (int run = 0; run < runs; ++run) {
-        InstallationWorker worker(InstallationConfig{.api_url = QStringLiteral("http://127.0.0.1:8766/api/descargar.php"),
-                                                     .email = QStringLiteral("bench@example.com"),
-                                                     .hwid = QStringLiteral("bench"),
-                                                     .categoria = QStringLiteral("profesional"),
-                                                     .recurso_name = QStringLiteral("bench.zip"),
-                                                     .export_folder_path = root.filePath(QStringLiteral("export")),
-                                                     .target_version = QStringLiteral("8")});
+        InstallationWorker worker(
+            InstallationConfig{.api_url = QStringLiteral("http://127.0.0.1:8766/api/descargar.php"),
+                               .email = QStringLiteral("bench@example.com"),
+                               .hwid = QStringLiteral("bench"),
+                               .categoria = QStringLiteral("profesional"),
+                               .recurso_name = QStringLiteral("bench.zip"),
+                               .export_folder_path = root.filePath(QStringLiteral("export")),
+                               .target_version = QStringLiteral("8")});
         bool finished = false;
         QString message;
         double wall = 0;
         QElapsedTimer clock;
-        QObject::connect(&worker, &InstallationWorker::sig_finished, &worker,
-                         [&](bool, const QString &text) {
-                             wall = clock.nsecsElapsed() / 1e9;
-                             finished = true;
-                             message = text;
-                         },
-                         Qt::DirectConnection);
+        QObject::connect(
+            &worker, &InstallationWorker::sig_finished, &worker,
+            [&](bool, const QString &text) {
+                wall = clock.nsecsElapsed() / 1e9;
+                finished = true;
+                message = text;
+            },
+            Qt::DirectConnection);
         const qint64 before = memory_bytes("VmRSS:");
         reset_peak_memory();
         const double cpu_before = cpu_seconds();

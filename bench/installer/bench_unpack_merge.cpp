@@ -35,7 +35,7 @@ int main(int argc, char **argv)
     for (int run = 0; run <= runs; ++run) {
         const QString extract = root.filePath(QStringLiteral("extract%1").arg(run));
         QDir().mkpath(extract);
-        ::sync();   // the earlier runs' writes are on disk, as a library's files would be
+        ::sync(); // the earlier runs' writes are on disk, as a library's files would be
         const double cpu_before = cpu_seconds();
         QElapsedTimer clock;
         clock.start();
@@ -51,7 +51,7 @@ int main(int argc, char **argv)
             return 1;
         }
         if (run == 0)
-            continue;   // the first run fills the empty library
+            continue; // the first run fills the empty library
         unpack_walls.push_back(unpack);
         merge_walls.push_back(merge);
         cpus.push_back(cpu);

@@ -123,7 +123,7 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);   // the fonts measure the labels
+    QGuiApplication app(argc, argv); // the fonts measure the labels
     const QStringList args = app.arguments().mid(1);
     int count = 200;
     unsigned seed = 31;
@@ -156,7 +156,8 @@ int main(int argc, char *argv[])
                 items.push_back(p.item);
         QFile out(items_path);
         if (!out.open(QIODevice::WriteOnly) || out.write(QByteArray::fromStdString(items.dump(1))) < 0) {
-            std::fprintf(stderr, "bench_label_overlaps: no se pudo escribir %s\n", items_path.toLocal8Bit().constData());
+            std::fprintf(stderr, "bench_label_overlaps: no se pudo escribir %s\n",
+                         items_path.toLocal8Bit().constData());
             return 1;
         }
     }

@@ -39,7 +39,11 @@ struct Sample
 class Stopwatch
 {
 public:
-    Stopwatch() { m_wall.start(); m_cpu = cpu_ms(); }
+    Stopwatch()
+    {
+        m_wall.start();
+        m_cpu = cpu_ms();
+    }
     Sample stop() const { return {m_wall.nsecsElapsed() / 1e6, cpu_ms() - m_cpu}; }
 
 private:
@@ -53,8 +57,9 @@ void report(const char *what, std::vector<Sample> s, double bound)
     std::sort(s.begin(), s.end(), by(&Sample::wall));
     const double wall_median = s[s.size() / 2].wall, wall_max = s.back().wall;
     std::sort(s.begin(), s.end(), by(&Sample::cpu));
-    std::printf("%-34s wall median %7.2f ms  max %7.2f ms | cpu median %7.2f ms  max %7.2f ms | bound %.0f ms (%zu runs)\n",
-                what, wall_median, wall_max, s[s.size() / 2].cpu, s.back().cpu, bound, s.size());
+    std::printf(
+        "%-34s wall median %7.2f ms  max %7.2f ms | cpu median %7.2f ms  max %7.2f ms | bound %.0f ms (%zu runs)\n",
+        what, wall_median, wall_max, s[s.size() / 2].cpu, s.back().cpu, bound, s.size());
 }
 
 void fill_store(PriceManager &pm)
@@ -62,8 +67,11 @@ void fill_store(PriceManager &pm)
     const char *tipos[] = {"Tablero", "Enchape", "Accesorio", "Servicio/Otro"};
     for (int i = 0; i < 2000; ++i) {
         const std::string tipo = tipos[i % 4];
-        const std::string name = (i % 4 == 0 ? "Melamina " : i % 4 == 1 ? "Canto PVC " : i % 4 == 2 ? "Herraje " : "Servicio ")
-                               + std::to_string(i);
+        const std::string name = (i % 4 == 0       ? "Melamina "
+                                      : i % 4 == 1 ? "Canto PVC "
+                                      : i % 4 == 2 ? "Herraje "
+                                                   : "Servicio ")
+            + std::to_string(i);
         pm.set(name, 10.0 + i * 0.37);
         pm.set("_type_" + name, tipo);
         if (i % 4 == 0 || i % 4 == 1) {
@@ -97,7 +105,7 @@ protected:
 
 int main(int argc, char **argv)
 {
-    core::keep_freed_memory();   // as the program does
+    core::keep_freed_memory(); // as the program does
     QTemporaryDir home;
     qputenv("LOCALAPPDATA", home.path().toUtf8());
     vdlog::set_stdout_enabled(false);

@@ -44,13 +44,14 @@ void write_store(const QString &folder)
 {
     QString text = QStringLiteral("{\n    \"_global_margen\": 30");
     auto add = [&text](const QString &name, double price, const QString &tipo, const QString &extra) {
-        text += QStringLiteral(",\n    \"%1\": %2,\n    \"_type_%1\": \"%3\"").arg(name).arg(price, 0, 'f', 2).arg(tipo);
+        text +=
+            QStringLiteral(",\n    \"%1\": %2,\n    \"_type_%1\": \"%3\"").arg(name).arg(price, 0, 'f', 2).arg(tipo);
         if (!extra.isEmpty())
             text += QStringLiteral(",\n    ") + extra.arg(name);
     };
-    const char *boards[] = {"Melamina Blanca 18mm", "Melamina Roble 18mm", "Melamina Gris Grafito 18mm",
-                            "MDF Crudo 5.5mm", "MDF Crudo 18mm", "Melamina Nogal 15mm", "Aglomerado 18mm",
-                            "Triplay Fenólico 12mm"};
+    const char *boards[] = {"Melamina Blanca 18mm", "Melamina Roble 18mm",  "Melamina Gris Grafito 18mm",
+                            "MDF Crudo 5.5mm",      "MDF Crudo 18mm",       "Melamina Nogal 15mm",
+                            "Aglomerado 18mm",      "Triplay Fenólico 12mm"};
     int i = 0;
     for (const char *b : boards) {
         ++i;
@@ -59,20 +60,25 @@ void write_store(const QString &folder)
                   : QStringLiteral("\"_format_l_%1\": 2.75,\n    \"_format_a_%1\": 1.83"));
     }
     const char *bands[] = {"Canto PVC Blanco 0.45", "Canto PVC Blanco 2mm", "Canto PVC Roble 2mm",
-                           "Canto ABS Gris 1mm", "Canto Nogal 0.45", "Tapacanto Melamínico 22mm"};
+                           "Canto ABS Gris 1mm",    "Canto Nogal 0.45",     "Tapacanto Melamínico 22mm"};
     for (const char *b : bands) {
         ++i;
         add(QString::fromUtf8(b), 1.2 + 0.35 * i, QStringLiteral("Enchape"),
-            QStringLiteral("\"_format_l_%1\": 22.0,\n    \"_format_a_%1\": ") + (i % 2 ? QStringLiteral("0.45") : QStringLiteral("2.0")));
+            QStringLiteral("\"_format_l_%1\": 22.0,\n    \"_format_a_%1\": ")
+                + (i % 2 ? QStringLiteral("0.45") : QStringLiteral("2.0")));
     }
-    add(QStringLiteral("Bisagra Estándar"), 3.5, QStringLiteral("Accesorio"), QStringLiteral("\"_format_sub_%1\": \"unidad\""));
-    add(QStringLiteral("Bisagra Cierre Lento"), 7.9, QStringLiteral("Accesorio"), QStringLiteral("\"_format_sub_%1\": \"unidad\""));
+    add(QStringLiteral("Bisagra Estándar"), 3.5, QStringLiteral("Accesorio"),
+        QStringLiteral("\"_format_sub_%1\": \"unidad\""));
+    add(QStringLiteral("Bisagra Cierre Lento"), 7.9, QStringLiteral("Accesorio"),
+        QStringLiteral("\"_format_sub_%1\": \"unidad\""));
     for (int len : {300, 350, 400, 450, 500})
         add(QStringLiteral("Corredera Telescópica %1mm (Par)").arg(len), 18.0 + len / 50.0, QStringLiteral("Accesorio"),
             QStringLiteral("\"_format_l_%1\": %2.0").arg(QStringLiteral("%1"), QString::number(len)));
     add(QStringLiteral("Tirador Aluminio"), 12.0, QStringLiteral("Accesorio"),
-        QStringLiteral("\"_format_sub_%1\": \"largo\",\n    \"_format_l_%1\": 600.0,\n    \"_format_largo_%1\": 600.0"));
-    add(QStringLiteral("Perfil Gola"), 25.0, QStringLiteral("Accesorio"), QStringLiteral("\"_format_sub_%1\": \"metro\""));
+        QStringLiteral(
+            "\"_format_sub_%1\": \"largo\",\n    \"_format_l_%1\": 600.0,\n    \"_format_largo_%1\": 600.0"));
+    add(QStringLiteral("Perfil Gola"), 25.0, QStringLiteral("Accesorio"),
+        QStringLiteral("\"_format_sub_%1\": \"metro\""));
     add(QStringLiteral("Tornillo 4x40"), 0.125, QStringLiteral("Accesorio"), QString());
     for (const char *s : {"Corte y Enchapado", "Instalación en Obra", "Transporte", "Diseño 3D", "Armado en Taller",
                           "Perforación CNC", "Pegado de Canto"})

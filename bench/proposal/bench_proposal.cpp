@@ -50,28 +50,48 @@ Json record(int areas, int specs, int banks, const QByteArray &png)
     for (int a = 0; a < areas; ++a) {
         Json lines = Json::array();
         for (int s = 0; s < specs; ++s)
-            lines.push_back(Json{{"id", 1.0 + s}, {"category", "Tablero"},
-                                 {"details", "Melamina blanca 18 mm con canto de 2 mm en los lados visibles, línea " +
-                                                 std::to_string(s + 1)}});
-        area_list.push_back(Json{{"id", 1751500000.0 + a * 0.001}, {"name", "Módulo de cocina " + std::to_string(a + 1)},
+            lines.push_back(Json{
+                {"id", 1.0 + s},
+                {"category", "Tablero"},
+                {"details",
+                 "Melamina blanca 18 mm con canto de 2 mm en los lados visibles, línea " + std::to_string(s + 1)}});
+        area_list.push_back(Json{{"id", 1751500000.0 + a * 0.001},
+                                 {"name", "Módulo de cocina " + std::to_string(a + 1)},
                                  {"description", "Muebles bajos con cajones y puertas de cierre lento."},
-                                 {"investment", 1850.5 + a}, {"specs", lines}});
+                                 {"investment", 1850.5 + a},
+                                 {"specs", lines}});
     }
     Json bank_list = Json::array();
     for (int b = 0; b < banks; ++b)
-        bank_list.push_back(Json{{"id", 1.0 + b}, {"bankName", "Banco Andino " + std::to_string(b + 1)},
-                                 {"accountType", "Ahorros Soles"}, {"accountNumber", "191-1234567-0-12"},
+        bank_list.push_back(Json{{"id", 1.0 + b},
+                                 {"bankName", "Banco Andino " + std::to_string(b + 1)},
+                                 {"accountType", "Ahorros Soles"},
+                                 {"accountNumber", "191-1234567-0-12"},
                                  {"cci", "00219100123456701254"}});
-    return Json{{"company", {{"name", "Talleres Velfor"}, {"id", "RUC: 20123456789"}, {"contact", "contacto@velfor.pe"},
-                             {"logo", "data:image/png;base64," + png.toBase64().toStdString()}}},
-                {"client", {{"name", "Familia Orvanes"}, {"email", "familia@correo.pe"}, {"project", "Cocina Integral"},
-                            {"date", "2026-07-03"}, {"validUntil", "2026-07-18"},
-                            {"description", "Propuesta integral para el diseño, fabricación e instalación."}}},
-                {"financial", {{"baseInvestment", 1500.0}, {"taxAmount", 270.0}, {"total", 1770.0}, {"includeTax", true},
-                               {"taxRate", 18.0}, {"taxLabel", "IGV"}, {"currencySymbol", "S/"}}},
-                {"notes", "Condiciones Comerciales:\n• 50% de inicial.\n• 40% al inicio de la instalación.\n• 10% al final."},
-                {"areas", area_list},
-                {"banks", bank_list}};
+    return Json{
+        {"company",
+         {{"name", "Talleres Velfor"},
+          {"id", "RUC: 20123456789"},
+          {"contact", "contacto@velfor.pe"},
+          {"logo", "data:image/png;base64," + png.toBase64().toStdString()}}},
+        {"client",
+         {{"name", "Familia Orvanes"},
+          {"email", "familia@correo.pe"},
+          {"project", "Cocina Integral"},
+          {"date", "2026-07-03"},
+          {"validUntil", "2026-07-18"},
+          {"description", "Propuesta integral para el diseño, fabricación e instalación."}}},
+        {"financial",
+         {{"baseInvestment", 1500.0},
+          {"taxAmount", 270.0},
+          {"total", 1770.0},
+          {"includeTax", true},
+          {"taxRate", 18.0},
+          {"taxLabel", "IGV"},
+          {"currencySymbol", "S/"}}},
+        {"notes", "Condiciones Comerciales:\n• 50% de inicial.\n• 40% al inicio de la instalación.\n• 10% al final."},
+        {"areas", area_list},
+        {"banks", bank_list}};
 }
 
 void run(benchmark::State &state, const Json &propuesta)
@@ -119,7 +139,7 @@ BENCHMARK(BM_LargeProposal)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTim
 
 int main(int argc, char **argv)
 {
-    core::keep_freed_memory();   // as the program does
+    core::keep_freed_memory(); // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

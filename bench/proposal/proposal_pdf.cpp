@@ -27,7 +27,8 @@ int usage()
 QString default_bundle()
 {
     const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString &candidate : {QString(dir + QStringLiteral("/resources.rcc")), QString(dir + QStringLiteral("/../resources.rcc"))}) {
+    for (const QString &candidate :
+         {QString(dir + QStringLiteral("/resources.rcc")), QString(dir + QStringLiteral("/../resources.rcc"))}) {
         if (QFileInfo::exists(candidate))
             return candidate;
     }

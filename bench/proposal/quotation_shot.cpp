@@ -79,8 +79,9 @@ int main(int argc, char *argv[])
     const bool banks = args.removeAll(QStringLiteral("--banks")) > 0;
     const QStringList window = arg_after(args, QStringLiteral("--window")).split(u'x');
     if (args.size() != 1) {
-        std::fprintf(stderr, "uso: quotation_shot OUT_DIR [--height H] [--window WxH] [--modules FILE.json] [--logo IMAGE] "
-                             "[--banks] [--pdf OUT.pdf]\n");
+        std::fprintf(stderr,
+                     "uso: quotation_shot OUT_DIR [--height H] [--window WxH] [--modules FILE.json] [--logo IMAGE] "
+                     "[--banks] [--pdf OUT.pdf]\n");
         return 1;
     }
     const QString out = args[0];
@@ -198,7 +199,7 @@ int main(int argc, char *argv[])
                 last = flick->property("contentY").toDouble();
                 QWheelEvent wheel(at, view->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
                                   Qt::NoModifier, Qt::NoScrollPhase, false);
-                wheel.setTimestamp(ulong(clock.elapsed()) + 1);   // a flickable drops one timed as the last
+                wheel.setTimestamp(ulong(clock.elapsed()) + 1); // a flickable drops one timed as the last
                 QCoreApplication::sendEvent(view, &wheel);
                 pump_view();
             }

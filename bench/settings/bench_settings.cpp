@@ -36,7 +36,8 @@ Json big_store()
     data["telemetry_queue"] = queue;
     Json bands = Json::array();
     for (int i = 0; i < 40; ++i)
-        bands.push_back(Json::object({{"code", "C" + std::to_string(i)}, {"esp", 0.4 + i * 0.1}, {"nombre", "Canto PVC"}}));
+        bands.push_back(
+            Json::object({{"code", "C" + std::to_string(i)}, {"esp", 0.4 + i * 0.1}, {"nombre", "Canto PVC"}}));
     data["enchapes_config"] = bands;
     return data;
 }

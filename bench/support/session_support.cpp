@@ -9,8 +9,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-SessionStart::SessionStart(int &argc, char **argv, const QString &shot_folder)
-    : app(argc, argv), shots(shot_folder)
+SessionStart::SessionStart(int &argc, char **argv, const QString &shot_folder) : app(argc, argv), shots(shot_folder)
 {
     apply_session_appearance(app);
 }

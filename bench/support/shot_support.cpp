@@ -31,16 +31,13 @@ void point_at(const QString &local, const QString &home, const QString &tmp)
 } // namespace
 
 ShotUserFolders::ShotUserFolders()
-    : m_temp(std::make_unique<QTemporaryDir>())
-    , m_home(m_temp->path())
-    , m_local(m_temp->path())
+    : m_temp(std::make_unique<QTemporaryDir>()), m_home(m_temp->path()), m_local(m_temp->path())
 {
     point_at(m_local, m_home, QString());
 }
 
 ShotUserFolders::ShotUserFolders(const QString &kept_root)
-    : m_home(kept_root + QStringLiteral("/env/home"))
-    , m_local(kept_root + QStringLiteral("/env/local"))
+    : m_home(kept_root + QStringLiteral("/env/home")), m_local(kept_root + QStringLiteral("/env/local"))
 {
     point_at(m_local, m_home, kept_root + QStringLiteral("/env/tmp"));
 }

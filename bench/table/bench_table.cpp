@@ -23,8 +23,9 @@ BENCHMARK(BM_UpdateTable)->Arg(30)->Arg(1000)->Arg(5000)->Unit(benchmark::kMilli
 
 int main(int argc, char **argv)
 {
-    core::keep_freed_memory();   // as the program does
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    core::keep_freed_memory(); // as the program does
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -8,11 +8,10 @@
 
 inline std::vector<PieceRow> sample_rows(int count)
 {
-    static const char *const mats[] = {"Melamina Blanca 18mm", "Melamina Roble Natural 18mm",
-                                       "MDF Crudo 15mm", "Fondo Blanco 3mm", "Melamina Grafito 18mm"};
-    static const char *const labels[] = {"Lateral Izquierdo", "Lateral Derecho", "Base", "Techo",
-                                         "Repisa Ajustable", "Puerta Abatible", "Frente Cajón", "Fondo",
-                                         "Zócalo", "Costado Cajón"};
+    static const char *const mats[] = {"Melamina Blanca 18mm", "Melamina Roble Natural 18mm", "MDF Crudo 15mm",
+                                       "Fondo Blanco 3mm", "Melamina Grafito 18mm"};
+    static const char *const labels[] = {"Lateral Izquierdo", "Lateral Derecho", "Base",  "Techo",  "Repisa Ajustable",
+                                         "Puerta Abatible",   "Frente Cajón",    "Fondo", "Zócalo", "Costado Cajón"};
     static const char *const modules[] = {"Bajo Cocina 60", "Alacena 80", "Torre Horno", "Cajonera 3C"};
     auto n = [](int v) { return QString::number(v); };
     auto t = [](const char *s) { return QString::fromUtf8(s); };

@@ -43,7 +43,7 @@ int main(int argc, char **argv)
     QApplication::setStyle(QStringLiteral("Fusion"));
 
     METRICS.calibrate_to_screen(height);
-    
+
     MainWindow window;
     if (collapsed)
         window.project_config["sidebar_collapsed"] = true;

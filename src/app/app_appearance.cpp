@@ -85,8 +85,8 @@ void apply_palette(QApplication &app)
 
 void apply_application_appearance(QApplication &app)
 {
-    for (const char *font : {"assets/fonts/Inter-Regular.ttf", "assets/fonts/Montserrat-Regular.ttf",
-                             "assets/fonts/Montserrat-Bold.ttf"})
+    for (const char *font :
+         {"assets/fonts/Inter-Regular.ttf", "assets/fonts/Montserrat-Regular.ttf", "assets/fonts/Montserrat-Bold.ttf"})
         QFontDatabase::addApplicationFont(resolve_qt_resource(QString::fromLatin1(font)));
     app.setFont(QFont(theme_text(APP_FONT_PRIMARY), 10));
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

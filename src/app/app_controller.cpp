@@ -20,12 +20,9 @@
 #include <QStackedWidget>
 #include <QPushButton>
 
-AppController::AppController() : AppController(Options())
-{
-}
+AppController::AppController() : AppController(Options()) {}
 
-AppController::AppController(Options options)
-    : m_options(std::move(options))
+AppController::AppController(Options options) : m_options(std::move(options))
 {
     register_worker_types();
     // Order matters: the usage reporter first, then the engines, then the window
@@ -49,8 +46,7 @@ AppController::AppController(Options options)
     // The engine never reassigns its list, so one pointer follows it for good.
     m_ui->active_pieces_ref = &m_engine->processed_data;
 
-    connect(&m_signals, &OrchestratorSignals::watchdog_triggered, this,
-            &AppController::_on_watchdog_triggered);
+    connect(&m_signals, &OrchestratorSignals::watchdog_triggered, this, &AppController::_on_watchdog_triggered);
     connect(&m_signals, &OrchestratorSignals::announcement_available, this, &AppController::_handle_announcement);
 
     vdlog::info(QStringLiteral("Multithreading activo con ") + QString::number(m_threadpool.maxThreadCount())
@@ -65,8 +61,7 @@ AppController::~AppController()
 void AppController::wire()
 {
     MainWindow *w = m_ui.get();
-    connect(&m_signals, &OrchestratorSignals::update_available, this,
-            &AppController::_show_update_prompt_from_signal);
+    connect(&m_signals, &OrchestratorSignals::update_available, this, &AppController::_show_update_prompt_from_signal);
     connect(w, &MainWindow::sig_new_project, this, [this] { handle_new_project(false); });
     connect(w, &MainWindow::sig_load_files, this, [this](const QStringList &paths) { handle_load_files(paths); });
     connect(w, &MainWindow::sig_save_project, this, &AppController::handle_save_project);
@@ -154,7 +149,6 @@ void AppController::RunningJob::close_dialog()
 }
 
 // ---- table refresh ------------------------------------------------------
-
 
 void AppController::_refresh_ui_table(const Json &renames)
 {

@@ -38,8 +38,12 @@ class MainWindow;
 class Prompts;
 class FolderWatchSession;
 class AnnouncementDialog;
-namespace platform { class Desktop; }
-namespace online { class SendToken; }
+namespace platform {
+class Desktop;
+}
+namespace online {
+class SendToken;
+}
 
 class AppController : public QObject
 {
@@ -54,20 +58,20 @@ public:
     // Seams for tests and for the platform; every default is the real thing.
     struct Options
     {
-        Prompts *prompts = nullptr;              // message boxes and pickers; the window's when null
-        int debounce_ms = 3000;                  // watched-folder quiet time
-        int pdf_box_delay_ms = 100;              // delay of the PDF export's result box
-        int shutdown_wait_ms = 30000;            // bound on running worker tasks at exit
-        bool start_watch = true;                 // run() starts the folder watch
-        platform::Desktop *desktop = nullptr;    // folder creation, opening, beep; the system's when null
-        QuotePdfWriter quote_pdf_writer;         // generate_pdf_quote when empty
-        qint64 max_project_bytes = ProjectFile::kMaxMemberBytes;   // one limit for save and open
-        std::function<QDate()> today;            // the local date; QDate::currentDate when empty
-        std::function<void(AnnouncementDialog &)> run_announcement;   // exec() when empty
-        int periodic_delay_ms = 3000;            // start-up checks after arm_periodic_tasks; < 0: never
-        int popup_retry_ms = 2000;               // a pop-up waits this long while another is open
-        bool HAS_INSTALLER = true;               // the configuration installer is part of the build
-        InstallerSeams installer_seams;          // registry, file system, tool and network bounds
+        Prompts *prompts = nullptr; // message boxes and pickers; the window's when null
+        int debounce_ms = 3000; // watched-folder quiet time
+        int pdf_box_delay_ms = 100; // delay of the PDF export's result box
+        int shutdown_wait_ms = 30000; // bound on running worker tasks at exit
+        bool start_watch = true; // run() starts the folder watch
+        platform::Desktop *desktop = nullptr; // folder creation, opening, beep; the system's when null
+        QuotePdfWriter quote_pdf_writer; // generate_pdf_quote when empty
+        qint64 max_project_bytes = ProjectFile::kMaxMemberBytes; // one limit for save and open
+        std::function<QDate()> today; // the local date; QDate::currentDate when empty
+        std::function<void(AnnouncementDialog &)> run_announcement; // exec() when empty
+        int periodic_delay_ms = 3000; // start-up checks after arm_periodic_tasks; < 0: never
+        int popup_retry_ms = 2000; // a pop-up waits this long while another is open
+        bool HAS_INSTALLER = true; // the configuration installer is part of the build
+        InstallerSeams installer_seams; // registry, file system, tool and network bounds
     };
 
     AppController();
@@ -99,13 +103,13 @@ public:
     QStringList last_imported_files;
     QString polyboard_folder;
     bool last_exported_excel = false;
-    bool _showing_popup = false;          // the update question or an announcement is open
+    bool _showing_popup = false; // the update question or an announcement is open
     bool is_loading_files() const { return m_job.kind == Job::Import; }
     bool is_saving_in_progress() const { return m_job.kind == Job::Save; }
     // An import, save, open or PDF export runs.
     bool is_busy_with_pieces() const { return m_job.kind != Job::None; }
-    bool watch_running() const;           // a folder watch is running
-    QString watched_folder() const;       // the running watch's folder, empty without one
+    bool watch_running() const; // a folder watch is running
+    QString watched_folder() const; // the running watch's folder, empty without one
 
 public slots:
     // Report import (one import at a time, files read in order).
@@ -243,7 +247,7 @@ private:
     Options m_options;
     std::unique_ptr<UsageReporter> m_usage_reporter;
     std::unique_ptr<DespieceEngine> m_engine;
-    std::unique_ptr<QuotationEngine> m_quotation_engine;   // owns the run's one price store
+    std::unique_ptr<QuotationEngine> m_quotation_engine; // owns the run's one price store
     std::unique_ptr<MainWindow> m_ui;
     Prompts *m_prompts = nullptr;
     OrchestratorSignals m_signals;
@@ -254,7 +258,7 @@ private:
     struct RunningJob
     {
         Job kind = Job::None;
-        QPointer<QProgressDialog> dialog;   // a JobProgressDialog but for the installer's
+        QPointer<QProgressDialog> dialog; // a JobProgressDialog but for the installer's
         // The job starts; no other may be running (a broken assumption is logged).
         void begin(Job job);
         // Closes the dialog (a JobProgressDialog through finish(), its only way out) and forgets it.
@@ -274,7 +278,7 @@ private:
     // watched folder meanwhile is imported.
     RunningJob m_install;
     QPointer<InstallationWorker> m_install_worker;
-    QPointer<JobProgressDialog> m_pdf_progress_dlg;   // the proposal PDF's, which runs beside the others
+    QPointer<JobProgressDialog> m_pdf_progress_dlg; // the proposal PDF's, which runs beside the others
 
     struct LoadState
     {
@@ -287,7 +291,7 @@ private:
         QStringList cix_failed_paths;
         QStringList cix_failures;
     };
-    std::optional<LoadState> m_current_load_state;   // its dialog is m_job's
+    std::optional<LoadState> m_current_load_state; // its dialog is m_job's
     bool m_shut_down = false;
 
     std::unique_ptr<FolderWatchSession> m_observer;

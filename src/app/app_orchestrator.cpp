@@ -27,7 +27,7 @@ struct AppOrchestrator::Private
     std::unique_ptr<GuardedApplication> app;
     std::unique_ptr<SingleInstance> single;
     std::unique_ptr<AppController> controller;
-    std::unique_ptr<ScriptRunner> runner;   // goes before the controller and the prompts it drives
+    std::unique_ptr<ScriptRunner> runner; // goes before the controller and the prompts it drives
 };
 
 namespace {
@@ -35,8 +35,7 @@ namespace {
 // $LOCALAPPDATA/VADovada (home folder when unset), where the settings live.
 void ensure_user_folder()
 {
-    const QString base = platform::env_is_set("LOCALAPPDATA") ? platform::env("LOCALAPPDATA")
-                                                              : platform::home_folder();
+    const QString base = platform::env_is_set("LOCALAPPDATA") ? platform::env("LOCALAPPDATA") : platform::home_folder();
     const QString folder = QDir(base).filePath(QStringLiteral("VADovada"));
     if (!QDir().mkpath(folder))
         throw std::runtime_error("No se pudo crear la carpeta de usuario: " + folder.toStdString());
@@ -54,8 +53,7 @@ void bring_to_front(QWidget *window)
 
 } // namespace
 
-AppOrchestrator::AppOrchestrator(int &argc, char **argv)
-    : d(std::make_unique<Private>())
+AppOrchestrator::AppOrchestrator(int &argc, char **argv) : d(std::make_unique<Private>())
 {
     vdlog::info(QStringLiteral("Inicializando AppOrchestrator..."));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -86,8 +84,8 @@ AppOrchestrator::AppOrchestrator(int &argc, char **argv)
         vdlog::set_path_masking(true);
         const std::optional<QString> file = script_argument(QCoreApplication::arguments());
         d->script = file && !file->isEmpty()
-                        ? read_script(*file)
-                        : Result<std::vector<ScriptStep>>::failure(QStringLiteral("falta el archivo tras --script"));
+            ? read_script(*file)
+            : Result<std::vector<ScriptStep>>::failure(QStringLiteral("falta el archivo tras --script"));
         d->script_prompts = std::make_unique<ScriptPrompts>();
         d->script_desktop->prompts = d->script_prompts.get();
         options.prompts = d->script_prompts.get();

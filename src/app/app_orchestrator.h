@@ -22,7 +22,7 @@ class AppOrchestrator
 public:
     // argc must outlive the object (QApplication keeps a reference to it).
     AppOrchestrator(int &argc, char **argv);
-    ~AppOrchestrator();   // runs cleanup() when run() did not
+    ~AppOrchestrator(); // runs cleanup() when run() did not
     AppOrchestrator(const AppOrchestrator &) = delete;
     AppOrchestrator &operator=(const AppOrchestrator &) = delete;
 

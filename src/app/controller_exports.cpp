@@ -30,8 +30,9 @@ std::optional<bool> AppController::handle_export_excel(const QString &output_pat
         return std::nullopt;
     if (refuse_while_busy())
         return false;
-    return _start_xlsx_export([&] { return new WorkerExcelExport(*m_engine, output_path, client_data(), export_mode()); },
-                              &AppController::_on_export_finished);
+    return _start_xlsx_export(
+        [&] { return new WorkerExcelExport(*m_engine, output_path, client_data(), export_mode()); },
+        &AppController::_on_export_finished);
 }
 
 std::optional<bool> AppController::handle_export_layout(const QString &output_folder)
@@ -99,8 +100,8 @@ void AppController::_on_export_failed()
 
 void AppController::_on_export_error(const QString &err_msg)
 {
-    const QString text = err_msg == QLatin1String("PERMISSION_ERROR") ? QStringLiteral("Cierra Excel y reintenta.")
-                                                                       : err_msg;
+    const QString text =
+        err_msg == QLatin1String("PERMISSION_ERROR") ? QStringLiteral("Cierra Excel y reintenta.") : err_msg;
     m_prompts->critical(m_ui.get(), QStringLiteral("Error"), text);
     emit export_finished(QStringLiteral("error"), false);
 }

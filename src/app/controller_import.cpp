@@ -20,10 +20,9 @@ int ask_watchdog_conflict(Prompts &prompts, QWidget *parent)
     MessageSpec spec;
     spec.icon = QMessageBox::Information;
     spec.title = QStringLiteral("¡Sincronización Polyboard!");
-    spec.text = QStringLiteral(
-        "Polyboard acaba de generar un nuevo reporte automático.\n\n"
-        "Sin embargo, tu proyecto actual en VA Dovada tiene cambios sin guardar.\n\n"
-        "¿Deseas guardar tu proyecto actual antes de cargar el nuevo?");
+    spec.text = QStringLiteral("Polyboard acaba de generar un nuevo reporte automático.\n\n"
+                               "Sin embargo, tu proyecto actual en VA Dovada tiene cambios sin guardar.\n\n"
+                               "¿Deseas guardar tu proyecto actual antes de cargar el nuevo?");
     spec.buttons = {{QStringLiteral("Sí, guardar"), QMessageBox::AcceptRole},
                     {QStringLiteral("No, descartar y cargar"), QMessageBox::DestructiveRole},
                     {QStringLiteral("Cancelar carga"), QMessageBox::RejectRole}};
@@ -182,7 +181,7 @@ void AppController::_warn_cix_failures(const QStringList &failures)
         ? QStringLiteral("No se pudo leer un archivo de mecanizado (CIX). Sus piezas se cargaron sin mecanizados "
                          "(sin plano, bisagras ni ranuras):")
         : QStringLiteral("No se pudieron leer %1 archivos de mecanizado (CIX). Sus piezas se cargaron sin "
-                         "mecanizados (sin plano, bisagras ni ranuras):").arg(failures.size());
-    m_prompts->warning(m_ui.get(), cix_warning_title(),
-                       intro + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
+                         "mecanizados (sin plano, bisagras ni ranuras):")
+              .arg(failures.size());
+    m_prompts->warning(m_ui.get(), cix_warning_title(), intro + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
 }

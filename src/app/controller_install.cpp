@@ -74,7 +74,7 @@ void AppController::handle_install(const QString &categoria, const QString &recu
     dlg->setMinimumDuration(0);
     dlg->setAutoClose(false);
     dlg->setAutoReset(false);
-    dlg->show();   // a progress dialog would otherwise wait 4 s before it shows
+    dlg->show(); // a progress dialog would otherwise wait 4 s before it shows
     m_install.dialog = dlg;
 
     connect(worker, &InstallationWorker::sig_progress, dlg, &QProgressDialog::setLabelText);

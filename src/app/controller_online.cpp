@@ -107,9 +107,9 @@ void AppController::_show_update_prompt_from_signal(const Json &data)
     }
     PopupScope popup(_showing_popup);
     const QString text = QStringLiteral("¡Nueva actualización (") + record->version + QStringLiteral(")!\n\n")
-                         + record->changelog + QStringLiteral("\n\n¿Descargar?");
-    const int answer = m_prompts->question(m_ui.get(), QStringLiteral("Actualización"), text,
-                                           QMessageBox::Yes | QMessageBox::No);
+        + record->changelog + QStringLiteral("\n\n¿Descargar?");
+    const int answer =
+        m_prompts->question(m_ui.get(), QStringLiteral("Actualización"), text, QMessageBox::Yes | QMessageBox::No);
     if (answer == QMessageBox::Yes)
         abrir_url_segura(record->url_descarga, m_ui.get(), *m_prompts, *m_options.desktop);
 }

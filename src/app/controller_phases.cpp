@@ -120,7 +120,7 @@ QString AppController::quote_pdf_default_name(const Json &propuesta)
             client = exports::safe_file_name_part(QString::fromStdString(name->get<std::string>()));
     }
     return QStringLiteral("Cotizacion_") + (client.isEmpty() ? QStringLiteral("Cliente") : client)
-           + QStringLiteral(".pdf");
+        + QStringLiteral(".pdf");
 }
 
 void AppController::handle_generate_pdf(const Json &propuesta)
@@ -153,11 +153,11 @@ void AppController::_on_quote_pdf_finished(const QVariant &value)
                                QStringLiteral("Cotización PDF generada exitosamente en:\n") + result.path);
         m_options.desktop->open_url(QUrl::fromLocalFile(result.path));
     } else {
-        m_prompts->critical(m_ui.get(), QStringLiteral("Error"),
-                            QStringLiteral("Ocurrió un error al generar el PDF. Asegúrate de que el archivo no "
-                                           "esté abierto.\n")
-                                + (result.error.isEmpty() ? QStringLiteral("Revise el registro vadovada_app.log.")
-                                                          : result.error));
+        m_prompts->critical(
+            m_ui.get(), QStringLiteral("Error"),
+            QStringLiteral("Ocurrió un error al generar el PDF. Asegúrate de que el archivo no "
+                           "esté abierto.\n")
+                + (result.error.isEmpty() ? QStringLiteral("Revise el registro vadovada_app.log.") : result.error));
     }
     emit quote_pdf_finished(result.success);
 }

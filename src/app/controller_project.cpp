@@ -62,7 +62,7 @@ void AppController::handle_new_project(bool force)
     m_ui->project_config["enchapes_config"] = Json::object();
     last_imported_files.clear();
     _refresh_ui_table();
-    _reload_drawings_if_shown();   // the drawings list lets go of the old pieces
+    _reload_drawings_if_shown(); // the drawings list lets go of the old pieces
     m_ui->switch_to_phase(0);
     start_new_job();
     m_ui->set_modified_state(false);
@@ -212,7 +212,7 @@ void AppController::_on_project_load_finished(const QVariant &value, const QStri
 
     m_engine->apply_project(std::move(project));
     _drop_replaced_pieces(std::move(project.pieces));
-    _release_restored_amount();   // held again below when the proposal restores an amount
+    _release_restored_amount(); // held again below when the proposal restores an amount
     current_project_path = filepath;
 
     Json &config = m_ui->project_config;
@@ -231,7 +231,7 @@ void AppController::_on_project_load_finished(const QVariant &value, const QStri
     if (!result.quotation_data.empty())
         import_quotation(result.quotation_data);
     else
-        start_new_proposal();   // saved without a proposal: a new one, not the last job's
+        start_new_proposal(); // saved without a proposal: a new one, not the last job's
     restore_estimate(result.estimate_data);
     // Last: the proposal import above reaches the window as a modification.
     m_ui->set_modified_state(false);

@@ -34,7 +34,8 @@ bool AppController::setup_watchdog()
 {
     auto watch = start_folder_watch(polyboard_folder, *m_options.desktop, emitter(&m_signals));
     if (!watch.ok()) {
-        vdlog::error(QStringLiteral("Fallo silencioso en Watchdog (OneDrive/Permisos): ") + sanitize_paths_in_text(watch.error()));
+        vdlog::error(QStringLiteral("Fallo silencioso en Watchdog (OneDrive/Permisos): ")
+                     + sanitize_paths_in_text(watch.error()));
         m_ui->set_watchdog_alert(true);
         return false;
     }
@@ -47,7 +48,7 @@ void AppController::_on_watchdog_triggered(const QString &filepath)
     if (!m_debounce_timer) {
         m_debounce_timer = new QTimer(this);
         m_debounce_timer->setSingleShot(true);
-        m_debounce_timer->setTimerType(Qt::PreciseTimer);   // a coarse timer may fire up to 5 % early
+        m_debounce_timer->setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
         connect(m_debounce_timer, &QTimer::timeout, this, [this] { handle_auto_import(m_last_polyboard_file); });
     }
     m_last_polyboard_file = filepath;
@@ -85,7 +86,8 @@ void AppController::handle_restore_folder()
     auto watch = start_folder_watch(folder, *m_options.desktop, emitter(&m_signals));
     if (!watch.ok()) {
         m_prompts->critical(m_ui.get(), QStringLiteral("Error del Sistema"),
-                            QStringLiteral("Windows bloqueó la creación del directorio:\n") + sanitize_paths_in_text(watch.error()));
+                            QStringLiteral("Windows bloqueó la creación del directorio:\n")
+                                + sanitize_paths_in_text(watch.error()));
         return;
     }
     polyboard_folder = folder;

@@ -36,8 +36,8 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGILL, SIGFPE};
 // Signal-safe output: write(2) only, numbers by hand.
 void put(const char *text)
 {
-    if (g_crash_fd >= 0)
-        [[maybe_unused]] const auto n = ::write(g_crash_fd, text, unsigned(std::strlen(text)));
+    if (g_crash_fd >= 0) [[maybe_unused]]
+        const auto n = ::write(g_crash_fd, text, unsigned(std::strlen(text)));
 }
 
 void put_number(long value)
@@ -162,7 +162,8 @@ QString register_resource_bundle()
     if (!QFileInfo::exists(rcc_path))
         rcc_path = get_resource_path(QStringLiteral("src/resources.rcc"));
     if (!QResource::registerResource(rcc_path)) {
-        vdlog::error(QStringLiteral("¡Error crítico! No se pudo registrar el archivo binario de recursos en: ") + sanitize_path_log(rcc_path));
+        vdlog::error(QStringLiteral("¡Error crítico! No se pudo registrar el archivo binario de recursos en: ")
+                     + sanitize_path_log(rcc_path));
         return rcc_path;
     }
     vdlog::info(QStringLiteral("Recursos QML registrados exitosamente en memoria."));
@@ -175,15 +176,16 @@ QString register_resource_bundle()
 
 QString crash_log_path()
 {
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("vadovada_crash_c++_") + QString::number(qint64(::getpid()))
-                                           + QStringLiteral(".log"));
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("vadovada_crash_c++_") + QString::number(qint64(::getpid())) + QStringLiteral(".log"));
 }
 
 bool install_crash_handler(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
 #ifdef _WIN32
-    const int fd = ::_wopen(reinterpret_cast<const wchar_t *>(path.utf16()), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_NOINHERIT | _O_BINARY, 0600);
+    const int fd = ::_wopen(reinterpret_cast<const wchar_t *>(path.utf16()),
+                            _O_WRONLY | _O_CREAT | _O_TRUNC | _O_NOINHERIT | _O_BINARY, 0600);
     if (fd < 0)
         return false;
     g_crash_fd = fd;
@@ -210,7 +212,9 @@ bool install_crash_handler(const QString &path)
     if (::sigaltstack(&stack, nullptr) != 0)
         return false;
 
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_sigaction = fatal_signal_handler;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
@@ -239,7 +243,7 @@ QString exception_trace(const std::exception_ptr &error)
         std::rethrow_exception(error);
     } catch (const std::exception &e) {
         return QStringLiteral("Traceback: ") + demangled(typeid(e).name()) + QStringLiteral(": ")
-               + QString::fromUtf8(e.what());
+            + QString::fromUtf8(e.what());
     } catch (...) {
         const std::type_info *type = abi::__cxa_current_exception_type();
         return QStringLiteral("Traceback: ") + (type ? demangled(type->name()) : QStringLiteral("?"));
@@ -248,7 +252,8 @@ QString exception_trace(const std::exception_ptr &error)
 
 void global_exception_handler(const std::exception_ptr &error, platform::Desktop &desktop)
 {
-    vdlog::critical(QStringLiteral("Excepción NO CAPTURADA en el Hilo Principal (Event Loop):\n") + exception_trace(error));
+    vdlog::critical(QStringLiteral("Excepción NO CAPTURADA en el Hilo Principal (Event Loop):\n")
+                    + exception_trace(error));
     desktop.show_error_box(QStringLiteral("VA Dovada - Crash Report"),
                            QStringLiteral("VA Dovada encontró un error crítico:\n") + exception_text(error)
                                + QStringLiteral("\n\nRevisa vadovada_app.log en AppData."));
@@ -272,8 +277,7 @@ int run_process(const std::function<int()> &body)
 }
 
 GuardedApplication::GuardedApplication(int &argc, char **argv, platform::Desktop &desktop)
-    : QApplication(argc, argv)
-    , m_desktop(desktop)
+    : QApplication(argc, argv), m_desktop(desktop)
 {
 }
 
@@ -282,7 +286,7 @@ bool GuardedApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const ExitRequest &request) {
-        QCoreApplication::exit(request.code);   // ends the event loop in order
+        QCoreApplication::exit(request.code); // ends the event loop in order
         return false;
     } catch (...) {
         global_exception_handler(std::current_exception(), m_desktop);

@@ -46,9 +46,7 @@ VoidResult create_watch_folder(const QString &folder, platform::Desktop &desktop
 
 FolderWatchSession::FolderWatchSession(std::unique_ptr<platform::FolderObserver> observer,
                                        std::shared_ptr<PolyboardHandler> handler, QString folder)
-    : m_observer(std::move(observer))
-    , m_handler(std::move(handler))
-    , m_folder(std::move(folder))
+    : m_observer(std::move(observer)), m_handler(std::move(handler)), m_folder(std::move(folder))
 {
 }
 

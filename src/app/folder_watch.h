@@ -29,7 +29,7 @@ QString watchdog_folder_name();
 // non-empty text whose parent folder exists, else the Documents folder
 // (documents_folder) joined with "TornalyStudio".
 QString watchdog_folder(const Json &settings, const QString &documents_folder);
-QString watchdog_folder(const Json &settings);   // with the user's Documents folder
+QString watchdog_folder(const Json &settings); // with the user's Documents folder
 
 // The folder a base-folder choice leads to: base joined with "TornalyStudio", normalised.
 QString watchdog_folder_for_base(const QString &base_folder);
@@ -44,7 +44,7 @@ class FolderWatchSession
 public:
     FolderWatchSession(std::unique_ptr<platform::FolderObserver> observer, std::shared_ptr<PolyboardHandler> handler,
                        QString folder);
-    ~FolderWatchSession();   // stop_and_wait(2000)
+    ~FolderWatchSession(); // stop_and_wait(2000)
     FolderWatchSession(const FolderWatchSession &) = delete;
     FolderWatchSession &operator=(const FolderWatchSession &) = delete;
 

@@ -3,8 +3,7 @@
 #include <QCloseEvent>
 #include <QPushButton>
 
-JobProgressDialog::JobProgressDialog(const QString &label, const QString &cancel_text, int maximum,
-                                     QWidget *parent)
+JobProgressDialog::JobProgressDialog(const QString &label, const QString &cancel_text, int maximum, QWidget *parent)
     : QProgressDialog(label, QString(), 0, maximum, parent), m_cancellable(!cancel_text.isEmpty())
 {
     setAttribute(Qt::WA_DeleteOnClose);

@@ -32,8 +32,7 @@ std::optional<Json> fetch_record(const QString &path, online::SendToken &token, 
 } // namespace
 
 WorkerUpdateCheck::WorkerUpdateCheck()
-    : token(std::make_shared<online::SendToken>())
-    , worker_signals(std::make_unique<GenericSignals>())
+    : token(std::make_shared<online::SendToken>()), worker_signals(std::make_unique<GenericSignals>())
 {
 }
 
@@ -53,8 +52,7 @@ void WorkerUpdateCheck::run()
 }
 
 WorkerAnnouncements::WorkerAnnouncements()
-    : token(std::make_shared<online::SendToken>())
-    , worker_signals(std::make_unique<GenericSignals>())
+    : token(std::make_shared<online::SendToken>()), worker_signals(std::make_unique<GenericSignals>())
 {
 }
 

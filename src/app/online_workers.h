@@ -10,7 +10,9 @@
 
 #include <memory>
 
-namespace online { class SendToken; }
+namespace online {
+class SendToken;
+}
 
 class WorkerUpdateCheck : public QRunnable
 {

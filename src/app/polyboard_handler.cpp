@@ -22,9 +22,8 @@ std::optional<double> PolyboardHandler::file_mtime(const QString &path)
 }
 
 PolyboardHandler::PolyboardHandler(ReportCallback on_report, const QString &folder, Clock clock, MtimeReader mtime)
-    : m_on_report(std::move(on_report))
-    , m_clock(clock ? std::move(clock) : Clock(&PolyboardHandler::wall_clock))
-    , m_mtime(mtime ? std::move(mtime) : MtimeReader(&PolyboardHandler::file_mtime))
+    : m_on_report(std::move(on_report)), m_clock(clock ? std::move(clock) : Clock(&PolyboardHandler::wall_clock)),
+      m_mtime(mtime ? std::move(mtime) : MtimeReader(&PolyboardHandler::file_mtime))
 {
     const QString root = QDir::cleanPath(folder);
     if (!QFileInfo(root).isDir())

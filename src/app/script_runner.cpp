@@ -68,15 +68,21 @@ constexpr int kMaxTimeoutMs = 3600000;
 // The operations and the path field each one needs ("" for none).
 const std::map<QString, const char *> &operations()
 {
-    static const std::map<QString, const char *> ops = {
-        {QStringLiteral("wait_pieces"), ""},       {QStringLiteral("import"), "path"},
-        {QStringLiteral("save"), "path"},          {QStringLiteral("export_excel"), "folder"},
-        {QStringLiteral("export_layout"), "folder"}, {QStringLiteral("export_pdf"), "folder"},
-        {QStringLiteral("export_drawings"), "folder"}, {QStringLiteral("proposal_pdf"), "path"},
-        {QStringLiteral("open_estimate"), ""},     {QStringLiteral("open_proposal"), ""},
-        {QStringLiteral("add_bank"), ""},          {QStringLiteral("type"), ""},
-        {QStringLiteral("open_drawings"), ""},     {QStringLiteral("pause"), ""},
-        {QStringLiteral("quit"), ""}};
+    static const std::map<QString, const char *> ops = {{QStringLiteral("wait_pieces"), ""},
+                                                        {QStringLiteral("import"), "path"},
+                                                        {QStringLiteral("save"), "path"},
+                                                        {QStringLiteral("export_excel"), "folder"},
+                                                        {QStringLiteral("export_layout"), "folder"},
+                                                        {QStringLiteral("export_pdf"), "folder"},
+                                                        {QStringLiteral("export_drawings"), "folder"},
+                                                        {QStringLiteral("proposal_pdf"), "path"},
+                                                        {QStringLiteral("open_estimate"), ""},
+                                                        {QStringLiteral("open_proposal"), ""},
+                                                        {QStringLiteral("add_bank"), ""},
+                                                        {QStringLiteral("type"), ""},
+                                                        {QStringLiteral("open_drawings"), ""},
+                                                        {QStringLiteral("pause"), ""},
+                                                        {QStringLiteral("quit"), ""}};
     return ops;
 }
 
@@ -124,8 +130,7 @@ Result<ScriptStep> parse_step(const Json &item, int number)
     }
     if (step.op == QLatin1String("wait_pieces")) {
         const auto it = item.find("min");
-        if (it == item.end() || !it->is_number_integer() || it->get<long long>() < 1
-            || it->get<long long>() > 1000000)
+        if (it == item.end() || !it->is_number_integer() || it->get<long long>() < 1 || it->get<long long>() > 1000000)
             return R::failure(where + QStringLiteral("\"min\" debe ser un entero positivo"));
         step.min = int(it->get<long long>());
     }
@@ -187,7 +192,8 @@ Result<std::vector<ScriptStep>> read_script(const QString &path)
     using R = Result<std::vector<ScriptStep>>;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return R::failure(QStringLiteral("no se pudo leer el guion ") + path + QStringLiteral(": ") + file.errorString());
+        return R::failure(QStringLiteral("no se pudo leer el guion ") + path + QStringLiteral(": ")
+                          + file.errorString());
     if (file.size() > kMaxScriptBytes)
         return R::failure(QStringLiteral("el guion ") + path + QStringLiteral(" pasa de 1 MiB"));
     const QByteArray text = file.read(kMaxScriptBytes + 1);
@@ -242,7 +248,7 @@ bool ScriptPrompts::reports_error(const MessageSpec &spec)
         return false;
     // "Aviso" boxes with only OK tell that nothing was done (no data, busy, nothing read).
     return spec.icon == QMessageBox::Warning && spec.buttons.isEmpty()
-           && (spec.standard_buttons == QMessageBox::Ok || spec.standard_buttons == QMessageBox::NoButton);
+        && (spec.standard_buttons == QMessageBox::Ok || spec.standard_buttons == QMessageBox::NoButton);
 }
 
 int ScriptPrompts::message(QWidget *, const MessageSpec &spec)

@@ -23,13 +23,13 @@ class QuotationPhase;
 
 struct ScriptStep
 {
-    QString op;            // "wait_pieces", "import", "save", "export_excel", ...
-    QString path;          // "path" or "folder", as given
-    int min = 0;           // wait_pieces: rows the table must hold
-    QString field;         // type: the proposal view's field (its objectName)
-    QString text;          // type: what is typed into it
+    QString op; // "wait_pieces", "import", "save", "export_excel", ...
+    QString path; // "path" or "folder", as given
+    int min = 0; // wait_pieces: rows the table must hold
+    QString field; // type: the proposal view's field (its objectName)
+    QString text; // type: what is typed into it
     int pause_ms = 0; // pause: how long the run holds
-    int timeout_ms = 0;    // bound on the step's work
+    int timeout_ms = 0; // bound on the step's work
 };
 
 inline constexpr int kScriptDefaultTimeoutMs = 120000;
@@ -65,10 +65,10 @@ public:
     void note_failure(const QString &reason);
     static bool reports_error(const MessageSpec &spec);
 
-    QString failure;          // the step's first failing box, empty while none
-    int boxes = 0;            // boxes of the step
-    bool closing = false;     // leaving: "save before?" is answered with its discarding button
-    std::function<void()> on_change;   // after each box and each failure (the run's wait)
+    QString failure; // the step's first failing box, empty while none
+    int boxes = 0; // boxes of the step
+    bool closing = false; // leaving: "save before?" is answered with its discarding button
+    std::function<void()> on_change; // after each box and each failure (the run's wait)
 
 private:
     QString m_answer;
@@ -122,7 +122,7 @@ private:
     };
 
     void queue_next();
-    void queue_check();   // check() from the event loop
+    void queue_check(); // check() from the event loop
     void run_next();
     void end_step(const QString &reason);
     void log_not_run();
@@ -166,8 +166,8 @@ private:
     std::vector<ScriptStep> m_steps;
 
     State m_state = State::Idle;
-    size_t m_current = 0;        // the running step, or the next
-    int m_failed_at = 0;         // the failing step's number, 0 while none
+    size_t m_current = 0; // the running step, or the next
+    int m_failed_at = 0; // the failing step's number, 0 while none
     int m_exit_code = 0;
 
     // The running step's wait.
@@ -177,10 +177,10 @@ private:
     QObject *m_watch = nullptr;
     std::function<bool()> m_done;
     std::function<QString()> m_outcome;
-    std::function<QString()> m_timeout_detail;   // added to the time-out's reason
-    std::function<void()> m_cleanup;            // runs however the step ends
+    std::function<QString()> m_timeout_detail; // added to the time-out's reason
+    std::function<void()> m_cleanup; // runs however the step ends
     JobEnd m_end;
-    int m_written = 0;           // export_drawings: of m_total
+    int m_written = 0; // export_drawings: of m_total
     int m_total = 0;
-    int m_boxes_at_end = 0;      // export_drawings: boxes before its result box
+    int m_boxes_at_end = 0; // export_drawings: boxes before its result box
 };

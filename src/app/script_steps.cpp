@@ -67,7 +67,7 @@ std::optional<QString> ScriptRunner::begin_step(const ScriptStep &step)
 
 std::optional<QString> ScriptRunner::quit(const ScriptStep &)
 {
-    return QString();   // the window closes after the last step
+    return QString(); // the window closes after the last step
 }
 
 std::optional<QString> ScriptRunner::wait_pieces(const ScriptStep &step)
@@ -95,8 +95,9 @@ std::optional<QString> ScriptRunner::run_job(const ScriptStep &step, const QStri
                                              const std::function<void(QObject *)> &watch_end)
 {
     m_prompts.begin_step(answer);
-    QObject *watch = await(step.timeout_ms, [this] { return m_end.finished; },
-                           [this, failed] { return m_end.success ? QString() : failed; });
+    QObject *watch = await(
+        step.timeout_ms, [this] { return m_end.finished; },
+        [this, failed] { return m_end.success ? QString() : failed; });
     watch_end(watch);
     command();
     return std::nullopt;
@@ -104,20 +105,24 @@ std::optional<QString> ScriptRunner::run_job(const ScriptStep &step, const QStri
 
 std::optional<QString> ScriptRunner::import_report(const ScriptStep &step)
 {
-    return run_job(step, step.path, [this] { m_controller.ui()->_open_files_dialog(); },
-                   QStringLiteral("no se cargó ningún reporte"), [this](QObject *watch) {
-                       connect(&m_controller, &AppController::import_finished, watch, [this](bool ok) { job_ended(ok); });
-                   });
+    return run_job(
+        step, step.path, [this] { m_controller.ui()->_open_files_dialog(); },
+        QStringLiteral("no se cargó ningún reporte"),
+        [this](QObject *watch) {
+            connect(&m_controller, &AppController::import_finished, watch, [this](bool ok) { job_ended(ok); });
+        });
 }
 
 std::optional<QString> ScriptRunner::save_project(const ScriptStep &step)
 {
     if (const QString why = make_parent_folder(step.path); !why.isEmpty())
         return why;
-    return run_job(step, step.path, [this] { m_controller.ui()->_save_as_project_dialog(); },
-                   QStringLiteral("no se guardó el proyecto"), [this](QObject *watch) {
-                       connect(&m_controller, &AppController::save_finished, watch, [this](bool ok) { job_ended(ok); });
-                   });
+    return run_job(
+        step, step.path, [this] { m_controller.ui()->_save_as_project_dialog(); },
+        QStringLiteral("no se guardó el proyecto"),
+        [this](QObject *watch) {
+            connect(&m_controller, &AppController::save_finished, watch, [this](bool ok) { job_ended(ok); });
+        });
 }
 
 std::optional<QString> ScriptRunner::export_cutlist(const ScriptStep &step)
@@ -196,8 +201,9 @@ std::optional<QString> ScriptRunner::open_estimate(const ScriptStep &)
     if (window.current_phase() != 2)
         return QStringLiteral("no se abrió la cotización");
     const std::optional<CostRecord> estimate = phase->estimate_record();
-    const bool filled = estimate && std::any_of(estimate->sections.begin(), estimate->sections.end(),
-                                                [](const CostSectionRecord &s) { return !s.lines.empty(); });
+    const bool filled = estimate
+        && std::any_of(estimate->sections.begin(), estimate->sections.end(),
+                       [](const CostSectionRecord &s) { return !s.lines.empty(); });
     return filled ? QString() : QStringLiteral("los costos internos quedaron vacíos");
 }
 
@@ -279,8 +285,9 @@ std::optional<QString> ScriptRunner::proposal_pdf(const ScriptStep &step)
     if (opened_here)
         m_controller.handle_quote();
     m_prompts.begin_step(step.path);
-    QObject *watch = await(step.timeout_ms, [this] { return m_end.finished; },
-                           [this] { return m_end.success ? QString() : QStringLiteral("no se generó el PDF"); });
+    QObject *watch = await(
+        step.timeout_ms, [this] { return m_end.finished; },
+        [this] { return m_end.success ? QString() : QStringLiteral("no se generó el PDF"); });
     if (opened_here)
         m_cleanup = [&window] { window.switch_to_phase(0); };
     connect(&m_controller, &AppController::quote_pdf_finished, watch, [this](bool ok) { job_ended(ok); });

@@ -21,9 +21,7 @@ QString SingleInstance::mutex_name_for(const QString &user)
 }
 
 SingleInstance::SingleInstance(QObject *parent, const QString &user)
-    : QObject(parent)
-    , m_server_name(server_name_for(user))
-    , m_lock(mutex_name_for(user))
+    : QObject(parent), m_server_name(server_name_for(user)), m_lock(mutex_name_for(user))
 {
 }
 
@@ -54,7 +52,7 @@ SingleInstance::Outcome SingleInstance::check()
 
     switch (m_lock.acquire()) {
     case platform::InstanceLock::State::Created:
-    case platform::InstanceLock::State::Failed:   // no lock to be had: run, as without a mutex
+    case platform::InstanceLock::State::Failed: // no lock to be had: run, as without a mutex
         break;
     case platform::InstanceLock::State::TookOverStale:
         vdlog::warning(QStringLiteral("El Mutex existe pero el servidor no respondió. Limpiando crash previo..."));
@@ -99,9 +97,7 @@ class IpcConnection : public QObject
 {
 public:
     IpcConnection(QLocalSocket *socket, std::function<void()> on_wake)
-        : QObject(socket)
-        , m_socket(socket)
-        , m_on_wake(std::move(on_wake))
+        : QObject(socket), m_socket(socket), m_on_wake(std::move(on_wake))
     {
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, &IpcConnection::finish);

@@ -26,9 +26,9 @@ class SingleInstance : public QObject
     Q_DISABLE_COPY_MOVE(SingleInstance)
 public:
     enum class Outcome {
-        Primary,      // this process is the running instance (server listening unless it failed)
-        HandedOver,   // another instance answered and got "WAKE_UP": end with exit code 0
-        NoAnswer      // a live first instance did not answer within 1500 ms: end with exit code 0
+        Primary, // this process is the running instance (server listening unless it failed)
+        HandedOver, // another instance answered and got "WAKE_UP": end with exit code 0
+        NoAnswer // a live first instance did not answer within 1500 ms: end with exit code 0
     };
 
     static constexpr int kConnectTimeoutMs = 1500;
@@ -36,8 +36,8 @@ public:
     static constexpr int kReadTimeoutMs = 1000;
     static constexpr int kMaxMessageBytes = 64;
     static QByteArray wake_up_message() { return QByteArrayLiteral("WAKE_UP"); }
-    static QString server_name_for(const QString &user);   // "VADovada_SingleInstance_Pipe_" + user
-    static QString mutex_name_for(const QString &user);    // "VADovada_SingleInstance_Mutex_" + user
+    static QString server_name_for(const QString &user); // "VADovada_SingleInstance_Pipe_" + user
+    static QString mutex_name_for(const QString &user); // "VADovada_SingleInstance_Mutex_" + user
 
     // `parent` owns the server (the application object).
     explicit SingleInstance(QObject *parent = nullptr, const QString &user = platform::current_user_name());

@@ -31,6 +31,6 @@ void register_worker_types()
 void report_wrong_result(QMetaType expected, QMetaType got, const std::source_location &where)
 {
     const QByteArray condition = QByteArrayLiteral("resultado de tipo ") + (got.isValid() ? got.name() : "vacío")
-                                 + " en lugar de " + expected.name() + " en " + where.function_name();
+        + " en lugar de " + expected.name() + " en " + where.function_name();
     vd_soft_check_failed(condition.constData(), where.file_name(), int(where.line()));
 }

@@ -20,7 +20,7 @@ public:
     explicit OrchestratorSignals(QObject *parent = nullptr);
 
 signals:
-    void watchdog_triggered(const QString &path);      // full path of the report file
+    void watchdog_triggered(const QString &path); // full path of the report file
     void update_available(const Json &version_record);
     void announcement_available(const Json &announcement);
 };

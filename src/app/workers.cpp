@@ -47,10 +47,8 @@ ExportOutcome outcome_of(const exports::ExportResult &result)
 // ---- WorkerLoadReport ---------------------------------------------------
 
 WorkerLoadReport::WorkerLoadReport(QString filepath_, Json ranura_config_, Json enchapes_config_)
-    : filepath(std::move(filepath_)),
-      ranura_config(std::move(ranura_config_)),
-      enchapes_config(std::move(enchapes_config_)),
-      worker_signals(std::make_unique<GenericSignals>())
+    : filepath(std::move(filepath_)), ranura_config(std::move(ranura_config_)),
+      enchapes_config(std::move(enchapes_config_)), worker_signals(std::make_unique<GenericSignals>())
 {
 }
 
@@ -72,14 +70,11 @@ void WorkerLoadReport::run()
 
 // ---- WorkerProjectSave --------------------------------------------------
 
-WorkerProjectSave::WorkerProjectSave(QString filepath_, Json data_package_, Json quotation_data_,
-                                     Json estimate_data_, qint64 max_member_bytes_)
-    : filepath(std::move(filepath_)),
-      data_package(std::move(data_package_)),
-      quotation_data(std::move(quotation_data_)),
-      estimate_data(std::move(estimate_data_)),
-      max_member_bytes(max_member_bytes_),
-      worker_signals(std::make_unique<WorkerSignals>())
+WorkerProjectSave::WorkerProjectSave(QString filepath_, Json data_package_, Json quotation_data_, Json estimate_data_,
+                                     qint64 max_member_bytes_)
+    : filepath(std::move(filepath_)), data_package(std::move(data_package_)),
+      quotation_data(std::move(quotation_data_)), estimate_data(std::move(estimate_data_)),
+      max_member_bytes(max_member_bytes_), worker_signals(std::make_unique<WorkerSignals>())
 {
 }
 
@@ -109,7 +104,8 @@ void WorkerProjectSave::run()
 // ---- WorkerProjectLoad --------------------------------------------------
 
 WorkerProjectLoad::WorkerProjectLoad(QString filepath_, qint64 max_member_bytes_)
-    : filepath(std::move(filepath_)), max_member_bytes(max_member_bytes_), worker_signals(std::make_unique<GenericSignals>())
+    : filepath(std::move(filepath_)), max_member_bytes(max_member_bytes_),
+      worker_signals(std::make_unique<GenericSignals>())
 {
 }
 
@@ -168,21 +164,19 @@ void WorkerExport::run()
 
 WorkerExcelExport::WorkerExcelExport(const DespieceEngine &engine, QString path_, Json data_, QString export_mode_)
     : WorkerExport(
-          [pieces = engine.copy_pieces(), path_, data_, export_mode_,
-           usage = exports::excel_usage_hook(engine.usage_reporter)] {
-              return outcome_of(export_to_excel(pieces, path_, data_, export_mode_, usage));
-          },
-          DeniedAs::PermissionErrorCode, QStringLiteral("Error exportando a Excel: ")),
+        [pieces = engine.copy_pieces(), path_, data_, export_mode_,
+         usage = exports::excel_usage_hook(engine.usage_reporter)] {
+            return outcome_of(export_to_excel(pieces, path_, data_, export_mode_, usage));
+        },
+        DeniedAs::PermissionErrorCode, QStringLiteral("Error exportando a Excel: ")),
       path(std::move(path_)), data(std::move(data_)), export_mode(std::move(export_mode_))
 {
 }
 
 WorkerLayoutExport::WorkerLayoutExport(const DespieceEngine &engine, QString folder_path_, QString export_mode_)
-    : WorkerExport(
-          [pieces = engine.copy_pieces(), folder_path_, export_mode_] {
-              return outcome_of(export_layout_excel(pieces, folder_path_, export_mode_));
-          },
-          DeniedAs::PermissionErrorCode, QStringLiteral("Error exportando Layout: ")),
+    : WorkerExport([pieces = engine.copy_pieces(), folder_path_,
+                    export_mode_] { return outcome_of(export_layout_excel(pieces, folder_path_, export_mode_)); },
+                   DeniedAs::PermissionErrorCode, QStringLiteral("Error exportando Layout: ")),
       folder_path(std::move(folder_path_)), export_mode(std::move(export_mode_))
 {
 }
@@ -190,10 +184,10 @@ WorkerLayoutExport::WorkerLayoutExport(const DespieceEngine &engine, QString fol
 WorkerPDFExport::WorkerPDFExport(const DespieceEngine &engine, QString folder_path_, Json client_data_,
                                  QString export_mode_)
     : WorkerExport(
-          [pieces = engine.copy_pieces(), folder_path_, client_data_, export_mode_] {
-              return outcome_of(export_table_pdf(pieces, folder_path_, client_data_, export_mode_));
-          },
-          DeniedAs::Message, QStringLiteral("Error exportando a PDF: ")),
+        [pieces = engine.copy_pieces(), folder_path_, client_data_, export_mode_] {
+            return outcome_of(export_table_pdf(pieces, folder_path_, client_data_, export_mode_));
+        },
+        DeniedAs::Message, QStringLiteral("Error exportando a PDF: ")),
       folder_path(std::move(folder_path_)), client_data(std::move(client_data_)), export_mode(std::move(export_mode_))
 {
 }

@@ -26,9 +26,9 @@ struct ParsedProject;
 struct LoadReportResult
 {
     bool success = false;
-    QString error;                          // set only when the read raised
+    QString error; // set only when the read raised
     QString filepath;
-    std::shared_ptr<ZqReportRead> read;     // the pieces and catalogue codes read
+    std::shared_ptr<ZqReportRead> read; // the pieces and catalogue codes read
 };
 
 // update_data of WorkerProjectLoad.
@@ -37,8 +37,8 @@ struct ProjectLoadResult
     bool success = false;
     QString error;
     std::shared_ptr<ParsedProject> project; // checked pieces, client data, settings
-    Json quotation_data = Json::object();   // {} when the file has none
-    Json estimate_data = Json::object();    // {} when the file has none (or an unusable one)
+    Json quotation_data = Json::object(); // {} when the file has none
+    Json estimate_data = Json::object(); // {} when the file has none (or an unusable one)
 };
 
 // update_data of WorkerGeneratePDF.
@@ -64,7 +64,7 @@ public:
 
     const QString filepath;
     const Json ranura_config;
-    const Json enchapes_config;   // a copy of the catalogue
+    const Json enchapes_config; // a copy of the catalogue
     const std::unique_ptr<GenericSignals> worker_signals;
 };
 
@@ -79,8 +79,8 @@ public:
     const QString filepath;
     const Json data_package;
     const Json quotation_data;
-    const Json estimate_data;   // {}: the file gets no estimate
-    const qint64 max_member_bytes;   // the open's limit: a larger member is not written
+    const Json estimate_data; // {}: the file gets no estimate
+    const qint64 max_member_bytes; // the open's limit: a larger member is not written
     const std::unique_ptr<WorkerSignals> worker_signals;
 };
 

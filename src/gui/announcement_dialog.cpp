@@ -17,7 +17,10 @@
 
 namespace {
 
-QString t(QLatin1String value) { return theme_text(value); }
+QString t(QLatin1String value)
+{
+    return theme_text(value);
+}
 
 QString close_header_sheet()
 {
@@ -58,9 +61,7 @@ QString understood_sheet()
 } // namespace
 
 AnnouncementDialog::AnnouncementDialog(const Json &announcement_data, QWidget *parent, platform::Desktop *desktop)
-    : QDialog(parent)
-    , data(announcement_data)
-    , m_desktop(desktop ? desktop : &platform::system_desktop())
+    : QDialog(parent), data(announcement_data), m_desktop(desktop ? desktop : &platform::system_desktop())
 {
     setWindowFlags(Qt::FramelessWindowHint | Qt::Dialog);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -131,8 +132,8 @@ void AnnouncementDialog::init_ui()
     lbl_mensaje = new QLabel(mensaje, body);
     lbl_mensaje->setWordWrap(true);
     lbl_mensaje->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    lbl_mensaje->setStyleSheet(QStringLiteral("color: %1; font-size: %2; line-height: 1.5;")
-                                   .arg(t(C_GRIS_OSCURO), METRICS.FONT_SIZE_BODY));
+    lbl_mensaje->setStyleSheet(
+        QStringLiteral("color: %1; font-size: %2; line-height: 1.5;").arg(t(C_GRIS_OSCURO), METRICS.FONT_SIZE_BODY));
     body_layout->addWidget(lbl_mensaje);
 
     auto *linea_separadora = new QFrame(body);

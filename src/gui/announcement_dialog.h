@@ -12,7 +12,9 @@
 
 class QLabel;
 class QPushButton;
-namespace platform { class Desktop; }
+namespace platform {
+class Desktop;
+}
 
 class AnnouncementDialog : public QDialog
 {
@@ -39,7 +41,7 @@ public:
     QLabel *lbl_mensaje = nullptr;
     QPushButton *btn_close_header = nullptr;
     QPushButton *btn_cerrar = nullptr;
-    QPushButton *btn_accion = nullptr;   // null without a link
+    QPushButton *btn_accion = nullptr; // null without a link
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -15,13 +15,13 @@ namespace platform {
 // Result codes of folder creation, as the Windows shell reports them.
 namespace folder_code {
 constexpr int kCreated = 0;
-constexpr int kPathNotFound = 3;       // a parent is missing or is not a folder
+constexpr int kPathNotFound = 3; // a parent is missing or is not a folder
 constexpr int kAccessDenied = 5;
-constexpr int kFileExists = 80;        // a file (not a folder) has that name
+constexpr int kFileExists = 80; // a file (not a folder) has that name
 constexpr int kDiskFull = 112;
-constexpr int kNotSubstituted = 137;   // accepted as success by the callers
-constexpr int kBadPathname = 161;      // not an absolute path
-constexpr int kAlreadyExists = 183;    // the folder exists
+constexpr int kNotSubstituted = 137; // accepted as success by the callers
+constexpr int kBadPathname = 161; // not an absolute path
+constexpr int kAlreadyExists = 183; // the folder exists
 constexpr int kNameTooLong = 206;
 constexpr int kGeneralFailure = 31;
 } // namespace folder_code
@@ -65,7 +65,7 @@ public:
     QStringList created() const;
     QList<QUrl> opened() const;
     int beeps() const;
-    QList<QStringList> error_boxes() const;   // {title, text}
+    QList<QStringList> error_boxes() const; // {title, text}
 
 private:
     mutable std::mutex m_mutex;

@@ -6,8 +6,7 @@ namespace platform {
 
 bool folder_creation_succeeded(int code)
 {
-    return code == folder_code::kCreated || code == folder_code::kAlreadyExists
-           || code == folder_code::kNotSubstituted;
+    return code == folder_code::kCreated || code == folder_code::kAlreadyExists || code == folder_code::kNotSubstituted;
 }
 
 Desktop &system_desktop()
@@ -44,9 +43,25 @@ void RecordingDesktop::show_error_box(const QString &title, const QString &text)
     m_boxes.append({title, text});
 }
 
-QStringList RecordingDesktop::created() const { std::lock_guard lock(m_mutex); return m_created; }
-QList<QUrl> RecordingDesktop::opened() const { std::lock_guard lock(m_mutex); return m_opened; }
-int RecordingDesktop::beeps() const { std::lock_guard lock(m_mutex); return m_beeps; }
-QList<QStringList> RecordingDesktop::error_boxes() const { std::lock_guard lock(m_mutex); return m_boxes; }
+QStringList RecordingDesktop::created() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_created;
+}
+QList<QUrl> RecordingDesktop::opened() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_opened;
+}
+int RecordingDesktop::beeps() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_beeps;
+}
+QList<QStringList> RecordingDesktop::error_boxes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_boxes;
+}
 
 } // namespace platform

@@ -60,7 +60,7 @@ QString device_id_folder()
 QString device_id()
 {
     static std::mutex mutex;
-    static QHash<QString, QString> known;   // by file path: tests move the per-user folder
+    static QHash<QString, QString> known; // by file path: tests move the per-user folder
     const std::lock_guard<std::mutex> lock(mutex);
 
     const QString path = QDir(device_id_folder()).filePath(kFileName);
@@ -69,10 +69,10 @@ QString device_id()
         // Keep this run's value when an earlier write failed; try to store it again.
         id = known.value(path, QUuid::createUuid().toString(QUuid::WithoutBraces));
         if (!store_new_id(path, id)) {
-            const QString winner = read_id(path);   // another process got there first
+            const QString winner = read_id(path); // another process got there first
             if (!winner.isEmpty()) {
                 id = winner;
-            } else if (QFile::exists(path)) {        // a damaged file: replace it
+            } else if (QFile::exists(path)) { // a damaged file: replace it
                 QFile::remove(path);
                 store_new_id(path, id);
             }

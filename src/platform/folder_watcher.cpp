@@ -23,8 +23,8 @@
 namespace platform {
 namespace {
 
-constexpr uint32_t kWatchMask = IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR
-                                | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+constexpr uint32_t kWatchMask =
+    IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 
 using folder_watch::report_error;
 
@@ -40,7 +40,7 @@ struct FolderObserver::State
     };
 
     std::vector<Root> roots;
-    std::map<int, Watch> watches;   // watch descriptor -> folder
+    std::map<int, Watch> watches; // watch descriptor -> folder
     int inotify_fd = -1;
     int wake_fd = -1;
     std::atomic<bool> stopping{false};
@@ -163,10 +163,7 @@ struct FolderObserver::State
     }
 };
 
-FolderObserver::FolderObserver()
-    : m_state(std::make_shared<State>())
-{
-}
+FolderObserver::FolderObserver() : m_state(std::make_shared<State>()) {}
 
 FolderObserver::~FolderObserver()
 {

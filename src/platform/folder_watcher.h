@@ -13,7 +13,7 @@ namespace platform {
 struct FolderEvent
 {
     bool is_directory = false;
-    QString src_path;    // the watched folder's path joined with "/" and the entry's name
+    QString src_path; // the watched folder's path joined with "/" and the entry's name
 };
 
 // Called on the observer's thread. Exceptions are caught and logged there.
@@ -29,7 +29,7 @@ class FolderObserver
 {
 public:
     FolderObserver();
-    ~FolderObserver();   // stops and joins (bounded by 2 s)
+    ~FolderObserver(); // stops and joins (bounded by 2 s)
     FolderObserver(const FolderObserver &) = delete;
     FolderObserver &operator=(const FolderObserver &) = delete;
 

@@ -13,7 +13,7 @@ namespace platform::folder_watch {
 struct Root
 {
     std::shared_ptr<FolderEventHandler> handler;
-    QString path;   // cleaned, with "/"
+    QString path; // cleaned, with "/"
     bool recursive = false;
 };
 

@@ -49,7 +49,8 @@ public:
         const QByteArray native = QFile::encodeName(path);
         m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd >= 0)
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {}
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
     }
     ~GuardFile()
     {

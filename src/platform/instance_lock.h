@@ -24,15 +24,15 @@ class InstanceLock
 {
 public:
     enum class State {
-        Created,         // no earlier lock: this process holds it now
-        TookOverStale,   // an earlier lock of a dead process was replaced: this process holds it now
-        HeldByLive,      // another live process holds it: not taken
-        Failed           // the lock file could not be written: not taken
+        Created, // no earlier lock: this process holds it now
+        TookOverStale, // an earlier lock of a dead process was replaced: this process holds it now
+        HeldByLive, // another live process holds it: not taken
+        Failed // the lock file could not be written: not taken
     };
 
     // `name` becomes the file "<temp folder>/<name>.lock".
     explicit InstanceLock(QString name);
-    ~InstanceLock();     // release()
+    ~InstanceLock(); // release()
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
 
@@ -43,7 +43,7 @@ public:
     void release();
 
     bool held() const { return m_held; }
-    qint64 owner_pid() const;     // of the file as it is now; 0 when none
+    qint64 owner_pid() const; // of the file as it is now; 0 when none
     const QString &path() const { return m_path; }
 
 private:

@@ -34,8 +34,8 @@ bool usable(const QByteArray &native)
 }
 
 std::mutex g_mutex;
-QString g_fallback;        // the process's own folder once one was needed
-QStringList g_bases_seam;  // guarded by g_mutex
+QString g_fallback; // the process's own folder once one was needed
+QStringList g_bases_seam; // guarded by g_mutex
 
 bool is_root_or_relative(const QString &path)
 {
@@ -56,7 +56,7 @@ void add_base(QStringList &bases, const QString &candidate, bool must_exist)
 PrivateTempFolder folder_below(const QString &base)
 {
     if (!QFileInfo(base).isDir())
-        QDir().mkpath(base);   // the user's cache folder may not be there yet
+        QDir().mkpath(base); // the user's cache folder may not be there yet
     const QString stem = base + QStringLiteral("/vadovada-") + QString::number(::geteuid());
     const QByteArray native = QFile::encodeName(stem);
     if (::mkdir(native.constData(), 0700) == 0 || errno == EEXIST) {

@@ -7,8 +7,8 @@ namespace platform {
 
 struct PrivateTempFolder
 {
-    QString path;    // empty when no folder could be had
-    QString error;   // why, when `path` is empty
+    QString path; // empty when no folder could be had
+    QString error; // why, when `path` is empty
 };
 
 // Where the private folder may go, in order: QDir::tempPath() (TMPDIR) and

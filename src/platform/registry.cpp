@@ -25,8 +25,14 @@ std::mutex &registry_mutex()
     return m;
 }
 
-std::string s(const QString &q) { return q.toStdString(); }
-QString q(const std::string &t) { return QString::fromStdString(t); }
+std::string s(const QString &q)
+{
+    return q.toStdString();
+}
+QString q(const std::string &t)
+{
+    return QString::fromStdString(t);
+}
 
 const char *type_name(RegType t)
 {
@@ -94,7 +100,7 @@ std::optional<RegValue> from_json(const Json &j)
 struct Loaded
 {
     Json store = Json::object();
-    QString refused;   // empty when the store was read
+    QString refused; // empty when the store was read
 };
 
 // Keeps the only copy of a refused file beside it ("registry.json.rechazado"),
@@ -350,10 +356,7 @@ QStringList logical_lines(const QString &text)
 
 } // namespace
 
-Registry::Registry(QString file)
-    : m_file(std::move(file))
-{
-}
+Registry::Registry(QString file) : m_file(std::move(file)) {}
 
 QString Registry::default_path()
 {
@@ -492,7 +495,8 @@ bool Registry::import_reg_text(const QString &text, QString *error)
             if (line.isEmpty() || line.startsWith(u';'))
                 continue;
             if (!header) {
-                if (line != QStringLiteral("Windows Registry Editor Version 5.00") && line != QStringLiteral("REGEDIT4"))
+                if (line != QStringLiteral("Windows Registry Editor Version 5.00")
+                    && line != QStringLiteral("REGEDIT4"))
                     return fail(line_no, QStringLiteral("no es un archivo de registro"));
                 header = true;
                 continue;

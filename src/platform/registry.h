@@ -22,10 +22,10 @@ enum class RegType { String, ExpandString, DWord, QWord, Binary, MultiString };
 struct RegValue
 {
     RegType type = RegType::String;
-    QString text;          // String, ExpandString
-    quint64 number = 0;    // DWord, QWord
-    QByteArray bytes;      // Binary
-    QStringList strings;   // MultiString
+    QString text; // String, ExpandString
+    quint64 number = 0; // DWord, QWord
+    QByteArray bytes; // Binary
+    QStringList strings; // MultiString
 };
 
 class Registry
@@ -44,7 +44,7 @@ public:
     bool set_value(const QString &key, const QString &name, const RegValue &value, QString *error = nullptr);
     bool create_key(const QString &key, QString *error = nullptr);
     bool delete_value(const QString &key, const QString &name, QString *error = nullptr);
-    bool delete_key(const QString &key, QString *error = nullptr);   // with its sub-keys
+    bool delete_key(const QString &key, QString *error = nullptr); // with its sub-keys
 
     // Imports a ".reg" file ("Windows Registry Editor Version 5.00" or
     // "REGEDIT4"; UTF-16LE with its byte-order mark, else UTF-8). Only

@@ -17,9 +17,11 @@ QString Registry::normalize_key(const QString &key)
         k.remove(0, 1);
     const QString first = k.section(u'\\', 0, 0);
     const QString rest = k.section(u'\\', 1);
-    if (first.compare(kRoot, Qt::CaseInsensitive) == 0 || first.compare(QStringLiteral("HKCU"), Qt::CaseInsensitive) == 0)
+    if (first.compare(kRoot, Qt::CaseInsensitive) == 0
+        || first.compare(QStringLiteral("HKCU"), Qt::CaseInsensitive) == 0)
         return rest.isEmpty() ? kRoot : kRoot + u'\\' + rest;
-    if (first.startsWith(QStringLiteral("HKEY_"), Qt::CaseInsensitive) || first.compare(QStringLiteral("HKLM"), Qt::CaseInsensitive) == 0)
+    if (first.startsWith(QStringLiteral("HKEY_"), Qt::CaseInsensitive)
+        || first.compare(QStringLiteral("HKLM"), Qt::CaseInsensitive) == 0)
         return QString();
     return k.isEmpty() ? kRoot : kRoot + u'\\' + k;
 }

@@ -31,12 +31,23 @@ ControllerFixture::~ControllerFixture()
     m_ctl.reset();
 }
 
-QString ControllerFixture::line(const QString &ref, const QString &material, int length, int width,
-                                const QString &edge, const QString &module)
+QString ControllerFixture::line(const QString &ref, const QString &material, int length, int width, const QString &edge,
+                                const QString &module)
 {
-    const QStringList fields = {QString(), module, ref, material, QStringLiteral("18"), QStringLiteral("1"),
-                                QString::number(length), QString::number(width), QStringLiteral("1"),
-                                edge, QString(), QString(), QString(), QStringLiteral("Proyecto")};
+    const QStringList fields = {QString(),
+                                module,
+                                ref,
+                                material,
+                                QStringLiteral("18"),
+                                QStringLiteral("1"),
+                                QString::number(length),
+                                QString::number(width),
+                                QStringLiteral("1"),
+                                edge,
+                                QString(),
+                                QString(),
+                                QString(),
+                                QStringLiteral("Proyecto")};
     return fields.join(QLatin1Char('~'));
 }
 

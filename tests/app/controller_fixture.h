@@ -20,8 +20,8 @@ public:
     {
         int debounce_ms = 3000;
         bool start_watch = false;
-        int create_code = -1;            // the desktop's answer to folder creation (-1: really create)
-        AppController::Options extra;   // quote_pdf_writer and the like
+        int create_code = -1; // the desktop's answer to folder creation (-1: really create)
+        AppController::Options extra; // quote_pdf_writer and the like
     };
     ControllerFixture() : ControllerFixture(Setup{}) {}
     explicit ControllerFixture(Setup setup);
@@ -48,7 +48,7 @@ public:
     void set_service(const QString &key, const QString &value);
 
     int rows() const;
-    QStringList column(int column) const;   // the grid's texts of one column
+    QStringList column(int column) const; // the grid's texts of one column
     int piece_count() const;
 
     TestEnv env;

@@ -16,7 +16,7 @@ public:
     {
         boxes.append(spec);
         if (on_message)
-            on_message(spec);   // while the box would be open
+            on_message(spec); // while the box would be open
         if (!message_answers.isEmpty())
             return message_answers.takeFirst();
         return spec.buttons.isEmpty() ? int(QMessageBox::Ok) : -1;
@@ -49,6 +49,6 @@ public:
     QList<int> message_answers;
     QList<QStringList> pick_answers;
     QList<ItemPickerSpec> item_pickers;
-    QList<std::optional<QString>> item_answers;   // none: the picker is cancelled
+    QList<std::optional<QString>> item_answers; // none: the picker is cancelled
     std::function<void(const MessageSpec &)> on_message;
 };

@@ -47,7 +47,7 @@ void set_all_pending(MainWindow &w)
 bool any_pending(const MainWindow &w)
 {
     return w.pending_close || w.pending_new || w.pending_import || w.pending_open_load_dialog
-           || w.pending_open_import_dialog;
+        || w.pending_open_import_dialog;
 }
 
 // Starts the big import (and a second file it will never reach) and clicks
@@ -112,8 +112,8 @@ void TestBusy::cancelKeepsDialogUntilFileApplied()
 
     QVERIFY(f.wait_for(finished, 1, 60000));
     QVERIFY(finished.first().first().toBool());
-    QCOMPARE(f.piece_count(), kBigLines);   // the file being read is applied, the second is not
-    QTRY_VERIFY(dlg.isNull());               // the import closed its own dialog
+    QCOMPARE(f.piece_count(), kBigLines); // the file being read is applied, the second is not
+    QTRY_VERIFY(dlg.isNull()); // the import closed its own dialog
     QVERIFY(f.ctl().progress_dlg() == nullptr);
     QVERIFY(f.ui().windowTitle().contains(QStringLiteral("[ Grande ]")));
 }
@@ -154,7 +154,8 @@ void TestBusy::requestsRefusedWhileHeldBack()
     QSignalSpy exports(&f.ctl(), &AppController::export_finished);
     f.prompts.boxes.clear();
 
-    QPointer<JobProgressDialog> dlg = start_and_cancel(f, big, f.write_report(QStringLiteral("B/r.txt"), small_lines()));
+    QPointer<JobProgressDialog> dlg =
+        start_and_cancel(f, big, f.write_report(QStringLiteral("B/r.txt"), small_lines()));
     QVERIFY(dlg);
     set_all_pending(f.ui());
     MainWindow &w = f.ui();
@@ -185,9 +186,9 @@ void TestBusy::requestsRefusedWhileHeldBack()
     QCOMPARE(f.prompts.box_texts(), QStringList{kWait});
     QVERIFY(!any_pending(w));
     QVERIFY(f.prompts.pickers.isEmpty());
-    QCOMPARE(f.rows(), 3);   // the table did not change in the meantime
+    QCOMPARE(f.rows(), 3); // the table did not change in the meantime
     QVERIFY(!w.is_modified);
-    QVERIFY(dlg && dlg->isVisible());   // still held back
+    QVERIFY(dlg && dlg->isVisible()); // still held back
 
     QVERIFY(f.wait_for(finished, 1, 60000));
     QCOMPARE(f.piece_count(), kBigLines);

@@ -98,7 +98,7 @@ void TestDrawingsWiring::replacedPiecesReloadList()
         verify_rows_follow_engine(f, change == QLatin1String("import") ? 4 : 2);
         QCOMPARE(panel(f).base_path, f.ctl().last_imported_files.value(0));
     } else {
-        QCOMPARE(int(panel(f).widgets_visuales.size()), before);   // loaded again when "Planos" is asked for
+        QCOMPARE(int(panel(f).widgets_visuales.size()), before); // loaded again when "Planos" is asked for
         QVERIFY(!panel(f).widgets_visuales[0]->is_selected());
     }
 }

@@ -65,8 +65,8 @@ void TestExports::emptyListWarns()
 {
     QFETCH(QString, kind);
     ControllerFixture f;
-    const QString target = f.env.file(kind == QLatin1String("excel") ? QStringLiteral("Reporte_Corte.xlsx")
-                                                                     : QStringLiteral("salida"));
+    const QString target =
+        f.env.file(kind == QLatin1String("excel") ? QStringLiteral("Reporte_Corte.xlsx") : QStringLiteral("salida"));
     QDir().mkpath(f.env.file(QStringLiteral("salida")));
     QSignalSpy done(&f.ctl(), &AppController::export_finished);
     if (kind == QLatin1String("excel"))
@@ -150,8 +150,8 @@ void TestExports::shutdownWaitsForRunningExport()
     ControllerFixture f;
     QStringList lines;
     for (int i = 0; i < 400; ++i)
-        lines << ControllerFixture::line(QStringLiteral("P%1").arg(i), QStringLiteral("Mat %1").arg(i % 8),
-                                         300 + i, 200);
+        lines << ControllerFixture::line(QStringLiteral("P%1").arg(i), QStringLiteral("Mat %1").arg(i % 8), 300 + i,
+                                         200);
     QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), lines)}));
     const QString out = f.env.file(QStringLiteral("salida"));
     QDir().mkpath(out);
@@ -168,10 +168,14 @@ void TestExports::proposalPdfPathGetsExtension_data()
 {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
-    QTest::newRow("no extension") << "cotizacion" << "cotizacion.pdf";
-    QTest::newRow("other extension") << "cotizacion.txt" << "cotizacion.txt.pdf";
-    QTest::newRow("pdf") << "c.pdf" << "c.pdf";
-    QTest::newRow("PDF in capitals") << "c.PDF" << "c.PDF";
+    QTest::newRow("no extension") << "cotizacion"
+                                  << "cotizacion.pdf";
+    QTest::newRow("other extension") << "cotizacion.txt"
+                                     << "cotizacion.txt.pdf";
+    QTest::newRow("pdf") << "c.pdf"
+                         << "c.pdf";
+    QTest::newRow("PDF in capitals") << "c.PDF"
+                                     << "c.PDF";
 }
 
 void TestExports::proposalPdfPathGetsExtension()
@@ -189,7 +193,7 @@ void TestExports::proposalPdfPathGetsExtension()
     ControllerFixture f(setup);
     QSignalSpy done(&f.ctl(), &AppController::quote_pdf_finished);
 
-    f.ctl().handle_generate_pdf(Json::object());   // cancelled picker: nothing
+    f.ctl().handle_generate_pdf(Json::object()); // cancelled picker: nothing
     QCOMPARE(f.prompts.pickers.last().title, QStringLiteral("Guardar Cotización PDF"));
     QCOMPARE(f.prompts.pickers.last().directory, QStringLiteral("Cotizacion_Cliente.pdf"));
     QVERIFY(f.ctl().pdf_progress_dlg() == nullptr);
@@ -200,7 +204,8 @@ void TestExports::proposalPdfPathGetsExtension()
     QVERIFY(f.wait_for(done));
     const QString expected = f.env.file(written);
     QCOMPARE(*paths, QStringList{expected});
-    QCOMPARE(f.prompts.last_box(), QString(QStringLiteral("Éxito|Cotización PDF generada exitosamente en:\n") + expected));
+    QCOMPARE(f.prompts.last_box(),
+             QString(QStringLiteral("Éxito|Cotización PDF generada exitosamente en:\n") + expected));
     QCOMPARE(f.desktop.opened().last(), QUrl::fromLocalFile(expected));
 }
 
@@ -209,11 +214,16 @@ void TestExports::proposalPdfDefaultName_data()
 {
     QTest::addColumn<QString>("propuesta");
     QTest::addColumn<QString>("proposed");
-    QTest::newRow("a client") << R"({"client": {"name": "Familia Orvanes"}})" << "Cotizacion_Familia Orvanes.pdf";
-    QTest::newRow("slashes and colons go") << R"({"client": {"name": " a/b:c*? Peña "}})" << "Cotizacion_abc Peña.pdf";
-    QTest::newRow("no client") << R"({"client": {"name": ""}})" << "Cotizacion_Cliente.pdf";
-    QTest::newRow("nothing safe left") << R"({"client": {"name": "/?*"}})" << "Cotizacion_Cliente.pdf";
-    QTest::newRow("no client map") << R"({})" << "Cotizacion_Cliente.pdf";
+    QTest::newRow("a client") << R"({"client": {"name": "Familia Orvanes"}})"
+                              << "Cotizacion_Familia Orvanes.pdf";
+    QTest::newRow("slashes and colons go") << R"({"client": {"name": " a/b:c*? Peña "}})"
+                                           << "Cotizacion_abc Peña.pdf";
+    QTest::newRow("no client") << R"({"client": {"name": ""}})"
+                               << "Cotizacion_Cliente.pdf";
+    QTest::newRow("nothing safe left") << R"({"client": {"name": "/?*"}})"
+                                       << "Cotizacion_Cliente.pdf";
+    QTest::newRow("no client map") << R"({})"
+                                   << "Cotizacion_Cliente.pdf";
 }
 
 void TestExports::proposalPdfDefaultName()
@@ -221,23 +231,26 @@ void TestExports::proposalPdfDefaultName()
     QFETCH(QString, propuesta);
     QFETCH(QString, proposed);
     ControllerFixture f;
-    f.ctl().handle_generate_pdf(Json::parse(propuesta.toStdString()));   // cancelled picker
+    f.ctl().handle_generate_pdf(Json::parse(propuesta.toStdString())); // cancelled picker
     QCOMPARE(f.prompts.pickers.last().directory, proposed);
 }
 
 void TestExports::proposalPdfOutcomes_data()
 {
-    QTest::addColumn<QString>("target");   // below the test folder
+    QTest::addColumn<QString>("target"); // below the test folder
     QTest::addColumn<bool>("deny");
     QTest::addColumn<QString>("box");
     QTest::addColumn<bool>("opened");
-    const QString error = QStringLiteral("Error|Ocurrió un error al generar el PDF. Asegúrate de que el archivo no esté abierto.\n");
+    const QString error =
+        QStringLiteral("Error|Ocurrió un error al generar el PDF. Asegúrate de que el archivo no esté abierto.\n");
     QTest::newRow("written and opened") << "c.pdf" << false
-                                        << QStringLiteral("Éxito|Cotización PDF generada exitosamente en:\n<path>") << true;
-    QTest::newRow("denied: the advice word for word") << "c.pdf" << true
-        << error + QStringLiteral("Cierre el archivo PDF antes de intentar exportarlo nuevamente.") << false;
-    QTest::newRow("false: points to the log") << "no/existe/c.pdf" << false
-                                              << error + QStringLiteral("Revise el registro vadovada_app.log.") << false;
+                                        << QStringLiteral("Éxito|Cotización PDF generada exitosamente en:\n<path>")
+                                        << true;
+    QTest::newRow("denied: the advice word for word")
+        << "c.pdf" << true << error + QStringLiteral("Cierre el archivo PDF antes de intentar exportarlo nuevamente.")
+        << false;
+    QTest::newRow("false: points to the log")
+        << "no/existe/c.pdf" << false << error + QStringLiteral("Revise el registro vadovada_app.log.") << false;
 }
 
 // The default writer is the proposal PDF itself.
@@ -285,10 +298,20 @@ void TestExports::exportModeReachesExports()
     ControllerFixture f;
     LoopbackHttpServer &server = f.start_usage_server();
     // Edge bands of 2 mm on both short sides: cut length 716 of a nominal 720.
-    const QStringList fields = {QString(), QStringLiteral("Alacena"), QStringLiteral("Lateral"),
-                                QStringLiteral("Melamina"), QStringLiteral("18"), QStringLiteral("1"),
-                                QStringLiteral("720"), QStringLiteral("561"), QStringLiteral("1"), QString(), QString(),
-                                QStringLiteral("PVC Grueso,2"), QStringLiteral("PVC Grueso,2"), QStringLiteral("Obra")};
+    const QStringList fields = {QString(),
+                                QStringLiteral("Alacena"),
+                                QStringLiteral("Lateral"),
+                                QStringLiteral("Melamina"),
+                                QStringLiteral("18"),
+                                QStringLiteral("1"),
+                                QStringLiteral("720"),
+                                QStringLiteral("561"),
+                                QStringLiteral("1"),
+                                QString(),
+                                QString(),
+                                QStringLiteral("PVC Grueso,2"),
+                                QStringLiteral("PVC Grueso,2"),
+                                QStringLiteral("Obra")};
     QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), {fields.join(u'~')})}));
     QCOMPARE(f.ctl().engine().processed_data.front()->l_corte_num(), 716.0);
     const QString out = f.env.file(QStringLiteral("salida"));
@@ -309,8 +332,8 @@ void TestExports::exportModeReachesExports()
     const QStringList files = QDir(out).entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
     const QString written = out + u'/' + files.first();
-    const QString content = kind == QLatin1String("pdf") ? exports_test::pdf_text(written)
-                                                         : exports_test::sheet_xml(written);
+    const QString content =
+        kind == QLatin1String("pdf") ? exports_test::pdf_text(written) : exports_test::sheet_xml(written);
     const QString expected = netas ? QStringLiteral("716") : QStringLiteral("720");
     const QString other = netas ? QStringLiteral("720") : QStringLiteral("716");
     QVERIFY2(content.contains(expected), qPrintable(content));

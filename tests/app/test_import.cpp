@@ -60,14 +60,14 @@ void TestImport::severalFilesMerged()
 {
     ControllerFixture f;
     const QString a = f.write_report(QStringLiteral("Obra Norte/reporte general zq.txt"), two_pieces());
-    const QString b = f.write_report(QStringLiteral("otra/r2.txt"),
-                                     {ControllerFixture::line(QStringLiteral("Puerta"), QStringLiteral("Aglomerado"),
-                                                              900, 400)});
+    const QString b =
+        f.write_report(QStringLiteral("otra/r2.txt"),
+                       {ControllerFixture::line(QStringLiteral("Puerta"), QStringLiteral("Aglomerado"), 900, 400)});
     f.ctl().current_project_path = QStringLiteral("/x/antes.dpro");
 
     QVERIFY(f.import_files({a, b, a}));
 
-    QCOMPARE(f.piece_count(), 5);   // the same file twice yields its pieces twice
+    QCOMPARE(f.piece_count(), 5); // the same file twice yields its pieces twice
     QCOMPARE(f.rows(), 5);
     // One merged list, sorted by material then length, largest first.
     QCOMPARE(f.ctl().engine().processed_data.front()->mat, QStringLiteral("Aglomerado 18mm"));
@@ -91,10 +91,10 @@ void TestImport::cancelAfterFirstFile()
     QSignalSpy finished(&f.ctl(), &AppController::import_finished);
     QVERIFY(f.ctl().handle_load_files({a, b, c}));
     QVERIFY(f.ctl().progress_dlg() != nullptr);
-    emit f.ctl().progress_dlg()->canceled();   // "Cancelar" while the first file is read
+    emit f.ctl().progress_dlg()->canceled(); // "Cancelar" while the first file is read
     QVERIFY(f.wait_for(finished));
 
-    QCOMPARE(f.piece_count(), 2);       // the first file's pieces, the others not read
+    QCOMPARE(f.piece_count(), 2); // the first file's pieces, the others not read
     QCOMPARE(f.rows(), 2);
     QVERIFY(f.ui().is_modified);
     QVERIFY(f.ui().windowTitle().contains(QStringLiteral("[ uno ]")));
@@ -120,8 +120,7 @@ void TestImport::allFailingChangesNothing()
     QVERIFY(!f.ui().is_modified);
     QCOMPARE(f.ctl().current_project_path.value_or(QString()), QStringLiteral("/p/guardado.dpro"));
     QVERIFY(load_local_data() == settings_before);
-    QCOMPARE(f.prompts.last_box(),
-             QStringLiteral("Aviso|No se pudo cargar ningún reporte:\nexiste.txt\ntampoco.txt"));
+    QCOMPARE(f.prompts.last_box(), QStringLiteral("Aviso|No se pudo cargar ningún reporte:\nexiste.txt\ntampoco.txt"));
 }
 
 // A file in which no line reads as a piece, picked by hand or written into the
@@ -211,7 +210,7 @@ void TestImport::secondImportRefused()
     QVERIFY(f.wait_for(finished));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(f.piece_count(), 2);
-    QCOMPARE(f.prompts.boxes.size(), 1);   // no conflict box for the refused one
+    QCOMPARE(f.prompts.boxes.size(), 1); // no conflict box for the refused one
 }
 
 void TestImport::watchdogConflict_data()
@@ -279,7 +278,7 @@ void TestImport::pieceEditsRebuildTable()
     QVERIFY(f.ui().is_modified);
 
     Json edit = {{"mat", "Aglomerado 18mm"}, {"cant", "2"}, {"l", "650"}, {"a", "300"}};
-    emit f.ui().sig_update_pieza(0, edit);   // moves to its sorted place
+    emit f.ui().sig_update_pieza(0, edit); // moves to its sorted place
     QCOMPARE(f.column(3), texts({"650", "800", "600"}));
     emit f.ui().sig_add_pieza(Json{{"mat", "Melamina 18mm"}, {"cant", "1"}, {"l", "700"}, {"a", "200"}});
     QCOMPARE(f.rows(), 4);
@@ -302,7 +301,8 @@ void TestImport::cixValuesOutOfReachNamedInBox()
                "BEGIN MACRO\nNAME=BORE\nX=100000000000000000000\nY=5\nEND MACRO\n");
     write_file(folder + QStringLiteral("/P8.cix"),
                "BEGIN ID CID3\nEND ID\nBEGIN MACRO\nLPX=700\nLPY=400\nEND MACRO\n"
-               "BEGIN MACRO\nNAME=BORE\nX=5\nY=5\nDIA=1" + QByteArray(200, '0') + "\nEND MACRO\n");
+               "BEGIN MACRO\nNAME=BORE\nX=5\nY=5\nDIA=1"
+                   + QByteArray(200, '0') + "\nEND MACRO\n");
     QVERIFY(f.import_files({a}));
     QCOMPARE(f.piece_count(), 2);
     QCOMPARE(f.prompts.boxes.size(), 1);
@@ -333,8 +333,9 @@ void TestImport::brokenCixFilesWarnOnce()
                                       machined_line(QStringLiteral("P9"), QStringLiteral("Base"))});
     const QString folder = QFileInfo(a).absolutePath();
     write_file(folder + QStringLiteral("/P7.cix"), kBrokenCix);
-    write_file(folder + QStringLiteral("/P8.cix"), kGoodCix);   // P9 has none: no fault
-    const QString b = f.write_report(QStringLiteral("otra/r.txt"), {machined_line(QStringLiteral("Q1"), QStringLiteral("Techo"))});
+    write_file(folder + QStringLiteral("/P8.cix"), kGoodCix); // P9 has none: no fault
+    const QString b =
+        f.write_report(QStringLiteral("otra/r.txt"), {machined_line(QStringLiteral("Q1"), QStringLiteral("Techo"))});
     write_file(QFileInfo(b).absolutePath() + QStringLiteral("/Q1.cix"), "BEGIN MACRO\nLPX=6.0.0\nEND MACRO\n");
 
     QSignalSpy finished(&f.ctl(), &AppController::import_finished);

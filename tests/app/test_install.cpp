@@ -58,7 +58,7 @@ void TestInstall::request_record()
         QVERIFY(modify_local_data([](Json &data) { data["session_token"] = "tok-123"; }));
     } else {
         fx.ui().project_config.erase("email");
-        QVERIFY(modify_local_data([](Json &data) { data["session_token"] = 42; }));   // not a text: absent
+        QVERIFY(modify_local_data([](Json &data) { data["session_token"] = 42; })); // not a text: absent
     }
     // The folder the user reassigned last is the one the request carries.
     fx.ctl().polyboard_folder = fx.env.file(QStringLiteral("Nueva/TornalyStudio"));
@@ -88,7 +88,7 @@ void TestInstall::busy_dialog()
 
     QProgressDialog *dlg = fx.ctl().install_progress_dlg();
     QVERIFY(dlg);
-    QVERIFY(dlg->isVisible());   // at once, not after the usual delay
+    QVERIFY(dlg->isVisible()); // at once, not after the usual delay
     QCOMPARE(dlg->windowTitle(), QStringLiteral("Instalador VA Dovada"));
     QCOMPARE(dlg->labelText(), QStringLiteral("Iniciando configuración para PolyBoard 8..."));
     QCOMPARE(dlg->windowModality(), Qt::ApplicationModal);
@@ -96,7 +96,7 @@ void TestInstall::busy_dialog()
     QCOMPARE(dlg->minimum(), 0);
     QCOMPARE(dlg->maximum(), 0);
     QVERIFY(dlg->findChildren<QPushButton *>().isEmpty());
-    QVERIFY(!fx.ctl().progress_dlg());   // the import's dialog slot is not used
+    QVERIFY(!fx.ctl().progress_dlg()); // the import's dialog slot is not used
 
     // Each progress text replaces the label.
     QVERIFY(wait_until([&] { return dlg->labelText().startsWith(QStringLiteral("Conectando")); }));
@@ -135,12 +135,14 @@ void TestInstall::outcome_after_dialog()
     QCOMPARE(box.title, success ? QStringLiteral("Éxito") : QStringLiteral("Error"));
     QCOMPARE(box.icon, success ? QMessageBox::Information : QMessageBox::Critical);
     QCOMPARE(box.standard_buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(box.text, success ? QStringLiteral("¡Instalación completada con éxito! Su Polyboard está listo.")
-                               : QStringLiteral("Error en el servidor de descargas (Código 500)."));
+    QCOMPARE(box.text,
+             success ? QStringLiteral("¡Instalación completada con éxito! Su Polyboard está listo.")
+                     : QStringLiteral("Error en el servidor de descargas (Código 500)."));
     QVERIFY(!dialog_shown_with_box);
     // The worker goes when its thread has ended.
     QVERIFY(wait_until([&] { return worker.isNull(); }));
-    QCOMPARE(rig.library_file(QStringLiteral("Methods/corte.txt")), success ? QByteArray("corte") : QByteArray("<missing>"));
+    QCOMPARE(rig.library_file(QStringLiteral("Methods/corte.txt")),
+             success ? QByteArray("corte") : QByteArray("<missing>"));
 }
 
 void TestInstall::one_installation_at_a_time()
@@ -154,11 +156,12 @@ void TestInstall::one_installation_at_a_time()
     QPointer<QProgressDialog> dlg = fx.ctl().install_progress_dlg();
     QVERIFY(wait_until([&] { return rig.server.requests().size() == 1; }));
 
-    dlg->reject();   // Escape hides the dialog; the installation goes on
+    dlg->reject(); // Escape hides the dialog; the installation goes on
     QVERIFY(!dlg->isVisible());
     fx.ctl().handle_install(QStringLiteral("master"), QStringLiteral("b.zip"), QStringLiteral("7"));
-    QCOMPARE(fx.prompts.box_texts(), QStringList{QStringLiteral(
-                                         "Instalación en curso|Ya hay una instalación en curso. Espere a que termine.")});
+    QCOMPARE(
+        fx.prompts.box_texts(),
+        QStringList{QStringLiteral("Instalación en curso|Ya hay una instalación en curso. Espere a que termine.")});
     QCOMPARE(fx.ctl().install_worker(), first);
     QCOMPARE(fx.ctl().install_progress_dlg(), dlg.data());
     QCOMPARE(rig.server.requests().size(), 1);
@@ -216,7 +219,7 @@ void TestInstall::quitting_mid_download()
     clock.start();
     fx->ctl().shutdown();
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(worker.isNull());   // aborted, joined and freed
+    QVERIFY(worker.isNull()); // aborted, joined and freed
     QCOMPARE(rig.leftover_temp_folders(), QStringList());
     QCOMPARE(rig.library_file(QStringLiteral("paquete.bin")), QByteArray("<missing>"));
 }
@@ -238,7 +241,7 @@ void TestInstall::no_box_after_shutdown()
         rig.serve(ScriptedReply::json(200, package).with_header("X-File-Hash", sha256_hex(package)).trickled(1024, 50));
         set_service_base(rig.server.url(QString()));
     } else {
-        set_service_base(QString());   // ends without the network: its thread can be waited for
+        set_service_base(QString()); // ends without the network: its thread can be waited for
     }
     fx.ctl().handle_install(QStringLiteral("gratis"), QStringLiteral("a.zip"), QStringLiteral("8"));
     QPointer<InstallationWorker> worker = fx.ctl().install_worker();

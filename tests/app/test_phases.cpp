@@ -42,7 +42,7 @@ QList<Json> immediate_events(const LoopbackHttpServer &server)
 
 void TestPhases::drawingsHandOff_data()
 {
-    QTest::addColumn<QString>("before");   // what the run did before " Planos"
+    QTest::addColumn<QString>("before"); // what the run did before " Planos"
     QTest::addColumn<int>("pieces");
     QTest::newRow("after an import") << "import" << 2;
     QTest::newRow("after opening a project") << "open" << 2;
@@ -65,14 +65,14 @@ void TestPhases::drawingsHandOff()
         QSignalSpy saved(&f.ctl(), &AppController::save_finished);
         f.ctl().handle_save_project(project);
         QVERIFY(f.wait_for(saved));
-        f.ctl().last_imported_files.clear();   // a new run: nothing imported yet
+        f.ctl().last_imported_files.clear(); // a new run: nothing imported yet
         QSignalSpy opened(&f.ctl(), &AppController::project_load_finished);
         f.ctl().handle_load_project(project);
         QVERIFY(f.wait_for(opened));
     }
     QCOMPARE(f.piece_count(), pieces);
     for (const auto &piece : f.ctl().engine().processed_data)
-        piece->requiere_plano = true;   // as for a machined piece: it needs a drawing
+        piece->requiere_plano = true; // as for a machined piece: it needs a drawing
 
     emit f.ui().sig_planos();
     emit f.ui().sig_planos();
@@ -81,7 +81,7 @@ void TestPhases::drawingsHandOff()
     QCOMPARE(f.ui().content_stack->currentIndex(), 1);
     QCOMPARE(phase->gestor_planos->base_path, before == QLatin1String("import") ? report : QString());
     QCOMPARE(phase->gestor_planos->piezas_complejas.size(), size_t(pieces));
-    for (int i = 0; i < pieces; ++i)   // the live pieces, not copies
+    for (int i = 0; i < pieces; ++i) // the live pieces, not copies
         QVERIFY(phase->gestor_planos->piezas_complejas[size_t(i)] == f.ctl().engine().processed_data[size_t(i)]);
     QTRY_VERIFY_WITH_TIMEOUT(immediate_events(server).size() == 2, 10000);
     for (const Json &event : immediate_events(server)) {
@@ -113,22 +113,23 @@ void TestPhases::quotationHandOff()
     QVERIFY(phase->quotation_engine() == &f.ctl().quotation_engine());
     QCOMPARE(phase->piece_count(), size_t(2));
     QCOMPARE(phase->tab_externa->model->clientName(), QStringLiteral("dato de project_config"));
-    QCOMPARE(phase->tab_externa->model->clientEmail(), QStringLiteral("familia.orvanes@correo.pe"));   // no "correo" there
+    QCOMPARE(phase->tab_externa->model->clientEmail(),
+             QStringLiteral("familia.orvanes@correo.pe")); // no "correo" there
     QTest::qWait(100);
     QVERIFY(server.requests().isEmpty());
 }
 
 void TestPhases::sendToSupplier_data()
 {
-    QTest::addColumn<bool>("exported");       // an xlsx cut list was exported in this run
-    QTest::addColumn<bool>("app_answers");    // the system opens "whatsapp://"
-    QTest::addColumn<QString>("web");          // the web client's address setting
+    QTest::addColumn<bool>("exported"); // an xlsx cut list was exported in this run
+    QTest::addColumn<bool>("app_answers"); // the system opens "whatsapp://"
+    QTest::addColumn<QString>("web"); // the web client's address setting
     QTest::addColumn<QStringList>("opened");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("warning");
     const QString blocked = QStringLiteral("WARNING - Intento bloqueado de abrir URL no segura: ");
-    QTest::newRow("before any xlsx export") << false << true << QString() << QStringList()
-                                            << QStringLiteral("Falta|Primero exporta a Excel.") << QString();
+    QTest::newRow("before any xlsx export")
+        << false << true << QString() << QStringList() << QStringLiteral("Falta|Primero exporta a Excel.") << QString();
     QTest::newRow("messaging application") << true << true << QStringLiteral("https://web.example.org/")
                                            << QStringList{QStringLiteral("whatsapp://")} << QString() << QString();
     QTest::newRow("web client when the app does not answer")
@@ -190,7 +191,7 @@ void TestPhases::folderAlertAtStart()
 {
     ControllerFixture::Setup setup;
     setup.start_watch = true;
-    setup.create_code = 5;   // the folder cannot be made
+    setup.create_code = 5; // the folder cannot be made
     ControllerFixture f(setup);
     QCOMPARE(f.ui().btn_config->text(), QStringLiteral("⚠️ Configuración"));
     QVERIFY(f.ui().btn_config->styleSheet().contains(QStringLiteral("border-left: 3px solid")));

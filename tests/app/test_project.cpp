@@ -101,7 +101,7 @@ void TestProject::roundTripThroughZip()
     QVERIFY(file.value().data_package["pieces"].size() == size_t(3));
     QVERIFY(file.value().data_package["client_data"]["cliente"] == Json("Taller Ñandú"));
     QVERIFY(file.value().data_package["ranura_config"]["dist"] == Json("16"));
-    QVERIFY(file.value().quotation_data == quotation);   // the proposal model's record, as it was
+    QVERIFY(file.value().quotation_data == quotation); // the proposal model's record, as it was
 
     // Start over with other data, then open the file again.
     f.ui().project_config["name"] = "Otro";
@@ -121,7 +121,7 @@ void TestProject::roundTripThroughZip()
     QVERIFY(f.ui().project_config["name"] == Json("Taller Ñandú"));
     QVERIFY(f.ui().project_config["ranura_dist"] == Json("16"));
     QVERIFY(f.ui().project_config["enchapes_config"] == catalogue);
-    QVERIFY(load_local_data()["phone"] == Json("555-1234"));   // written to the store too
+    QVERIFY(load_local_data()["phone"] == Json("555-1234")); // written to the store too
     QVERIFY(f.ui().windowTitle().endsWith(QStringLiteral("[ Taller Ñandú ]")));
     QVERIFY(f.prompts.boxes.isEmpty());
 }
@@ -203,7 +203,7 @@ void TestProject::pendingActionAfterSave()
     if (flag == QLatin1String("import")) {
         QVERIFY(f.wait_for(imported));
         QCOMPARE(f.piece_count(), 1);
-        QVERIFY(f.prompts.boxes.isEmpty());   // forced: no conflict box
+        QVERIFY(f.prompts.boxes.isEmpty()); // forced: no conflict box
     }
     if (flag == QLatin1String("open_load"))
         QCOMPARE(f.prompts.pickers.last().title, QStringLiteral("Cargar Proyecto"));
@@ -239,8 +239,8 @@ void TestProject::cancelledSaveAsDropsNewProject()
     ControllerFixture f;
     QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"), report_lines())}));
     QVERIFY(f.ui().is_modified);
-    f.prompts.message_answers = {0};   // "Sí" in the unsaved-changes prompt
-    f.ctl().handle_new_project();      // no path: the Save-As picker, cancelled
+    f.prompts.message_answers = {0}; // "Sí" in the unsaved-changes prompt
+    f.ctl().handle_new_project(); // no path: the Save-As picker, cancelled
     QCOMPARE(f.prompts.pickers.size(), 1);
     QCOMPARE(f.prompts.pickers.first().title, QStringLiteral("Guardar Proyecto Como"));
     QVERIFY(!f.ui().pending_new);
@@ -271,10 +271,18 @@ void TestProject::titleFromFileName_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("client");
     QTest::addColumn<QString>("title");
-    QTest::newRow("dpro") << "Cocina.dpro" << "" << "Cocina";
-    QTest::newRow("client name wins") << "Cocina.dpro" << "Taller Norte" << "Taller Norte";
-    QTest::newRow("both extensions go") << "a.dpro.zqp" << "" << "a";
-    QTest::newRow("inside the name too") << "x.zqp.y.zqp" << "" << "x.y";
+    QTest::newRow("dpro") << "Cocina.dpro"
+                          << ""
+                          << "Cocina";
+    QTest::newRow("client name wins") << "Cocina.dpro"
+                                      << "Taller Norte"
+                                      << "Taller Norte";
+    QTest::newRow("both extensions go") << "a.dpro.zqp"
+                                        << ""
+                                        << "a";
+    QTest::newRow("inside the name too") << "x.zqp.y.zqp"
+                                         << ""
+                                         << "x.y";
 }
 
 // After a save and after an open the title names the project: the client's
@@ -369,7 +377,8 @@ void TestProject::openFailureGivesPlainReason_data()
 {
     QTest::addColumn<QByteArray>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("save cut short") << QByteArray("cut") << QStringLiteral("El archivo de proyecto está dañado o incompleto.");
+    QTest::newRow("save cut short") << QByteArray("cut")
+                                    << QStringLiteral("El archivo de proyecto está dañado o incompleto.");
     QTest::newRow("text instead of a project")
         << QByteArray("text")
         << QStringLiteral("El archivo no es un proyecto: ni un archivo ZIP ni un JSON válido (línea 1, columna 1).");
@@ -394,7 +403,8 @@ void TestProject::openFailureGivesPlainReason()
     const std::vector<Json> before = dicts(f.ctl());
     vdlog::Capture log;
     QVERIFY(!open(f, path));
-    QCOMPARE(f.prompts.box_texts(), QStringList{QStringLiteral("Error al Abrir|No se pudo cargar el proyecto:\n") + reason});
+    QCOMPARE(f.prompts.box_texts(),
+             QStringList{QStringLiteral("Error al Abrir|No se pudo cargar el proyecto:\n") + reason});
     QVERIFY(dicts(f.ctl()) == before);
     QVERIFY(log.contains(QStringLiteral("ERROR - Error cargando proyecto: ")));
 }
@@ -423,7 +433,8 @@ void TestProject::logLinesHideAccountName()
     QCOMPARE(f.prompts.boxes.size(), 2);
     QVERIFY(f.prompts.boxes.at(0).text.contains(folder));
     QCOMPARE(f.prompts.boxes.at(1).text,
-             QStringLiteral("No se pudo cargar el proyecto:\nEl archivo no existe: ") + folder + QStringLiteral("/otra.dpro"));
+             QStringLiteral("No se pudo cargar el proyecto:\nEl archivo no existe: ") + folder
+                 + QStringLiteral("/otra.dpro"));
 }
 
 namespace {
@@ -432,9 +443,8 @@ namespace {
 // text) in each of its five fields and whose groove distance is `value` too.
 QByteArray client_numbers_project(const QByteArray &value)
 {
-    return R"({"pieces": [], "client_data": {"cliente": )" + value + R"(, "fecha": )" + value
-           + R"(, "celular": )" + value + R"(, "direccion": )" + value + R"(, "correo": )" + value
-           + R"(}, "ranura_config": {"dist": 18}})";
+    return R"({"pieces": [], "client_data": {"cliente": )" + value + R"(, "fecha": )" + value + R"(, "celular": )"
+        + value + R"(, "direccion": )" + value + R"(, "correo": )" + value + R"(}, "ranura_config": {"dist": 18}})";
 }
 
 bool has_long_digit_run(const QString &text)
@@ -487,7 +497,7 @@ void TestProject::hugeNumberInAPieceRefusedByItsPlace_data()
     QTest::addColumn<QByteArray>("package");
     QTest::addColumn<QString>("box");
     const QByteArray integer = R"({"pieces": [{"mat": "MDF", "l": 700, "a": 400, "datos_plano": {"lpx": )"
-                               + QByteArray(400, '9') + R"(, "lpy": 400, "lpz": 18}}]})";
+        + QByteArray(400, '9') + R"(, "lpy": 400, "lpz": 18}}]})";
     const QString piece = QStringLiteral("pieza 1: valor demasiado grande para 'lpx' (400 cifras)");
     QTest::newRow("plain file") << false << integer << piece;
     QTest::newRow("archive") << true << integer << piece;

@@ -84,9 +84,10 @@ void TestQuotation::estimateSurvivesSaveAndReopen()
     {
         ControllerFixture f;
         f.ctl().quotation_engine().price_manager.set("Movilidad o Transporte", 100.0);
-        QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"),
-                                               {ControllerFixture::line(QStringLiteral("Lateral"), QStringLiteral("Melamina"), 720, 560),
-                                                ControllerFixture::line(QStringLiteral("Base"), QStringLiteral("Melamina"), 800, 560)})}));
+        QVERIFY(f.import_files(
+            {f.write_report(QStringLiteral("Obra/r.txt"),
+                            {ControllerFixture::line(QStringLiteral("Lateral"), QStringLiteral("Melamina"), 720, 560),
+                             ControllerFixture::line(QStringLiteral("Base"), QStringLiteral("Melamina"), 800, 560)})}));
         f.ctl().handle_quote();
         InternalCostsTab *tab = f.ui().page_phase3->tab_interna;
         QuotationEngine *engine = &f.ctl().quotation_engine();
@@ -132,8 +133,9 @@ void TestQuotation::fileWithoutEstimateFillsAfresh()
 {
     ControllerFixture f;
     f.ctl().quotation_engine().price_manager.set("Movilidad o Transporte", 100.0);
-    QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"),
-                                           {ControllerFixture::line(QStringLiteral("Lateral"), QStringLiteral("Melamina"), 720, 560)})}));
+    QVERIFY(f.import_files(
+        {f.write_report(QStringLiteral("Obra/r.txt"),
+                        {ControllerFixture::line(QStringLiteral("Lateral"), QStringLiteral("Melamina"), 720, 560)})}));
     QuotationPhase *page = f.ui().page_phase3;
     f.ctl().handle_quote();
     page->tab_interna->section_b->add_row(QStringLiteral("Flete"), 1, QStringLiteral("Und"), 40,
@@ -190,8 +192,9 @@ void TestQuotation::openedAmountSurvivesTheEstimate()
 {
     ControllerFixture f;
     f.ctl().quotation_engine().price_manager.set("Movilidad o Transporte", 100.0);
-    QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"),
-                                           {ControllerFixture::line(QStringLiteral("Lateral"), QStringLiteral("Melamina"), 720, 560)})}));
+    QVERIFY(f.import_files(
+        {f.write_report(QStringLiteral("Obra/r.txt"),
+                        {ControllerFixture::line(QStringLiteral("Lateral"), QStringLiteral("Melamina"), 720, 560)})}));
     QuotationPhase *page = f.ui().page_phase3;
     ProposalModel *proposal = page->tab_externa->model;
     f.ctl().handle_quote();
@@ -228,8 +231,9 @@ void TestQuotation::openedAmountSurvivesTheEstimate()
     emit page->sig_go_home();
     // New pieces: the next estimate is the proposal's (the one the file kept,
     // saved before the margin was raised).
-    QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra2/r.txt"),
-                                           {ControllerFixture::line(QStringLiteral("Puerta"), QStringLiteral("Roble"), 700, 396)})}));
+    QVERIFY(f.import_files(
+        {f.write_report(QStringLiteral("Obra2/r.txt"),
+                        {ControllerFixture::line(QStringLiteral("Puerta"), QStringLiteral("Roble"), 700, 396)})}));
     f.ctl().handle_quote();
     QCOMPARE(investment(*proposal), QStringLiteral("100.0"));
 }
@@ -246,9 +250,10 @@ void TestQuotation::openedAmountGivesWayToChangedPieces()
     QFETCH(QString, change);
     ControllerFixture f;
     f.ctl().quotation_engine().price_manager.set("Movilidad o Transporte", 100.0);
-    QVERIFY(f.import_files({f.write_report(QStringLiteral("Obra/r.txt"),
-                                           {ControllerFixture::line(QStringLiteral("Lateral"), QStringLiteral("Melamina"), 720, 560),
-                                            ControllerFixture::line(QStringLiteral("Base"), QStringLiteral("Melamina"), 800, 560)})}));
+    QVERIFY(f.import_files(
+        {f.write_report(QStringLiteral("Obra/r.txt"),
+                        {ControllerFixture::line(QStringLiteral("Lateral"), QStringLiteral("Melamina"), 720, 560),
+                         ControllerFixture::line(QStringLiteral("Base"), QStringLiteral("Melamina"), 800, 560)})}));
     QuotationPhase *page = f.ui().page_phase3;
     ProposalModel *proposal = page->tab_externa->model;
     proposal->area_model()->updateArea(proposal->area_model()->rows()[0]["id"].get<double>(),
@@ -310,8 +315,8 @@ QString estimate_text(const QString &project)
 void TestQuotation::newJobStartsTheEstimateAfresh_data()
 {
     QTest::addColumn<bool>("watched");
-    QTest::addColumn<bool>("quotedB");   // the quotation page entered for B before the save
-    QTest::addColumn<bool>("onPage");    // B arrives while A's estimate shows
+    QTest::addColumn<bool>("quotedB"); // the quotation page entered for B before the save
+    QTest::addColumn<bool>("onPage"); // B arrives while A's estimate shows
     QTest::newRow("by hand, saved at once") << false << false << false;
     QTest::newRow("by hand, B quoted") << false << true << false;
     QTest::newRow("watched folder, saved at once") << true << false << false;
@@ -332,11 +337,14 @@ void TestQuotation::newJobStartsTheEstimateAfresh()
     QuotationEngine *engine = &f.ctl().quotation_engine();
     engine->price_manager.set("Movilidad o Transporte", 100.0);
     QuotationPhase *page = f.ui().page_phase3;
-    QVERIFY(import_job(f, f.write_report(QStringLiteral("ObraA/r.txt"),
-                                         {ControllerFixture::line(QStringLiteral("Lateral"), QStringLiteral("Melamina"), 720, 560)}),
-                       watched));
+    QVERIFY(import_job(
+        f,
+        f.write_report(QStringLiteral("ObraA/r.txt"),
+                       {ControllerFixture::line(QStringLiteral("Lateral"), QStringLiteral("Melamina"), 720, 560)}),
+        watched));
     f.ctl().handle_quote();
-    page->tab_interna->section_b->add_row(QStringLiteral("Flete de la obra A"), 1, QStringLiteral("Und"), 120, engine, true);
+    page->tab_interna->section_b->add_row(QStringLiteral("Flete de la obra A"), 1, QStringLiteral("Und"), 120, engine,
+                                          true);
     const QStringList shownA = estimate_shown(*page->tab_interna);
     QVERIFY(proposal_pdf_written(f, f.env.file(QStringLiteral("a.pdf"))));
     const QString pathA = f.env.file(QStringLiteral("a.dpro"));
@@ -345,9 +353,11 @@ void TestQuotation::newJobStartsTheEstimateAfresh()
     if (!onPage)
         emit page->sig_go_home();
 
-    QVERIFY(import_job(f, f.write_report(QStringLiteral("ObraB/r.txt"),
-                                         {ControllerFixture::line(QStringLiteral("Puerta"), QStringLiteral("Roble"), 700, 396)}),
-                       watched));
+    QVERIFY(import_job(
+        f,
+        f.write_report(QStringLiteral("ObraB/r.txt"),
+                       {ControllerFixture::line(QStringLiteral("Puerta"), QStringLiteral("Roble"), 700, 396)}),
+        watched));
     if (onPage) {
         const QString shownB = estimate_shown(*page->tab_interna).join(u'\n');
         QVERIFY2(shownB.contains(QLatin1String("Roble")) && !shownB.contains(QLatin1String("Flete de la obra A")),
@@ -364,7 +374,7 @@ void TestQuotation::newJobStartsTheEstimateAfresh()
     if (quotedB)
         QVERIFY2(savedB.contains(QLatin1String("Roble")), qPrintable(savedB));
     else
-        QCOMPARE(savedB, QStringLiteral("{}"));   // never estimated: no "costos.json"
+        QCOMPARE(savedB, QStringLiteral("{}")); // never estimated: no "costos.json"
 
     QVERIFY(opened(f, pathA));
     f.ctl().handle_quote();
@@ -389,25 +399,26 @@ void TestQuotation::eachJobTakesTheNextNumber()
     const int year = proposal::today().year();
     auto number = [year](int n) { return proposal::proposal_number(year, n); };
     auto job = [&f](const QString &name) {
-        return f.import_files({f.write_report(name + QStringLiteral("/r.txt"),
-                                              {ControllerFixture::line(QStringLiteral("Lateral"), QStringLiteral("Melamina"), 720, 560)})});
+        return f.import_files({f.write_report(
+            name + QStringLiteral("/r.txt"),
+            {ControllerFixture::line(QStringLiteral("Lateral"), QStringLiteral("Melamina"), 720, 560)})});
     };
 
     QVERIFY(job(QStringLiteral("ObraA")));
     QCOMPARE(proposal->numero(), number(1));
     QVERIFY(proposal_pdf_written(f, f.env.file(QStringLiteral("a.pdf"))));
-    QVERIFY(proposal_pdf_written(f, f.env.file(QStringLiteral("a2.pdf"))));   // the same proposal again
+    QVERIFY(proposal_pdf_written(f, f.env.file(QStringLiteral("a2.pdf")))); // the same proposal again
     const QString pathA = f.env.file(QStringLiteral("a.dpro"));
     QVERIFY(saved_to(f, pathA));
 
     QVERIFY(job(QStringLiteral("ObraB")));
     QCOMPARE(proposal->numero(), number(2));
-    QVERIFY(job(QStringLiteral("ObraC")));   // B's number was never issued: C takes it
+    QVERIFY(job(QStringLiteral("ObraC"))); // B's number was never issued: C takes it
     QCOMPARE(proposal->numero(), number(2));
     QVERIFY(proposal_pdf_written(f, f.env.file(QStringLiteral("c.pdf"))));
     QCOMPARE(*printed, QStringList({number(1), number(1), number(2)}));
 
-    f.ctl().handle_new_project(true);   // "Nuevo Pedido"
+    f.ctl().handle_new_project(true); // "Nuevo Pedido"
     QCOMPARE(proposal->numero(), number(3));
 
     QVERIFY(opened(f, pathA));

@@ -73,7 +73,9 @@ QStringList texts(std::initializer_list<const char *> items)
 
 QString json_path(const QString &path)
 {
-    return QString(path).replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QString(path)
+        .replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('"'), QStringLiteral("\\\""));
 }
 
 struct ScriptRun
@@ -119,7 +121,8 @@ QString small_report(TestEnv &env)
 QString pdf_text(const QString &path)
 {
     QProcess run;
-    run.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    run.start(QStringLiteral("pdftotext"),
+              {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     return run.waitForFinished(30000) ? QString::fromUtf8(run.readAllStandardOutput()) : QString();
 }
 
@@ -175,7 +178,7 @@ void TestScript::readsEveryOperation()
     QCOMPARE(steps->at(11).text, QString());
     QCOMPARE(steps->at(0).min, 3);
     QCOMPARE(steps->at(0).timeout_ms, 5000);
-    QCOMPARE(steps->at(1).path, QStringLiteral("C:\\obra\\reporte general zq.txt"));   // as given
+    QCOMPARE(steps->at(1).path, QStringLiteral("C:\\obra\\reporte general zq.txt")); // as given
     QCOMPARE(steps->at(1).timeout_ms, kScriptDefaultTimeoutMs);
     QCOMPARE(steps->at(6).path, QStringLiteral("Ñandú/planos"));
 }
@@ -193,10 +196,12 @@ void TestScript::refusesBadScripts_data()
                                 << QStringLiteral("paso 1: operación desconocida \"run\"");
     QTest::newRow("quit before the end") << QByteArray(R"([{"op":"quit"},{"op":"import","path":"a"}])")
                                          << QStringLiteral("paso 1: \"quit\" solo puede ser el último paso");
-    QTest::newRow("import without path") << QByteArray(R"([{"op":"import"}])") << QStringLiteral("paso 1: falta \"path\"");
-    QTest::newRow("missing path") << QByteArray(R"([{"op":"save","path":""}])") << QStringLiteral("paso 1: falta \"path\"");
-    QTest::newRow("folder op given a path") << QByteArray(R"([{"op":"export_pdf","path":"x"}])")
-                                            << QStringLiteral("paso 1: campo desconocido \"path\"");
+    QTest::newRow("import without path") << QByteArray(R"([{"op":"import"}])")
+                                         << QStringLiteral("paso 1: falta \"path\"");
+    QTest::newRow("missing path") << QByteArray(R"([{"op":"save","path":""}])")
+                                  << QStringLiteral("paso 1: falta \"path\"");
+    QTest::newRow("folder op given a path")
+        << QByteArray(R"([{"op":"export_pdf","path":"x"}])") << QStringLiteral("paso 1: campo desconocido \"path\"");
     QTest::newRow("type without field") << QByteArray(R"([{"op":"type","text":"a"}])")
                                         << QStringLiteral("paso 1: falta \"field\"");
     QTest::newRow("type empty field") << QByteArray(R"([{"op":"type","field":"","text":"a"}])")
@@ -208,7 +213,8 @@ void TestScript::refusesBadScripts_data()
     QTest::newRow("field on another op") << QByteArray(R"([{"op":"add_bank","field":"addBank"}])")
                                          << QStringLiteral("paso 1: campo desconocido \"field\"");
     QTest::newRow("min zero") << QByteArray(R"([{"op":"wait_pieces","min":0}])") << QStringLiteral("\"min\" debe ser");
-    QTest::newRow("min text") << QByteArray(R"([{"op":"wait_pieces","min":"3"}])") << QStringLiteral("\"min\" debe ser");
+    QTest::newRow("min text") << QByteArray(R"([{"op":"wait_pieces","min":"3"}])")
+                              << QStringLiteral("\"min\" debe ser");
     QTest::newRow("pause without ms") << QByteArray(R"([{"op":"pause"}])") << QStringLiteral("\"ms\" debe ser");
     QTest::newRow("pause of no time") << QByteArray(R"([{"op":"pause","ms":0}])") << QStringLiteral("\"ms\" debe ser");
     QTest::newRow("pause past ten minutes")
@@ -222,8 +228,7 @@ void TestScript::refusesBadScripts_data()
     QTest::newRow("second step bad") << QByteArray(R"([{"op":"quit_"},{"op":"quit"}])")
                                      << QStringLiteral("paso 1: operación desconocida");
     QTest::newRow("nested past the limit")
-        << QByteArray(R"([{"op":"quit","x":)") + QByteArray(kMaxJsonDepth, '[') + QByteArray(kMaxJsonDepth, ']')
-               + "}]"
+        << QByteArray(R"([{"op":"quit","x":)") + QByteArray(kMaxJsonDepth, '[') + QByteArray(kMaxJsonDepth, ']') + "}]"
         << json_depth_error();
 }
 
@@ -251,10 +256,11 @@ void TestScript::fullRunWritesEveryOutput()
 {
     TestEnv env;
     const QString out = env.file(QStringLiteral("salida"));
-    const QString project = out + QStringLiteral("/Obra Ñ");   // ".dpro" is added
+    const QString project = out + QStringLiteral("/Obra Ñ"); // ".dpro" is added
     const QString proposal = out + QStringLiteral("/Cotizacion.pdf");
     const QString script = env.file(QStringLiteral("guion.json"));
-    write_text(script, QStringLiteral(R"([
+    write_text(script,
+               QStringLiteral(R"([
         {"op": "wait_pieces", "min": 4, "timeout_ms": 60000},
         {"op": "save", "path": "%1"},
         {"op": "export_excel", "folder": "%2/excel"},
@@ -263,7 +269,9 @@ void TestScript::fullRunWritesEveryOutput()
         {"op": "export_drawings", "folder": "%2/planos"},
         {"op": "proposal_pdf", "path": "%3"},
         {"op": "quit"}
-    ])").arg(json_path(project), json_path(out), json_path(proposal)).toUtf8());
+    ])")
+                   .arg(json_path(project), json_path(out), json_path(proposal))
+                   .toUtf8());
 
     QProcess first;
     first.setProcessChannelMode(QProcess::MergedChannels);
@@ -288,7 +296,7 @@ void TestScript::fullRunWritesEveryOutput()
     QVERIFY(first.waitForFinished(180000));
     const QString log = QString::fromUtf8(first.readAll());
     if (first.exitStatus() != QProcess::NormalExit || first.exitCode() != 0)
-        qWarning().noquote() << log;   // the whole run's log: the failure message cuts it short
+        qWarning().noquote() << log; // the whole run's log: the failure message cuts it short
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.exitCode(), 0);
     QVERIFY(log.contains(QStringLiteral("Señal WAKE_UP recibida")));
@@ -325,7 +333,8 @@ void TestScript::typedProposalReachesPdfAndProject()
     TestEnv env;
     const QString report = small_report(env);
     const QString out = env.file(QStringLiteral("salida"));
-    const ScriptRun run = run_script(env, QStringLiteral(R"([
+    const ScriptRun run = run_script(env,
+                                     QStringLiteral(R"([
         {"op": "import", "path": "%1"},
         {"op": "open_estimate"},
         {"op": "open_proposal"},
@@ -337,7 +346,8 @@ void TestScript::typedProposalReachesPdfAndProject()
         {"op": "type", "field": "cci_1", "text": "00219100234567809952"},
         {"op": "proposal_pdf", "path": "%2/Propuesta.pdf"},
         {"op": "save", "path": "%2/Obra.dpro"}
-    ])").arg(json_path(report), json_path(out)));
+    ])")
+                                         .arg(json_path(report), json_path(out)));
     QVERIFY2(run.exit_code == 0, qPrintable(run.log));
     for (const char *line : {"SCRIPT paso 2 open_estimate: OK", "SCRIPT paso 3 open_proposal: OK",
                              "SCRIPT paso 4 type: OK", "SCRIPT paso 5 add_bank: OK", "SCRIPT paso 10 proposal_pdf: OK"})
@@ -347,7 +357,8 @@ void TestScript::typedProposalReachesPdfAndProject()
 
     const QString text = pdf_text(out + QStringLiteral("/Propuesta.pdf"));
     for (const char *typed : {"Carpintería Ruiz", "BANCO ANDINO", "191-2345678-0-99", "00219100234567809952"})
-        QVERIFY2(text.contains(QString::fromUtf8(typed)), qPrintable(QString::fromUtf8(typed) + QStringLiteral("\n") + text));
+        QVERIFY2(text.contains(QString::fromUtf8(typed)),
+                 qPrintable(QString::fromUtf8(typed) + QStringLiteral("\n") + text));
 
     const Result<ProjectFile> project = ProjectFile::read(out + QStringLiteral("/Obra.dpro"));
     QVERIFY2(project.ok(), qPrintable(project.error()));
@@ -371,19 +382,24 @@ void TestScript::quotationStepFails_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("drawings without pieces") << false << QStringLiteral(R"({"op":"open_drawings"})")
                                              << QStringLiteral("SCRIPT paso 1 open_drawings: ERROR no hay piezas");
-    QTest::newRow("estimate without pieces") << false << QStringLiteral(R"({"op":"open_estimate"})")
-                                             << QStringLiteral("SCRIPT paso 1 open_estimate: ERROR no hay piezas que cotizar");
+    QTest::newRow("estimate without pieces")
+        << false << QStringLiteral(R"({"op":"open_estimate"})")
+        << QStringLiteral("SCRIPT paso 1 open_estimate: ERROR no hay piezas que cotizar");
     QTest::newRow("proposal before the estimate")
         << true << QStringLiteral(R"({"op":"open_proposal"})")
-        << QStringLiteral("SCRIPT paso 2 open_proposal: ERROR la cotización no está abierta (falta el paso open_estimate)");
+        << QStringLiteral(
+               "SCRIPT paso 2 open_proposal: ERROR la cotización no está abierta (falta el paso open_estimate)");
     QTest::newRow("typing on the estimate tab")
         << true << QStringLiteral(R"({"op":"open_estimate"},{"op":"type","field":"clientName","text":"x"})")
         << QStringLiteral("SCRIPT paso 3 type: ERROR la propuesta comercial no está abierta");
     QTest::newRow("no such field")
-        << true << QStringLiteral(R"({"op":"open_estimate"},{"op":"open_proposal"},{"op":"type","field":"bankName_7","text":"x"})")
+        << true
+        << QStringLiteral(
+               R"({"op":"open_estimate"},{"op":"open_proposal"},{"op":"type","field":"bankName_7","text":"x"})")
         << QStringLiteral("SCRIPT paso 4 type: ERROR no existe el campo «bankName_7» en la propuesta");
     QTest::newRow("a button is no field")
-        << true << QStringLiteral(R"({"op":"open_estimate"},{"op":"open_proposal"},{"op":"type","field":"addBank","text":"x"})")
+        << true
+        << QStringLiteral(R"({"op":"open_estimate"},{"op":"open_proposal"},{"op":"type","field":"addBank","text":"x"})")
         << QStringLiteral("SCRIPT paso 4 type: ERROR no existe el campo «addBank» en la propuesta");
 }
 
@@ -451,7 +467,7 @@ void TestScript::longRunKeepsItsMemory()
     QProcess run;
     run.setProcessChannelMode(QProcess::MergedChannels);
     QString log;
-    std::vector<qint64> heap(kRounds + 1, 0);   // kB after each round
+    std::vector<qint64> heap(kRounds + 1, 0); // kB after each round
     int next_round = 1;
     connect(&run, &QProcess::readyRead, &run, [&] {
         log += QString::fromUtf8(run.readAll());
@@ -474,8 +490,9 @@ void TestScript::longRunKeepsItsMemory()
     const qint64 settled = heap[5];
     QVERIFY(settled > 0);
     for (int r = 6; r <= kRounds; ++r)
-        QVERIFY2(heap[size_t(r)] <= settled * 11 / 10,
-                 qPrintable(QStringLiteral("round %1: %2 kB, round 5: %3 kB").arg(r).arg(heap[size_t(r)]).arg(settled)));
+        QVERIFY2(
+            heap[size_t(r)] <= settled * 11 / 10,
+            qPrintable(QStringLiteral("round %1: %2 kB, round 5: %3 kB").arg(r).arg(heap[size_t(r)]).arg(settled)));
 }
 
 // The time of the log line that holds `text` (its "2026-01-31 10:00:00,123" stamp).
@@ -510,9 +527,10 @@ void TestScript::badStepFails()
     TestEnv env;
     const QString project = env.file(QStringLiteral("o.dpro"));
     const QString script = env.file(QStringLiteral("guion.json"));
-    write_text(script, QStringLiteral(R"([{"op":"import","path":"%1","timeout_ms":30000},{"op":"save","path":"%2"}])")
-                           .arg(json_path(env.file(QStringLiteral("no existe/reporte general zq.txt"))), json_path(project))
-                           .toUtf8());
+    write_text(script,
+               QStringLiteral(R"([{"op":"import","path":"%1","timeout_ms":30000},{"op":"save","path":"%2"}])")
+                   .arg(json_path(env.file(QStringLiteral("no existe/reporte general zq.txt"))), json_path(project))
+                   .toUtf8());
     QProcess run;
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QStringLiteral(VD_APP_EXE), {QStringLiteral("--script"), script});
@@ -556,7 +574,8 @@ void TestScript::linesHideTheAccount()
     QFETCH(QString, masked);
     TestEnv env;
     const QString script = env.file(QStringLiteral("guion.json"));
-    write_text(script, QStringLiteral(R"([{"op":"import","path":"%1","timeout_ms":30000}])").arg(json_path(path)).toUtf8());
+    write_text(script,
+               QStringLiteral(R"([{"op":"import","path":"%1","timeout_ms":30000}])").arg(json_path(path)).toUtf8());
     QProcess run;
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.setWorkingDirectory(env.root());
@@ -567,7 +586,7 @@ void TestScript::linesHideTheAccount()
     QVERIFY2(log.contains(QStringLiteral("SCRIPT selector «")) && log.contains(QStringLiteral("»: ") + masked),
              qPrintable(log));
     QVERIFY2(!log.contains(QStringLiteral("cuentaprivada")), qPrintable(log));
-    QStringList logs;   // in ~/.local/share here
+    QStringList logs; // in ~/.local/share here
     QDirIterator it(env.root(), {QStringLiteral("vadovada_app.log")}, QDir::Files | QDir::Hidden,
                     QDirIterator::Subdirectories);
     while (it.hasNext())

@@ -44,13 +44,13 @@ void TestWatch::burstGivesOneImportAfterQuiet()
         emit f.ctl().orchestrator_signals().watchdog_triggered(path);
         since_last.start();
         QTest::qWait(100);
-        QCOMPARE(finished.count(), 0);   // still inside the quiet time
+        QCOMPARE(finished.count(), 0); // still inside the quiet time
     }
     QVERIFY(f.wait_for(finished));
     QVERIFY2(since_last.elapsed() >= 300, qPrintable(QString::number(since_last.elapsed())));
     QTest::qWait(400);
     QCOMPARE(finished.count(), 1);
-    QCOMPARE(f.ctl().last_imported_files, QStringList{last});   // the latest event's path
+    QCOMPARE(f.ctl().last_imported_files, QStringList{last}); // the latest event's path
     QCOMPARE(f.desktop.beeps(), 1);
     QVERIFY(f.ui().isMaximized());
 }
@@ -111,8 +111,9 @@ void TestWatch::failedFolderChoiceKeepsWatchAndSetting()
 
     QCOMPARE(f.prompts.boxes.size(), 2);
     QCOMPARE(f.prompts.boxes.first().title, QStringLiteral("Asignar Carpeta Base"));
-    QCOMPARE(f.prompts.last_box(), QStringLiteral("Error del Sistema|Windows bloqueó la creación del directorio:\n"
-                                                  "La API de Windows bloqueó la creación (Código: 5)"));
+    QCOMPARE(f.prompts.last_box(),
+             QStringLiteral("Error del Sistema|Windows bloqueó la creación del directorio:\n"
+                            "La API de Windows bloqueó la creación (Código: 5)"));
     QCOMPARE(f.ctl().polyboard_folder, folder);
     QVERIFY(f.ctl().watch_running());
     QCOMPARE(f.ctl().watched_folder(), folder);
@@ -136,8 +137,9 @@ void TestWatch::folderChoiceStartsNewWatch()
     f.ctl().handle_restore_folder();
 
     const QString expected = base + QStringLiteral("/TornalyStudio");
-    QCOMPARE(f.prompts.last_box(),
-             QString(QStringLiteral("¡Conexión Exitosa!|Carpeta enlazada y configurada correctamente en:\n\n") + expected));
+    QCOMPARE(
+        f.prompts.last_box(),
+        QString(QStringLiteral("¡Conexión Exitosa!|Carpeta enlazada y configurada correctamente en:\n\n") + expected));
     QCOMPARE(f.ctl().polyboard_folder, expected);
     QCOMPARE(f.ctl().watched_folder(), expected);
     QVERIFY(QFileInfo(expected).isDir());

@@ -16,8 +16,14 @@ bool succeeded(const T &result)
 {
     return result.success;
 }
-bool succeeded(const Json &record) { return !record.is_null(); }
-bool succeeded(const QStringList &names) { return !names.isEmpty(); }
+bool succeeded(const Json &record)
+{
+    return !record.is_null();
+}
+bool succeeded(const QStringList &names)
+{
+    return !names.isEmpty();
+}
 
 template <class T>
 bool take_fails(const QVariant &payload, QString *type_name)
@@ -52,8 +58,8 @@ void TestWorkerResults::wrongPayloadIsLoggedAndFails_data()
     row("proposal PDF result as an import's", "LoadReportResult", QVariant::fromValue(pdf), "QuotePdfResult");
     row("text as a proposal PDF result", "QuotePdfResult", QVariant(QStringLiteral("x")), "QString");
     row("nothing as a service record", "Json", QVariant(), "vacío");
-    QTest::newRow("a record as export names") << QStringLiteral("QStringList")
-                                              << QVariant::fromValue(Json::object({{"a", 1}})) << json_type_name();
+    QTest::newRow("a record as export names")
+        << QStringLiteral("QStringList") << QVariant::fromValue(Json::object({{"a", 1}})) << json_type_name();
 }
 
 void TestWorkerResults::wrongPayloadIsLoggedAndFails()
@@ -80,7 +86,7 @@ void TestWorkerResults::wrongPayloadIsLoggedAndFails()
     QCOMPARE(log.lines().size(), 1);
     QVERIFY2(log.contains(kWrongType + got + QStringLiteral(" en lugar de ") + expected_name),
              qPrintable(log.lines().join(u'\n')));
-    QVERIFY2(log.contains(QStringLiteral("take_fails")), qPrintable(log.lines().join(u'\n')));   // the receiver
+    QVERIFY2(log.contains(QStringLiteral("take_fails")), qPrintable(log.lines().join(u'\n'))); // the receiver
     QVERIFY(log.lines().first().startsWith(QStringLiteral("ERROR")));
 }
 

@@ -139,7 +139,7 @@ void TestFolderObserver::ignores_the_unwatched_and_stops_quickly()
         QDir().mkpath(root + QStringLiteral("/sub"));
         QVERIFY(collector->wait_for(QStringLiteral("created dir ") + root + QStringLiteral("/sub")));
         write_file(other + QStringLiteral("/x.txt"), "x");
-        write_file(root + QStringLiteral("/sub/y.txt"), "y");   // not recursive: not seen
+        write_file(root + QStringLiteral("/sub/y.txt"), "y"); // not recursive: not seen
         write_file(root + QStringLiteral("/z.txt"), "z");
         QVERIFY(collector->wait_for(QStringLiteral("created file ") + root + QStringLiteral("/z.txt")));
         QElapsedTimer t;

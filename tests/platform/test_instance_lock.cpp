@@ -67,7 +67,7 @@ void TestInstanceLock::lock_of_a_live_process_is_not_taken()
     QVERIFY(lock.held_by_other_live_process());
     QCOMPARE(lock.acquire(), InstanceLock::State::HeldByLive);
     QVERIFY(!lock.held());
-    lock.release();                          // not ours: left alone
+    lock.release(); // not ours: left alone
     QCOMPARE(lock.owner_pid(), parent);
 }
 

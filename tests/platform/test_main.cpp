@@ -6,13 +6,9 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    return vd_test::run(argc, argv, {
-        vd_test::test_class<TestProjectFile>(),
-        vd_test::test_class<TestFolderCreation>(),
-        vd_test::test_class<TestFolderObserver>(),
-        vd_test::test_class<TestInstanceLock>(),
-        vd_test::test_class<TestRegistry>(),
-        vd_test::test_class<TestPrivateTemp>(),
-        vd_test::test_class<TestFileTimes>()
-    });
+    return vd_test::run(argc, argv,
+                        {vd_test::test_class<TestProjectFile>(), vd_test::test_class<TestFolderCreation>(),
+                         vd_test::test_class<TestFolderObserver>(), vd_test::test_class<TestInstanceLock>(),
+                         vd_test::test_class<TestRegistry>(), vd_test::test_class<TestPrivateTemp>(),
+                         vd_test::test_class<TestFileTimes>()});
 }

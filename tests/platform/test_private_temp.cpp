@@ -28,7 +28,7 @@ QString system_temp()
 
 void TestPrivateTemp::bases_in_order_data()
 {
-    QTest::addColumn<QString>("tmpdir");   // relative: below the test's folder; "-": unset
+    QTest::addColumn<QString>("tmpdir"); // relative: below the test's folder; "-": unset
     QTest::addColumn<bool>("tmpdir_first");
     QTest::newRow("TMPDIR that exists") << QStringLiteral("tmp") << true;
     QTest::newRow("TMPDIR naming a missing folder") << QStringLiteral("missing/tmp") << false;
@@ -58,7 +58,7 @@ void TestPrivateTemp::bases_in_order()
     expected << system_temp() << cache;
     QCOMPARE(bases, expected);
     QVERIFY(!bases.contains(QStringLiteral("/")));
-    QVERIFY(!QFileInfo::exists(cache));   // listed, made only when it is needed
+    QVERIFY(!QFileInfo::exists(cache)); // listed, made only when it is needed
 }
 
 void TestPrivateTemp::missing_tmpdir_uses_the_system_folder()

@@ -140,15 +140,16 @@ void TestProjectFile::round_trip_through_a_real_zip()
     QCOMPARE(members[1].data, QByteArray(kExpectedQuotation));
 
     const QByteArray text = members[0].data;
-    QVERIFY(text.startsWith("{\n    \"version\": \"1.0\",\n    \"client_data\": {\n        \"cliente\": \"José Ñandú\",\n"));
+    QVERIFY(text.startsWith(
+        "{\n    \"version\": \"1.0\",\n    \"client_data\": {\n        \"cliente\": \"José Ñandú\",\n"));
     QVERIFY(text.contains("\n    \"pieces\": [\n        {\n            \"id\": 1,\n"));
     QVERIFY(text.contains("\"datos_plano\": {}\n"));
     QVERIFY(text.contains("\"cortes\": []\n"));
     QVERIFY(text.contains("\"l\": 720.5,"));
-    QVERIFY(!text.contains("\\u"));                   // non-ASCII written as is
-    QVERIFY(!text.startsWith("\xEF\xBB\xBF"));        // no byte-order mark
-    QVERIFY(text.endsWith("}"));                      // no line break after the last bracket
-    QCOMPARE(text.indexOf("\"version\""), 6);         // record order kept, not sorted
+    QVERIFY(!text.contains("\\u")); // non-ASCII written as is
+    QVERIFY(!text.startsWith("\xEF\xBB\xBF")); // no byte-order mark
+    QVERIFY(text.endsWith("}")); // no line break after the last bracket
+    QCOMPARE(text.indexOf("\"version\""), 6); // record order kept, not sorted
     QVERIFY(text.indexOf("\"client_data\"") < text.indexOf("\"ranura_config\""));
     QVERIFY(text.indexOf("\"ranura_config\"") < text.indexOf("\"enchapes_config\""));
 
@@ -184,7 +185,7 @@ void TestProjectFile::reopened_equals_written()
 
     const auto read = ProjectFile::read(path);
     QVERIFY2(read.ok(), qPrintable(read.error()));
-    QCOMPARE(read->data_package.dump(), project.data_package.dump());   // order and number kinds too
+    QCOMPARE(read->data_package.dump(), project.data_package.dump()); // order and number kinds too
     QCOMPARE(read->quotation_data.dump(), project.quotation_data.dump());
     QVERIFY(read->data_package["pieces"][1]["l"].is_number_float());
     QVERIFY(read->data_package["pieces"][0]["cant"].is_number_integer());
@@ -220,7 +221,7 @@ void TestProjectFile::project_json_over_the_cap_is_refused()
     const auto read = ProjectFile::read(path, 4096);
     QVERIFY(!read.ok());
     QCOMPARE(read.error(), QStringLiteral("project.json supera el tamaño máximo permitido (4 KiB)."));
-    QVERIFY(ProjectFile::read(path, big.size()).ok());   // exactly at the cap is fine
+    QVERIFY(ProjectFile::read(path, big.size()).ok()); // exactly at the cap is fine
 }
 
 // The proposal is left out, the pieces open; the log says why.
@@ -280,27 +281,29 @@ void TestProjectFile::plain_json_over_the_cap_is_refused()
 void TestProjectFile::bad_input_is_refused_data()
 {
     QTest::addColumn<QByteArray>("kind");
-    QTest::addColumn<QString>("reason");       // %1 stands for the path
-    QTest::addColumn<QString>("logged");       // the library's words, in the log only
+    QTest::addColumn<QString>("reason"); // %1 stands for the path
+    QTest::addColumn<QString>("logged"); // the library's words, in the log only
     const QString damaged = QStringLiteral("El archivo de proyecto está dañado o incompleto.");
     QTest::newRow("neither zip nor json")
         << QByteArray("text")
         << QStringLiteral("El archivo no es un proyecto: ni un archivo ZIP ni un JSON válido (línea 1, columna 1).")
         << QStringLiteral("[json.exception.parse_error.101]");
-    QTest::newRow("plain json list")
-        << QByteArray("list") << QStringLiteral("El archivo no es un proyecto: ni un archivo ZIP ni un objeto JSON.")
-        << QString();
-    QTest::newRow("project.json not json") << QByteArray("zip-bad-project")
-                                           << QStringLiteral("project.json no es un JSON válido (línea 1, columna 2).")
-                                           << QStringLiteral("parse_error");
-    QTest::newRow("project.json broken on its third line")
-        << QByteArray("zip-bad-project-lines") << QStringLiteral("project.json no es un JSON válido (línea 3, columna 3).")
+    QTest::newRow("plain json list") << QByteArray(
+        "list") << QStringLiteral("El archivo no es un proyecto: ni un archivo ZIP ni un objeto JSON.")
+                                     << QString();
+    QTest::newRow("project.json not json")
+        << QByteArray("zip-bad-project") << QStringLiteral("project.json no es un JSON válido (línea 1, columna 2).")
         << QStringLiteral("parse_error");
+    QTest::newRow("project.json broken on its third line")
+        << QByteArray("zip-bad-project-lines")
+        << QStringLiteral("project.json no es un JSON válido (línea 3, columna 3).") << QStringLiteral("parse_error");
     QTest::newRow("quotation.json not an object")
         << QByteArray("zip-bad-quotation") << QStringLiteral("quotation.json no es un objeto JSON.") << QString();
-    QTest::newRow("central directory cut off") << QByteArray("damaged") << damaged << QStringLiteral("Not a zip archive");
+    QTest::newRow("central directory cut off")
+        << QByteArray("damaged") << damaged << QStringLiteral("Not a zip archive");
     QTest::newRow("archive cut in half") << QByteArray("half") << damaged << QString();
-    QTest::newRow("member data corrupted") << QByteArray("corrupt-member") << damaged << QStringLiteral("project.json: ");
+    QTest::newRow("member data corrupted")
+        << QByteArray("corrupt-member") << damaged << QStringLiteral("project.json: ");
     QTest::newRow("zip without project.json")
         << QByteArray("no-project") << QStringLiteral("El archivo no contiene \"project.json\".") << QString();
     QTest::newRow("missing file") << QByteArray("missing") << QStringLiteral("El archivo no existe: %1") << QString();
@@ -327,7 +330,8 @@ void TestProjectFile::bad_input_is_refused()
     // A member with enough text that its compressed data is well away from the headers.
     QByteArray long_member = "{\"pieces\": [";
     for (int i = 0; i < 400; ++i)
-        long_member += "{\"id\": " + QByteArray::number(i) + ", \"mat\": \"Melamina " + QByteArray::number(i * 7) + "\"},";
+        long_member +=
+            "{\"id\": " + QByteArray::number(i) + ", \"mat\": \"Melamina " + QByteArray::number(i * 7) + "\"},";
     long_member += "{}]}";
     if (kind == "text")
         write_plain("esto no es un proyecto");
@@ -341,7 +345,7 @@ void TestProjectFile::bad_input_is_refused()
         write_zip(path, {{"project.json", "{}"}, {"quotation.json", "[]"}});
     else if (kind == "damaged") {
         write_zip(path, {{"project.json", long_member}});
-        cut(QFileInfo(path).size() - 30);   // the end of the central directory is gone
+        cut(QFileInfo(path).size() - 30); // the end of the central directory is gone
     } else if (kind == "half") {
         write_zip(path, {{"project.json", long_member}});
         cut(QFileInfo(path).size() / 2);
@@ -411,12 +415,13 @@ void TestProjectFile::save_over_the_cap_is_refused()
     (member == "project.json" ? big.data_package : big.quotation_data) = Json{{"notas", std::string(6000, 'n')}};
     const auto result = big.write(path, 4096);
     QVERIFY(!result.ok());
-    QCOMPARE(result.error(), QStringLiteral("El proyecto no se guardó: ") + QString::fromLatin1(member)
-                                 + QStringLiteral(" ocuparía 6 KiB y el tamaño máximo permitido es 4 KiB."));
+    QCOMPARE(result.error(),
+             QStringLiteral("El proyecto no se guardó: ") + QString::fromLatin1(member)
+                 + QStringLiteral(" ocuparía 6 KiB y el tamaño máximo permitido es 4 KiB."));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
     QCOMPARE(QDir(env.root()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("obra.dpro")});
-    QVERIFY(big.write(path, 1 << 20).ok());   // under a larger limit it saves
+    QVERIFY(big.write(path, 1 << 20).ok()); // under a larger limit it saves
 }
 
 void TestProjectFile::other_members_are_never_unpacked()
@@ -446,7 +451,7 @@ void TestProjectFile::failed_save_keeps_the_previous_file()
     file.close();
 
     ProjectFile bad;
-    bad.data_package = Json::object({{"cliente", std::string("\xFF\xFE roto")}});   // not UTF-8: cannot be written
+    bad.data_package = Json::object({{"cliente", std::string("\xFF\xFE roto")}}); // not UTF-8: cannot be written
     const auto result = bad.write(path);
     QVERIFY(!result.ok());
     QVERIFY(file.open(QIODevice::ReadOnly));

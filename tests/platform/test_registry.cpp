@@ -31,14 +31,18 @@ void TestRegistry::values_round_trip_in_the_per_user_file()
     QVERIFY(!reg.key_exists(QStringLiteral("Software\\Boole & Partners\\PolyBoard 7")));
     RegValue v;
     v.text = QStringLiteral("C:\\Polyboard\\Librería");
-    QVERIFY(reg.set_value(QStringLiteral("HKCU\\Software\\Boole & Partners\\PolyBoard 7\\Folders"), QStringLiteral("Library"), v));
+    QVERIFY(reg.set_value(QStringLiteral("HKCU\\Software\\Boole & Partners\\PolyBoard 7\\Folders"),
+                          QStringLiteral("Library"), v));
     // Parents exist with the child; paths and names compare without regard to case.
     QVERIFY(reg.key_exists(QStringLiteral("HKEY_CURRENT_USER\\software\\boole & partners\\polyboard 7")));
-    QCOMPARE(Registry().text(QStringLiteral("Software\\Boole & Partners\\PolyBoard 7\\Folders\\"), QStringLiteral("library")),
+    QCOMPARE(Registry().text(QStringLiteral("Software\\Boole & Partners\\PolyBoard 7\\Folders\\"),
+                             QStringLiteral("library")),
              std::optional<QString>(v.text));
-    QVERIFY(!reg.text(QStringLiteral("HKLM\\Software\\Boole & Partners\\PolyBoard 7\\Folders"), QStringLiteral("Library")));
+    QVERIFY(
+        !reg.text(QStringLiteral("HKLM\\Software\\Boole & Partners\\PolyBoard 7\\Folders"), QStringLiteral("Library")));
 
-    QVERIFY(reg.delete_value(QStringLiteral("Software\\Boole & Partners\\PolyBoard 7\\Folders"), QStringLiteral("LIBRARY")));
+    QVERIFY(reg.delete_value(QStringLiteral("Software\\Boole & Partners\\PolyBoard 7\\Folders"),
+                             QStringLiteral("LIBRARY")));
     QVERIFY(!reg.value(QStringLiteral("Software\\Boole & Partners\\PolyBoard 7\\Folders"), QStringLiteral("Library")));
     QVERIFY(reg.delete_key(QStringLiteral("Software\\Boole & Partners")));
     QVERIFY(!reg.key_exists(QStringLiteral("Software\\Boole & Partners\\PolyBoard 7\\Folders")));
@@ -61,7 +65,7 @@ void TestRegistry::deeply_nested_file_is_refused()
         QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(text.left(text.size() - 1) + ",\"extra\": " + extra + "}");
     };
-    with_extra(nested_arrays_text(63));   // 64 levels in all: still read
+    with_extra(nested_arrays_text(63)); // 64 levels in all: still read
     QCOMPARE(Registry().text(key, QStringLiteral("Library")), std::optional<QString>(v.text));
     with_extra(nested_arrays_text(70000));
     QVERIFY(!Registry().text(key, QStringLiteral("Library")));
@@ -69,7 +73,7 @@ void TestRegistry::deeply_nested_file_is_refused()
 
 void TestRegistry::refused_store_is_kept_data()
 {
-    QTest::addColumn<QByteArray>("extra");   // a member added to a good store; empty: the whole file replaced
+    QTest::addColumn<QByteArray>("extra"); // a member added to a good store; empty: the whole file replaced
     QTest::addColumn<QByteArray>("whole");
     QTest::newRow("nested 65 levels") << nested_arrays_text(63) << QByteArray();
     QTest::newRow("nested 70000 levels") << nested_arrays_text(70000) << QByteArray();
@@ -118,17 +122,16 @@ void TestRegistry::refused_store_is_kept()
 void TestRegistry::reg_file_is_imported()
 {
     TestEnv env;
-    const QString text = QStringLiteral(
-        "Windows Registry Editor Version 5.00\r\n\r\n"
-        "; exported\r\n"
-        "[HKEY_CURRENT_USER\\Software\\Boole & Partners\\PolyBoard 8\\Export\\33]\r\n"
-        "\".Folder\"=hex(2):43,00,3a,00,5c,00,5a,00,51,00,00,00\r\n"
-        "\"Nombre\"=\"Post \\\"ZQ\\\" año\"\r\n"
-        "\"Activo\"=dword:00000001\r\n"
-        "\"Lista\"=hex(7):61,00,00,00,62,00,\\\r\n"
-        "  00,00,00,00\r\n"
-        "@=\"defecto\"\r\n"
-        "[-HKEY_CURRENT_USER\\Software\\Viejo]\r\n");
+    const QString text = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                                        "; exported\r\n"
+                                        "[HKEY_CURRENT_USER\\Software\\Boole & Partners\\PolyBoard 8\\Export\\33]\r\n"
+                                        "\".Folder\"=hex(2):43,00,3a,00,5c,00,5a,00,51,00,00,00\r\n"
+                                        "\"Nombre\"=\"Post \\\"ZQ\\\" año\"\r\n"
+                                        "\"Activo\"=dword:00000001\r\n"
+                                        "\"Lista\"=hex(7):61,00,00,00,62,00,\\\r\n"
+                                        "  00,00,00,00\r\n"
+                                        "@=\"defecto\"\r\n"
+                                        "[-HKEY_CURRENT_USER\\Software\\Viejo]\r\n");
     const QString path = env.file(QStringLiteral("config.reg"));
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));

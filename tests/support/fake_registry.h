@@ -8,7 +8,7 @@
 class FakeRegistry : public PolyboardRegistry
 {
 public:
-    QSet<QString> unopenable;   // keys, compared in lower case
+    QSet<QString> unopenable; // keys, compared in lower case
     bool writes_fail = false;
 
     Result<bool> open_for_read(const QString &key) const override

@@ -15,16 +15,12 @@ QByteArray sha256_hex(const QByteArray &bytes)
 }
 
 InstallerRig::InstallerRig()
-    : m_own_env(std::make_unique<TestEnv>())
-    , env(*m_own_env)
-    , m_library(env.file(QStringLiteral("PB8")))
+    : m_own_env(std::make_unique<TestEnv>()), env(*m_own_env), m_library(env.file(QStringLiteral("PB8")))
 {
     prepare();
 }
 
-InstallerRig::InstallerRig(TestEnv &outer)
-    : env(outer)
-    , m_library(env.file(QStringLiteral("PB8")))
+InstallerRig::InstallerRig(TestEnv &outer) : env(outer), m_library(env.file(QStringLiteral("PB8")))
 {
     prepare();
 }
@@ -35,8 +31,9 @@ void InstallerRig::prepare()
     QDir().mkpath(env.user_folder());
     QDir().mkpath(export_folder());
     set_folder_value(QStringLiteral("Library"), m_library + QStringLiteral("/Methods"));
-    tools.prints(QStringLiteral("tasklist"),
-                 QStringLiteral("INFORMACIÓN: no hay tareas ejecutándose que coincidan con los criterios especificados.\n"));
+    tools.prints(
+        QStringLiteral("tasklist"),
+        QStringLiteral("INFORMACIÓN: no hay tareas ejecutándose que coincidan con los criterios especificados.\n"));
     tools.imports();
     if (!server.start())
         qFatal("loopback server did not start");
@@ -62,8 +59,9 @@ void InstallerRig::serve(ScriptedReply reply)
 
 void InstallerRig::serve_package(const QByteArray &zip)
 {
-    serve(ScriptedReply::json(200, zip).with_header("Content-Type", "application/zip").with_header("X-File-Hash",
-                                                                                                   sha256_hex(zip)));
+    serve(ScriptedReply::json(200, zip)
+              .with_header("Content-Type", "application/zip")
+              .with_header("X-File-Hash", sha256_hex(zip)));
 }
 
 InstallationConfig InstallerRig::config(const QString &version) const
@@ -113,8 +111,8 @@ WorkerRun InstallerRig::install(const QByteArray &zip, InstallerSeams seams)
 
 QStringList InstallerRig::leftover_temp_folders() const
 {
-    return QDir(env.file(QStringLiteral("tmp"))).entryList({QStringLiteral("vadovada_install_*")},
-                                                           QDir::Dirs | QDir::Hidden);
+    return QDir(env.file(QStringLiteral("tmp")))
+        .entryList({QStringLiteral("vadovada_install_*")}, QDir::Dirs | QDir::Hidden);
 }
 
 QByteArray InstallerRig::library_file(const QString &relative) const

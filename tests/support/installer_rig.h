@@ -25,8 +25,8 @@ struct WorkerRun
 class InstallerRig
 {
 public:
-    InstallerRig();                        // on a test environment of its own
-    explicit InstallerRig(TestEnv &env);   // on the caller's
+    InstallerRig(); // on a test environment of its own
+    explicit InstallerRig(TestEnv &env); // on the caller's
 
     // Polyboard 8 with Folders\Library = <root>/PB8/Methods (created).
     QString library() const { return m_library; }

@@ -6,5 +6,5 @@
 #include <QString>
 #include <QTest>
 
-#define QCOMPARE_JSON(actual, expected)                                                                              \
+#define QCOMPARE_JSON(actual, expected)                                                                                \
     QCOMPARE(QString::fromStdString(Json(actual).dump()), QString::fromStdString(Json(expected).dump()))

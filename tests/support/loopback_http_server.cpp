@@ -86,14 +86,9 @@ void LoopbackHttpServer::on_ready_read(QTcpSocket *socket)
 
         const ScriptedReply reply = m_handler(request);
         switch (reply.kind) {
-        case ScriptedReply::Kind::Respond:
-            respond(socket, reply);
-            return;
-        case ScriptedReply::Kind::Silent:
-            return;
-        case ScriptedReply::Kind::Hold:
-            m_held.append({socket, reply});
-            return;
+        case ScriptedReply::Kind::Respond: respond(socket, reply); return;
+        case ScriptedReply::Kind::Silent: return;
+        case ScriptedReply::Kind::Hold: m_held.append({socket, reply}); return;
         }
     }
 }

@@ -19,7 +19,7 @@ struct RecordedRequest
 {
     QByteArray method;
     QByteArray path;
-    QMap<QByteArray, QByteArray> headers;   // names in lower case
+    QMap<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
 };
 
@@ -31,10 +31,10 @@ struct ScriptedReply
     QByteArray body = R"({"status": "success"})";
     // Sent after the status line; "Content-Type: application/json" unless one is given here.
     QList<QPair<QByteArray, QByteArray>> headers;
-    qint64 piece_bytes = 0;      // > 0: the body goes out in pieces of this size ...
-    int piece_interval_ms = 0;   // ... one every this many milliseconds
-    qint64 close_after = -1;     // >= 0: the connection closes after this many body bytes
-    bool unannounced = false;    // no Content-Length: the body ends when the connection closes
+    qint64 piece_bytes = 0; // > 0: the body goes out in pieces of this size ...
+    int piece_interval_ms = 0; // ... one every this many milliseconds
+    qint64 close_after = -1; // >= 0: the connection closes after this many body bytes
+    bool unannounced = false; // no Content-Length: the body ends when the connection closes
 
     ScriptedReply &with_header(const QByteArray &name, const QByteArray &value)
     {
@@ -58,7 +58,10 @@ struct ScriptedReply
         return *this;
     }
 
-    static ScriptedReply json(int status, const QByteArray &body) { return {Kind::Respond, status, body, {}, 0, 0, -1, false}; }
+    static ScriptedReply json(int status, const QByteArray &body)
+    {
+        return {Kind::Respond, status, body, {}, 0, 0, -1, false};
+    }
     static ScriptedReply silent() { return {Kind::Silent, 0, {}, {}, 0, 0, -1, false}; }
     static ScriptedReply held(int status = 200, const QByteArray &body = R"({"status": "success"})")
     {
@@ -82,7 +85,7 @@ public:
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requests_to(const QByteArray &path) const;
     int held_count() const { return int(m_held.size()); }
-    void release_held();   // sends every held reply
+    void release_held(); // sends every held reply
 
     // A port on 127.0.0.1 where nothing listens (connection refused).
     static quint16 closed_port();

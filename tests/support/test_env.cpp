@@ -26,9 +26,18 @@ TestEnv::~TestEnv()
     }
 }
 
-QString TestEnv::local_app_data() const { return m_dir.filePath(QStringLiteral("localappdata")); }
-QString TestEnv::user_folder() const { return local_app_data() + QStringLiteral("/VADovada"); }
-QString TestEnv::file(const QString &relative) const { return m_dir.filePath(relative); }
+QString TestEnv::local_app_data() const
+{
+    return m_dir.filePath(QStringLiteral("localappdata"));
+}
+QString TestEnv::user_folder() const
+{
+    return local_app_data() + QStringLiteral("/VADovada");
+}
+QString TestEnv::file(const QString &relative) const
+{
+    return m_dir.filePath(relative);
+}
 
 void TestEnv::write_service_settings(const QByteArray &ini_text) const
 {

@@ -16,9 +16,9 @@ public:
     TestEnv &operator=(const TestEnv &) = delete;
 
     QString root() const { return m_dir.path(); }
-    QString local_app_data() const;   // $LOCALAPPDATA
-    QString user_folder() const;      // $LOCALAPPDATA/VADovada
-    QString file(const QString &relative) const;   // root()/relative
+    QString local_app_data() const; // $LOCALAPPDATA
+    QString user_folder() const; // $LOCALAPPDATA/VADovada
+    QString file(const QString &relative) const; // root()/relative
     // Writes "vadovada_service.ini" into the user folder (made when missing).
     void write_service_settings(const QByteArray &ini_text) const;
     void set(const char *name, const QString &value);

@@ -24,8 +24,9 @@ namespace {
 bool takes_value(const QByteArray &option)
 {
     static const QList<QByteArray> options = {
-        "-o", "-eventdelay", "-keydelay", "-mousedelay", "-maxwarnings", "-perfcounter", "-minimumvalue",
-        "-minimumtotal", "-iterations", "-median", "-seed", "-platform", "-import", "-plugins", "-input",
+        "-o",           "-eventdelay",   "-keydelay",     "-mousedelay", "-maxwarnings",
+        "-perfcounter", "-minimumvalue", "-minimumtotal", "-iterations", "-median",
+        "-seed",        "-platform",     "-import",       "-plugins",    "-input",
         "-translation", "-file-selector"};
     return options.contains(option);
 }
@@ -52,7 +53,7 @@ bool has_function(const QMetaObject &meta, const QByteArray &name)
 
 struct Arguments
 {
-    QList<QByteArray> options;   // in order, each with its value
+    QList<QByteArray> options; // in order, each with its value
     QList<QByteArray> names;
 };
 
@@ -160,7 +161,7 @@ public:
     }
 
 private:
-    QList<qsizetype> m_targets;   // indexes of the values of "-o" that name files
+    QList<qsizetype> m_targets; // indexes of the values of "-o" that name files
     std::map<qsizetype, QList<QByteArray>> m_parts;
     QTemporaryDir m_dir;
 };
@@ -190,7 +191,7 @@ int run(int argc, char **argv, std::initializer_list<TestClass> listed)
         return 0;
     }
     if (args.options.contains("-help") || args.options.contains("-perfcounterlist"))
-        return exec(classes.front(), argv[0], args.options, {});   // QtTest prints and exits
+        return exec(classes.front(), argv[0], args.options, {}); // QtTest prints and exits
     if (args.options.contains("-datatags") && classes.size() > 1)
         return print_data_tags(classes, argc, argv);
 
@@ -204,7 +205,7 @@ int run(int argc, char **argv, std::initializer_list<TestClass> listed)
                 found = true;
             }
         if (!found)
-            names.front().append(name);   // QtTest reports it
+            names.front().append(name); // QtTest reports it
     }
     std::vector<size_t> running;
     for (size_t i = 0; i < classes.size(); ++i)

@@ -22,7 +22,7 @@ namespace vd_test {
 
 struct TestClass
 {
-    const QMetaObject *meta;   // its test functions, without making one
+    const QMetaObject *meta; // its test functions, without making one
     std::function<std::unique_ptr<QObject>()> make;
 };
 

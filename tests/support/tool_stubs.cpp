@@ -22,8 +22,7 @@ QByteArray read_all(const QString &path)
 
 } // namespace
 
-ToolStubs::ToolStubs(TestEnv &env)
-    : m_bin(env.file(QStringLiteral("bin")))
+ToolStubs::ToolStubs(TestEnv &env) : m_bin(env.file(QStringLiteral("bin")))
 {
     QDir().mkpath(m_bin);
     env.set("PATH", m_bin);
@@ -34,10 +33,10 @@ void ToolStubs::write(const QString &tool, const QString &body)
     const QString log = quoted(m_bin + u'/' + tool + QStringLiteral(".calls"));
     QString script = QStringLiteral("#!/bin/sh\nPATH=/usr/bin:/bin\n");
     script += QStringLiteral("sep=''; for a in \"$@\"; do printf '%s%s' \"$sep\" \"$a\"; sep='|'; done >> ") + log
-              + QStringLiteral("\necho >> ") + log + u'\n';
+        + QStringLiteral("\necho >> ") + log + u'\n';
     if (tool == QLatin1String("reg.exe"))
         script += QStringLiteral("[ -n \"$2\" ] && cp \"$2\" ") + quoted(m_bin + QStringLiteral("/reg_input"))
-                  + QStringLiteral(" 2>/dev/null\n");
+            + QStringLiteral(" 2>/dev/null\n");
     script += body;
     const QString path = m_bin + u'/' + tool;
     QFile file(path);
@@ -57,8 +56,9 @@ void ToolStubs::prints(const QString &tool, const QString &out, int exit_code, c
             qFatal("cannot write %s", qPrintable(path));
         f.write(text.toLocal8Bit());
     }
-    write(tool, QStringLiteral("cat ") + quoted(out_file) + QStringLiteral("\ncat ") + quoted(err_file)
-                    + QStringLiteral(" >&2\nexit ") + QString::number(exit_code) + u'\n');
+    write(tool,
+          QStringLiteral("cat ") + quoted(out_file) + QStringLiteral("\ncat ") + quoted(err_file)
+              + QStringLiteral(" >&2\nexit ") + QString::number(exit_code) + u'\n');
 }
 
 void ToolStubs::hangs(const QString &tool)
@@ -68,7 +68,9 @@ void ToolStubs::hangs(const QString &tool)
 
 void ToolStubs::imports(const QString &tool)
 {
-    write(tool, QStringLiteral("exec ") + quoted(QStringLiteral(VD_BUILD_DIR "/tools/reg.exe")) + QStringLiteral(" \"$@\"\n"));
+    write(tool,
+          QStringLiteral("exec ") + quoted(QStringLiteral(VD_BUILD_DIR "/tools/reg.exe"))
+              + QStringLiteral(" \"$@\"\n"));
 }
 
 void ToolStubs::remove(const QString &tool)

@@ -20,17 +20,14 @@ zip_int64_t zero_callback(void *userdata, void *data, zip_uint64_t len, zip_sour
 {
     auto *z = static_cast<ZeroSource *>(userdata);
     switch (cmd) {
-    case ZIP_SOURCE_OPEN:
-        z->position = 0;
-        return 0;
+    case ZIP_SOURCE_OPEN: z->position = 0; return 0;
     case ZIP_SOURCE_READ: {
         const qint64 n = qMin<qint64>(qint64(len), z->size - z->position);
         std::memset(data, 0, size_t(n));
         z->position += n;
         return n;
     }
-    case ZIP_SOURCE_CLOSE:
-        return 0;
+    case ZIP_SOURCE_CLOSE: return 0;
     case ZIP_SOURCE_STAT: {
         auto *st = static_cast<zip_stat_t *>(data);
         zip_stat_init(st);
@@ -38,15 +35,10 @@ zip_int64_t zero_callback(void *userdata, void *data, zip_uint64_t len, zip_sour
         st->valid |= ZIP_STAT_SIZE;
         return sizeof(zip_stat_t);
     }
-    case ZIP_SOURCE_ERROR:
-        return 2 * sizeof(int);
-    case ZIP_SOURCE_FREE:
-        delete z;
-        return 0;
-    case ZIP_SOURCE_SUPPORTS:
-        return ZIP_SOURCE_SUPPORTS_READABLE;
-    default:
-        return -1;
+    case ZIP_SOURCE_ERROR: return 2 * sizeof(int);
+    case ZIP_SOURCE_FREE: delete z; return 0;
+    case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_READABLE;
+    default: return -1;
     }
 }
 
@@ -56,7 +48,7 @@ struct ZipBuilder::Private
 {
     zip_source_t *out = nullptr;
     zip_t *archive = nullptr;
-    std::list<QByteArray> keep;   // entry data lives until the archive is written
+    std::list<QByteArray> keep; // entry data lives until the archive is written
     std::time_t when = 0;
 
     void dated(zip_int64_t index)
@@ -66,8 +58,7 @@ struct ZipBuilder::Private
     }
 };
 
-ZipBuilder::ZipBuilder()
-    : d(std::make_unique<Private>())
+ZipBuilder::ZipBuilder() : d(std::make_unique<Private>())
 {
     zip_error_t error;
     zip_error_init(&error);

@@ -37,9 +37,15 @@ std::mutex g_observer_mutex;
 FileStepObserver g_observer;
 std::atomic<bool> g_observed{false};
 
-QByteArray native(const QString &path) { return QFile::encodeName(path); }
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
 
-QString errno_text(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+QString errno_text(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
 
 VoidResult failure(const QString &path, int err)
 {
@@ -50,7 +56,7 @@ QString new_temp_path(const QString &target)
 {
     const QFileInfo info(target);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".")
-           + QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".tmp");
+        + QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".tmp");
 }
 
 // An empty temporary file this young may belong to a writer that has created
@@ -208,14 +214,12 @@ int remove_stale_temp_files_of(const QStringList &targets)
         const QFileInfo info(target);
         names_by_folder[info.absolutePath()].insert(info.fileName());
     }
-    static const QRegularExpression temp_name(
-        QStringLiteral("\\A\\.(.+)\\.[0-9a-f]{12}\\.tmp(\\.[A-Za-z0-9]{6})?\\z"));
+    static const QRegularExpression temp_name(QStringLiteral("\\A\\.(.+)\\.[0-9a-f]{12}\\.tmp(\\.[A-Za-z0-9]{6})?\\z"));
     int removed = 0;
     for (auto it = names_by_folder.cbegin(); it != names_by_folder.cend(); ++it) {
         const QDir folder(it.key());
-        const QStringList candidates =
-            folder.entryList({QStringLiteral(".*.tmp"), QStringLiteral(".*.tmp.??????")},
-                             QDir::Files | QDir::Hidden | QDir::System);
+        const QStringList candidates = folder.entryList({QStringLiteral(".*.tmp"), QStringLiteral(".*.tmp.??????")},
+                                                        QDir::Files | QDir::Hidden | QDir::System);
         for (const QString &candidate : candidates) {
             const QRegularExpressionMatch match = temp_name.match(candidate);
             if (!match.hasMatch() || !it.value().contains(match.captured(1)))
@@ -266,8 +270,7 @@ VoidResult write_file_atomic(const QString &path, const QByteArray &data)
     return success();
 }
 
-TempPathCommit::TempPathCommit(QString target, StaleFiles stale)
-    : m_target(std::move(target))
+TempPathCommit::TempPathCommit(QString target, StaleFiles stale) : m_target(std::move(target))
 {
     if (stale == StaleFiles::RemoveNow)
         remove_stale_temp_files(m_target);
@@ -285,15 +288,15 @@ TempPathCommit::TempPathCommit(QString target, StaleFiles stale)
 namespace {
 
 std::mutex g_replaced_mutex;
-std::vector<int> g_replaced;   // descriptors of replaced files, for close_replaced_files()
-std::atomic<size_t> g_held_targets{0};   // of hold_target(), open until close_replaced_files()
+std::vector<int> g_replaced; // descriptors of replaced files, for close_replaced_files()
+std::atomic<size_t> g_held_targets{0}; // of hold_target(), open until close_replaced_files()
 
 } // namespace
 
 size_t open_files_allowed()
 {
 #ifdef _WIN32
-    return 8192;   // the C runtime's descriptors
+    return 8192; // the C runtime's descriptors
 #else
     struct rlimit limits;
     if (::getrlimit(RLIMIT_NOFILE, &limits) != 0 || limits.rlim_cur == RLIM_INFINITY)
@@ -379,7 +382,7 @@ int TempPathCommit::own_descriptor() const
     if (m_lock_fd < 0)
         return -1;
 #ifdef _WIN32
-    return m_lock_fd;   // held against deletion and renames: it stays the file at temp_path()
+    return m_lock_fd; // held against deletion and renames: it stays the file at temp_path()
 #else
     if (m_written_here)
         return m_lock_fd;
@@ -387,8 +390,8 @@ int TempPathCommit::own_descriptor() const
     // descriptor on the old one.
     struct stat held;
     struct stat named;
-    if (::fstat(m_lock_fd, &held) != 0 || ::stat(native(m_temp).constData(), &named) != 0
-        || held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+    if (::fstat(m_lock_fd, &held) != 0 || ::stat(native(m_temp).constData(), &named) != 0 || held.st_dev != named.st_dev
+        || held.st_ino != named.st_ino)
         return -1;
     return m_lock_fd;
 #endif
@@ -414,7 +417,7 @@ bool TempPathCommit::finish()
     const int fd = own_descriptor();
     if (fd < 0)
         return make_durable();
-    m_written_here = true;   // the file is checked once: nothing writes it any more
+    m_written_here = true; // the file is checked once: nothing writes it any more
     // Only a start: the data goes to disk while the next file is drawn, and
     // flush_together() or make_durable() waits for it. A file system that
     // cannot do this loses nothing: the wait writes it.
@@ -613,10 +616,9 @@ std::vector<int> flush_together(const std::vector<TempPathCommit *> &files)
         // asked for its own. The kernel tells a file's failed write-back
         // once, to the first wait that asks: such a file is not flushed
         // again, which would find nothing left to write and succeed.
-        const unsigned int wait =
-            way == FlushWay::OwnData
-                ? SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER
-                : SYNC_FILE_RANGE_WAIT_BEFORE;
+        const unsigned int wait = way == FlushWay::OwnData
+            ? SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER
+            : SYNC_FILE_RANGE_WAIT_BEFORE;
         for (size_t i : group.members) {
             int err = injected_data_wait_fault(files[i]->target());
             if (err == 0 && ::sync_file_range(files[i]->m_lock_fd, 0, 0, wait) != 0)
@@ -624,7 +626,7 @@ std::vector<int> flush_together(const std::vector<TempPathCommit *> &files)
             if (err == 0)
                 files[i]->m_state = TempPathCommit::State::Durable;
             else if (err == ENOSYS || err == EINVAL || err == ESPIPE)
-                flush_one(i);   // no such wait here: nothing was told yet
+                flush_one(i); // no such wait here: nothing was told yet
             else
                 errors[i] = err;
         }

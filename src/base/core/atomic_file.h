@@ -82,10 +82,10 @@ private:
 
     QString m_target;
     QString m_temp;
-    int m_lock_fd = -1;   // holds the temporary file locked while it is written
-    int m_target_fd = -1;   // hold_target(): the file the rename replaces
+    int m_lock_fd = -1; // holds the temporary file locked while it is written
+    int m_target_fd = -1; // hold_target(): the file the rename replaces
     int m_create_errno = 0;
-    bool m_written_here = false;   // write() made the content: the descriptor is the file's
+    bool m_written_here = false; // write() made the content: the descriptor is the file's
     State m_state = State::Open;
     bool m_committed = false;
 };

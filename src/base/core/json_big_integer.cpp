@@ -15,13 +15,13 @@ using Bytes = Json::binary_t::container_type;
 // copy of the text, with kStandIn and blanks (the same length, so every later
 // byte keeps its position), and its digits wait in `digits`, in text order;
 // a kStandIn already in the text waits there as itself.
-constexpr std::string_view kStandIn = "1000000000000000000000000";   // beyond 64 bits: a float token
+constexpr std::string_view kStandIn = "1000000000000000000000000"; // beyond 64 bits: a float token
 
 struct StandIns
 {
     std::string text;
     std::deque<std::string> digits;
-    std::optional<std::size_t> float_too_large;   // first byte (from 1) of a float token no double holds
+    std::optional<std::size_t> float_too_large; // first byte (from 1) of a float token no double holds
 };
 
 bool is_digit(char c)
@@ -72,7 +72,7 @@ StandIns stand_in_huge_integers(std::string_view text)
         const std::string_view digits = text.substr(first_digit, int_end - first_digit);
         const std::optional<double> value = numbers::parse_float(token);
         const bool too_large = value && !std::isfinite(*value);
-        if (int_end != i) {   // a fraction or an exponent
+        if (int_end != i) { // a fraction or an exponent
             if (too_large && !out.float_too_large)
                 out.float_too_large = start + 1;
             continue;
@@ -242,7 +242,7 @@ Json parse_json_keeping_integers(std::string_view text)
     try {
         return parse_with(text, nullptr);
     } catch (const Json::out_of_range &e) {
-        if (e.id != 406)   // "number overflow": the one the stand-ins answer
+        if (e.id != 406) // "number overflow": the one the stand-ins answer
             throw;
     }
     StandIns prepared = stand_in_huge_integers(text);

@@ -19,7 +19,10 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Checks the decimal grammar: [sign] (digits [. digits*] | . digits) [(e|E) [sign] digits]
 bool validDecimal(std::string_view s, char point)
@@ -28,10 +31,16 @@ bool validDecimal(std::string_view s, char point)
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
         ++i;
     size_t intDigits = 0, fracDigits = 0;
-    while (i < s.size() && isDigit(s[i])) { ++i; ++intDigits; }
+    while (i < s.size() && isDigit(s[i])) {
+        ++i;
+        ++intDigits;
+    }
     if (i < s.size() && s[i] == point) {
         ++i;
-        while (i < s.size() && isDigit(s[i])) { ++i; ++fracDigits; }
+        while (i < s.size() && isDigit(s[i])) {
+            ++i;
+            ++fracDigits;
+        }
     }
     if (intDigits + fracDigits == 0)
         return false;
@@ -40,7 +49,10 @@ bool validDecimal(std::string_view s, char point)
         if (i < s.size() && (s[i] == '+' || s[i] == '-'))
             ++i;
         size_t expDigits = 0;
-        while (i < s.size() && isDigit(s[i])) { ++i; ++expDigits; }
+        while (i < s.size() && isDigit(s[i])) {
+            ++i;
+            ++expDigits;
+        }
         if (expDigits == 0)
             return false;
     }
@@ -74,7 +86,7 @@ long long decimal_magnitude(std::string_view s)
         return exponent + (long long)(whole.size() - first) - 1;
     const size_t leading = fraction.find_first_not_of('0');
     if (leading == std::string_view::npos)
-        return std::numeric_limits<long long>::min();   // zero never overflows
+        return std::numeric_limits<long long>::min(); // zero never overflows
     return exponent - (long long)leading - 1;
 }
 
@@ -136,7 +148,7 @@ std::optional<std::string> plain_amount(std::string_view s)
     }
     const size_t comma = s.rfind(',');
     if (comma == std::string_view::npos)
-        return std::string(out) + std::string(s);   // the strict reader decides
+        return std::string(out) + std::string(s); // the strict reader decides
     const size_t point = s.rfind('.');
     const bool comma_last = point == std::string_view::npos || comma > point;
     const size_t mark = comma_last ? comma : point;

@@ -28,8 +28,14 @@
 #define LOCK_NB 4
 #define LOCK_UN 8
 
-inline int flock(int, int) { return 0; }
-inline int fchmod(int, int) { return 0; }
+inline int flock(int, int)
+{
+    return 0;
+}
+inline int fchmod(int, int)
+{
+    return 0;
+}
 
 // FlushFileBuffers needs a handle with write access.
 inline int fsync(int fd)
@@ -49,8 +55,9 @@ constexpr int kSyncOpenFlags = O_RDWR | O_BINARY;
 // Creates `path` (never an existing one) for writing, held against deletion.
 inline int win_create_held(const QString &path)
 {
-    const HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h =
+        CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         errno = GetLastError() == ERROR_FILE_EXISTS ? EEXIST : GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
         return -1;

@@ -22,11 +22,19 @@ public:
     QString error() const { return ok() ? QString() : std::get<Error>(m_data).text; }
 
 private:
-    struct Error { QString text; };
+    struct Error
+    {
+        QString text;
+    };
     explicit Result(Error e) : m_data(std::move(e)) {}
     std::variant<T, Error> m_data;
 };
 
-struct Done {};
+struct Done
+{
+};
 using VoidResult = Result<Done>;
-inline VoidResult success() { return VoidResult(Done{}); }
+inline VoidResult success()
+{
+    return VoidResult(Done{});
+}

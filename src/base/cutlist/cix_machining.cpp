@@ -13,17 +13,17 @@
 namespace cix {
 namespace {
 
-constexpr double kRouteDepth = 18.0;     // routes and saw cuts without DP
+constexpr double kRouteDepth = 18.0; // routes and saw cuts without DP
 constexpr double kBoreDepth = 10.0;
 constexpr double kBoreDiameter = 5.0;
-constexpr double kGrooveDepth = 8.0;     // PROFUNDIDAD_RANURA_DEFECTO
+constexpr double kGrooveDepth = 8.0; // PROFUNDIDAD_RANURA_DEFECTO
 constexpr double kGrooveTool = 4.0;
-constexpr double kClusterReach = 20.0;   // mm between passes of one groove
+constexpr double kClusterReach = 20.0; // mm between passes of one groove
 
 struct ReadFailure
 {
-    QString text;   // for the log
-    QString user;   // for the user, in Spanish
+    QString text; // for the log
+    QString user; // for the user, in Spanish
 };
 
 const QString kOutOfRange = QStringLiteral("un valor está fuera de rango");
@@ -113,7 +113,7 @@ QString unreadable_number_reason(const QString &token)
     const bool has_digit = std::any_of(token.begin(), token.end(), [](QChar c) { return c.isDigit(); });
     const bool well_formed = token.count(QLatin1Char('.')) <= 1 && has_digit;
     return QStringLiteral("el número '") + shown
-           + (well_formed ? QStringLiteral("' es demasiado grande") : QStringLiteral("' no es válido"));
+        + (well_formed ? QStringLiteral("' es demasiado grande") : QStringLiteral("' no es válido"));
 }
 
 QString normalize_side(const QString &side)
@@ -128,10 +128,7 @@ QString normalize_side(const QString &side)
 class Steps
 {
 public:
-    Steps(const ScanResult &scan, std::string_view text, Machining &out)
-        : m_scan(scan), m_text(text), m_out(out)
-    {
-    }
+    Steps(const ScanResult &scan, std::string_view text, Machining &out) : m_scan(scan), m_text(text), m_out(out) {}
 
     void run()
     {
@@ -234,14 +231,12 @@ private:
                     const auto xe = value(b, KeyXE), ye = value(b, KeyYE);
                     const auto xc = value(b, KeyXC), yc = value(b, KeyYC);
                     if (xe && ye && xc && yc)
-                        open_elements.push_back(
-                            {PathElement::Arc, b.dir == ArcDir::CW, *xe, *ye, *xc, *yc});
+                        open_elements.push_back({PathElement::Arc, b.dir == ArcDir::CW, *xe, *ye, *xc, *yc});
                 } else if (b.has(HasEndPath)) {
                     if (!open_elements.empty()) {
                         open.first = uint32_t(m_out.elements.size());
                         open.count = uint32_t(open_elements.size());
-                        m_out.elements.insert(m_out.elements.end(), open_elements.begin(),
-                                              open_elements.end());
+                        m_out.elements.insert(m_out.elements.end(), open_elements.begin(), open_elements.end());
                         m_out.routes.push_back(open);
                     }
                     open_elements.clear();
@@ -350,8 +345,7 @@ private:
         groove_block(clusters);
         for (const Cluster &c : clusters) {
             const ClusterBox box = widened_box(c);
-            m_out.groove_rects.push_back(
-                {box.min_x, box.min_y, box.max_x - box.min_x, box.max_y - box.min_y, box.dp});
+            m_out.groove_rects.push_back({box.min_x, box.min_y, box.max_x - box.min_x, box.max_y - box.min_y, box.dp});
         }
     }
 

@@ -50,13 +50,13 @@ struct GrooveRect
 struct Machining
 {
     double lpx = 0.0, lpy = 0.0;
-    std::vector<Route> routes;          // in the order in which they end in the file
-    std::vector<PathElement> elements;  // the path elements of all routes
-    std::vector<Bore> bores;            // file order
+    std::vector<Route> routes; // in the order in which they end in the file
+    std::vector<PathElement> elements; // the path elements of all routes
+    std::vector<Bore> bores; // file order
     std::vector<GrooveRect> groove_rects;
 
-    int hinge_count = 0;        // no hinge block when 0
-    QString hinge_side;         // stored form: "L2" or "A2"
+    int hinge_count = 0; // no hinge block when 0
+    QString hinge_side; // stored form: "L2" or "A2"
 
     bool perfilar = false, mecanizado_interior = false, chaflan = false;
 
@@ -83,8 +83,7 @@ struct Machining
 Result<Machining> read_cix_machining(const QByteArray &content, QString *user_reason = nullptr);
 
 // Same, reusing the caller's scan buffer (one per thread keeps allocations down).
-Result<Machining> read_cix_machining(const QByteArray &content, ScanResult &scratch,
-                                     QString *user_reason = nullptr);
+Result<Machining> read_cix_machining(const QByteArray &content, ScanResult &scratch, QString *user_reason = nullptr);
 
 // `clean_num` for the whole numbers the groove step gives: their decimal text.
 QString clean_num(double whole);

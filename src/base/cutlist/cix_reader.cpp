@@ -18,10 +18,7 @@ constexpr double kDefaultThickness = 18.0;
 class ObjectBuilder
 {
 public:
-    explicit ObjectBuilder(size_t size) : m_json(Json::value_t::object)
-    {
-        members().reserve(size);
-    }
+    explicit ObjectBuilder(size_t size) : m_json(Json::value_t::object) { members().reserve(size); }
     ObjectBuilder &add(const char *key, Json value)
     {
         members().emplace_back(key, std::move(value));
@@ -38,12 +35,9 @@ private:
 Json path_element_json(const cix::PathElement &e)
 {
     switch (e.type) {
-    case cix::PathElement::Start:
-        return ObjectBuilder(3).add("type", "start").add("x", e.x).add("y", e.y).take();
-    case cix::PathElement::Line:
-        return ObjectBuilder(3).add("type", "line").add("x", e.x).add("y", e.y).take();
-    case cix::PathElement::Arc:
-        break;
+    case cix::PathElement::Start: return ObjectBuilder(3).add("type", "start").add("x", e.x).add("y", e.y).take();
+    case cix::PathElement::Line: return ObjectBuilder(3).add("type", "line").add("x", e.x).add("y", e.y).take();
+    case cix::PathElement::Arc: break;
     }
     return ObjectBuilder(6)
         .add("type", "arc")
@@ -87,9 +81,8 @@ Json::array_t &list_member(Json &map, const char *key)
 // White space as a Unicode regular expression's \s sees it.
 bool is_space(char32_t c)
 {
-    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0
-        || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F
-        || c == 0x205F || c == 0x3000;
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680
+        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // Reads the decimal digits u[from, to) (any script's digits, with an ASCII point).
@@ -141,10 +134,8 @@ void apply_cix_machining(Pieza &pieza, const cix::Machining &m)
     plano["rutas"] = routes_json(m);
 
     if (m.hinge_count > 0) {
-        pieza.bisagra = ObjectBuilder(2)
-                            .add("lado", m.hinge_side.toStdString())
-                            .add("cant", std::to_string(m.hinge_count))
-                            .take();
+        pieza.bisagra =
+            ObjectBuilder(2).add("lado", m.hinge_side.toStdString()).add("cant", std::to_string(m.hinge_count)).take();
     }
     if (m.special_cut()) {
         pieza.corte = m.special_cut_text();
@@ -156,16 +147,10 @@ void apply_cix_machining(Pieza &pieza, const cix::Machining &m)
     auto &taladros = list_member(plano, "taladros");
     taladros.reserve(taladros.size() + m.bores.size());
     for (const cix::Bore &b : m.bores)
-        taladros.push_back(
-            ObjectBuilder(4).add("x", b.x).add("y", b.y).add("dp", b.dp).add("dia", b.dia).take());
+        taladros.push_back(ObjectBuilder(4).add("x", b.x).add("y", b.y).add("dp", b.dp).add("dia", b.dia).take());
 
     if (m.groove == cix::Machining::Groove::Several) {
-        pieza.ranura = ObjectBuilder(4)
-                           .add("lado", "MULTI")
-                           .add("dist", "*")
-                           .add("prof", "*")
-                           .add("esp", "*")
-                           .take();
+        pieza.ranura = ObjectBuilder(4).add("lado", "MULTI").add("dist", "*").add("prof", "*").add("esp", "*").take();
         pieza.corte = QStringLiteral("ATENCIÓN: Pieza con múltiples ranuras");
         pieza.requiere_plano = true;
     } else if (m.groove == cix::Machining::Groove::One) {
@@ -178,19 +163,14 @@ void apply_cix_machining(Pieza &pieza, const cix::Machining &m)
     }
     auto &cortes = list_member(plano, "cortes");
     for (const cix::GrooveRect &r : m.groove_rects)
-        cortes.push_back(ObjectBuilder(5)
-                             .add("x", r.x)
-                             .add("y", r.y)
-                             .add("w", r.w)
-                             .add("h", r.h)
-                             .add("dp", r.dp)
-                             .take());
+        cortes.push_back(
+            ObjectBuilder(5).add("x", r.x).add("y", r.y).add("w", r.w).add("h", r.h).add("dp", r.dp).take());
 
     pieza.enriquecida_con_cix = m.changes_piece();
 }
 
-bool enrich_pieza_from_cix(Pieza &pieza, const QByteArray &content, const QString &file_name,
-                           const Json &ranura_config, QString *user_reason)
+bool enrich_pieza_from_cix(Pieza &pieza, const QByteArray &content, const QString &file_name, const Json &ranura_config,
+                           QString *user_reason)
 {
     Q_UNUSED(ranura_config); // accepted for the groove settings; the reader does not need them
     thread_local cix::ScanResult scratch;
@@ -198,8 +178,8 @@ bool enrich_pieza_from_cix(Pieza &pieza, const QByteArray &content, const QStrin
     if (scratch.blocks.capacity() > 65536)
         scratch.blocks = {}; // an unusually large file: do not keep its buffer for the thread's life
     if (!machining) {
-        vdlog::warning(QStringLiteral("Error extrayendo mecanizados de ") + file_name
-                       + QStringLiteral(": ") + machining.error());
+        vdlog::warning(QStringLiteral("Error extrayendo mecanizados de ") + file_name + QStringLiteral(": ")
+                       + machining.error());
         return false;
     }
     const double thickness = panel_thickness_from_material(pieza.mat);

@@ -22,8 +22,8 @@
 // `file_name` is the last component of the file's path (for the warning only).
 // `ranura_config` is the import's groove settings ({"dist": text}); not read.
 // On failure `user_reason`, when given, gets the reason in Spanish for the user.
-bool enrich_pieza_from_cix(Pieza &pieza, const QByteArray &content, const QString &file_name,
-                           const Json &ranura_config, QString *user_reason = nullptr);
+bool enrich_pieza_from_cix(Pieza &pieza, const QByteArray &content, const QString &file_name, const Json &ranura_config,
+                           QString *user_reason = nullptr);
 
 // The reason, in Spanish for the user, why the CIX file at `path` could not be
 // opened or read ("el archivo ya no existe", "no hay permiso para leerlo"...).

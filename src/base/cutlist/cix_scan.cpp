@@ -19,7 +19,10 @@ namespace {
 // one division gives the correctly rounded value of a short decimal run.
 constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-inline bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool is_ascii_digit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
 inline bool is_ascii_word(unsigned char c)
 {
     return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
@@ -34,8 +37,7 @@ char32_t decode_utf8_at(const unsigned char *s)
         return char32_t(s[0] & 0x1F) << 6 | (s[1] & 0x3F);
     if (s[0] < 0xF0)
         return char32_t(s[0] & 0x0F) << 12 | char32_t(s[1] & 0x3F) << 6 | (s[2] & 0x3F);
-    return char32_t(s[0] & 0x07) << 18 | char32_t(s[1] & 0x3F) << 12 | char32_t(s[2] & 0x3F) << 6
-           | (s[3] & 0x3F);
+    return char32_t(s[0] & 0x07) << 18 | char32_t(s[1] & 0x3F) << 12 | char32_t(s[2] & 0x3F) << 6 | (s[3] & 0x3F);
 }
 
 // A word character as a Unicode regular expression sees it: letters, numbers, '_'.
@@ -48,8 +50,7 @@ class Scanner
 {
 public:
     Scanner(std::string_view text, ScanResult &out)
-        : m_p(reinterpret_cast<const unsigned char *>(text.data())), m_n(text.size()), m_text(text),
-          m_out(out)
+        : m_p(reinterpret_cast<const unsigned char *>(text.data())), m_n(text.size()), m_text(text), m_out(out)
     {
     }
 
@@ -140,8 +141,7 @@ private:
                 ++i;
                 continue;
             }
-            if (pc == 'i' && t == 0xC4 && i + 1 < m_n && (m_p[i + 1] == 0xB0 || m_p[i + 1] == 0xB1)
-                && utf8()) {
+            if (pc == 'i' && t == 0xC4 && i + 1 < m_n && (m_p[i + 1] == 0xB0 || m_p[i + 1] == 0xB1) && utf8()) {
                 i += 2;
                 continue;
             }
@@ -215,8 +215,7 @@ private:
             slot.state = Value::Number;
             return;
         }
-        slot.state = read_run(m_text.substr(start, i - start), slot.number) ? Value::Number
-                                                                             : Value::Unreadable;
+        slot.state = read_run(m_text.substr(start, i - start), slot.number) ? Value::Number : Value::Unreadable;
     }
 
     void on_equals(size_t q)
@@ -260,9 +259,7 @@ private:
                 note(b.values[KeyY], q);
             on_layer(b, ke, q, form);
             break;
-        case 'y':
-            on_layer(b, ke, q, form);
-            break;
+        case 'y': on_layer(b, ke, q, form); break;
         case 'E':
             if (ke >= 2 && (m_p[ke - 2] == 'X' || m_p[ke - 2] == 'Y') && boundary_before(ke - 2))
                 note(b.values[m_p[ke - 2] == 'X' ? KeyXE : KeyYE], q);
@@ -297,8 +294,7 @@ private:
                     b.flags |= HasDia35;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -369,8 +365,7 @@ private:
             else if (starts_with(s, "BG"))
                 b.flags |= HasBg;
             break;
-        default:
-            break;
+        default: break;
         }
     }
 

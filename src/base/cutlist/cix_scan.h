@@ -22,26 +22,26 @@ struct Value
 {
     enum State : uint8_t { Absent, Number, Unreadable };
     double number = 0.0;
-    uint32_t begin = 0;     // the run in the file, for the error text
+    uint32_t begin = 0; // the run in the file, for the error text
     uint32_t length = 0;
     State state = Absent;
 };
 
 enum BlockFlag : uint32_t {
-    HasRout = 1u << 0,        // "NAME=ROUT"
-    HasStartPoint = 1u << 1,  // "NAME=START_POINT"
-    HasLineEp = 1u << 2,      // "NAME=LINE_EP"
-    HasArcEpce = 1u << 3,     // "NAME=ARC_EPCE"
-    HasEndPath = 1u << 4,     // "NAME=ENDPATH"
-    HasCutG = 1u << 5,        // "NAME=CUT_G"
-    HasBore = 1u << 6,        // "NAME=BORE"
-    HasBg = 1u << 7,          // "NAME=BG"
-    HasTaladro = 1u << 8,     // LAY,VALUE="Taladro" or LAY="Taladro", exact case
-    LayRanura = 1u << 9,      // LAY[,VALUE]="Ranura", any case
-    LayChaflan = 1u << 10,    // LAY[,VALUE]="Chaflan", any case
-    LayPerfilar = 1u << 11,   // LAY[,VALUE]="Perfilar", any case
-    LayMecInt = 1u << 12,     // LAY[,VALUE]="Mecanizado Interior", any case
-    HasDia35 = 1u << 13,      // DIA[,VALUE]=35 not followed by a digit
+    HasRout = 1u << 0, // "NAME=ROUT"
+    HasStartPoint = 1u << 1, // "NAME=START_POINT"
+    HasLineEp = 1u << 2, // "NAME=LINE_EP"
+    HasArcEpce = 1u << 3, // "NAME=ARC_EPCE"
+    HasEndPath = 1u << 4, // "NAME=ENDPATH"
+    HasCutG = 1u << 5, // "NAME=CUT_G"
+    HasBore = 1u << 6, // "NAME=BORE"
+    HasBg = 1u << 7, // "NAME=BG"
+    HasTaladro = 1u << 8, // LAY,VALUE="Taladro" or LAY="Taladro", exact case
+    LayRanura = 1u << 9, // LAY[,VALUE]="Ranura", any case
+    LayChaflan = 1u << 10, // LAY[,VALUE]="Chaflan", any case
+    LayPerfilar = 1u << 11, // LAY[,VALUE]="Perfilar", any case
+    LayMecInt = 1u << 12, // LAY[,VALUE]="Mecanizado Interior", any case
+    HasDia35 = 1u << 13, // DIA[,VALUE]=35 not followed by a digit
 };
 
 enum class ArcDir : uint8_t { None, CCW, CW };
@@ -61,9 +61,9 @@ struct ScanResult
     // In file order, the piece before the first "BEGIN " included; blocks holding
     // nothing that the steps read are left out.
     std::vector<Block> blocks;
-    Value lpx, lpy;             // first "LPX=" / "LPY=" of the file with a number
+    Value lpx, lpy; // first "LPX=" / "LPY=" of the file with a number
     uint32_t arc_epce_count = 0; // occurrences of "NAME=ARC_EPCE" in the file
-    uint32_t layer_flags = 0;   // the Lay* flags of all blocks together
+    uint32_t layer_flags = 0; // the Lay* flags of all blocks together
 };
 
 // Scans `text` into `out` (cleared first; its capacity is reused).

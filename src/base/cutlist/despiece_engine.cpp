@@ -119,7 +119,11 @@ void DespieceEngine::rename_edgebands(const Json &renames)
 void DespieceEngine::update_edgeband_thicknesses(const Json &edgeband_dict)
 {
     // What a catalogue code gives a side: a thickness, or "the current one as a number".
-    struct Rule { bool keep_current; double value; };
+    struct Rule
+    {
+        bool keep_current;
+        double value;
+    };
     QHash<QString, Rule> rules;
     if (edgeband_dict.is_object()) {
         rules.reserve(static_cast<qsizetype>(edgeband_dict.size()));
@@ -301,8 +305,8 @@ QString check_piece_entry(const Json &entry)
 
 struct HugeInteger
 {
-    std::string key;          // the key of the map that holds it
-    std::size_t digits = 0;   // how many digits it has
+    std::string key; // the key of the map that holds it
+    std::size_t digits = 0; // how many digits it has
 };
 
 // The first integer of `value` that no double reaches, found under `key`
@@ -372,9 +376,7 @@ Result<ParsedProject> DespieceEngine::parse_project(const Json &data_package)
             const Json plain = holds_big_integer(stored) ? big_integers_as_numbers(stored) : Json();
             const Json &entry = plain.is_null() ? stored : plain;
             if (!entry.is_object() && !entry.is_null())
-                return R::failure(QStringLiteral("pieza %1 no es un mapa: %2")
-                                      .arg(id)
-                                      .arg(json_message_text(entry)));
+                return R::failure(QStringLiteral("pieza %1 no es un mapa: %2").arg(id).arg(json_message_text(entry)));
             if (entry.is_object()) {
                 const QString bad = check_piece_entry(entry);
                 if (!bad.isEmpty())

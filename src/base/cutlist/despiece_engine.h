@@ -27,8 +27,8 @@ using PiezaList = std::vector<PiezaPtr>;
 // A checked project package, ready to be applied (parse_project).
 struct ParsedProject
 {
-    PiezaList pieces;          // in the stored order, ids 1..n
-    Json client_data;          // as stored (null when stored as null; {} when missing)
+    PiezaList pieces; // in the stored order, ids 1..n
+    Json client_data; // as stored (null when stored as null; {} when missing)
     Json ranura_config;
     Json enchapes_config;
 };
@@ -64,9 +64,9 @@ public:
     QStringList get_unique_materials() const;
 
     // Edge-band upkeep.
-    QStringList get_unique_edgebands() const;               // trimmed, ascending
+    QStringList get_unique_edgebands() const; // trimmed, ascending
     void rename_edgebands(const QHash<QString, QString> &renames);
-    void rename_edgebands(const Json &renames);             // {previous: new}
+    void rename_edgebands(const Json &renames); // {previous: new}
     // Copies each code's "espesor_real" from the catalogue and recomputes the cut sizes.
     void update_edgeband_thicknesses(const Json &edgeband_dict);
 
@@ -85,8 +85,8 @@ public:
     // failure the list and the catalogue are exactly as they were; logs
     // "Error procesando el Reporte ZQ: ..." and returns false. `enchapes_config`
     // null switches off code registration and catalogue thicknesses.
-    bool load_zq_report(const QString &filepath, const Json &ranura_config = Json(),
-                        Json *enchapes_config = nullptr, bool append = false);
+    bool load_zq_report(const QString &filepath, const Json &ranura_config = Json(), Json *enchapes_config = nullptr,
+                        bool append = false);
     // Applies a successful read: adds its new catalogue codes (codes already in
     // the catalogue are left alone), replaces (append false) or appends the
     // pieces, then re-sorts and renumbers, and gives back the pieces it replaced
@@ -110,8 +110,7 @@ public:
     // Project data package {"version", "client_data", "ranura_config",
     // "enchapes_config", "pieces"}. A failure is logged ("Error empaquetando
     // proyecto en core: ...") and returned.
-    Result<Json> save_project(const Json &client_data, const Json &ranura_config,
-                              const Json &enchapes_config) const;
+    Result<Json> save_project(const Json &client_data, const Json &ranura_config, const Json &enchapes_config) const;
     // Checks and builds the pieces without touching any engine (worker side).
     static Result<ParsedProject> parse_project(const Json &data_package);
     // Replaces the list's contents by the parsed pieces (same vector object); the

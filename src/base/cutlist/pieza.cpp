@@ -26,7 +26,10 @@ bool truthy(const Json &v)
     }
 }
 
-QString json_text(const std::string &s) { return QString::fromStdString(s); }
+QString json_text(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
 
 // A text attribute from a flat map: text as is, none as empty, a number as its
 // JSON text. Truth values, lists and maps are refused.
@@ -50,11 +53,13 @@ std::optional<double> number_value(const Json &v)
 
 QString key_error(const char *key, const Json &v)
 {
-    return QStringLiteral("valor no válido para '%1': %2")
-        .arg(QString::fromLatin1(key), json_message_text(v));
+    return QStringLiteral("valor no válido para '%1': %2").arg(QString::fromLatin1(key), json_message_text(v));
 }
 
-std::string to_std(const QString &s) { return s.toStdString(); }
+std::string to_std(const QString &s)
+{
+    return s.toStdString();
+}
 
 } // namespace
 
@@ -115,8 +120,7 @@ Result<Pieza> Pieza::from_dict(const Json &data)
         if (!r)
             return Result<Pieza>::failure(r.error());
     } else if (!data.is_null() && !data.is_object()) {
-        return Result<Pieza>::failure(QStringLiteral("la pieza no es un mapa: %1")
-                                          .arg(json_message_text(data)));
+        return Result<Pieza>::failure(QStringLiteral("la pieza no es un mapa: %1").arg(json_message_text(data)));
     }
     return p;
 }
@@ -173,9 +177,9 @@ VoidResult Pieza::load_from_dict(const Json &d)
     n.l_num = read_dimension(n.l).value_or(0.0);
     n.a_num = read_dimension(n.a).value_or(0.0);
 
-    for (auto [key, field] : {std::pair{"v", &n.v}, std::pair{"l1", &n.l1}, std::pair{"l2", &n.l2},
-                              std::pair{"a1", &n.a1}, std::pair{"a2", &n.a2}, std::pair{"etiq", &n.etiq},
-                              std::pair{"id_mecanizado", &n.id_mecanizado}}) {
+    for (auto [key, field] :
+         {std::pair{"v", &n.v}, std::pair{"l1", &n.l1}, std::pair{"l2", &n.l2}, std::pair{"a1", &n.a1},
+          std::pair{"a2", &n.a2}, std::pair{"etiq", &n.etiq}, std::pair{"id_mecanizado", &n.id_mecanizado}}) {
         if (!text(key, *field))
             return VoidResult::failure(key_error(key, *get(key)));
     }
@@ -265,8 +269,14 @@ Json Pieza::format_dim(const Json &value)
     return whole_number_json(numbers::round_half_even(*num));
 }
 
-double Pieza::l_corte_num() const { return number_value(l_corte).value_or(0.0); }
-double Pieza::a_corte_num() const { return number_value(a_corte).value_or(0.0); }
+double Pieza::l_corte_num() const
+{
+    return number_value(l_corte).value_or(0.0);
+}
+double Pieza::a_corte_num() const
+{
+    return number_value(a_corte).value_or(0.0);
+}
 
 Json Pieza::to_dict(bool include_geometry) const
 {
@@ -410,14 +420,12 @@ QString Pieza::special_cut_text() const
 
 bool Pieza::operator==(const Pieza &o) const
 {
-    return id == o.id && mat == o.mat && cant == o.cant && l == o.l && a == o.a && l_num == o.l_num
-        && a_num == o.a_num && v == o.v && l1 == o.l1 && l2 == o.l2 && a1 == o.a1 && a2 == o.a2
-        && etiq == o.etiq && corte == o.corte && id_mecanizado == o.id_mecanizado
-        && requiere_plano == o.requiere_plano && datos_plano == o.datos_plano
-        && l1_esp.value == o.l1_esp.value && l2_esp.value == o.l2_esp.value
-        && a1_esp.value == o.a1_esp.value && a2_esp.value == o.a2_esp.value
-        && l1_esp.integer == o.l1_esp.integer && l2_esp.integer == o.l2_esp.integer
-        && a1_esp.integer == o.a1_esp.integer && a2_esp.integer == o.a2_esp.integer
-        && l_corte == o.l_corte && a_corte == o.a_corte && bisagra == o.bisagra && ranura == o.ranura
+    return id == o.id && mat == o.mat && cant == o.cant && l == o.l && a == o.a && l_num == o.l_num && a_num == o.a_num
+        && v == o.v && l1 == o.l1 && l2 == o.l2 && a1 == o.a1 && a2 == o.a2 && etiq == o.etiq && corte == o.corte
+        && id_mecanizado == o.id_mecanizado && requiere_plano == o.requiere_plano && datos_plano == o.datos_plano
+        && l1_esp.value == o.l1_esp.value && l2_esp.value == o.l2_esp.value && a1_esp.value == o.a1_esp.value
+        && a2_esp.value == o.a2_esp.value && l1_esp.integer == o.l1_esp.integer && l2_esp.integer == o.l2_esp.integer
+        && a1_esp.integer == o.a1_esp.integer && a2_esp.integer == o.a2_esp.integer && l_corte == o.l_corte
+        && a_corte == o.a_corte && bisagra == o.bisagra && ranura == o.ranura
         && enriquecida_con_cix == o.enriquecida_con_cix && mueble == o.mueble;
 }

@@ -24,7 +24,12 @@ struct Thickness
 
     Thickness() = default;
     Thickness(double v) : value(v) {}
-    Thickness &operator=(double v) { value = v; integer = false; return *this; }
+    Thickness &operator=(double v)
+    {
+        value = v;
+        integer = false;
+        return *this;
+    }
     operator double() const { return value; }
     Json to_json() const;
 };
@@ -78,22 +83,22 @@ public:
     Json a = "";
     double l_num = 0.0;
     double a_num = 0.0;
-    QString v;             // "LARGO" or empty
+    QString v; // "LARGO" or empty
     QString l1, l2, a1, a2; // edge-band codes (L1/L2 along the length, A1/A2 along the width)
     QString etiq;
-    QString corte;          // special-cut text
-    QString id_mecanizado;  // "MEC-01"... or empty
+    QString corte; // special-cut text
+    QString id_mecanizado; // "MEC-01"... or empty
     bool requiere_plano = false;
     // Machining geometry, filled by the CIX reader: "lpx", "lpy", "lpz",
     // "cortes", "taladros", "corte", "rutas", "es_corte_especial" (when true).
     Json datos_plano = default_datos_plano();
     Thickness l1_esp, l2_esp, a1_esp, a2_esp; // mm
-    Json l_corte = 0.0;     // cut length, mm (a number; a stored map may hold another value)
-    Json a_corte = 0.0;     // cut width, mm
-    Json bisagra;           // null, or {"lado": side, "cant": count}
-    Json ranura;            // null, or {"lado", "dist", "prof", "esp"}
+    Json l_corte = 0.0; // cut length, mm (a number; a stored map may hold another value)
+    Json a_corte = 0.0; // cut width, mm
+    Json bisagra; // null, or {"lado": side, "cant": count}
+    Json ranura; // null, or {"lado", "dist", "prof", "esp"}
     bool enriquecida_con_cix = false;
-    QString mueble;         // furniture module
+    QString mueble; // furniture module
 
     // {"lpx": 0, "lpy": 0, "lpz": 0, "cortes": [], "taladros": []}
     static Json default_datos_plano();

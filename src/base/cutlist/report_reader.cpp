@@ -24,7 +24,6 @@
 
 namespace {
 
-
 // A row failure that ends the whole read.
 struct ReadError : std::runtime_error
 {
@@ -33,10 +32,10 @@ struct ReadError : std::runtime_error
 
 // Windows-1252 for the bytes 0x80..0x9F; the rest is Latin-1. The five
 // unassigned bytes keep their C1 code points.
-constexpr char16_t CP1252_HIGH[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t CP1252_HIGH[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 QString decode_cp1252(QByteArrayView bytes)
 {
@@ -326,17 +325,20 @@ ZqReportRead read_report(const QString &filepath, const Json &ranura_config, con
 
     QFile file(filepath);
     if (!file.open(QIODevice::ReadOnly))
-        throw ReadError(QStringLiteral("No se pudo abrir '%1': %2").arg(sanitize_path_log(filepath), file.errorString()));
+        throw ReadError(
+            QStringLiteral("No se pudo abrir '%1': %2").arg(sanitize_path_log(filepath), file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw ReadError(QStringLiteral("No se pudo leer '%1': %2").arg(sanitize_path_log(filepath), file.errorString()));
+        throw ReadError(
+            QStringLiteral("No se pudo leer '%1': %2").arg(sanitize_path_log(filepath), file.errorString()));
     file.close();
     qsizetype dropped = 0;
     const QString text = decode_report_text(bytes, &dropped);
     if (dropped > 0)
-        vdlog::warning(QStringLiteral("El reporte termina a mitad de un carácter; se descartaron sus últimos %1 bytes: %2")
-                           .arg(dropped)
-                           .arg(sanitize_path_log(filepath)));
+        vdlog::warning(
+            QStringLiteral("El reporte termina a mitad de un carácter; se descartaron sus últimos %1 bytes: %2")
+                .arg(dropped)
+                .arg(sanitize_path_log(filepath)));
 
     CatalogueView catalogue(enchapes_config, out.added_edgebands);
     CixFiles cix(QFileInfo(filepath).absolutePath(), ranura, out.cix_failures);
@@ -476,11 +478,23 @@ namespace {
 namespace fs = std::filesystem;
 
 #ifdef _WIN32
-fs::path to_fs(const QString &path) { return fs::path(path.toStdWString()); }
-QString from_fs(const fs::path &path) { return QString::fromStdWString(path.native()); }
+fs::path to_fs(const QString &path)
+{
+    return fs::path(path.toStdWString());
+}
+QString from_fs(const fs::path &path)
+{
+    return QString::fromStdWString(path.native());
+}
 #else
-fs::path to_fs(const QString &path) { return fs::path(QFile::encodeName(path).toStdString()); }
-QString from_fs(const fs::path &path) { return QFile::decodeName(QByteArray::fromStdString(path.native())); }
+fs::path to_fs(const QString &path)
+{
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+QString from_fs(const fs::path &path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
 #endif
 
 } // namespace
@@ -575,4 +589,3 @@ std::optional<QString> CixFolderIndex::find(const QString &cix_name)
         return exact;
     return find_prefix(base);
 }
-

@@ -19,16 +19,16 @@
 // A CIX file of a report that gave its lines no machining.
 struct CixReadFailure
 {
-    QString path;        // as found beside the report
-    QString file_name;   // its last component
-    QString reason;      // in Spanish, for the user: "el número '1.2.3' no es válido"
+    QString path; // as found beside the report
+    QString file_name; // its last component
+    QString reason; // in Spanish, for the user: "el número '1.2.3' no es válido"
 };
 
 struct ZqReportRead
 {
     bool ok = false;
-    QString error;                               // the reason when !ok (already logged)
-    std::vector<std::shared_ptr<Pieza>> pieces;  // file order, unsorted, id 0
+    QString error; // the reason when !ok (already logged)
+    std::vector<std::shared_ptr<Pieza>> pieces; // file order, unsorted, id 0
     // Codes the catalogue did not hold, in order of first appearance:
     // code -> {"espesor_real": mm, "color": "#RRGGBB"}.
     Json added_edgebands = Json::object();
@@ -77,7 +77,11 @@ public:
     static QString base_name(const QString &cix_name);
 
 private:
-    struct Entry { QString lower; QString path; };
+    struct Entry
+    {
+        QString lower;
+        QString path;
+    };
     void list();
     std::optional<QString> find_exact(const QString &base) const;
     std::optional<QString> find_prefix(const QString &base) const;
@@ -87,4 +91,3 @@ private:
     // Sorted listings: [0] the folder's own files, then one per sub-folder.
     std::vector<std::vector<Entry>> m_groups;
 };
-

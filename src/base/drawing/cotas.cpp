@@ -55,7 +55,7 @@ double _safe_float(const Json &val, double default_value)
     if (const auto n = json_number(val))
         return *n;
     if (!val.is_string())
-        return default_value;   // null, booleans, lists and maps never read as numbers
+        return default_value; // null, booleans, lists and maps never read as numbers
     QString text = QString::fromStdString(val.get<std::string>());
     if (text.trimmed().isEmpty())
         return default_value;
@@ -114,9 +114,8 @@ QString left_code_points(const QString &text, int n)
 {
     int units = 0;
     for (int points = 0; points < n && units < text.size(); ++points)
-        units += text.at(units).isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate()
-                     ? 2
-                     : 1;
+        units +=
+            text.at(units).isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate() ? 2 : 1;
     return text.left(units);
 }
 
@@ -284,8 +283,7 @@ void dibujar_cota(PageCanvas &c, LabelRegister &textos, const CotaLayout &k, int
 }
 
 void dibujar_cota_movil(PageCanvas &c, LabelRegister &textos, bool horizontal, double a, double b, double base,
-                        double offset, const QString &texto, double paso, int reach, bool ambos_lados,
-                        double font_size)
+                        double offset, const QString &texto, double paso, int reach, bool ambos_lados, double font_size)
 {
     constexpr double kAlong = 3 * mm;
     const auto at = [&](int move, int row) {
@@ -297,7 +295,7 @@ void dibujar_cota_movil(PageCanvas &c, LabelRegister &textos, bool horizontal, d
     // How far the text may go from the middle and keep 0.5 mm from the ticks.
     const double room = (std::abs(b - a) - ancho_texto(texto, false, font_size)) / 2 - (1.2 * mm + 0.5 * mm);
     constexpr int kRows = 7;
-    CotaLayout k;   // the try in hand: its lines are the register's until the next one
+    CotaLayout k; // the try in hand: its lines are the register's until the next one
     const auto shape = [&](int move, int row) -> std::optional<LabelRegister::Try> {
         k = at(move, row);
         if (row > 0 && (k.corta || ((row + 1) / 2) * kAlong > room))

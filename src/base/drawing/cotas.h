@@ -55,11 +55,11 @@ QString left_code_points(const QString &text, int n);
 // Where a dimension's text stands from its dimension line (its baseline).
 struct TextoCota
 {
-    double sobre = 0.8 * mm;   // above a horizontal line that lies above its points
-    double bajo = 2.5 * mm;    // below a horizontal line below its points
-    double izq = 1.0 * mm;     // left of a vertical line left of its points
-    double der = 2.5 * mm;     // right of a vertical line right of its points
-    double along = 0;          // the long form's text moved along its line from the middle; the short form's leader made longer
+    double sobre = 0.8 * mm; // above a horizontal line that lies above its points
+    double bajo = 2.5 * mm; // below a horizontal line below its points
+    double izq = 1.0 * mm; // left of a vertical line left of its points
+    double der = 2.5 * mm; // right of a vertical line right of its points
+    double along = 0; // the long form's text moved along its line from the middle; the short form's leader made longer
 };
 // Point dimensions stand on levels 2.5 mm apart: their texts keep 0.8 mm
 // from their own line on either side, so they stay clear of the next level's.
@@ -73,11 +73,11 @@ struct CotaLayout
     QString texto{};
     double font_size = 6;
     bool horizontal = true;
-    bool corta = false;        // the short form: the text past a leader
-    QPointF anchor{};          // the text's, centred on the long form
-    double angle = 0;          // 90 for a vertical dimension
-    QRectF caja{};             // the text's page box
-    double desde = 0, hasta = 0;   // the stretch along the line the text (with a short form's leader) takes
+    bool corta = false; // the short form: the text past a leader
+    QPointF anchor{}; // the text's, centred on the long form
+    double angle = 0; // 90 for a vertical dimension
+    QRectF caja{}; // the text's page box
+    double desde = 0, hasta = 0; // the stretch along the line the text (with a short form's leader) takes
     std::vector<LabelRegister::Segment> lineas{};
 };
 CotaLayout disponer_cota_horizontal(double x1, double y1, double x2, double offset_y, const QString &texto,
@@ -112,13 +112,13 @@ void dibujar_cota_movil(PageCanvas &c, LabelRegister &textos, bool horizontal, d
 // The primitives on their own, each returning the page box of the text it
 // drew. A page draws its dimensions with dibujar_cota, so that its register
 // knows every text.
-QRectF dibujar_cota_horizontal(PageCanvas &c, double x1, double y1, double x2, double offset_y,
-                               double valor_numerico, double font_size = 6);
+QRectF dibujar_cota_horizontal(PageCanvas &c, double x1, double y1, double x2, double offset_y, double valor_numerico,
+                               double font_size = 6);
 QRectF dibujar_cota_vertical(PageCanvas &c, double x1, double y1, double y2, double offset_x, double valor_numerico,
                              double font_size = 6);
 // The same with a text of the caller's and the text's place.
-QRectF dibujar_cota_horizontal(PageCanvas &c, double x1, double y1, double x2, double offset_y,
-                               const QString &texto, double font_size, const TextoCota &pos);
+QRectF dibujar_cota_horizontal(PageCanvas &c, double x1, double y1, double x2, double offset_y, const QString &texto,
+                               double font_size, const TextoCota &pos);
 QRectF dibujar_cota_vertical(PageCanvas &c, double x1, double y1, double y2, double offset_x, const QString &texto,
                              double font_size, const TextoCota &pos);
 // The text of a dimension value; throws DrawingError for one that cannot be printed.

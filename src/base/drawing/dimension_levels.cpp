@@ -9,7 +9,7 @@ namespace drawing {
 namespace {
 
 constexpr double kCell = 3 * mm;
-constexpr int kCells = int(kPageHeight / kCell) + 2;   // the longer side of the page
+constexpr int kCells = int(kPageHeight / kCell) + 2; // the longer side of the page
 constexpr double kTick = DimensionLevels::kTick;
 
 double separacion(double a0, double a1, double b0, double b1)
@@ -90,7 +90,7 @@ void DimensionLevels::add(const Entry &e)
     }
     for (double t : {e.p1, e.p2}) {
         const int cell = cell_of(t);
-        bool drawn = false;   // one tick drawn twice is one tick
+        bool drawn = false; // one tick drawn twice is one tick
         for (int n = l.ticks[size_t(cell)]; n >= 0 && !drawn; n = m_tick_nodes[size_t(n)].next)
             drawn = std::abs(m_tick_nodes[size_t(n)].at - t) < 0.01;
         if (drawn)

@@ -23,8 +23,8 @@ public:
     struct Entry
     {
         int nivel = 1;
-        double desde = 0, hasta = 0;   // the text, with a short form's leader
-        double p1 = 0, p2 = 0;         // the ticks
+        double desde = 0, hasta = 0; // the text, with a short form's leader
+        double p1 = 0, p2 = 0; // the ticks
     };
 
     bool fits(const Entry &e) const;
@@ -43,7 +43,7 @@ public:
 private:
     struct Level
     {
-        std::vector<int> texts, ticks;   // each cell's newest node, -1 for none
+        std::vector<int> texts, ticks; // each cell's newest node, -1 for none
     };
     struct TextNode
     {
@@ -59,7 +59,7 @@ private:
     Level &level_for(int nivel);
 
     std::vector<Entry> m_entries;
-    std::vector<Level> m_levels;   // index nivel
+    std::vector<Level> m_levels; // index nivel
     std::vector<TextNode> m_text_nodes;
     std::vector<TickNode> m_tick_nodes;
     int m_max_level = 0;

@@ -32,7 +32,7 @@ protected:
     void page_ended() override
     {
         if (m_pending)
-            start_next_page();   // the page just ended was left blank: it still counts
+            start_next_page(); // the page just ended was left blank: it still counts
         m_pending = true;
         PainterCanvas::page_ended();
     }
@@ -70,8 +70,8 @@ DrawingDocument::DrawingDocument() : d(std::make_unique<Impl>())
     d->buffer.open(QIODevice::WriteOnly);
     d->writer = std::make_unique<QPdfWriter>(&d->buffer);
     d->writer->setResolution(kResolution);
-    d->writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                         QPageLayout::Point));
+    d->writer->setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
     // The device's own page height: A4 comes out as 842 points, and page
     // y 0 must sit on its bottom edge.
     const double height_pt = d->writer->pageLayout().fullRectPoints().height();
@@ -83,7 +83,7 @@ DrawingDocument::DrawingDocument() : d(std::make_unique<Impl>())
 DrawingDocument::~DrawingDocument()
 {
     if (d->painter.isActive())
-        d->painter.end();   // abandoned: the bytes go nowhere
+        d->painter.end(); // abandoned: the bytes go nowhere
 }
 
 bool DrawingDocument::is_open() const
@@ -112,7 +112,8 @@ Result<QByteArray> DrawingDocument::finish()
         return Result<QByteArray>::failure(QStringLiteral("el documento ya se cerró"));
     d->finished = true;
     if (!d->painter.isActive())
-        return Result<QByteArray>::failure(QStringLiteral("no se pudo iniciar el PDF (se necesita una QGuiApplication)"));
+        return Result<QByteArray>::failure(
+            QStringLiteral("no se pudo iniciar el PDF (se necesita una QGuiApplication)"));
     if (!d->painter.end())
         return Result<QByteArray>::failure(QStringLiteral("no se pudo terminar el PDF"));
     d->buffer.close();

@@ -68,15 +68,14 @@ bool segment_meets(QPointF a, QPointF b, const QRectF &r)
 
 bool finite(const QRectF &r)
 {
-    return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right())
-           && std::isfinite(r.bottom());
+    return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right()) && std::isfinite(r.bottom());
 }
 
 // QRectF::contains, without the call: both normalized.
 bool holds(const QRectF &outer, const QRectF &inner)
 {
     return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top()
-           && inner.bottom() <= outer.bottom();
+        && inner.bottom() <= outer.bottom();
 }
 
 bool turned(double angle)
@@ -110,17 +109,14 @@ long long key_of(double v)
 bool LabelRegister::Blocker::meets(const QRectF &c, double candidate_angle) const
 {
     switch (kind) {
-    case Kind::None:
-        return false;
-    case Kind::Text:
-        return too_close(c, candidate_angle, box, angle);
+    case Kind::None: return false;
+    case Kind::Text: return too_close(c, candidate_angle, box, angle);
     case Kind::Circle: {
         const double dx = std::max({c.left() - a.x(), 0.0, a.x() - c.right()});
         const double dy = std::max({c.top() - a.y(), 0.0, a.y() - c.bottom()});
         return std::hypot(dx, dy) < reach;
     }
-    case Kind::Line:
-        return segment_meets(a, b, c.adjusted(-reach, -reach, reach, reach));
+    case Kind::Line: return segment_meets(a, b, c.adjusted(-reach, -reach, reach, reach));
     }
     return false;
 }
@@ -134,13 +130,12 @@ double LabelRegister::Blocker::leave(const QRectF &c, double candidate_angle, bo
     double lo = 0, hi = 0;
     const double w = u1 - u0;
     switch (kind) {
-    case Kind::None:
-        return 0;
+    case Kind::None: return 0;
     case Kind::Text: {
         const double t0 = along_x ? box.left() : box.top(), t1 = along_x ? box.right() : box.bottom();
         const double s0 = along_x ? box.top() : box.left(), s1 = along_x ? box.bottom() : box.right();
-        const double fixed = std::max(s0 - v1, v0 - s1);   // the gap across the way
-        double gap_overlap, gap_side;   // the gap needed when they overlap across the way / stand side by side
+        const double fixed = std::max(s0 - v1, v0 - s1); // the gap across the way
+        double gap_overlap, gap_side; // the gap needed when they overlap across the way / stand side by side
         if (turned(candidate_angle) != turned(angle)) {
             if (fixed >= kHolgura)
                 return 0;
@@ -238,17 +233,16 @@ void LabelRegister::add_segment(const Segment &s)
     const bool merge = !m_trials && m_segments.size() >= kMergeFrom;
     if (merge && s.what == Line::Tick) {
         const QPointF mid = (s.a + s.b) / 2;
-        if (!m_collinear.try_emplace({-1, false, key_of(mid.x()), key_of(mid.y())}, int(m_segments.size()))
-                 .second)
-            return;   // one tick drawn twice is one tick
+        if (!m_collinear.try_emplace({-1, false, key_of(mid.x()), key_of(mid.y())}, int(m_segments.size())).second)
+            return; // one tick drawn twice is one tick
     } else if (merge && (vertical || horizontal) && s.what != Line::Contour && s.what != Line::Pending) {
         // Collinear lines from one end (a shared edge) are one line: the longest.
         const double line = vertical ? s.a.x() : s.a.y();
         const double lo = vertical ? std::min(s.a.y(), s.b.y()) : std::min(s.a.x(), s.b.x());
         const double hi = vertical ? std::max(s.a.y(), s.b.y()) : std::max(s.a.x(), s.b.x());
         for (const bool from_lo : {true, false}) {
-            const auto key = std::make_tuple(int(s.what) * 2 + (from_lo ? 0 : 1), vertical, key_of(line),
-                                             key_of(from_lo ? lo : hi));
+            const auto key =
+                std::make_tuple(int(s.what) * 2 + (from_lo ? 0 : 1), vertical, key_of(line), key_of(from_lo ? lo : hi));
             const auto it = m_collinear.find(key);
             if (it == m_collinear.end())
                 continue;
@@ -320,8 +314,8 @@ bool LabelRegister::texts_clear(const QRectF &box, double angle, int except, Blo
     m_seen_text.resize(m_texts.size());
     // Parallel texts meet within kHueco along their line and kPila across it; others within kHolgura.
     const double along = kHueco, across = kPila;
-    const QRectF near = turned(angle) ? box.adjusted(-across, -along, across, along)
-                                      : box.adjusted(-along, -across, along, across);
+    const QRectF near =
+        turned(angle) ? box.adjusted(-across, -along, across, along) : box.adjusted(-along, -across, along, across);
     return !m_text_grid.visit(near, [&](int id) {
         if (id == except || m_seen_text[size_t(id)] == m_stamp)
             return false;
@@ -441,8 +435,7 @@ bool LabelRegister::fits(const QRectF &box, double angle, std::span<const Segmen
     if (blocker)
         *blocker = {};
     return finite(box) && holds(zone, box) && texts_clear(box, angle, checks.except, blocker)
-           && circles_clear(box, blocker) && lines_clear(box, checks, blocker)
-           && (!checks.lines || own_lines_clear(own));
+        && circles_clear(box, blocker) && lines_clear(box, checks, blocker) && (!checks.lines || own_lines_clear(own));
 }
 
 namespace {
@@ -456,7 +449,7 @@ const int kCoverRows = int(std::ceil(kPageHeight / kCoverCell));
 void LabelRegister::cover(const QRectF &box)
 {
     if (m_trials || !finite(box))
-        return;   // a trial's texts go again: they are not marked
+        return; // a trial's texts go again: they are not marked
     if (m_covered.empty()) {
         // Worth its cost on a crowded page only: kept from the 64th text on.
         if (m_texts.size() < 64)
@@ -722,7 +715,8 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
     const auto at = [&](int move, int row) -> std::optional<Try> {
         if (shape)
             return shape(move, row);
-        const QPointF d = listed ? (move == 0 ? QPointF() : m.places[size_t(move - 1)]) : move * m.step + row * m.row_step;
+        const QPointF d =
+            listed ? (move == 0 ? QPointF() : m.places[size_t(move - 1)]) : move * m.step + row * m.row_step;
         return Try{l.anchor + d, own_box.translated(d), {}};
     };
     // A try that fails tells which of the next moves of its row, going the
@@ -749,11 +743,12 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
     std::array<Blocker, 2> *met = rows > kRowsHere ? met_far.data() : met_here.data();
     // Where a box of this size is known not to stand (a crowded page only).
     Blocked *memo = straight && !rule ? blocked_for(own_box, l.style.angle, checks) : nullptr;
-    int equal = -1;   // an equal label a try met, that may tell this one
+    int equal = -1; // an equal label a try met, that may tell this one
     int tries = 0;
     const int moves = other_way ? 2 * reach + 1 : reach + 1;
     for (int k = 0; k < moves; ++k) {
-        const int move = m.one_way_first || !other_way ? (k <= reach ? k : reach - k) : (k % 2 ? 1 : -1) * ((k + 1) / 2);
+        const int move =
+            m.one_way_first || !other_way ? (k <= reach ? k : reach - k) : (k % 2 ? 1 : -1) * ((k + 1) / 2);
         const size_t way = move < 0 ? 1 : 0;
         const int n = std::abs(move);
         for (int row = 0; row < rows; ++row, ++tries) {
@@ -764,7 +759,7 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
                 std::optional<Try> t = at(move, row);
                 if (!t)
                     continue;
-                bool held = false;   // moved back along its way by the room's edge
+                bool held = false; // moved back along its way by the room's edge
                 if (m.into_room && !holds(zone, t->box)) {
                     const QRectF inside = dentro_de(t->box, zone);
                     const QPointF d = inside.topLeft() - t->box.topLeft();
@@ -810,13 +805,12 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
                         memo->mark(blocker);
                     if (straight && !looking) {
                         if (held) {
-                            first_free = INT_MAX;   // every further move on this way stands where this one did
+                            first_free = INT_MAX; // every further move on this way stands where this one did
                         } else {
                             // The moves whose box would still meet what this one met.
                             const bool up = (way == 0) == ((along_x ? m.step.x() : m.step.y()) > 0);
                             const double ahead = blocker.leave(t->box, l.style.angle, along_x, up);
-                            first_free =
-                                std::max(first_free, n + std::max(1, int(std::ceil(ahead / step_len - 1e-9))));
+                            first_free = std::max(first_free, n + std::max(1, int(std::ceil(ahead / step_len - 1e-9))));
                         }
                     }
                     if (looking) {
@@ -836,7 +830,7 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
             if (equal >= 0 && tries >= m.count_after) {
                 if (count(equal, m.count_slide))
                     return equal;
-                equal = -1;   // the longer text found no room: this one goes on looking
+                equal = -1; // the longer text found no room: this one goes on looking
                 memo = straight && !rule ? blocked_for(own_box, l.style.angle, checks) : nullptr;
             }
         }

@@ -39,17 +39,17 @@
 
 namespace drawing {
 
-inline constexpr double kHueco = 1.0 * mm;    // along a line between texts side by side, and a level's texts and ticks
-inline constexpr double kHolgura = 0.8 * mm;  // between texts one over the other, and from a bore circle
-inline constexpr double kPila = 1.5 * mm;     // across: texts closer than this and side by side keep kHueco
-inline constexpr double kCruce = 0.3 * mm;    // from a contour, tick, extension line or leader
+inline constexpr double kHueco = 1.0 * mm; // along a line between texts side by side, and a level's texts and ticks
+inline constexpr double kHolgura = 0.8 * mm; // between texts one over the other, and from a bore circle
+inline constexpr double kPila = 1.5 * mm; // across: texts closer than this and side by side keep kHueco
+inline constexpr double kCruce = 0.3 * mm; // from a contour, tick, extension line or leader
 
 struct TextStyle
 {
     bool bold = false;
     double size = 6;
-    bool centred = false;   // the anchor is the middle of the baseline
-    double angle = 0;       // 0, or 90 (reading up the page)
+    bool centred = false; // the anchor is the middle of the baseline
+    double angle = 0; // 0, or 90 (reading up the page)
     QLatin1String colour = QLatin1String("#111827");
 };
 
@@ -75,17 +75,17 @@ struct LabelMoves
     int count_within = 0;
     int count_after = 0;
     int count_slide = 0;
-    bool into_room = true;      // a try that leaves the room is moved inside it (else refused)
-    bool stay = true;           // no room anywhere: it stands at its own place all the same
+    bool into_room = true; // a try that leaves the room is moved inside it (else refused)
+    bool stay = true; // no room anywhere: it stands at its own place all the same
 };
 
 // What a search or a fit looks at.
 struct LabelChecks
 {
-    bool lines = true;      // dimensions' lines and extension lines
-    bool contours = true;   // contours and axes
-    bool guides = false;    // guides and pending extension lines (a dimension's text keeps off them)
-    int except = -1;        // a text of the register left out
+    bool lines = true; // dimensions' lines and extension lines
+    bool contours = true; // contours and axes
+    bool guides = false; // guides and pending extension lines (a dimension's text keeps off them)
+    int except = -1; // a text of the register left out
 };
 
 class LabelRegister
@@ -94,12 +94,12 @@ public:
     using Checks = LabelChecks;
     struct Label
     {
-        QString text{};       // without its count
+        QString text{}; // without its count
         LabelKind kind = LabelKind::Dimension;
         TextStyle style{};
         QPointF anchor{};
         int count = 1;
-        QString final_text() const;   // "Ø5", or "Ø5 ×3" for three
+        QString final_text() const; // "Ø5", or "Ø5 ×3" for three
     };
 
     // The lines texts keep clear of.

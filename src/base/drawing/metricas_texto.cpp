@@ -418,11 +418,10 @@ const Glifo kBold[] = {
 };
 // clang-format on
 
-
 // A character neither table holds: as wide and tall as the missing-glyph box, with room to spare.
 constexpr Glifo kDesconocido{0, 1000, 0, -210, 1000, 900};
 
-template<size_t N>
+template <size_t N>
 const Glifo &glifo(const Glifo (&tabla)[N], char16_t cp)
 {
     const Glifo *end = tabla + N;
@@ -438,7 +437,7 @@ MedidaTexto medir_texto(const QString &texto, bool negrita, double tamano)
     const double k = tamano / 1000.0;
     for (QChar ch : texto) {
         const Glifo &g = negrita ? glifo(kBold, ch.unicode()) : glifo(kRegular, ch.unicode());
-        if (g.x1 > g.x0 || g.y1 > g.y0) {   // a space has no ink
+        if (g.x1 > g.x0 || g.y1 > g.y0) { // a space has no ink
             m.izq = std::min(m.izq, m.ancho + g.x0 * k);
             m.der = std::max(m.der, m.ancho + g.x1 * k);
             m.abajo = std::min(m.abajo, g.y0 * k);
@@ -464,7 +463,7 @@ QRectF caja_texto(double x, double y, const MedidaTexto &m, bool centrado, doubl
 {
     const double shift = centrado ? -m.ancho / 2 : 0;
     const double u0 = m.izq + shift, u1 = m.der + shift;
-    if (std::abs(angulo - 90) < 1e-9)   // turned counter-clockwise: the glyphs stand left of the baseline
+    if (std::abs(angulo - 90) < 1e-9) // turned counter-clockwise: the glyphs stand left of the baseline
         return QRectF(QPointF(x - m.arriba, y + u0), QPointF(x - m.abajo, y + u1));
     return QRectF(QPointF(x + u0, y + m.abajo), QPointF(x + u1, y + m.arriba));
 }

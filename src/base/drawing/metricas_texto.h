@@ -12,8 +12,8 @@ namespace drawing {
 // y up: the advance box joined with the ink of every glyph.
 struct MedidaTexto
 {
-    double ancho = 0;             // sum of the advances
-    double izq = 0, der = 0;      // from the anchor
+    double ancho = 0; // sum of the advances
+    double izq = 0, der = 0; // from the anchor
     double abajo = 0, arriba = 0; // below (negative) and above the baseline
 };
 

@@ -251,7 +251,8 @@ void PageCanvas::rect(double x, double y, double w, double h, bool stroke, bool 
         return;
     // The far corners from sides that may not add up in double.
     const long double x2 = (long double)x + w, y2 = (long double)y + h;
-    const std::vector<Far> cut = cut_polygon({to_page(t, x, y), to_page(t, x2, y), to_page(t, x2, y2), to_page(t, x, y2)});
+    const std::vector<Far> cut =
+        cut_polygon({to_page(t, x, y), to_page(t, x2, y), to_page(t, x2, y2), to_page(t, x, y2)});
     if (cut.empty())
         return;
     const QTransform back = t.inverted();
@@ -280,14 +281,15 @@ void PageCanvas::circle(double cx, double cy, double r, bool stroke, bool fill)
     const long double fx = std::fabs(c.x) + kCut, fy = std::fabs(c.y) + kCut;
     const long double reach = std::fabs((long double)m_state.line_width);
     if (std::sqrt(nx * nx + ny * ny) > radius + reach)
-        return;   // wholly beyond the limit
+        return; // wholly beyond the limit
     CanvasPath path;
     if (std::sqrt(fx * fx + fy * fy) < radius - reach) {
         // The square lies inside the disc: only the fill shows.
         if (!fill)
             return;
         const QTransform back = m_state.ctm.inverted();
-        for (const QPointF &p : {QPointF(-kCut, -kCut), QPointF(kCut, -kCut), QPointF(kCut, kCut), QPointF(-kCut, kCut)}) {
+        for (const QPointF &p :
+             {QPointF(-kCut, -kCut), QPointF(kCut, -kCut), QPointF(kCut, kCut), QPointF(-kCut, kCut)}) {
             const QPointF q = back.map(p);
             path.line_to(q.x(), q.y());
         }
@@ -355,7 +357,7 @@ void PageCanvas::paint_cut(const CanvasPath &path, bool stroke, bool fill)
             add_ring(areas, cut_polygon(page));
         if (!stroke)
             continue;
-        bool joined = false;   // the last piece ends where this one begins
+        bool joined = false; // the last piece ends where this one begins
         for (size_t i = 0; i + 1 < page.size(); ++i) {
             const auto piece = cut_segment(page[i], page[i + 1]);
             if (!piece) {

@@ -25,13 +25,13 @@
 namespace drawing {
 
 inline constexpr double mm = 72.0 / 25.4;
-inline constexpr double kPageWidth = 210.0 * mm;    // A4 portrait, points
+inline constexpr double kPageWidth = 210.0 * mm; // A4 portrait, points
 inline constexpr double kPageHeight = 297.0 * mm;
 // How far from the page's origin a backend is ever handed a point, either
 // way on both axes (about 35 m): lines, paths and the parts of shapes beyond
 // it are cut away and a text anchored beyond it is left out, so the sheet
 // shows what it would show and no writer meets a number it cannot print.
-inline constexpr double kCoordinateLimit = 100000.0;   // points
+inline constexpr double kCoordinateLimit = 100000.0; // points
 
 class CanvasError : public std::runtime_error
 {
@@ -53,7 +53,7 @@ public:
 
     void move_to(double x, double y);
     void line_to(double x, double y);
-    void close();   // closes the last sub-path
+    void close(); // closes the last sub-path
     bool empty() const { return m_subpaths.empty(); }
     const std::vector<SubPath> &subpaths() const { return m_subpaths; }
     size_t point_count() const;
@@ -70,11 +70,11 @@ struct CanvasState
     QRgb stroke = 0xff000000;
     QRgb fill = 0xff000000;
     double line_width = 1.0;
-    std::vector<double> dash;            // on, off, ... in points; empty: solid
+    std::vector<double> dash; // on, off, ... in points; empty: solid
     QString font = QStringLiteral("Helvetica");
     double font_size = 12.0;
-    QTransform ctm;                      // user space to page
-    double angle = 0.0;                  // rotation of the user space, degrees counter-clockwise
+    QTransform ctm; // user space to page
+    double angle = 0.0; // rotation of the user space, degrees counter-clockwise
 };
 
 class PageCanvas
@@ -96,16 +96,16 @@ public:
     void set_font(const QString &name, double size);
 
     void save_state();
-    void restore_state();   // throws without a matching save
+    void restore_state(); // throws without a matching save
     void translate(double dx, double dy);
-    void rotate(double degrees);   // counter-clockwise on the page
+    void rotate(double degrees); // counter-clockwise on the page
 
     void line(double x1, double y1, double x2, double y2);
     void rect(double x, double y, double w, double h, bool stroke, bool fill);
     void circle(double cx, double cy, double r, bool stroke, bool fill);
-    void draw_path(const CanvasPath &path, bool stroke, bool fill);   // fill even-odd
-    void draw_string(double x, double y, const QString &text);            // left end of the baseline
-    void draw_centred_string(double x, double y, const QString &text);    // middle of the baseline
+    void draw_path(const CanvasPath &path, bool stroke, bool fill); // fill even-odd
+    void draw_string(double x, double y, const QString &text); // left end of the baseline
+    void draw_centred_string(double x, double y, const QString &text); // middle of the baseline
 
     // Ends the current page: the saved states still open are dropped and the
     // next page starts from the default state.

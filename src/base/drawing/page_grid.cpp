@@ -23,7 +23,7 @@ PageGrid::PageGrid() : m_cols(int(std::ceil(kPageWidth / kCell))), m_rows(int(st
     }
     const size_t cells = size_t(m_cols * m_rows);
     m_head.reset(new int[cells]);
-    std::memset(m_head.get(), 0xff, cells * sizeof(int));   // -1: no node
+    std::memset(m_head.get(), 0xff, cells * sizeof(int)); // -1: no node
 }
 
 PageGrid::~PageGrid()

@@ -30,7 +30,7 @@ public:
     // Calls f(id) for every entry whose cells meet `box` (an entry that spans
     // several of those cells comes once per cell) until f returns true;
     // true when it did.
-    template<typename F>
+    template <typename F>
     bool visit(const QRectF &box, F &&f) const
     {
         if (m_nodes.empty())
@@ -55,7 +55,7 @@ private:
     static constexpr double kCell = 3 * 72.0 / 25.4;
     static int cell_of(double v, int count)
     {
-        if (!(v > 0))   // NaN too
+        if (!(v > 0)) // NaN too
             return 0;
         const double c = v * (1 / kCell);
         return c >= count - 1 ? count - 1 : int(c);
@@ -70,11 +70,11 @@ private:
     struct Node
     {
         int id; // -1: removed (and out of its cell's list)
-        int next;   // the cell's next node, -1 for none
+        int next; // the cell's next node, -1 for none
         int cell;
     };
     int m_cols = 0, m_rows = 0;
-    std::unique_ptr<int[]> m_head;   // each cell's newest node, -1 for none
+    std::unique_ptr<int[]> m_head; // each cell's newest node, -1 for none
     std::vector<Node> m_nodes;
     int m_open_marks = 0;
 };

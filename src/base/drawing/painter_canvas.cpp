@@ -11,8 +11,7 @@
 namespace drawing {
 
 PainterCanvas::PainterCanvas(QPainter &painter, double dpi, double device_height_pt)
-    : m_painter(painter), m_scale(dpi / 72.0),
-      m_page_to_device(m_scale, 0, 0, -m_scale, 0, device_height_pt * m_scale)
+    : m_painter(painter), m_scale(dpi / 72.0), m_page_to_device(m_scale, 0, 0, -m_scale, 0, device_height_pt * m_scale)
 {
 }
 
@@ -39,7 +38,7 @@ constexpr double kWidestPen = 30000;
 QPen PainterCanvas::stroke_pen() const
 {
     const CanvasState &s = state();
-    const double width = std::min(printable(s.line_width) * m_scale, kWidestPen);   // device pixels
+    const double width = std::min(printable(s.line_width) * m_scale, kWidestPen); // device pixels
     QPen pen(QColor::fromRgb(s.stroke));
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
@@ -207,8 +206,7 @@ void PainterCanvas::paint_text(QPointF anchor, const QString &text, TextAlign al
 }
 
 PageImage::PageImage(double dpi)
-    : m_image(int(std::lround(210.0 / 25.4 * dpi)), int(std::lround(297.0 / 25.4 * dpi)),
-              QImage::Format_RGB32)
+    : m_image(int(std::lround(210.0 / 25.4 * dpi)), int(std::lround(297.0 / 25.4 * dpi)), QImage::Format_RGB32)
 {
     const int dpm = int(std::lround(dpi / 0.0254));
     m_image.setDotsPerMeterX(dpm);

@@ -50,13 +50,13 @@ private:
     QPen stroke_pen() const;
 
     QPainter &m_painter;
-    double m_scale;             // device pixels per point
+    double m_scale; // device pixels per point
     QTransform m_page_to_device;
     // What the painter holds now, so unchanged state is not set again.
     bool m_transform_valid = false;
     bool m_device_valid = false;
     QTransform m_device_ctm;
-    QTransform m_to_device;     // user space to device pixels
+    QTransform m_to_device; // user space to device pixels
     bool m_pen_valid = false;
     bool m_pen_on = false;
     QRgb m_pen_color = 0;

@@ -94,7 +94,7 @@ public:
         while (m_pos < m_end && !is_space(m_data[m_pos]) && !is_delimiter(m_data[m_pos]))
             ++m_pos;
         if (m_pos == begin) {
-            ++m_pos;   // a stray ')', '{' or '}'
+            ++m_pos; // a stray ')', '{' or '}'
             return {Token::Other, begin, m_pos};
         }
         return {Token::Regular, begin, m_pos};
@@ -142,7 +142,7 @@ struct DictEntry
 {
     QByteArrayView key;
     Token value;
-    qsizetype value_end = 0;   // where the whole value ends
+    qsizetype value_end = 0; // where the whole value ends
 };
 
 std::vector<DictEntry> top_level_entries(const QByteArray &data, qsizetype from, qsizetype to)
@@ -170,7 +170,7 @@ std::vector<DictEntry> top_level_entries(const QByteArray &data, qsizetype from,
                 }
             }
             entries.push_back(entry);
-            continue;   // a reference value's "G R" is read as tokens that are no key
+            continue; // a reference value's "G R" is read as tokens that are no key
         }
         if (t.kind == Token::DictOpen || t.kind == Token::ArrayOpen)
             ++depth;
@@ -220,7 +220,7 @@ Result<PdfPages> PdfPages::read(QByteArray pdf)
     Lexer table(d, xref, startxref);
     if (text_of(d, table.next()) != "xref")
         return R::failure(QStringLiteral("PDF sin tabla de referencias"));
-    std::vector<std::pair<qsizetype, int>> offsets;   // (offset, object number)
+    std::vector<std::pair<qsizetype, int>> offsets; // (offset, object number)
     qsizetype trailer = -1;
     for (Token t = table.next(); t.kind != Token::End;) {
         if (text_of(d, t) == "trailer") {
@@ -233,7 +233,7 @@ Result<PdfPages> PdfPages::read(QByteArray pdf)
             return R::failure(QStringLiteral("PDF con tabla de referencias ilegible"));
         for (long long i = 0; i < n; ++i) {
             const long long offset = integer_of(d, table.next());
-            table.next();   // generation
+            table.next(); // generation
             const QByteArrayView type = text_of(d, table.next());
             // An object lies before the table that names it.
             if (offset < 0 || (type != "n" && type != "f") || (type == "n" && offset >= xref))
@@ -312,7 +312,7 @@ Result<PdfPages> PdfPages::read(QByteArray pdf)
         }
         return 0;
     };
-    Object trailer_dict;   // read as an object of its own, for its references
+    Object trailer_dict; // read as an object of its own, for its references
     {
         Lexer lexer(d, trailer + 7, startxref);
         Token before2, before1;
@@ -325,13 +325,13 @@ Result<PdfPages> PdfPages::read(QByteArray pdf)
     }
     const std::vector<DictEntry> trailer_entries = top_level_entries(d, trailer + 7, startxref);
     if (find_entry(trailer_entries, "/Encrypt"))
-        return R::failure(QStringLiteral("PDF cifrado"));   // its streams read only with its key
+        return R::failure(QStringLiteral("PDF cifrado")); // its streams read only with its key
     const int root = reference_at(find_entry(trailer_entries, "/Root"), &trailer_dict);
     doc.m_info = reference_at(find_entry(trailer_entries, "/Info"), &trailer_dict);
     const auto object_of = [&](int number) -> const Object * {
         return number > 0 && number < int(doc.m_objects.size()) && doc.m_objects[size_t(number)].body
-                   ? &doc.m_objects[size_t(number)]
-                   : nullptr;
+            ? &doc.m_objects[size_t(number)]
+            : nullptr;
     };
     const Object *catalog = object_of(root);
     if (!catalog || (doc.m_info && !object_of(doc.m_info)))

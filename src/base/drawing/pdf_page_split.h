@@ -33,24 +33,24 @@ public:
 private:
     struct Reference
     {
-        qsizetype begin = 0;   // the "N G R" text in the source
+        qsizetype begin = 0; // the "N G R" text in the source
         qsizetype end = 0;
         int target = 0;
     };
     struct Object
     {
-        qsizetype body = 0;   // just after "N G obj"
-        qsizetype tail = 0;   // "stream" or "endobj": copied as it is from here
-        qsizetype end = 0;    // just after "endobj"
-        std::vector<Reference> references;   // in the part before `tail`
+        qsizetype body = 0; // just after "N G obj"
+        qsizetype tail = 0; // "stream" or "endobj": copied as it is from here
+        qsizetype end = 0; // just after "endobj"
+        std::vector<Reference> references; // in the part before `tail`
     };
 
     QByteArray m_pdf;
-    qsizetype m_header_end = 0;     // "%PDF-1.x" and its binary comment
-    std::vector<Object> m_objects;  // by object number; body 0 when absent
-    std::vector<int> m_pages;       // the page objects, in order
+    qsizetype m_header_end = 0; // "%PDF-1.x" and its binary comment
+    std::vector<Object> m_objects; // by object number; body 0 when absent
+    std::vector<int> m_pages; // the page objects, in order
     int m_page_tree = 0;
-    int m_info = 0;                 // 0: none
+    int m_info = 0; // 0: none
 };
 
 } // namespace drawing

@@ -2,9 +2,7 @@
 
 namespace drawing {
 
-PlanoCache::PlanoCache(qint64 max_bytes) : m_max_bytes(max_bytes)
-{
-}
+PlanoCache::PlanoCache(qint64 max_bytes) : m_max_bytes(max_bytes) {}
 
 std::optional<QByteArray> PlanoCache::find(const QByteArray &key)
 {

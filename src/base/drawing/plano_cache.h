@@ -46,7 +46,7 @@ private:
 
     const qint64 m_max_bytes;
     mutable std::mutex m_mutex;
-    std::list<Entry> m_lru;   // most recent first
+    std::list<Entry> m_lru; // most recent first
     QHash<QByteArray, std::list<Entry>::iterator> m_index;
     Stats m_stats;
 };

@@ -34,7 +34,6 @@ Ajustado ajustar(const QString &texto, double ancho)
 
 } // namespace
 
-
 QString texto_escala(double escala)
 {
     const double ratio = escala > 0 ? 1.0 / escala : 1.0;
@@ -62,10 +61,11 @@ void dibujar_cajetin(PlanoEnCurso &p)
     const double arriba = cy_m + 11.5 * mm, abajo = cy_m + 3 * mm;
     // Each text 3 mm right of its column's rule, through the page's register.
     const auto texto = [&](double x, double y, bool bold, double size, QLatin1String color, const QString &text) {
-        p.pg.textos.draw_now(c, {.text = text,
-                                 .kind = LabelKind::TitleBlock,
-                                 .style = {.bold = bold, .size = size, .colour = color},
-                                 .anchor = QPointF(x + 3 * mm, y)});
+        p.pg.textos.draw_now(c,
+                             {.text = text,
+                              .kind = LabelKind::TitleBlock,
+                              .style = {.bold = bold, .size = size, .colour = color},
+                              .anchor = QPointF(x + 3 * mm, y)});
     };
     texto(cx_m, arriba, true, 11, C_TEXT_PRIMARY, QStringLiteral("VA DOVADA"));
     texto(cx_m, abajo, false, 7.5, C_TEXT_DARK, QStringLiteral("PLANO DE TALLER"));

@@ -14,13 +14,13 @@ struct DrawingPageLayout::Cota
 {
     bool eje_x = true;
     Lado lado = Lado::Arriba;
-    double borde = 0;        // page coordinate of the measuring edge, along the axis
-    double linea_base = 0;   // page coordinate across: the edge the extension lines start from
-    double punto = 0;        // the point, along the axis
-    double signo = 1;        // +1: the dimension lies above (right of) the panel
+    double borde = 0; // page coordinate of the measuring edge, along the axis
+    double linea_base = 0; // page coordinate across: the edge the extension lines start from
+    double punto = 0; // the point, along the axis
+    double signo = 1; // +1: the dimension lies above (right of) the panel
     QString texto{};
-    double cruce = 0;        // the point across the axis (page y of a horizontal one)
-    double ext_desde = 0;    // where its extension line starts, across the axis
+    double cruce = 0; // the point across the axis (page y of a horizontal one)
+    double ext_desde = 0; // where its extension line starts, across the axis
 };
 
 namespace {
@@ -68,7 +68,7 @@ bool DrawingPageLayout::calcular_layout()
     origen_y = y_inicio_planta + espacio_sobrante_y / 2;
     origen_lat_y = alto_cajetin + 5 * mm;
     return std::isfinite(escala) && escala > 0 && std::isfinite(lpx_esc) && std::isfinite(lpy_esc)
-           && std::isfinite(origen_x) && std::isfinite(origen_y);
+        && std::isfinite(origen_x) && std::isfinite(origen_y);
 }
 
 int DrawingPageLayout::nivel_max(Lado lado) const
@@ -101,8 +101,7 @@ FilaPuntos *DrawingPageLayout::fila_de(bool eje_x, double punto, double cruce)
     return found < 0 ? nullptr : &filas[size_t(found)];
 }
 
-CotaLayout DrawingPageLayout::cota_en(const Cota &k, double punto, const QString &texto, int nivel,
-                                      double along) const
+CotaLayout DrawingPageLayout::cota_en(const Cota &k, double punto, const QString &texto, int nivel, double along) const
 {
     CotaLayout out;
     cota_en(out, k, punto, texto, nivel, along);
@@ -156,8 +155,8 @@ std::optional<DrawingPageLayout::Nivel> DrawingPageLayout::colocar_cota(const Co
                            .rows = desplazar ? kRows : 1,
                            .into_room = false,
                            .stay = false};
-    const int id = textos.place(etiqueta_cota(primera), moves, shape, rule, {.lines = estricta, .guides = estricta},
-                                &chosen);
+    const int id =
+        textos.place(etiqueta_cota(primera), moves, shape, rule, {.lines = estricta, .guides = estricta}, &chosen);
     if (id < 0)
         return std::nullopt;
     return Nivel{niveles[size_t(chosen.first)], id, std::move(g)};
@@ -168,11 +167,11 @@ bool DrawingPageLayout::acotar_eje(PageCanvas &c, const Cota &k)
     DimensionLevels &lado = cotas_por_lado[size_t(k.lado)];
     std::vector<CotaDibujada> &registro = k.eje_x ? cotas_x_dibujadas : cotas_y_dibujadas;
     std::set<double> &vals = k.eje_x ? m_x_vals : m_y_vals;
-    FilaPuntos *fila = fila_de(k.eje_x, k.punto, k.cruce);   // rows are told by their page coordinate across
+    FilaPuntos *fila = fila_de(k.eje_x, k.punto, k.cruce); // rows are told by their page coordinate across
     QString texto = k.texto;
     double punto = k.punto;
     if (fila && fila->estado == FilaPuntos::Estado::Encadenada)
-        return false;   // told by the row's one dimension
+        return false; // told by the row's one dimension
     if (fila && fila->estado == FilaPuntos::Estado::Pendiente) {
         // Every point of the row on its own, tried and then taken back.
         const LabelRegister::Mark prueba_textos = textos.mark();
@@ -193,7 +192,7 @@ bool DrawingPageLayout::acotar_eje(PageCanvas &c, const Cota &k)
         if (!todas) {
             punto = fila->canvas.front();
             texto = texto_cota(fila->valores.front()) + QStringLiteral(" + ") + QString::number(fila->canvas.size() - 1)
-                    + QStringLiteral("×") + texto_cota(fila->paso);
+                + QStringLiteral("×") + texto_cota(fila->paso);
         }
     }
     // Levels 1 to 5, the text where it belongs first, then moved along its
@@ -206,7 +205,7 @@ bool DrawingPageLayout::acotar_eje(PageCanvas &c, const Cota &k)
         n = colocar_cota(k, punto, texto, kFuera, true);
     if (!n)
         n = colocar_cota(k, punto, texto, kUltimos, false);
-    if (!n)   // the last level, whatever it meets
+    if (!n) // the last level, whatever it meets
         n = Nivel{kNivelesMax, -1, cota_en(k, punto, texto, kNivelesMax)};
     // The extension line from the point to the edge first, then the dimension.
     if (k.eje_x)
@@ -270,7 +269,7 @@ void DrawingPageLayout::quitar_pendientes(bool eje_x, double canvas_val)
 }
 
 void DrawingPageLayout::acotar_punto_dinamico(PageCanvas &c_canvas, double real_px, double real_py, double canvas_px,
-                                        double canvas_py, std::string_view axis)
+                                              double canvas_py, std::string_view axis)
 {
     // The point's own extension lines are drawn now, where they end.
     quitar_pendientes(true, canvas_px);
@@ -285,29 +284,29 @@ void DrawingPageLayout::acotar_punto_dinamico(PageCanvas &c_canvas, double real_
     const double x_edge_canvas = is_left ? origen_x : origen_x + lpx_esc;
     const double y_edge_canvas = is_bottom ? origen_y : origen_y + lpy_esc;
 
-    if ((axis == "both" || axis == "x") && 0.5 < real_px && real_px < lpx - 0.5
-        && !duplicada(m_x_vals, canvas_px)) {
-        acotar_eje(c_canvas, {.eje_x = true,
-                              .lado = is_bottom ? Lado::Abajo : Lado::Arriba,
-                              .borde = x_edge_canvas,
-                              .linea_base = y_edge_canvas,
-                              .punto = canvas_px,
-                              .signo = is_bottom ? -1.0 : 1.0,
-                              .texto = texto_cota(is_left ? real_px : lpx - real_px),
-                              .cruce = canvas_py,
-                              .ext_desde = is_bottom ? canvas_py + 2 * mm : canvas_py - 2 * mm});
+    if ((axis == "both" || axis == "x") && 0.5 < real_px && real_px < lpx - 0.5 && !duplicada(m_x_vals, canvas_px)) {
+        acotar_eje(c_canvas,
+                   {.eje_x = true,
+                    .lado = is_bottom ? Lado::Abajo : Lado::Arriba,
+                    .borde = x_edge_canvas,
+                    .linea_base = y_edge_canvas,
+                    .punto = canvas_px,
+                    .signo = is_bottom ? -1.0 : 1.0,
+                    .texto = texto_cota(is_left ? real_px : lpx - real_px),
+                    .cruce = canvas_py,
+                    .ext_desde = is_bottom ? canvas_py + 2 * mm : canvas_py - 2 * mm});
     }
-    if ((axis == "both" || axis == "y") && 0.5 < real_py && real_py < lpy - 0.5
-        && !duplicada(m_y_vals, canvas_py)) {
-        acotar_eje(c_canvas, {.eje_x = false,
-                              .lado = is_left ? Lado::Izq : Lado::Der,
-                              .borde = y_edge_canvas,
-                              .linea_base = x_edge_canvas,
-                              .punto = canvas_py,
-                              .signo = is_left ? -1.0 : 1.0,
-                              .texto = texto_cota(is_bottom ? lpy - real_py : real_py),
-                              .cruce = canvas_px,
-                              .ext_desde = is_left ? canvas_px + 2 * mm : canvas_px - 2 * mm});
+    if ((axis == "both" || axis == "y") && 0.5 < real_py && real_py < lpy - 0.5 && !duplicada(m_y_vals, canvas_py)) {
+        acotar_eje(c_canvas,
+                   {.eje_x = false,
+                    .lado = is_left ? Lado::Izq : Lado::Der,
+                    .borde = y_edge_canvas,
+                    .linea_base = x_edge_canvas,
+                    .punto = canvas_py,
+                    .signo = is_left ? -1.0 : 1.0,
+                    .texto = texto_cota(is_bottom ? lpy - real_py : real_py),
+                    .cruce = canvas_px,
+                    .ext_desde = is_left ? canvas_px + 2 * mm : canvas_px - 2 * mm});
     }
     c_canvas.restore_state();
 }

@@ -27,8 +27,8 @@ enum class Lado { Arriba, Abajo, Izq, Der };
 
 struct CotaDibujada
 {
-    double canvas_val = 0;   // page x (horizontal) or page y (vertical) of the point
-    int nivel = 1;           // level on its side, 1 to 5 (past 5 only when nothing else finds room)
+    double canvas_val = 0; // page x (horizontal) or page y (vertical) of the point
+    int nivel = 1; // level on its side, 1 to 5 (past 5 only when nothing else finds room)
     Lado lado = Lado::Arriba;
 };
 
@@ -36,11 +36,11 @@ struct CotaDibujada
 // one edge: when they do not all find room, the row is dimensioned once.
 struct FilaPuntos
 {
-    bool eje_x = true;                 // their horizontal dimensions (a row along x)
-    double cruce = 0;                  // page y (x rows) or page x of the row
-    std::vector<double> canvas;        // page coordinate of each point, nearest to the edge first
-    std::vector<double> valores;       // their dimension values, mm
-    double paso = 0;                   // mm
+    bool eje_x = true; // their horizontal dimensions (a row along x)
+    double cruce = 0; // page y (x rows) or page x of the row
+    std::vector<double> canvas; // page coordinate of each point, nearest to the edge first
+    std::vector<double> valores; // their dimension values, mm
+    double paso = 0; // mm
     enum class Estado { Pendiente, Sueltas, Encadenada } estado = Estado::Pendiente;
 };
 
@@ -96,8 +96,8 @@ struct DrawingPageLayout
     // touches no other text of the page; recorded on its axis and side.
     // A point of a row in `filas` that finds no room dimensions the row
     // once ("100 + 5×32"). axis: "both", "x" or "y".
-    void acotar_punto_dinamico(PageCanvas &c_canvas, double real_px, double real_py, double canvas_px,
-                               double canvas_py, std::string_view axis = "both");
+    void acotar_punto_dinamico(PageCanvas &c_canvas, double real_px, double real_py, double canvas_px, double canvas_py,
+                               std::string_view axis = "both");
 
     // Tells the page's register where the guides of the point's dimensions
     // would run (from the point to its edges), and their extension lines
@@ -118,15 +118,15 @@ private:
     struct Nivel
     {
         int nivel = 0;
-        int texto = -1;   // the text the register placed
+        int texto = -1; // the text the register placed
         CotaLayout cota;
     };
     // The first of `niveles` where the dimension finds room, by the rules
     // of a level and the register's (`estricta`: no line of another
     // dimension through its text, nor its lines through another text), its
     // text where it belongs or (`desplazar`) moved along its line.
-    std::optional<Nivel> colocar_cota(const Cota &k, double punto, const QString &texto,
-                                      std::span<const int> niveles, bool estricta, bool desplazar = false);
+    std::optional<Nivel> colocar_cota(const Cota &k, double punto, const QString &texto, std::span<const int> niveles,
+                                      bool estricta, bool desplazar = false);
     CotaLayout cota_en(const Cota &k, double punto, const QString &texto, int nivel, double along = 0) const;
     void cota_en(CotaLayout &out, const Cota &k, double punto, const QString &texto, int nivel, double along) const;
 

@@ -56,8 +56,8 @@ struct Bolsillo
     Extension e{};
     double dp = 0, az = 0;
     bool ruta = false;
-    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;   // plan extent, mm: a cut-out's rectangle, a route's points
-    bool plano = false;                       // the plan extent reads
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0; // plan extent, mm: a cut-out's rectangle, a route's points
+    bool plano = false; // the plan extent reads
     bool dibujar = true;
 };
 
@@ -73,7 +73,7 @@ bool misma_profundidad(const Bolsillo &a, const Bolsillo &b)
 // be drawn over each other (same extent, depth and angle) are drawn once.
 void una_vez(std::vector<Bolsillo> &bolsillos)
 {
-    constexpr double tol = 0.5;   // mm
+    constexpr double tol = 0.5; // mm
     for (Bolsillo &c : bolsillos) {
         if (c.ruta || !c.plano)
             continue;
@@ -170,7 +170,7 @@ void dibujar_vista_lateral(PlanoEnCurso &p)
     DrawingPageLayout &pg = p.pg;
     const Json zero = 0;
     std::vector<LabelRegister::Label> etiquetas;
-    const double lpz_esc = pg.lpz * pg.escala * mm;   // the thickness at the plan's own scale
+    const double lpz_esc = pg.lpz * pg.escala * mm; // the thickness at the plan's own scale
     c.save_state();
     c.set_stroke_color(C_TEXT_PRIMARY);
     c.set_fill_color(C_BORDER_MID);
@@ -189,7 +189,7 @@ void dibujar_vista_lateral(PlanoEnCurso &p)
             Bolsillo b;
             std::optional<Extension> e;
             if (const auto paths = item.find("paths"); paths != item.end()) {
-                e = extension_de_ruta(pg, *paths);   // nothing for a route without commands
+                e = extension_de_ruta(pg, *paths); // nothing for a route without commands
                 b.ruta = true;
                 if (e)
                     extension_en_planta(b, *paths);
@@ -239,20 +239,17 @@ void dibujar_vista_lateral(PlanoEnCurso &p)
 
     // The thickness first, so that no depth label lands on it.
     const double x_espesor = pg.origen_x + pg.lpx_esc;
-    dibujar_cota(c, pg.textos,
-                 disponer_cota_vertical(x_espesor, pg.origen_lat_y, pg.origen_lat_y + lpz_esc, 7.5 * mm,
-                                        texto_cota(pg.lpz)));
+    dibujar_cota(
+        c, pg.textos,
+        disponer_cota_vertical(x_espesor, pg.origen_lat_y, pg.origen_lat_y + lpz_esc, 7.5 * mm, texto_cota(pg.lpz)));
     // Under the band, on three rows 7 pt apart, moved along by 1.5 mm steps where those are taken;
     // equal labels that meet at their own place are told once, with their count ("P=8mm ×3").
-    const LabelMoves moves{.step = QPointF(1.5 * mm, 0),
-                           .reach = 60,
-                           .row_step = QPointF(0, -7),
-                           .rows = 3,
-                           .count_within = 3};
+    const LabelMoves moves{
+        .step = QPointF(1.5 * mm, 0), .reach = 60, .row_step = QPointF(0, -7), .rows = 3, .count_within = 3};
     // From left to right, so that a count stands at the first of its pockets.
-    std::stable_sort(etiquetas.begin(), etiquetas.end(), [](const LabelRegister::Label &a, const LabelRegister::Label &b) {
-        return a.anchor.x() < b.anchor.x();
-    });
+    std::stable_sort(
+        etiquetas.begin(), etiquetas.end(),
+        [](const LabelRegister::Label &a, const LabelRegister::Label &b) { return a.anchor.x() < b.anchor.x(); });
     for (const LabelRegister::Label &l : etiquetas)
         pg.textos.place(l, moves);
     pg.textos.draw_pending(c);

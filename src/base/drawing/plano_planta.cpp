@@ -73,7 +73,8 @@ void buscar_filas(DrawingPageLayout &pg, const std::vector<Taladro> &taladros)
                 d.push_back(desde_inicio ? v : largo - v);
             }
             std::sort(d.begin(), d.end());
-            d.erase(std::unique(d.begin(), d.end(), [](double a, double b) { return std::abs(a - b) < 0.05; }), d.end());
+            d.erase(std::unique(d.begin(), d.end(), [](double a, double b) { return std::abs(a - b) < 0.05; }),
+                    d.end());
             const double cruce = std::get<1>(clave) / 10;
             for (size_t i = 0; i + 2 < d.size();) {
                 const double paso = d[i + 1] - d[i];
@@ -105,7 +106,7 @@ void buscar_filas(DrawingPageLayout &pg, const std::vector<Taladro> &taladros)
 double offset_general(int nivel_max, double desde_borde_al_marco)
 {
     const double offset = nivel_max > 0 ? 3 * mm + 2.5 * mm * nivel_max + 4 * mm : 9 * mm;
-    const double texto = 2.5 * mm + 9 * 0.73 + 0.5 * mm;   // the 9 pt text beyond its line
+    const double texto = 2.5 * mm + 9 * 0.73 + 0.5 * mm; // the 9 pt text beyond its line
     return std::min(offset, std::max(9 * mm, desde_borde_al_marco - texto));
 }
 
@@ -114,7 +115,7 @@ double offset_general(int nivel_max, double desde_borde_al_marco)
 // get one label with their count, beside the first.
 struct FilaEtiquetada
 {
-    std::vector<size_t> taladros{};   // every bore of the row, the first one first
+    std::vector<size_t> taladros{}; // every bore of the row, the first one first
 };
 
 std::vector<FilaEtiquetada> filas_etiquetadas(const DrawingPageLayout &pg, const std::vector<Taladro> &taladros)
@@ -165,8 +166,9 @@ std::vector<FilaEtiquetada> filas_etiquetadas(const DrawingPageLayout &pg, const
         }
     }
     // The longer rows first; a bore is told by one row at most.
-    std::stable_sort(filas.begin(), filas.end(),
-                     [](const FilaEtiquetada &a, const FilaEtiquetada &b) { return a.taladros.size() > b.taladros.size(); });
+    std::stable_sort(filas.begin(), filas.end(), [](const FilaEtiquetada &a, const FilaEtiquetada &b) {
+        return a.taladros.size() > b.taladros.size();
+    });
     std::vector<bool> tomado(taladros.size(), false);
     std::vector<FilaEtiquetada> elegidas;
     for (FilaEtiquetada &f : filas) {
@@ -193,8 +195,8 @@ std::vector<QPointF> sitios(const Taladro &t, const MedidaTexto &m)
     const double d = (t.tr + 0.8 * mm) / std::sqrt(2.0);
     const double diag_right = t.tx + d - m.izq, diag_left = t.tx - d - m.der;
     const double diag_over = t.ty + d - m.abajo, diag_under = t.ty - d - m.arriba;
-    return {QPointF(right, above),         QPointF(right, below),          QPointF(left, above),
-            QPointF(left, below),          QPointF(centred, under),        QPointF(centred, over),
+    return {QPointF(right, above),          QPointF(right, below),           QPointF(left, above),
+            QPointF(left, below),           QPointF(centred, under),         QPointF(centred, over),
             QPointF(diag_right, diag_over), QPointF(diag_right, diag_under), QPointF(diag_left, diag_over),
             QPointF(diag_left, diag_under)};
 }
@@ -207,9 +209,10 @@ std::vector<QPointF> sitios(const Taladro &t, const MedidaTexto &m)
 // is placed (-1).
 int colocar_etiqueta(DrawingPageLayout &pg, const Taladro &t, int cuenta, bool queda, const Taladro *ultimo = nullptr)
 {
-    constexpr double kSize = 6.5;   // Helvetica-Bold
+    constexpr double kSize = 6.5; // Helvetica-Bold
     const QRectF contorno(pg.origen_x, pg.origen_y, pg.lpx_esc, pg.lpy_esc);
-    LabelRegister::Label l{.text = t.texto, .kind = LabelKind::Bore, .style = {.bold = true, .size = kSize}, .count = cuenta};
+    LabelRegister::Label l{
+        .text = t.texto, .kind = LabelKind::Bore, .style = {.bold = true, .size = kSize}, .count = cuenta};
     const MedidaTexto m = medir_texto(l.final_text(), true, kSize);
     std::vector<QPointF> todos = sitios(t, m);
     if (ultimo) {
@@ -289,8 +292,8 @@ void dibujar_panel_y_cortes(PlanoEnCurso &p)
         c.set_dash({3, 2});
         c.set_line_width(0.4);
         const QPointF a = r->ch > r->cw ? QPointF(r->cx + r->cw / 2, r->cy) : QPointF(r->cx, r->cy + r->ch / 2);
-        const QPointF b = r->ch > r->cw ? QPointF(r->cx + r->cw / 2, r->cy + r->ch)
-                                        : QPointF(r->cx + r->cw, r->cy + r->ch / 2);
+        const QPointF b =
+            r->ch > r->cw ? QPointF(r->cx + r->cw / 2, r->cy + r->ch) : QPointF(r->cx + r->cw, r->cy + r->ch / 2);
         c.line(a.x(), a.y(), b.x(), b.y());
         p.pg.textos.add_line(a, b, LabelRegister::Line::Axis);
         c.set_line_width(0.8);
@@ -338,7 +341,7 @@ void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p)
     {
         size_t taladro;
         int cuenta = 1;
-        const Taladro *ultimo = nullptr;   // a row's last bore
+        const Taladro *ultimo = nullptr; // a row's last bore
     };
     std::vector<Etiqueta> etiquetas;
     for (size_t i = 0; i < p.drills.size(); ++i) {
@@ -354,7 +357,7 @@ void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p)
         return p.drills[a.taladro].dia > p.drills[b.taladro].dia;
     });
     std::vector<Etiqueta> otra_vez;
-    std::vector<std::pair<int, size_t>> puestas;   // label, its bore
+    std::vector<std::pair<int, size_t>> puestas; // label, its bore
     for (const Etiqueta &e : etiquetas) {
         const int id = colocar_etiqueta(pg, p.drills[e.taladro], e.cuenta, false, e.ultimo);
         if (id < 0)
@@ -382,7 +385,7 @@ void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p)
     }
     colocar_radios(p);
     pg.textos.draw_pending(c);
-    c.restore_state();   // the one saved when the panel outline was drawn
+    c.restore_state(); // the one saved when the panel outline was drawn
 }
 
 } // namespace drawing::detail

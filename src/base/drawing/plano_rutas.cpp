@@ -42,8 +42,8 @@ struct Ruta
     double dp = 0;
     std::vector<Comando> comandos;
     int count_arcs = 0, count_lines = 0;
-    std::optional<Caja> caja;   // only for a complex route whose points carry x and y
-    CanvasPath trazado;         // its outline, the arcs flattened into chords
+    std::optional<Caja> caja; // only for a complex route whose points carry x and y
+    CanvasPath trazado; // its outline, the arcs flattened into chords
 };
 
 Tipo tipo_de(const Json &cmd)
@@ -83,7 +83,7 @@ Arco leer_arco(const DrawingPageLayout &pg, const Json &cmd, const Comando &k, d
         a.extent -= two_pi;
     }
     const double paso_rad = 2 * (std::numbers::pi / 180.0);
-    const double steps = std::abs(a.extent) / paso_rad;   // at most 180: the sweep is within one turn
+    const double steps = std::abs(a.extent) / paso_rad; // at most 180: the sweep is within one turn
     a.pasos = std::isfinite(steps) ? std::max(5, int(steps)) : 5;
     return a;
 }
@@ -96,7 +96,7 @@ std::optional<Ruta> leer_ruta(const DrawingPageLayout &pg, const Json &ruta, siz
     Ruta r;
     r.dp = _safe_float(field(ruta, "dp", zero));
     std::vector<double> values{r.dp};
-    double cx = 0, cy = 0;   // the path's current page point
+    double cx = 0, cy = 0; // the path's current page point
     r.comandos.reserve(paths.size());
     for (size_t i = 0; i < paths.size(); ++i) {
         const Json &cmd = paths[i];
@@ -114,8 +114,8 @@ std::optional<Ruta> leer_ruta(const DrawingPageLayout &pg, const Json &ruta, siz
         if (k.tipo == Tipo::Arc) {
             k.arco = leer_arco(pg, cmd, k, cx, cy);
             const Arco &a = k.arco;
-            values.insert(values.end(), {a.real_xc, a.real_yc, a.rxc, a.ryc, a.r_canvas, a.r_real, a.start_ang,
-                                         a.extent});
+            values.insert(values.end(),
+                          {a.real_xc, a.real_yc, a.rxc, a.ryc, a.r_canvas, a.r_real, a.start_ang, a.extent});
             ++r.count_arcs;
         } else if (k.tipo == Tipo::Line) {
             ++r.count_lines;
@@ -145,8 +145,9 @@ std::optional<Ruta> leer_ruta(const DrawingPageLayout &pg, const Json &ruta, siz
         b.bb_ry = pg.page_y(b.max_y);
         b.bb_w = (b.max_x - b.min_x) * pg.escala * mm;
         b.bb_h = (b.max_y - b.min_y) * pg.escala * mm;
-        values.insert(values.end(), {b.bb_rx, b.bb_ry, b.bb_w, b.bb_h, b.max_x - b.min_x, b.max_y - b.min_y,
-                                     pg.lpx - b.max_x, pg.lpy - b.max_y});
+        values.insert(values.end(),
+                      {b.bb_rx, b.bb_ry, b.bb_w, b.bb_h, b.max_x - b.min_x, b.max_y - b.min_y, pg.lpx - b.max_x,
+                       pg.lpy - b.max_y});
         r.caja = b;
     }
     for (double v : values)
@@ -237,7 +238,7 @@ void dibujar_caja(PlanoEnCurso &p, const Caja &b)
 
 double a_decima(double v)
 {
-    return numbers::round_half_even(v, 1) + 0.0;   // + 0.0: -0.0 and 0.0 are one key
+    return numbers::round_half_even(v, 1) + 0.0; // + 0.0: -0.0 and 0.0 are one key
 }
 
 // Tells the register where a route's outline runs: its lines, and its arcs
@@ -266,7 +267,9 @@ void registrar_contorno(LabelRegister &textos, const Ruta &r)
             const double step = std::abs(a.extent) / a.pasos;
             const double span = a.r_canvas > kDesvio ? 2 * std::acos(1 - kDesvio / a.r_canvas) : 2 * std::numbers::pi;
             const int join = std::max(1, step > 0 ? int(span / step) : a.pasos);
-            QPointF from = open ? at : QPointF(a.rxc + a.r_canvas * std::cos(a.start_ang), a.ryc + a.r_canvas * std::sin(a.start_ang));
+            QPointF from = open
+                ? at
+                : QPointF(a.rxc + a.r_canvas * std::cos(a.start_ang), a.ryc + a.r_canvas * std::sin(a.start_ang));
             for (int i = join; i < a.pasos + join; i += join) {
                 const double angle = a.start_ang + a.extent * std::min(i, a.pasos) / a.pasos;
                 const QPointF to(a.rxc + a.r_canvas * std::cos(angle), a.ryc + a.r_canvas * std::sin(angle));
@@ -278,8 +281,7 @@ void registrar_contorno(LabelRegister &textos, const Ruta &r)
             open = true;
             break;
         }
-        case Tipo::Other:
-            break;
+        case Tipo::Other: break;
         }
     }
 }
@@ -291,12 +293,8 @@ CanvasPath trazado_de(const Ruta &r)
     CanvasPath path;
     for (const Comando &k : r.comandos) {
         switch (k.tipo) {
-        case Tipo::Start:
-            path.move_to(k.rx, k.ry);
-            break;
-        case Tipo::Line:
-            path.line_to(k.rx, k.ry);
-            break;
+        case Tipo::Start: path.move_to(k.rx, k.ry); break;
+        case Tipo::Line: path.line_to(k.rx, k.ry); break;
         case Tipo::Arc: {
             const Arco &a = k.arco;
             for (int i = 1; i <= a.pasos; ++i) {
@@ -306,8 +304,7 @@ CanvasPath trazado_de(const Ruta &r)
             path.line_to(k.rx, k.ry);
             break;
         }
-        case Tipo::Other:
-            break;
+        case Tipo::Other: break;
         }
     }
     return path;

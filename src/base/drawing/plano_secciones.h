@@ -17,10 +17,10 @@ namespace drawing::detail {
 struct Taladro
 {
     double x = 0, y = 0, dia = 0;
-    double dp = 0;             // the full thickness when the entry has none
+    double dp = 0; // the full thickness when the entry has none
     double tx = 0, ty = 0, tr = 0;
-    bool en_planta = false;    // finite where the plan view needs it
-    QString texto{};           // its label, "Ø" and the diameter
+    bool en_planta = false; // finite where the plan view needs it
+    QString texto{}; // its label, "Ø" and the diameter
 };
 
 struct PlanoEnCurso
@@ -30,11 +30,11 @@ struct PlanoEnCurso
     const QString &id_mecanizado;
     const QString &etiq;
     DrawingPageLayout pg{};
-    const Json *cortes = nullptr;     // the lists as stored (checked where they are walked)
+    const Json *cortes = nullptr; // the lists as stored (checked where they are walked)
     const Json *taladros = nullptr;
     const Json *rutas = nullptr;
-    std::vector<Taladro> drills{};    // every entry of "taladros", read once
-    std::vector<LabelRegister::Label> radios{};   // the routes' radius labels, placed after the bores'
+    std::vector<Taladro> drills{}; // every entry of "taladros", read once
+    std::vector<LabelRegister::Label> radios{}; // the routes' radius labels, placed after the bores'
 };
 
 // The value under `key`, or `fallback` when the map has no such key.
@@ -53,9 +53,9 @@ bool all_finite(std::initializer_list<double> values);
 // Reads the drills and tells the page's register where their circles stand.
 void leer_taladros(PlanoEnCurso &p);
 // The sections, in drawing order.
-void dibujar_panel_y_cortes(PlanoEnCurso &p);      // opens the plan view's saved state
+void dibujar_panel_y_cortes(PlanoEnCurso &p); // opens the plan view's saved state
 void dibujar_rutas(PlanoEnCurso &p);
-void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p);   // closes it
+void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p); // closes it
 // The routes' radius labels, against every dimension and bore label (called by the section above).
 void colocar_radios(PlanoEnCurso &p);
 void dibujar_vista_lateral(PlanoEnCurso &p);

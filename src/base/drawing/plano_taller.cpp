@@ -47,8 +47,8 @@ const Json *route_commands(const Json &ruta)
         return paths.empty() ? nullptr : &paths;
     // Empty or false values mean "no commands", as for a missing key.
     const bool nothing = paths.is_null() || (paths.is_object() && paths.empty())
-                         || (paths.is_string() && paths.get_ref<const std::string &>().empty())
-                         || (paths.is_boolean() && !paths.get<bool>()) || (paths.is_number() && paths == 0);
+        || (paths.is_string() && paths.get_ref<const std::string &>().empty())
+        || (paths.is_boolean() && !paths.get<bool>()) || (paths.is_number() && paths == 0);
     if (nothing)
         return nullptr;
     throw DrawingError(QStringLiteral("los comandos \"paths\" de una ruta no son una lista"));
@@ -70,14 +70,16 @@ using namespace detail;
 
 void dibujar_panel_invalido(PageCanvas &c, LabelRegister &textos, const QString &id_mecanizado)
 {
-    textos.draw_now(c, {.text = QStringLiteral("[") + id_mecanizado + QStringLiteral("] - ERROR DE DATOS"),
-                        .kind = LabelKind::Notice,
-                        .style = {.bold = true, .size = 16, .colour = C_ERROR},
-                        .anchor = QPointF(25 * mm, kPageHeight - 50 * mm)});
-    textos.draw_now(c, {.text = QStringLiteral("Aviso: Dimensiones de panel no válidas para dibujado vectorial."),
-                        .kind = LabelKind::Notice,
-                        .style = {.size = 11, .colour = QLatin1String("#000000")},
-                        .anchor = QPointF(25 * mm, kPageHeight - 60 * mm)});
+    textos.draw_now(c,
+                    {.text = QStringLiteral("[") + id_mecanizado + QStringLiteral("] - ERROR DE DATOS"),
+                     .kind = LabelKind::Notice,
+                     .style = {.bold = true, .size = 16, .colour = C_ERROR},
+                     .anchor = QPointF(25 * mm, kPageHeight - 50 * mm)});
+    textos.draw_now(c,
+                    {.text = QStringLiteral("Aviso: Dimensiones de panel no válidas para dibujado vectorial."),
+                     .kind = LabelKind::Notice,
+                     .style = {.size = 11, .colour = QLatin1String("#000000")},
+                     .anchor = QPointF(25 * mm, kPageHeight - 60 * mm)});
 }
 
 // Drills per panel half, read with the plain reading; a drill that does not
@@ -145,7 +147,7 @@ void dibujar(PlanoEnCurso &p)
     contar_taladros(p);
     p.rutas = list_field(cid_data, "rutas");
     p.pg.mostrar_perfil = necesita_vista_lateral(p);
-    if (!p.pg.calcular_layout()) {   // sizes so small or large that the scale overflows
+    if (!p.pg.calcular_layout()) { // sizes so small or large that the scale overflows
         dibujar_panel_invalido(c, p.pg.textos, p.id_mecanizado);
         return;
     }
@@ -195,8 +197,8 @@ VoidResult dibujar_plano_en_canvas(PageCanvas &c, const Json &cid_data, const QS
     } catch (...) {
         reason = QStringLiteral("error desconocido");
     }
-    return VoidResult::failure(QStringLiteral("No se pudo dibujar el plano de ") + id_mecanizado
-                               + QStringLiteral(": ") + reason);
+    return VoidResult::failure(QStringLiteral("No se pudo dibujar el plano de ") + id_mecanizado + QStringLiteral(": ")
+                               + reason);
 }
 
 } // namespace drawing

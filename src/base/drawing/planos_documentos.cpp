@@ -50,8 +50,8 @@ PlanoResult make_folder(const QString &folder)
     const int code = platform::create_directory_with_parents(folder);
     if (platform::folder_creation_succeeded(code))
         return PlanoResult::written();
-    const QString reason = exports::failure_text(
-        folder, QStringLiteral("no se pudo crear la carpeta (código %1)").arg(code));
+    const QString reason =
+        exports::failure_text(folder, QStringLiteral("no se pudo crear la carpeta (código %1)").arg(code));
     if (code == platform::folder_code::kAccessDenied)
         return {PlanoResult::Kind::Denied, plano_permission_advice(), reason};
     return PlanoResult::failure(reason);
@@ -114,8 +114,8 @@ Result<QByteArray> dibujar_documento(const std::vector<DrawingPageInput> &pages)
     if (!document.is_open())
         return Result<QByteArray>::failure(QStringLiteral("no se pudo iniciar el documento PDF"));
     for (const DrawingPageInput &page : pages) {
-        const VoidResult drawn = dibujar_plano_en_canvas(document.canvas(), *page.datos_plano, page.id_mecanizado,
-                                                         page.etiq);
+        const VoidResult drawn =
+            dibujar_plano_en_canvas(document.canvas(), *page.datos_plano, page.id_mecanizado, page.etiq);
         if (!drawn)
             return Result<QByteArray>::failure(drawn.error());
         if (const VoidResult ended = document.end_page(); !ended)
@@ -142,8 +142,8 @@ PlanoFile::~PlanoFile() = default;
 PlanoFile::PlanoFile(PlanoFile &&) noexcept = default;
 PlanoFile &PlanoFile::operator=(PlanoFile &&) noexcept = default;
 
-PlanoResult PlanoFile::prepare(const std::vector<DrawingPageInput> &pages, const QString &output_path, PlanoCache *cache,
-                               bool remove_stale_files)
+PlanoResult PlanoFile::prepare(const std::vector<DrawingPageInput> &pages, const QString &output_path,
+                               PlanoCache *cache, bool remove_stale_files)
 {
     m_file.reset();
     m_resolved = obtener_ruta_trabajo(output_path);
@@ -167,9 +167,10 @@ PlanoResult PlanoFile::write_document(const Result<QByteArray> &pdf, const QStri
 {
     if (!pdf)
         return PlanoResult::failure(pdf.error());
-    auto file = std::make_unique<exports::OutputFile>(
-        m_resolved, remove_stale_files || m_resolved != output_path ? exports::OutputFile::StaleFiles::RemoveNow
-                                                                   : exports::OutputFile::StaleFiles::AlreadyRemoved);
+    auto file = std::make_unique<exports::OutputFile>(m_resolved,
+                                                      remove_stale_files || m_resolved != output_path
+                                                          ? exports::OutputFile::StaleFiles::RemoveNow
+                                                          : exports::OutputFile::StaleFiles::AlreadyRemoved);
     if (const PlanoResult written = from_outcome(file->write_all(pdf.value())); !written.ok())
         return written;
     m_file = std::move(file);

@@ -17,14 +17,16 @@
 #include <variant>
 #include <vector>
 
-namespace exports { class OutputFile; }
+namespace exports {
+class OutputFile;
+}
 
 namespace drawing {
 
 class PlanoCache;
 
 // What a denied write of a drawing file tells the user.
-QString plano_permission_advice();   // "Cierre el archivo PDF antes de intentar exportarlo nuevamente."
+QString plano_permission_advice(); // "Cierre el archivo PDF antes de intentar exportarlo nuevamente."
 
 // A piece as the documents read it: copies of its drawing data, machining id
 // and label, taken when the user asked (never the live piece).
@@ -68,8 +70,8 @@ struct PlanoResult
 {
     enum class Kind { Written, Failed, Denied };
     Kind kind = Kind::Written;
-    QString error;   // Failed: the reason (paths hidden). Denied: plano_permission_advice().
-    QString cause;   // Denied: the target and the system's reason.
+    QString error; // Failed: the reason (paths hidden). Denied: plano_permission_advice().
+    QString cause; // Denied: the target and the system's reason.
 
     bool ok() const { return kind == Kind::Written; }
     bool denied() const { return kind == Kind::Denied; }

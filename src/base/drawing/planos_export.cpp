@@ -55,14 +55,8 @@ class ExportRun : public std::enable_shared_from_this<ExportRun>
 public:
     ExportRun(QThreadPool &pool, std::vector<DrawingPieceSnapshot> piezas, const QString &folder,
               std::shared_ptr<PlanoCache> cache, PlanosExportCallbacks callbacks)
-        : m_pool(pool)
-        , m_piezas(std::move(piezas))
-        , m_names(planos_export_names(m_piezas))
-        , m_folder(folder)
-        , m_cache(std::move(cache))
-        , m_callbacks(std::move(callbacks))
-        , m_count(m_piezas.size() + 1)
-        , m_slots(m_count)
+        : m_pool(pool), m_piezas(std::move(piezas)), m_names(planos_export_names(m_piezas)), m_folder(folder),
+          m_cache(std::move(cache)), m_callbacks(std::move(callbacks)), m_count(m_piezas.size() + 1), m_slots(m_count)
     {
         m_report.folder = folder;
         m_report.total = int(m_count);
@@ -80,7 +74,8 @@ public:
             pages.push_back({&p.datos_plano, p.id_mecanizado, p.etiq});
         const Result<QByteArray> unificado = documento_plano(pages, m_cache.get());
         if (unificado && !m_piezas.empty()) {
-            if (Result<PdfPages> split = PdfPages::read(unificado.value()); split && split->count() == int(pages.size()))
+            if (Result<PdfPages> split = PdfPages::read(unificado.value());
+                split && split->count() == int(pages.size()))
                 m_pages.emplace(std::move(split).value());
         }
         // The pieces' lanes start while this one writes the consolidated
@@ -186,7 +181,7 @@ private:
     void hand_over(size_t index, Prepared &&prepared)
     {
         if (m_stop)
-            return;   // the run has stopped: the temporary file goes with `prepared`
+            return; // the run has stopped: the temporary file goes with `prepared`
         m_slots[index] = std::move(prepared);
         while (m_cursor < m_count && m_slots[m_cursor]) {
             const bool denied = m_slots[m_cursor]->result.denied();
@@ -216,7 +211,8 @@ private:
         std::vector<exports::OutputFile *> outputs;
         std::vector<size_t> flushed_of(m_waiting.size(), size_t(-1));
         for (size_t k = 0; k < m_waiting.size(); ++k) {
-            if (exports::OutputFile *file = m_waiting[k].prepared.file.output(); m_waiting[k].prepared.result.ok() && file) {
+            if (exports::OutputFile *file = m_waiting[k].prepared.file.output();
+                m_waiting[k].prepared.result.ok() && file) {
                 flushed_of[k] = outputs.size();
                 outputs.push_back(file);
             }
@@ -243,7 +239,7 @@ private:
                 m_report.failed << m_names[qsizetype(waiting.index)];
             }
         }
-        m_waiting.clear();   // the files not put in place go with their temporary files
+        m_waiting.clear(); // the files not put in place go with their temporary files
     }
 
     static PlanoResult from_outcome(const exports::WriteOutcome &out)
@@ -277,18 +273,18 @@ private:
     const std::shared_ptr<PlanoCache> m_cache;
     const PlanosExportCallbacks m_callbacks;
     const size_t m_count;
-    std::optional<PdfPages> m_pages;   // the consolidated document's pages, set before the lanes start
+    std::optional<PdfPages> m_pages; // the consolidated document's pages, set before the lanes start
 
     std::atomic<size_t> m_next{0};
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_lanes_left{0};
-    std::mutex m_mutex;   // guards the slots, the cursor, the waiting files and the report
+    std::mutex m_mutex; // guards the slots, the cursor, the waiting files and the report
     std::condition_variable m_room; // the cursor moved on, or the run stopped
     std::vector<std::optional<Prepared>> m_slots;
     size_t m_cursor = 0;
-    std::vector<Waiting> m_waiting;   // delivered in order, not yet put in place
+    std::vector<Waiting> m_waiting; // delivered in order, not yet put in place
     PlanosExportReport m_report;
-    QStringList m_renamed_folders;   // a renamed file per folder that received one
+    QStringList m_renamed_folders; // a renamed file per folder that received one
 };
 
 const QString kUnificadosStem = QStringLiteral("00_PLANOS_UNIFICADOS");

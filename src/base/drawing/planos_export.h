@@ -26,7 +26,7 @@ namespace drawing {
 class PlanoCache;
 
 // The consolidated file's name.
-QString planos_unificados_name();   // "00_PLANOS_UNIFICADOS.pdf"
+QString planos_unificados_name(); // "00_PLANOS_UNIFICADOS.pdf"
 
 // The file stem of a piece's drawing: its id through
 // exports::safe_file_name_part (no separator, nothing that leaves the
@@ -44,12 +44,12 @@ QStringList planos_export_names(const std::vector<DrawingPieceSnapshot> &piezas)
 struct PlanosExportReport
 {
     QString folder;
-    int total = 0;        // files the export meant to write: pieces + 1
-    int written = 0;      // files put in place
-    QStringList failed;   // names of the files whose drawing failed, in order
-    bool denied = false;  // a denied write stopped the run
-    QString error;        // when denied: plano_permission_advice()
-    QString cause;        // when denied: the target and the system's reason
+    int total = 0; // files the export meant to write: pieces + 1
+    int written = 0; // files put in place
+    QStringList failed; // names of the files whose drawing failed, in order
+    bool denied = false; // a denied write stopped the run
+    QString error; // when denied: plano_permission_advice()
+    QString cause; // when denied: the target and the system's reason
 };
 
 struct PlanosExportCallbacks

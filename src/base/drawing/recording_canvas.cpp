@@ -8,7 +8,7 @@ namespace {
 double r2(double v)
 {
     const double r = std::round(v * 100.0) / 100.0;
-    return r == 0 ? 0.0 : r;   // no "-0.0"
+    return r == 0 ? 0.0 : r; // no "-0.0"
 }
 
 Json xy(QPointF p)
@@ -47,9 +47,7 @@ Json CanvasRecord::to_json() const
 {
     Json j = Json::object();
     switch (op) {
-    case Op::Page:
-        j["op"] = "page";
-        break;
+    case Op::Page: j["op"] = "page"; break;
     case Op::Line:
         j["op"] = "line";
         j["from"] = xy(points[0]);

@@ -19,14 +19,14 @@ struct CanvasRecord
     // axes, turned by `angle`. Circle and text: the centre or the anchor.
     std::vector<QPointF> points;
     double w = 0, h = 0, r = 0;
-    std::vector<CanvasPath::SubPath> subpaths;   // Path, page coordinates
+    std::vector<CanvasPath::SubPath> subpaths; // Path, page coordinates
     bool stroke = false, fill = false;
     QRgb stroke_color = 0, fill_color = 0;
     double line_width = 0;
     std::vector<double> dash;
     QString text;
     TextAlign align = TextAlign::Left;
-    double angle = 0;                             // degrees counter-clockwise
+    double angle = 0; // degrees counter-clockwise
     QString font;
     double font_size = 0;
 
@@ -49,7 +49,11 @@ public:
 
     // Test seam: the drawing operation number `n` (0-based, counted from
     // now) throws CanvasError instead of being logged; -1 never.
-    void fail_at(int n) { m_fail_at = n; m_count = 0; }
+    void fail_at(int n)
+    {
+        m_fail_at = n;
+        m_count = 0;
+    }
 
 protected:
     void paint_line(QPointF a, QPointF b) override;

@@ -48,8 +48,8 @@ exports::ExportResult export_table_pdf(const PiezaList &pieces, const QString &o
     return exports::export_table_pdf_files(exports::piece_dicts(pieces), output_path, client_data, export_mode);
 }
 
-exports::ExportResult export_to_excel(const DespieceEngine &engine, const QString &output_path,
-                                      const Json &client_data, const QString &export_mode)
+exports::ExportResult export_to_excel(const DespieceEngine &engine, const QString &output_path, const Json &client_data,
+                                      const QString &export_mode)
 {
     return export_to_excel(engine.processed_data, output_path, client_data, export_mode,
                            exports::excel_usage_hook(engine.usage_reporter));

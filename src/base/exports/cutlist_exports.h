@@ -39,8 +39,8 @@ exports::ExportResult export_table_pdf(const PiezaList &pieces, const QString &o
 // The same on the engine's current pieces, run on the calling thread (which
 // must be the engine's: the GUI thread or a test). The xlsx cut list reports
 // its usage through the engine's usage_reporter.
-exports::ExportResult export_to_excel(const DespieceEngine &engine, const QString &output_path,
-                                      const Json &client_data, const QString &export_mode);
+exports::ExportResult export_to_excel(const DespieceEngine &engine, const QString &output_path, const Json &client_data,
+                                      const QString &export_mode);
 exports::ExportResult export_layout_excel(const DespieceEngine &engine, const QString &output_folder,
                                           const QString &export_mode = QStringLiteral("netas"));
 exports::ExportResult export_table_pdf(const DespieceEngine &engine, const QString &output_path,

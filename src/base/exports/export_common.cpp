@@ -24,7 +24,10 @@ std::vector<PieceGroup> group_by(const PieceDicts &pieces, const char *key, cons
     return groups;
 }
 
-bool is_blank(char32_t c) { return c == U' '; }
+bool is_blank(char32_t c)
+{
+    return c == U' ';
+}
 
 } // namespace
 
@@ -76,21 +79,14 @@ QString special_cut_text(const Json &piece)
 QString value_text(const Json &value)
 {
     switch (value.type()) {
-    case Json::value_t::string:
-        return QString::fromStdString(value.get_ref<const std::string &>());
-    case Json::value_t::number_integer:
-        return QString::number(value.get<long long>());
-    case Json::value_t::number_unsigned:
-        return QString::number(value.get<unsigned long long>());
-    case Json::value_t::number_float:
-        return numbers::python_float_str(value.get<double>());
-    case Json::value_t::boolean:
-        return value.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
+    case Json::value_t::string: return QString::fromStdString(value.get_ref<const std::string &>());
+    case Json::value_t::number_integer: return QString::number(value.get<long long>());
+    case Json::value_t::number_unsigned: return QString::number(value.get<unsigned long long>());
+    case Json::value_t::number_float: return numbers::python_float_str(value.get<double>());
+    case Json::value_t::boolean: return value.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
     case Json::value_t::null:
-    case Json::value_t::discarded:
-        return QString();
-    default:
-        return json_message_text(value);
+    case Json::value_t::discarded: return QString();
+    default: return json_message_text(value);
     }
 }
 
@@ -118,7 +114,7 @@ PathParts split_output_path(const QString &path)
     PathParts parts;
     parts.folder = sep >= 0 ? path.left(sep) : QString();
     if (sep == 0)
-        parts.folder = path.left(1);   // a file right under the root keeps its root
+        parts.folder = path.left(1); // a file right under the root keeps its root
     const QString name = path.mid(sep + 1);
     qsizetype lead = 0;
     while (lead < name.size() && name.at(lead) == QLatin1Char('.'))

@@ -21,14 +21,14 @@ using PieceDicts = std::vector<Json>;
 struct PermissionError
 {
     QString message;
-    QString path;   // the output file that could not be written
+    QString path; // the output file that could not be written
 };
 
 // (success, group names), or the permission error instead of a result.
 struct ExportResult
 {
     bool success = false;
-    QStringList groups;                            // group names, not file names
+    QStringList groups; // group names, not file names
     std::optional<PermissionError> permission_error;
 
     bool denied() const { return permission_error.has_value(); }
@@ -63,7 +63,7 @@ public:
     QString claim(const QString &stem, const QString &ext);
 
 private:
-    QStringList m_taken;   // case-folded
+    QStringList m_taken; // case-folded
 };
 
 // "[" + id + "] " + corte, trimmed; "[" + id + "] Ver Plano" when nothing

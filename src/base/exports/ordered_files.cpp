@@ -124,7 +124,7 @@ private:
 // waiting files. The first file that does not make it stops the run.
 OrderedResult place_in_order(size_t count, const std::function<BuiltFile(size_t)> &take)
 {
-    RenamedFolders renamed;   // flushes the folders after the last rename
+    RenamedFolders renamed; // flushes the folders after the last rename
     WaitingFiles waiting(renamed);
     for (size_t i = 0; i < count; ++i) {
         BuiltFile built = take(i);
@@ -189,7 +189,7 @@ private:
     std::condition_variable m_room; // a file was taken, or the run stopped
     size_t m_taken = 0; // the first file not yet taken
     bool m_stopped = false;
-    std::vector<std::optional<BuiltFile>> m_files;   // destroyed last: removes unused temporary files
+    std::vector<std::optional<BuiltFile>> m_files; // destroyed last: removes unused temporary files
 };
 
 } // namespace
@@ -229,7 +229,7 @@ OrderedResult write_files_in_order(size_t count, const std::function<BuiltFile(s
         queue.stop();
         pool.waitForDone();
     }
-    close_replaced_files();   // those of files built after a failure, never put in place
+    close_replaced_files(); // those of files built after a failure, never put in place
     return result;
 }
 
@@ -237,13 +237,13 @@ ExportResult write_group_files(const std::vector<PieceGroup> &groups, const QStr
                                const QString &error_prefix,
                                const std::function<BuiltFile(const PieceGroup &, const QString &)> &build)
 {
-    remove_stale_temp_files_of(paths);   // once for the folder, not once per file
-    const OrderedResult written = write_files_in_order(groups.size(), [&](size_t i) {
-        return build(groups[i], paths[qsizetype(i)]);
-    });
+    remove_stale_temp_files_of(paths); // once for the folder, not once per file
+    const OrderedResult written =
+        write_files_in_order(groups.size(), [&](size_t i) { return build(groups[i], paths[qsizetype(i)]); });
     if (!written.all_written(groups.size())) {
         if (written.outcome.denied())
-            return ExportResult::denied_by(PermissionError{written.outcome.error, paths[qsizetype(written.stopped_at)]});
+            return ExportResult::denied_by(
+                PermissionError{written.outcome.error, paths[qsizetype(written.stopped_at)]});
         vdlog::error(error_prefix + written.outcome.error);
         return ExportResult::failed();
     }

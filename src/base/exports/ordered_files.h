@@ -31,11 +31,11 @@ struct LogLine
 // One built file waiting to be put in place.
 struct BuiltFile
 {
-    WriteOutcome outcome;               // not ok: the build failed; nothing to put in place
-    std::unique_ptr<OutputFile> file;   // the complete temporary file when ok
-    std::vector<LogLine> log;           // written, in order, before the file is put in place
-    QString denied_text;                // when set, a denied write reports this text
-    QString failure_log_prefix;         // when set, any other failure is logged with it
+    WriteOutcome outcome; // not ok: the build failed; nothing to put in place
+    std::unique_ptr<OutputFile> file; // the complete temporary file when ok
+    std::vector<LogLine> log; // written, in order, before the file is put in place
+    QString denied_text; // when set, a denied write reports this text
+    QString failure_log_prefix; // when set, any other failure is logged with it
 };
 
 // Threads an export may use: the machine's cores unless set (tests and the
@@ -46,8 +46,8 @@ int export_threads();
 
 struct OrderedResult
 {
-    size_t stopped_at = 0;   // index of the first file that did not make it; count when all did
-    WriteOutcome outcome;    // its outcome (written when all did)
+    size_t stopped_at = 0; // index of the first file that did not make it; count when all did
+    WriteOutcome outcome; // its outcome (written when all did)
     bool all_written(size_t count) const { return stopped_at >= count; }
 };
 

@@ -108,7 +108,8 @@ std::vector<WriteOutcome> flush_together(const std::vector<OutputFile *> &files)
     std::vector<WriteOutcome> outcomes;
     outcomes.reserve(files.size());
     for (size_t i = 0; i < files.size(); ++i)
-        outcomes.push_back(errors[i] ? WriteOutcome::from_errno(files[i]->target(), errors[i]) : WriteOutcome::written());
+        outcomes.push_back(errors[i] ? WriteOutcome::from_errno(files[i]->target(), errors[i])
+                                     : WriteOutcome::written());
     return outcomes;
 }
 

@@ -17,7 +17,7 @@ struct WriteOutcome
 {
     enum class Kind { Written, Denied, Failed };
     Kind kind = Kind::Written;
-    QString error;   // the target (account name hidden) and the system's reason
+    QString error; // the target (account name hidden) and the system's reason
 
     bool ok() const { return kind == Kind::Written; }
     bool denied() const { return kind == Kind::Denied; }
@@ -72,7 +72,7 @@ public:
     TempPathCommit &temp() { return m_commit; }
 
 private:
-    TempPathCommit m_commit;   // removes the temporary file unless committed
+    TempPathCommit m_commit; // removes the temporary file unless committed
     bool m_of_many = false;
 };
 

@@ -26,7 +26,7 @@ Paragraph text_paragraph(const Cell &cell, const CellStyle &style)
 {
     Paragraph p;
     if (cell.text.isEmpty())
-        return p;   // an empty cell has no content height
+        return p; // an empty cell has no content height
     for (const QString &line : cell.text.split(QLatin1Char('\n')))
         p.lines.push_back({TextRun{line, style.font, QColor()}});
     p.leading = style.leading;
@@ -39,7 +39,7 @@ Paragraph text_paragraph(const Cell &cell, const CellStyle &style)
 
 struct FlowWriter::Split
 {
-    bool ok = false;      // something went into `first`
+    bool ok = false; // something went into `first`
     Blocks first;
     Blocks rest;
 };
@@ -127,8 +127,8 @@ double FlowWriter::row_height(const Table &table, const Row &row)
         const CellStyle &style = table.styles()[size_t(cell.style)];
         const double inner = cell_width(table, c, cell) - style.pad_left - style.pad_right;
         const double content = cell.content.empty()
-                                   ? block_height(Block(text_paragraph(cell, style)), style.wrap ? inner : 1e9)
-                                   : blocks_height(cell.content, inner);
+            ? block_height(Block(text_paragraph(cell, style)), style.wrap ? inner : 1e9)
+            : blocks_height(cell.content, inner);
         h = std::max(h, content + style.pad_top + style.pad_bottom);
     }
     return std::max(h, row.min_height);
@@ -156,7 +156,7 @@ FlowWriter::Split FlowWriter::split_block(const Block &block, double width, doub
     }
     const auto *tp = std::get_if<std::shared_ptr<const Table>>(&block.item);
     if (!tp)
-        return split;   // spaces and groups do not split here
+        return split; // spaces and groups do not split here
     const Table &table = **tp;
     const auto &rows = table.rows();
     size_t fit = 0;
@@ -194,7 +194,7 @@ FlowWriter::Split FlowWriter::split_blocks(const Blocks &blocks, double width, d
         }
         size_t next = i;
         if (std::holds_alternative<Space>(blocks[i].item)) {
-            next = i + 1;   // a space at the break is dropped
+            next = i + 1; // a space at the break is dropped
         } else if (used < room) {
             // A small table after other blocks moves on whole (a card is not cut in two).
             Split part = split_block(blocks[i], width, room - used, split.first.empty());
@@ -235,7 +235,7 @@ std::optional<std::pair<Row, Row>> FlowWriter::split_row(const Table &table, con
         if (cell.content.empty()) {
             const double h = block_height(Block(text_paragraph(cell, style)), style.wrap ? inner : 1e9);
             if (h + style.pad_top + style.pad_bottom > room + kEps)
-                return std::nullopt;   // plain text is not split
+                return std::nullopt; // plain text is not split
             progressed = progressed || !cell.text.isEmpty();
             continue;
         }
@@ -293,9 +293,9 @@ void FlowWriter::flow_paragraph(const Paragraph &paragraph)
     const auto lines = paragraph_lines(paragraph, width);
     size_t done = 0;
     while (done < lines.size()) {
-        size_t fit = paragraph.leading > 0 ? size_t(std::max(0.0, std::floor((body_bottom() - m_y + kEps)
-                                                                            / paragraph.leading)))
-                                           : lines.size();
+        size_t fit = paragraph.leading > 0
+            ? size_t(std::max(0.0, std::floor((body_bottom() - m_y + kEps) / paragraph.leading)))
+            : lines.size();
         if (fit == 0) {
             if (!m_page_fresh) {
                 new_page();
@@ -305,7 +305,7 @@ void FlowWriter::flow_paragraph(const Paragraph &paragraph)
         }
         fit = std::min(fit, lines.size() - done);
         const std::vector<std::vector<TextRun>> part(lines.begin() + std::ptrdiff_t(done),
-                                                      lines.begin() + std::ptrdiff_t(done + fit));
+                                                     lines.begin() + std::ptrdiff_t(done + fit));
         draw_paragraph_lines(paragraph, part, m_frame.left + m_frame.padding, m_y, width);
         m_y += paragraph.leading * double(fit);
         m_page_fresh = false;
@@ -338,7 +338,7 @@ void FlowWriter::flow_table(const Table &table)
                 new_page();
                 continue;
             }
-            fit = 1;   // taller than a page and not splittable: drawn past the bottom
+            fit = 1; // taller than a page and not splittable: drawn past the bottom
             ++m_clipped_rows;
             used = row_height(table, rows.front());
         }

@@ -16,8 +16,7 @@ namespace exports::pdf {
 // Font measures in points, with a cache of text widths (cell values repeat a lot).
 struct FlowWriter::Metrics
 {
-    Metrics(const QFont &font, QPaintDevice *device, double scale)
-        : fm(font, device), scale(scale)
+    Metrics(const QFont &font, QPaintDevice *device, double scale) : fm(font, device), scale(scale)
     {
         ascent = fm.ascent() / scale;
         descent = fm.descent() / scale;
@@ -44,8 +43,8 @@ struct FlowWriter::Metrics
 struct FlowWriter::CellLayout
 {
     std::vector<QString> lines;
-    std::optional<QFont> font;    // set when the text had to be drawn smaller
-    double leading = 0;           // 0: the style's
+    std::optional<QFont> font; // set when the text had to be drawn smaller
+    double leading = 0; // 0: the style's
 };
 
 namespace {
@@ -141,8 +140,8 @@ std::vector<qsizetype> cluster_bounds(const QString &text)
 // cumulative advances, each cluster measured once (the width cache keeps
 // short texts); then the joined text is measured once, since kerning may
 // make it differ from the sum, and shortened while it is too wide.
-size_t FlowWriter::fit_clusters(const QString &text, const std::vector<qsizetype> &bounds, size_t first,
-                                Metrics &m, double width, const QString &suffix)
+size_t FlowWriter::fit_clusters(const QString &text, const std::vector<qsizetype> &bounds, size_t first, Metrics &m,
+                                double width, const QString &suffix)
 {
     const size_t last = bounds.size() - 1;
     double sum = suffix.isEmpty() ? 0.0 : m.width(suffix);
@@ -235,7 +234,11 @@ double FlowWriter::run_width(const std::vector<TextRun> &runs)
 // each piece's font, and fills lines greedily.
 std::vector<std::vector<TextRun>> FlowWriter::wrap_runs(const std::vector<TextRun> &runs, double width)
 {
-    struct Word { std::vector<TextRun> parts; QFont space_font; };
+    struct Word
+    {
+        std::vector<TextRun> parts;
+        QFont space_font;
+    };
     std::vector<Word> words;
     bool open = false;
     for (const TextRun &run : runs) {
@@ -335,7 +338,7 @@ void FlowWriter::add_paragraph(const Paragraph &paragraph)
 void FlowWriter::add_space(double height)
 {
     if (m_page_fresh)
-        return;   // a space never opens a page
+        return; // a space never opens a page
     m_y = std::min(m_y + height, body_bottom());
 }
 
@@ -362,7 +365,7 @@ FlowWriter::RowLayout FlowWriter::layout_row(const Table &table, const Row &row,
                 fit_to_cell(layout.cells[c], style, cell.text, w);
         }
         if (cell.row_span > 1 && header)
-            continue;   // spread over the rows it spans
+            continue; // spread over the rows it spans
         const double leading = layout.cells[c].leading > 0 ? layout.cells[c].leading : style.leading;
         const double h = leading * double(lines.size()) + style.pad_top + style.pad_bottom;
         layout.height = std::max(layout.height, h);
@@ -432,8 +435,8 @@ void FlowWriter::clip_row(const Table &table, const Row &row, RowLayout &layout,
     ++m_clipped_rows;
 }
 
-void FlowWriter::draw_rows(const Table &table, const std::vector<const Row *> &rows,
-                           std::vector<RowLayout> &layouts, double top)
+void FlowWriter::draw_rows(const Table &table, const std::vector<const Row *> &rows, std::vector<RowLayout> &layouts,
+                           double top)
 {
     const auto &widths = table.col_widths();
     const double left = m_frame.left + (frame_width() - table.width()) / 2;
@@ -454,8 +457,8 @@ void FlowWriter::draw_rows(const Table &table, const std::vector<const Row *> &r
     m_painter->setPen(Qt::NoPen);
     for (size_t r = 0; r < rows.size(); ++r) {
         if (rows[r]->background.isValid() && rows[r]->background != QColor(Qt::white))
-            m_painter->fillRect(QRectF(xs.front() * s, ys[r] * s, (xs.back() - xs.front()) * s,
-                                       layouts[r].height * s), rows[r]->background);
+            m_painter->fillRect(QRectF(xs.front() * s, ys[r] * s, (xs.back() - xs.front()) * s, layouts[r].height * s),
+                                rows[r]->background);
         for (size_t c = 0; c < rows[r]->cells.size() && c < widths.size(); ++c) {
             const Cell &cell = rows[r]->cells[c];
             const QColor &bg = table.styles()[size_t(cell.style)].background;
@@ -501,9 +504,7 @@ void FlowWriter::draw_rows(const Table &table, const std::vector<const Row *> &r
     // Grid: a row with spans outlines each of its cells; a run of plain rows
     // gets its horizontal lines and one vertical line per column edge.
     std::vector<QLineF> lines;
-    auto line = [&](double x1, double y1, double x2, double y2) {
-        lines.emplace_back(x1 * s, y1 * s, x2 * s, y2 * s);
-    };
+    auto line = [&](double x1, double y1, double x2, double y2) { lines.emplace_back(x1 * s, y1 * s, x2 * s, y2 * s); };
     size_t run_start = rows.size();
     auto close_run = [&](size_t end) {
         if (run_start >= end)

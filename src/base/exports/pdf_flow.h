@@ -29,13 +29,16 @@
 
 namespace exports::pdf {
 
-constexpr double mm_to_pt(double mm) { return mm * 72.0 / 25.4; }
+constexpr double mm_to_pt(double mm)
+{
+    return mm * 72.0 / 25.4;
+}
 
 struct TextRun
 {
     QString text;
     QFont font;
-    QColor color = QColor();      // invalid: the paragraph's colour
+    QColor color = QColor(); // invalid: the paragraph's colour
 };
 
 // One paragraph: explicit lines (line breaks), each a list of runs that
@@ -54,14 +57,14 @@ struct CellStyle
 {
     QFont font;
     QColor text_color = Qt::black;
-    QColor background;            // invalid: none (the row's background shows)
+    QColor background; // invalid: none (the row's background shows)
     Qt::AlignmentFlag align = Qt::AlignHCenter;
     double pad_top = 3, pad_bottom = 3, pad_left = 6, pad_right = 6;
     double leading = 8.4;
     // Where a cell's content stands between its top and bottom padding.
     enum class VAlign { Top, Middle, Bottom };
     VAlign valign = VAlign::Middle;
-    bool wrap = false;            // a paragraph wrapping inside its column
+    bool wrap = false; // a paragraph wrapping inside its column
     // A text that does not fit its cell on one line (the cell's width less
     // at most 1.5 pt on each side) wraps at blanks over as many lines as it
     // needs, 1.2 times the size apart, and the row grows; a word wider than
@@ -77,34 +80,34 @@ using Blocks = std::vector<Block>;
 struct Cell
 {
     QString text;
-    int style = 0;                // index into the table's styles
+    int style = 0; // index into the table's styles
     int row_span = 1;
     int col_span = 1;
-    bool covered = false;         // lies under another cell's span: not drawn
-    Blocks content = {};          // blocks (add_block only); then `text` is unused
+    bool covered = false; // lies under another cell's span: not drawn
+    Blocks content = {}; // blocks (add_block only); then `text` is unused
 };
 
 struct RowLine
 {
-    QColor color;                 // invalid: no line
+    QColor color; // invalid: no line
     double width = 0;
 };
 
 struct Row
 {
-    std::vector<Cell> cells;      // one per column
+    std::vector<Cell> cells; // one per column
     QColor background = QColor(); // invalid: none
-    double fixed_height = 0;      // 0: as tall as its content (add_block only)
-    double min_height = 0;        // with no fixed height: at least this tall (add_block only)
-    RowLine line_above = {};      // across the whole row, along its top (add_block only)
+    double fixed_height = 0; // 0: as tall as its content (add_block only)
+    double min_height = 0; // with no fixed height: at least this tall (add_block only)
+    RowLine line_above = {}; // across the whole row, along its top (add_block only)
 };
 
 // A table's own box (add_block only): a fill under every cell and an outline
 // around the whole table, both with rounded corners when radius > 0.
 struct TableBox
 {
-    QColor fill;                  // invalid: none
-    QColor outline;               // invalid: none
+    QColor fill; // invalid: none
+    QColor outline; // invalid: none
     double outline_width = 0;
     double radius = 0;
 };
@@ -175,8 +178,8 @@ struct Block
 
 struct PageFrame
 {
-    double width = 0, height = 0;                  // the page
-    double left = 0, right = 0, top = 0, bottom = 0;  // margins
+    double width = 0, height = 0; // the page
+    double left = 0, right = 0, top = 0, bottom = 0; // margins
     // Inner padding of the text area: blocks start this far below the top
     // margin and end this far above the bottom one; a paragraph in the flow
     // keeps it on both sides. Tables are centred on the unpadded area.
@@ -231,8 +234,8 @@ private:
     void flow_block(const Block &block);
     void flow_paragraph(const Paragraph &paragraph);
     void flow_table(const Table &table);
-    void draw_paragraph_lines(const Paragraph &paragraph, const std::vector<std::vector<TextRun>> &lines,
-                              double x, double y, double width);
+    void draw_paragraph_lines(const Paragraph &paragraph, const std::vector<std::vector<TextRun>> &lines, double x,
+                              double y, double width);
     double draw_block(const Block &block, double x, double y, double width);
     void draw_blocks(const Blocks &blocks, double x, double y, double width);
     void draw_table(const Table &table, double x, double y);
@@ -249,15 +252,15 @@ private:
     double run_width(const std::vector<TextRun> &runs);
     RowLayout layout_row(const Table &table, const Row &row, bool header);
     void clip_row(const Table &table, const Row &row, RowLayout &layout, double max_height);
-    void draw_rows(const Table &table, const std::vector<const Row *> &rows,
-                   std::vector<RowLayout> &layouts, double top);
+    void draw_rows(const Table &table, const std::vector<const Row *> &rows, std::vector<RowLayout> &layouts,
+                   double top);
     void draw_text(double x, double baseline, const QString &text, const QFont &font, const QColor &color);
 
     QPagedPaintDevice *m_device;
     PageFrame m_frame;
     std::unique_ptr<QPainter> m_painter;
-    double m_scale = 1;     // device units per point
-    double m_y = 0;         // cursor, points from the page top
+    double m_scale = 1; // device units per point
+    double m_y = 0; // cursor, points from the page top
     bool m_page_fresh = true;
     int m_pages = 1;
     int m_clipped_rows = 0;

@@ -19,10 +19,8 @@ struct Families
 Families register_fonts()
 {
     static const char *const files[] = {
-        ":/vd_pdf_fonts/LiberationSans-Regular.ttf",
-        ":/vd_pdf_fonts/LiberationSans-Bold.ttf",
-        ":/vd_pdf_fonts/LiberationSans-Italic.ttf",
-        ":/vd_pdf_fonts/LiberationSans-BoldItalic.ttf",
+        ":/vd_pdf_fonts/LiberationSans-Regular.ttf", ":/vd_pdf_fonts/LiberationSans-Bold.ttf",
+        ":/vd_pdf_fonts/LiberationSans-Italic.ttf",  ":/vd_pdf_fonts/LiberationSans-BoldItalic.ttf",
         ":/vd_pdf_fonts/LiberationMono-Regular.ttf",
     };
     Families families;

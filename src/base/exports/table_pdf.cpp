@@ -21,8 +21,7 @@ const QString kDeniedText = QStringLiteral("Cierre el archivo PDF antes de inten
 
 // Column widths in mm (269 mm, the width between the side margins).
 constexpr double kColumnsMm[17] = {8, 9, 12, 12, 14, 10, 10, 10, 10, 9, 9, 9, 9, 9, 9, 40, 80};
-const char *const kRowKeys[13] = {"largo", "ancho", "veta", "l1", "l2", "a1", "a2",
-                                  "bl", "bc", "rl", "rd", "rp", "re"};
+const char *const kRowKeys[13] = {"largo", "ancho", "veta", "l1", "l2", "a1", "a2", "bl", "bc", "rl", "rd", "rp", "re"};
 
 enum Style { Header = 0, DataCentre = 1, DataParagraph = 2, DataBand = 3 };
 // The four 10 mm edge-band columns (L1, L2, A1, A2).
@@ -37,7 +36,7 @@ std::vector<pdf::CellStyle> table_styles()
     header.align = Qt::AlignHCenter;
     header.pad_top = header.pad_bottom = 3;
     header.leading = 7 * 1.2;
-    header.min_font_size = 5;   // a text wider than its column wraps, then shrinks; never cut
+    header.min_font_size = 5; // a text wider than its column wraps, then shrinks; never cut
 
     pdf::CellStyle centre;
     centre.font = pdf_font(7, false);
@@ -46,13 +45,13 @@ std::vector<pdf::CellStyle> table_styles()
     centre.leading = 7 * 1.2;
     centre.min_font_size = 5;
 
-    pdf::CellStyle paragraph = centre;   // "CellText": 7 pt on 8 pt, left, wrapping
+    pdf::CellStyle paragraph = centre; // "CellText": 7 pt on 8 pt, left, wrapping
     paragraph.align = Qt::AlignLeft;
     paragraph.leading = 8;
     paragraph.wrap = true;
     paragraph.min_font_size = 0;
 
-    pdf::CellStyle band = centre;        // band codes are long: a narrow side padding
+    pdf::CellStyle band = centre; // band codes are long: a narrow side padding
     band.pad_left = band.pad_right = 1.5;
     return {header, centre, paragraph, band};
 }
@@ -70,15 +69,26 @@ pdf::Row header_row(const std::vector<std::pair<int, QString>> &texts)
 
 void add_header(pdf::Table &table)
 {
-    pdf::Row top = header_row({{0, QStringLiteral("N°")}, {1, QStringLiteral("CANT")},
-                               {2, QStringLiteral("DIMENSIONES")}, {5, QStringLiteral("ENCHAPE")},
-                               {9, QStringLiteral("BISAGRADO")}, {11, QStringLiteral("RANURAS")},
-                               {15, QStringLiteral("CORTE ESPECIAL")}, {16, QStringLiteral("ETIQUETA")}});
-    pdf::Row sub = header_row({{2, QStringLiteral("LARGO")}, {3, QStringLiteral("ANCHO")},
-                               {4, QStringLiteral("VETA")}, {5, QStringLiteral("L1")}, {6, QStringLiteral("L2")},
-                               {7, QStringLiteral("A1")}, {8, QStringLiteral("A2")}, {9, QStringLiteral("LADO")},
-                               {10, QStringLiteral("CANT")}, {11, QStringLiteral("LADO")},
-                               {12, QStringLiteral("DIST")}, {13, QStringLiteral("PROF")},
+    pdf::Row top = header_row({{0, QStringLiteral("N°")},
+                               {1, QStringLiteral("CANT")},
+                               {2, QStringLiteral("DIMENSIONES")},
+                               {5, QStringLiteral("ENCHAPE")},
+                               {9, QStringLiteral("BISAGRADO")},
+                               {11, QStringLiteral("RANURAS")},
+                               {15, QStringLiteral("CORTE ESPECIAL")},
+                               {16, QStringLiteral("ETIQUETA")}});
+    pdf::Row sub = header_row({{2, QStringLiteral("LARGO")},
+                               {3, QStringLiteral("ANCHO")},
+                               {4, QStringLiteral("VETA")},
+                               {5, QStringLiteral("L1")},
+                               {6, QStringLiteral("L2")},
+                               {7, QStringLiteral("A1")},
+                               {8, QStringLiteral("A2")},
+                               {9, QStringLiteral("LADO")},
+                               {10, QStringLiteral("CANT")},
+                               {11, QStringLiteral("LADO")},
+                               {12, QStringLiteral("DIST")},
+                               {13, QStringLiteral("PROF")},
                                {14, QStringLiteral("ESP")}});
     for (int col : {0, 1, 15, 16}) {
         top.cells[size_t(col)].row_span = 2;
@@ -112,8 +122,8 @@ pdf::Paragraph client_paragraph(const Json &client_data, const QString &export_m
     const QString nbsp3 = QString(3, QChar(0x00A0));
     const QString separator = QStringLiteral(" ") + nbsp3 + QStringLiteral(" | ") + nbsp3 + QStringLiteral(" ");
     const QString mode = export_mode == QStringLiteral("netas")
-                             ? QStringLiteral("CORTES NETOS (Sin considerar espesor de tapacantos)")
-                             : QStringLiteral("CORTES TOTALES (Incluyendo espesor de tapacantos)");
+        ? QStringLiteral("CORTES NETOS (Sin considerar espesor de tapacantos)")
+        : QStringLiteral("CORTES TOTALES (Incluyendo espesor de tapacantos)");
     pdf::Paragraph p;
     p.lines = {{{QStringLiteral("Cliente/Proyecto:"), bold},
                 {QStringLiteral(" ") + field_text(client_data, "cliente") + separator, plain},
@@ -185,7 +195,8 @@ BuiltFile build_pdf_despiece(const QString &output_path, const Json &client_data
     built.denied_text = kDeniedText;
     built.failure_log_prefix = QStringLiteral("Error construyendo PDF de la tabla de despiece: ");
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        built.outcome = {WriteOutcome::Kind::Failed, QStringLiteral("se necesita una QGuiApplication para las fuentes")};
+        built.outcome = {WriteOutcome::Kind::Failed,
+                         QStringLiteral("se necesita una QGuiApplication para las fuentes")};
         return built;
     }
 
@@ -203,7 +214,8 @@ BuiltFile build_pdf_despiece(const QString &output_path, const Json &client_data
         frame.top = frame.bottom = pdf::mm_to_pt(15);
         pdf::FlowWriter flow(&writer, frame);
         if (!flow.is_active()) {
-            built.outcome = {WriteOutcome::Kind::Failed, failure_text(output_path, QStringLiteral("no se pudo iniciar el PDF"))};
+            built.outcome = {WriteOutcome::Kind::Failed,
+                             failure_text(output_path, QStringLiteral("no se pudo iniciar el PDF"))};
             return built;
         }
         flow.add_paragraph(title_paragraph(material_name));
@@ -217,8 +229,8 @@ BuiltFile build_pdf_despiece(const QString &output_path, const Json &client_data
         add_header(table);
         long long total = 0;
         for (size_t i = 0; i < filas_pdf.size(); ++i) {
-            const long long quantity = pdf_row_quantity(filas_pdf[i].is_object() ? filas_pdf[i].value("cant", Json())
-                                                                                  : Json());
+            const long long quantity =
+                pdf_row_quantity(filas_pdf[i].is_object() ? filas_pdf[i].value("cant", Json()) : Json());
             total += quantity;
             table.add_row(data_row(filas_pdf[i], (long long)(i + 1), quantity, i + 2));
         }
@@ -226,9 +238,9 @@ BuiltFile build_pdf_despiece(const QString &output_path, const Json &client_data
         flow.add_space(15);
 
         pdf::Paragraph summary;
-        summary.lines = {{{QStringLiteral("Total de piezas para ") + material_name + QStringLiteral(": ")
-                               + QString::number(total),
-                           pdf_font(11, true)}}};
+        summary.lines = {
+            {{QStringLiteral("Total de piezas para ") + material_name + QStringLiteral(": ") + QString::number(total),
+              pdf_font(11, true)}}};
         summary.leading = 12;
         summary.color = _hex(C_TEXT_PRIMARY);
         summary.align = Qt::AlignRight;
@@ -239,25 +251,29 @@ BuiltFile build_pdf_despiece(const QString &output_path, const Json &client_data
                                      + QStringLiteral(" fila(s) más altas que la página se recortaron: ")
                                      + sanitize_path_log(output_path)});
         if (!flow.finish()) {
-            built.outcome = {WriteOutcome::Kind::Failed, failure_text(output_path, QStringLiteral("no se pudo generar el PDF"))};
+            built.outcome = {WriteOutcome::Kind::Failed,
+                             failure_text(output_path, QStringLiteral("no se pudo generar el PDF"))};
             return built;
         }
     }
 
     // A relative path is placed by the output-path rule; an absolute one stays.
     const QString target = obtener_ruta_trabajo(output_path);
-    built.file = std::make_unique<OutputFile>(target, target == output_path ? stale : OutputFile::StaleFiles::RemoveNow);
+    built.file =
+        std::make_unique<OutputFile>(target, target == output_path ? stale : OutputFile::StaleFiles::RemoveNow);
     built.outcome = built.file->write_all(buffer.data());
     return built;
 }
 
-WriteOutcome generar_pdf_despiece(const QString &output_path, const Json &client_data,
-                                  const QString &material_name, const std::vector<Json> &filas_pdf,
-                                  const QString &export_mode)
+WriteOutcome generar_pdf_despiece(const QString &output_path, const Json &client_data, const QString &material_name,
+                                  const std::vector<Json> &filas_pdf, const QString &export_mode)
 {
-    return write_files_in_order(1, [&](size_t) {
-        return build_pdf_despiece(output_path, client_data, material_name, filas_pdf, export_mode);
-    }).outcome;
+    return write_files_in_order(1,
+                                [&](size_t) {
+                                    return build_pdf_despiece(output_path, client_data, material_name, filas_pdf,
+                                                              export_mode);
+                                })
+        .outcome;
 }
 
 } // namespace exports

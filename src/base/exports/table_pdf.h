@@ -25,9 +25,8 @@ QColor _hex(const Json &hex_str);
 // Failed: logged as "Error construyendo PDF de la tabla de despiece: ...".
 // `filas_pdf`: row maps with the keys "mat", "cant", "largo", "ancho", "veta",
 // "l1", "l2", "a1", "a2", "bl", "bc", "rl", "rd", "rp", "re", "corte", "etiq".
-WriteOutcome generar_pdf_despiece(const QString &output_path, const Json &client_data,
-                                  const QString &material_name, const std::vector<Json> &filas_pdf,
-                                  const QString &export_mode);
+WriteOutcome generar_pdf_despiece(const QString &output_path, const Json &client_data, const QString &material_name,
+                                  const std::vector<Json> &filas_pdf, const QString &export_mode);
 // The same document built into its temporary file, to be put in place (with
 // its log lines) by write_files_in_order; runs on any thread. `stale` as for
 // OutputFile (a path that the output-path rule moves is cleaned here).

@@ -34,7 +34,8 @@ XlsxBook::XlsxBook(const QString &target, OutputFile::StaleFiles stale)
     options.constant_memory = LXW_FALSE;
     m_book = workbook_new_opt(QFile::encodeName(m_file->temp_path()).constData(), &options);
     if (!m_book)
-        m_opened = WriteOutcome{WriteOutcome::Kind::Failed, failure_text(target, QStringLiteral("no se pudo crear el libro"))};
+        m_opened =
+            WriteOutcome{WriteOutcome::Kind::Failed, failure_text(target, QStringLiteral("no se pudo crear el libro"))};
 }
 
 XlsxBook::~XlsxBook()
@@ -66,7 +67,7 @@ WriteOutcome XlsxBook::close()
     errno = 0;
     const lxw_error err = workbook_close(m_book);
     const int sys_err = errno;
-    m_book = nullptr;   // workbook_close frees it, whatever it returns
+    m_book = nullptr; // workbook_close frees it, whatever it returns
     if (err == LXW_ERROR_CREATING_XLSX_FILE)
         return WriteOutcome::from_errno(m_file->target(), sys_err ? sys_err : EIO);
     if (err != LXW_NO_ERROR)
@@ -118,20 +119,16 @@ void XlsxBook::value(lxw_worksheet *ws, int row, int col, const Json &value, lxw
     case Json::value_t::number_float:
         check(worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(col), value.get<double>(), format));
         return;
-    case Json::value_t::string:
-        utf8_text(ws, row, col, value.get_ref<const std::string &>(), format);
-        return;
+    case Json::value_t::string: utf8_text(ws, row, col, value.get_ref<const std::string &>(), format); return;
     case Json::value_t::boolean:
         text(ws, row, col, value.get<bool>() ? QStringLiteral("True") : QStringLiteral("False"), format);
         return;
-    default:
-        text(ws, row, col, QString(), format);
-        return;
+    default: text(ws, row, col, QString(), format); return;
     }
 }
 
-void XlsxBook::merge(lxw_worksheet *ws, int first_row, int first_col, int last_row, int last_col,
-                     const QString &value, lxw_format *format)
+void XlsxBook::merge(lxw_worksheet *ws, int first_row, int first_col, int last_row, int last_col, const QString &value,
+                     lxw_format *format)
 {
     check(worksheet_merge_range(ws, lxw_row_t(first_row), lxw_col_t(first_col), lxw_row_t(last_row),
                                 lxw_col_t(last_col), value.toUtf8().constData(), format));

@@ -49,8 +49,8 @@ public:
     // each malformed byte becomes U+FFFD.
     static void utf8_text(lxw_worksheet *ws, int row, int col, const std::string &value, lxw_format *format);
     static void value(lxw_worksheet *ws, int row, int col, const Json &value, lxw_format *format);
-    static void merge(lxw_worksheet *ws, int first_row, int first_col, int last_row, int last_col,
-                      const QString &value, lxw_format *format);
+    static void merge(lxw_worksheet *ws, int first_row, int first_col, int last_row, int last_col, const QString &value,
+                      lxw_format *format);
     static void width(lxw_worksheet *ws, int col, double width);
     static void check(lxw_error err);
 
@@ -64,7 +64,7 @@ private:
 struct FormatSpec
 {
     bool bold = false;
-    double size = 0;          // 0: the writer's default
+    double size = 0; // 0: the writer's default
     lxw_color_t font_color = LXW_COLOR_BLACK;
     bool has_font_color = false;
     lxw_color_t fill = 0;

@@ -13,15 +13,25 @@ namespace {
 
 const QString kErrorPrefix = QStringLiteral("Error exportando a Excel múltiple: ");
 constexpr int kColumns = 17;
-constexpr int kLegendFirstRow = 8;   // row 9
-constexpr int kLegendRows = 4;       // rows 9 to 12 stand free above the header
-constexpr int kHeaderRow = 12;       // row 13 when the legend fits
+constexpr int kLegendFirstRow = 8; // row 9
+constexpr int kLegendRows = 4; // rows 9 to 12 stand free above the header
+constexpr int kHeaderRow = 12; // row 13 when the legend fits
 
-const std::array<QString, 15> kLabels = {
-    QStringLiteral("Material y Espesor"), QStringLiteral("Cant"), QStringLiteral("Largo"), QStringLiteral("Ancho"),
-    QStringLiteral("Veta"), QStringLiteral("L1"), QStringLiteral("L2"), QStringLiteral("A1"), QStringLiteral("A2"),
-    QStringLiteral("Lado"), QStringLiteral("Cant"), QStringLiteral("LADO"), QStringLiteral("DIST"),
-    QStringLiteral("PROF"), QStringLiteral("ES")};
+const std::array<QString, 15> kLabels = {QStringLiteral("Material y Espesor"),
+                                         QStringLiteral("Cant"),
+                                         QStringLiteral("Largo"),
+                                         QStringLiteral("Ancho"),
+                                         QStringLiteral("Veta"),
+                                         QStringLiteral("L1"),
+                                         QStringLiteral("L2"),
+                                         QStringLiteral("A1"),
+                                         QStringLiteral("A2"),
+                                         QStringLiteral("Lado"),
+                                         QStringLiteral("Cant"),
+                                         QStringLiteral("LADO"),
+                                         QStringLiteral("DIST"),
+                                         QStringLiteral("PROF"),
+                                         QStringLiteral("ES")};
 
 struct Formats
 {
@@ -40,7 +50,7 @@ Formats make_formats(XlsxBook &book)
     title.has_font_color = true;
     // Made in this order: the workbook numbers its formats as they are made.
     return {make_format(book, table.header), make_format(book, table.sub_header), make_format(book, bold),
-            make_format(book, title), make_format(book, table.cell), make_format(book, table.cell_left)};
+            make_format(book, title),        make_format(book, table.cell),       make_format(book, table.cell_left)};
 }
 
 // Edge bands of one material in order of first appearance, each with the
@@ -69,17 +79,35 @@ std::vector<std::pair<QString, Json>> legend_of(const PieceGroup &group)
 std::array<Json, kColumns> row_values(const Json &piece, bool netas)
 {
     auto get = [&](const char *key) { return piece.value(key, Json("")); };
-    return {get("mat"), get("cant"), get(netas ? "l_corte" : "l"), get(netas ? "a_corte" : "a"), get("v"),
-            get("l1"), get("l2"), get("a1"), get("a2"), get("bl"), get("bc"), get("rl"), get("rd"), get("rp"),
-            get("re"), Json(special_cut_text(piece).toStdString()), get("etiq")};
+    return {get("mat"),
+            get("cant"),
+            get(netas ? "l_corte" : "l"),
+            get(netas ? "a_corte" : "a"),
+            get("v"),
+            get("l1"),
+            get("l2"),
+            get("a1"),
+            get("a2"),
+            get("bl"),
+            get("bc"),
+            get("rl"),
+            get("rd"),
+            get("rp"),
+            get("re"),
+            Json(special_cut_text(piece).toStdString()),
+            get("etiq")};
 }
 
 void write_client_block(lxw_worksheet *ws, const Formats &f, const Json &client)
 {
     XlsxBook::text(ws, 0, 2, QStringLiteral("REPORTE DE CORTE - VA DOVADA"), f.title);
-    const struct { int row, label_col, value_col; const char *label, *key; } fields[] = {
-        {7, 0, 1, "Nombre del Cliente:", "cliente"}, {7, 9, 11, "Fecha:", "fecha"},
-        {7, 15, 16, "Celular:", "celular"},         {10, 0, 1, "Direccion:", "direccion"},
+    const struct
+    {
+        int row, label_col, value_col;
+        const char *label, *key;
+    } fields[] = {
+        {7, 0, 1, "Nombre del Cliente:", "cliente"},  {7, 9, 11, "Fecha:", "fecha"},
+        {7, 15, 16, "Celular:", "celular"},           {10, 0, 1, "Direccion:", "direccion"},
         {10, 9, 11, "Correo Electronico:", "correo"},
     };
     for (const auto &field : fields) {
@@ -106,7 +134,7 @@ void write_header(lxw_worksheet *ws, const Formats &f, int row)
 BuiltFile build_workbook(const QString &path, const PieceGroup &group, const Json &client, bool netas)
 {
     BuiltFile built;
-    XlsxBook book(path, OutputFile::StaleFiles::AlreadyRemoved);   // by write_group_files
+    XlsxBook book(path, OutputFile::StaleFiles::AlreadyRemoved); // by write_group_files
     if (!book.opened().ok()) {
         built.outcome = book.opened();
         return built;
@@ -147,10 +175,13 @@ BuiltFile build_workbook(const QString &path, const PieceGroup &group, const Jso
 
 int uses_cnc(const PieceDicts &pieces)
 {
-    return std::any_of(pieces.begin(), pieces.end(), [](const Json &p) {
-        const auto it = p.find("enriquecida_con_cix");
-        return it != p.end() && it->is_boolean() && it->get<bool>();
-    }) ? 1 : 0;
+    return std::any_of(pieces.begin(), pieces.end(),
+                       [](const Json &p) {
+                           const auto it = p.find("enriquecida_con_cix");
+                           return it != p.end() && it->is_boolean() && it->get<bool>();
+                       })
+        ? 1
+        : 0;
 }
 
 void report_usage(const ExcelUsageHook &usage, int piezas, int uso_cnc)
@@ -185,8 +216,8 @@ ExportResult export_cut_list_xlsx(const PieceDicts &pieces, const QString &outpu
         UniqueFileNames names;
         QStringList paths;
         for (const PieceGroup &group : groups) {
-            const QString file = names.claim(parts.base_name + QStringLiteral(" - ") + safe_file_name_part(group.name),
-                                             parts.ext);
+            const QString file =
+                names.claim(parts.base_name + QStringLiteral(" - ") + safe_file_name_part(group.name), parts.ext);
             paths << join_path(parts.folder, file);
         }
         result = write_group_files(groups, paths, kErrorPrefix, [&](const PieceGroup &group, const QString &path) {

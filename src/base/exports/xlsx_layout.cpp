@@ -11,7 +11,7 @@ namespace exports {
 namespace {
 
 const QString kErrorPrefix = QStringLiteral("Error exportando a SketchUp Layout: ");
-constexpr int kMaxWidth = 255;   // Excel refuses wider columns
+constexpr int kMaxWidth = 255; // Excel refuses wider columns
 
 // An empty text, a numeric 0 or a missing value.
 bool is_empty(const Json &v)
@@ -90,8 +90,8 @@ Measure measure(const PieceGroup &group)
 // One column of the sheet: where a piece's value comes from and how it shows.
 struct Column
 {
-    const char *key;        // nullptr: the length/width chosen by the mode
-    bool dash_when_empty;   // the optional groups show "-" for an empty value
+    const char *key; // nullptr: the length/width chosen by the mode
+    bool dash_when_empty; // the optional groups show "-" for an empty value
     bool left;
     int width;
 };
@@ -150,7 +150,7 @@ BuiltFile build_workbook(const QString &path, const PieceGroup &group, bool neta
 {
     BuiltFile built;
     const Measure m = measure(group);
-    XlsxBook book(path, OutputFile::StaleFiles::AlreadyRemoved);   // by write_group_files
+    XlsxBook book(path, OutputFile::StaleFiles::AlreadyRemoved); // by write_group_files
     if (!book.opened().ok()) {
         built.outcome = book.opened();
         return built;
@@ -161,21 +161,25 @@ BuiltFile build_workbook(const QString &path, const PieceGroup &group, bool neta
     SheetHeader header(ws, f);
     header.single(QStringLiteral("Material y Espesor"), {"mat", false, true, m.mat});
     header.single(QStringLiteral("Cant."), {"cant", false, false, m.cant});
-    header.group(QStringLiteral("DIMENSIONES"), {{QStringLiteral("Largo"), {netas ? "l_corte" : "l", false, false, m.dim}},
-                                                 {QStringLiteral("Ancho"), {netas ? "a_corte" : "a", false, false, m.dim}}});
+    header.group(QStringLiteral("DIMENSIONES"),
+                 {{QStringLiteral("Largo"), {netas ? "l_corte" : "l", false, false, m.dim}},
+                  {QStringLiteral("Ancho"), {netas ? "a_corte" : "a", false, false, m.dim}}});
     if (m.has_enchapes)
-        header.group(QStringLiteral("ENCHAPES"), {{QStringLiteral("L1"), {"l1", true, false, m.ench}},
-                                                  {QStringLiteral("L2"), {"l2", true, false, m.ench}},
-                                                  {QStringLiteral("A1"), {"a1", true, false, m.ench}},
-                                                  {QStringLiteral("A2"), {"a2", true, false, m.ench}}});
+        header.group(QStringLiteral("ENCHAPES"),
+                     {{QStringLiteral("L1"), {"l1", true, false, m.ench}},
+                      {QStringLiteral("L2"), {"l2", true, false, m.ench}},
+                      {QStringLiteral("A1"), {"a1", true, false, m.ench}},
+                      {QStringLiteral("A2"), {"a2", true, false, m.ench}}});
     if (m.has_ranuras)
-        header.group(QStringLiteral("RANURAS"), {{QStringLiteral("Lado"), {"rl", true, false, m.ran_lado}},
-                                                 {QStringLiteral("Dist"), {"rd", true, false, m.ran_num}},
-                                                 {QStringLiteral("Prof"), {"rp", true, false, m.ran_num}},
-                                                 {QStringLiteral("Esp"), {"re", true, false, m.ran_num}}});
+        header.group(QStringLiteral("RANURAS"),
+                     {{QStringLiteral("Lado"), {"rl", true, false, m.ran_lado}},
+                      {QStringLiteral("Dist"), {"rd", true, false, m.ran_num}},
+                      {QStringLiteral("Prof"), {"rp", true, false, m.ran_num}},
+                      {QStringLiteral("Esp"), {"re", true, false, m.ran_num}}});
     if (m.has_bisagras)
-        header.group(QStringLiteral("BISAGRADOS"), {{QStringLiteral("Lado"), {"bl", true, false, m.bis}},
-                                                    {QStringLiteral("Cant"), {"bc", true, false, m.bis}}});
+        header.group(QStringLiteral("BISAGRADOS"),
+                     {{QStringLiteral("Lado"), {"bl", true, false, m.bis}},
+                      {QStringLiteral("Cant"), {"bc", true, false, m.bis}}});
     header.single(QStringLiteral("Referencia"), {"etiq", false, true, m.ref});
     if (m.has_mecanizados)
         header.single(QStringLiteral("Mecanizado ID"), {"id_mecanizado", true, false, m.mec});

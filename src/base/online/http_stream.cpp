@@ -18,11 +18,7 @@ constexpr qint64 kReadBuffer = 1 << 20;
 
 } // namespace
 
-HttpStream::HttpStream(SendToken &token, Limits limits)
-    : m_token(token)
-    , m_limits(limits)
-{
-}
+HttpStream::HttpStream(SendToken &token, Limits limits) : m_token(token), m_limits(limits) {}
 
 HttpStream::~HttpStream()
 {
@@ -90,8 +86,8 @@ bool HttpStream::wait_until(Ready ready)
             if (total_bound)
                 fail(Failure::TotalTimedOut, QStringLiteral("Tiempo máximo de la transferencia agotado"));
             else
-                fail(Failure::WaitTimedOut, QStringLiteral("El servidor no respondió en %1 segundos.")
-                                                .arg(m_limits.wait_ms / 1000.0));
+                fail(Failure::WaitTimedOut,
+                     QStringLiteral("El servidor no respondió en %1 segundos.").arg(m_limits.wait_ms / 1000.0));
             return false;
         }
     }
@@ -114,9 +110,7 @@ bool HttpStream::post(const QUrl &url, const QList<QPair<QByteArray, QByteArray>
         fail(Failure::Cancelled, QStringLiteral("Operación cancelada"));
         return false;
     }
-    const auto headers_in = [this] {
-        return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    };
+    const auto headers_in = [this] { return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid(); };
     if (!wait_until(headers_in))
         return false;
     if (!headers_in()) {

@@ -28,14 +28,14 @@ class HttpStream
 public:
     struct Limits
     {
-        int wait_ms = 30000;              // the longest silence of the server, per wait
+        int wait_ms = 30000; // the longest silence of the server, per wait
         qint64 total_ms = 10 * 60 * 1000; // the whole exchange, from the request on
     };
     enum class Failure { None, Network, WaitTimedOut, TotalTimedOut, Cancelled };
     enum class Read { Data, End, Failed };
 
     explicit HttpStream(SendToken &token, Limits limits);
-    ~HttpStream();   // aborts a reply still open
+    ~HttpStream(); // aborts a reply still open
     HttpStream(const HttpStream &) = delete;
     HttpStream &operator=(const HttpStream &) = delete;
 

@@ -8,8 +8,7 @@ namespace {
 bool has_unsafe_character(const QString &url)
 {
     for (const QChar c : url) {
-        if (c == u'\\' || c.isSpace() || c.category() == QChar::Other_Control
-            || c.category() == QChar::Other_Format)
+        if (c == u'\\' || c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
             return true;
     }
     return false;

@@ -51,7 +51,7 @@ struct Job
 {
     std::thread thread;
     SendToken token;
-    bool done = false;   // guarded by Registry::mutex
+    bool done = false; // guarded by Registry::mutex
 };
 
 // Never destroyed: a job left running at exit may still touch it.
@@ -148,7 +148,8 @@ void shutdown_send_threads(std::chrono::milliseconds bound)
     if (reg.jobs.empty())
         return;
     // Still running past the bound: leave them; the registry outlives them.
-    vdlog::warning(QStringLiteral("Envíos en segundo plano sin terminar al salir: ") + QString::number(reg.jobs.size()));
+    vdlog::warning(QStringLiteral("Envíos en segundo plano sin terminar al salir: ")
+                   + QString::number(reg.jobs.size()));
     for (auto &job : reg.jobs) {
         job->thread.detach();
         job.release();

@@ -23,18 +23,13 @@ ServiceFetch fetch_service_record(const QString &path, const QList<QPair<QByteAr
 
     const HttpResult result = http_exchange(request, token);
     switch (result.outcome) {
-    case HttpResult::Outcome::Cancelled:
-        fetch.outcome = ServiceFetch::Outcome::Cancelled;
-        return fetch;
+    case HttpResult::Outcome::Cancelled: fetch.outcome = ServiceFetch::Outcome::Cancelled; return fetch;
     case HttpResult::Outcome::TimedOut:
         fetch.error = QStringLiteral("Tiempo de espera agotado (%1 s): ").arg(kServiceFetchTimeoutMs / 1000)
-                      + request.url.toDisplayString();
+            + request.url.toDisplayString();
         return fetch;
-    case HttpResult::Outcome::NoConnection:
-        fetch.error = result.error_text;
-        return fetch;
-    case HttpResult::Outcome::Reply:
-        break;
+    case HttpResult::Outcome::NoConnection: fetch.error = result.error_text; return fetch;
+    case HttpResult::Outcome::Reply: break;
     }
     if (result.status != 200) {
         fetch.outcome = ServiceFetch::Outcome::HttpStatus;

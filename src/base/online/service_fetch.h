@@ -19,10 +19,10 @@ inline constexpr qint64 kServiceFetchMaxBody = 1024 * 1024;
 struct ServiceFetch
 {
     enum class Outcome {
-        Record,      // status 200 and a JSON object in `record`
-        HttpStatus,  // the service answered with another status (`status`)
-        Failed,      // no usable answer: `error` says why
-        Cancelled,   // the token was cancelled (the program is closing)
+        Record, // status 200 and a JSON object in `record`
+        HttpStatus, // the service answered with another status (`status`)
+        Failed, // no usable answer: `error` says why
+        Cancelled, // the token was cancelled (the program is closing)
     };
     Outcome outcome = Outcome::Failed;
     int status = 0;

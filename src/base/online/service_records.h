@@ -13,11 +13,11 @@ namespace online {
 // version.json, read with its defaults.
 struct VersionRecord
 {
-    QString version;        // "version", "2.1.0" when absent
-    QString changelog;      // "changelog": empty when absent or null, else its text (a number or
-                            // a list in its JSON text)
-    QString url_descarga;   // "url_descarga", empty when absent or not a text
-    int comparison = 0;     // compare_versions(version, APP_VERSION)
+    QString version; // "version", "2.1.0" when absent
+    QString changelog; // "changelog": empty when absent or null, else its text (a number or
+        // a list in its JSON text)
+    QString url_descarga; // "url_descarga", empty when absent or not a text
+    int comparison = 0; // compare_versions(version, APP_VERSION)
 };
 
 // Fails (with the reason) when `record` is not an object, or its "version" is

@@ -29,7 +29,7 @@ std::atomic<int> g_post_timeout_ms{kPostTimeoutMs};
 const char *const kQueueKey = "telemetry_queue";
 
 std::mutex g_hook_mutex;
-std::function<void()> g_queue_save_hook;   // tests: runs between the second load and the save
+std::function<void()> g_queue_save_hook; // tests: runs between the second load and the save
 
 void run_queue_save_hook()
 {
@@ -52,11 +52,14 @@ struct QueueSendState
 
 QueueSendState &queue_state()
 {
-    static QueueSendState *state = new QueueSendState;   // outlives threads left at exit
+    static QueueSendState *state = new QueueSendState; // outlives threads left at exit
     return *state;
 }
 
-std::string to_std(const QString &text) { return text.toStdString(); }
+std::string to_std(const QString &text)
+{
+    return text.toStdString();
+}
 
 QString reply_message(const Json &reply)
 {
@@ -122,7 +125,7 @@ void remove_delivered(Json &data, std::map<std::string, int> delivered)
                 kept.push_back(entry);
         }
     } else if (it != data.end()) {
-        return;   // a foreign value is left as it is
+        return; // a foreign value is left as it is
     }
     data[kQueueKey] = std::move(kept);
 }
@@ -144,7 +147,7 @@ void send_queue_once(online::SendToken &token)
         if (token.cancelled())
             break;
         if (!entry.is_object())
-            continue;   // not ours to post; it stays where it is
+            continue; // not ours to post; it stays where it is
         const Json reply = online::post_usage_request(endpoint, posted_form(entry), g_post_timeout_ms, token);
         if (online::is_delivered(reply)) {
             vdlog::info(QStringLiteral("Telemetría offline enviada con éxito al servidor."));
@@ -185,19 +188,16 @@ void run_queue_sends(online::SendToken &token)
 
 UsageReporter::UsageReporter()
 {
-    QDir().mkpath(QFileInfo(service_settings_path()).absolutePath());   // the per-user folder
+    QDir().mkpath(QFileInfo(service_settings_path()).absolutePath()); // the per-user folder
     m_config_path = get_config_path();
 }
 
 void UsageReporter::send_telemetry(const QString &hwid, const QString &rol, const QString &accion, qint64 piezas,
                                    int uso_cnc) const
 {
-    const Json head = {{"action", "telemetria"},
-                       {"hardware_id", to_std(hwid)},
-                       {"rol", to_std(rol)},
-                       {"accion", to_std(accion)},
-                       {"piezas", piezas},
-                       {"uso_cnc", uso_cnc}};
+    const Json head = {{"action", "telemetria"}, {"hardware_id", to_std(hwid)},
+                       {"rol", to_std(rol)},     {"accion", to_std(accion)},
+                       {"piezas", piezas},       {"uso_cnc", uso_cnc}};
     online::start_send_thread([head](online::SendToken &token) { send_immediate(head, token); });
 }
 

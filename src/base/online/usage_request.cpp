@@ -32,22 +32,18 @@ Json post_usage_request(const QUrl &endpoint, const Json &event, int timeout_ms,
         HttpRequest request;
         request.url = endpoint;
         request.method = "POST";
-        request.headers = {{"Content-Type", "application/json"},
-                           {"User-Agent", "VADovada/" VD_APP_VERSION}};
+        request.headers = {{"Content-Type", "application/json"}, {"User-Agent", "VADovada/" VD_APP_VERSION}};
         request.body = QByteArray::fromStdString(event.dump(-1, ' ', false, Json::error_handler_t::replace));
         request.timeout_ms = timeout_ms;
         request.max_body_bytes = kUsageReplyMaxBody;
 
         const HttpResult result = http_exchange(request, token);
         switch (result.outcome) {
-        case HttpResult::Outcome::TimedOut:
-            return failure(QStringLiteral("Tiempo de espera agotado"));
-        case HttpResult::Outcome::Cancelled:
-            return failure(QStringLiteral("Envío cancelado"));
+        case HttpResult::Outcome::TimedOut: return failure(QStringLiteral("Tiempo de espera agotado"));
+        case HttpResult::Outcome::Cancelled: return failure(QStringLiteral("Envío cancelado"));
         case HttpResult::Outcome::NoConnection:
             return failure(QStringLiteral("Sin conexión con el servidor: ") + result.error_text);
-        case HttpResult::Outcome::Reply:
-            break;
+        case HttpResult::Outcome::Reply: break;
         }
         if (result.body_over_cap)
             return failure(QStringLiteral("La respuesta supera %1 bytes").arg(kUsageReplyMaxBody));

@@ -20,7 +20,10 @@ QString g_base_override;
 // Two simultaneous probes would share the one probe name.
 std::mutex g_probe_mutex;
 
-bool is_separator(QChar c) { return c == u'/' || c == u'\\'; }
+bool is_separator(QChar c)
+{
+    return c == u'/' || c == u'\\';
+}
 
 bool has_drive(const QString &path)
 {

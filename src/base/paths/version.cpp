@@ -14,8 +14,8 @@ Result<std::vector<long long>> version_parts(const QString &version)
     for (const QString &piece : version.split(u'.')) {
         const auto value = numbers::parse_int(piece);
         if (!value)
-            return Result<std::vector<long long>>::failure(
-                QStringLiteral("Versión no válida: \"") + version + QStringLiteral("\""));
+            return Result<std::vector<long long>>::failure(QStringLiteral("Versión no válida: \"") + version
+                                                           + QStringLiteral("\""));
         parts.push_back(*value);
     }
     return parts;

@@ -61,21 +61,21 @@ QString catalog_entry_text(const PriceManager &store, const std::string &key, co
     const Json *first = store.find(prefixed(PREFIX_FORMAT_L, key));
     const bool has_first = dimension_present(first);
     if (*category == QLatin1String(CATEGORY_ACCESORIO))
-        return has_first ? name + QStringLiteral(" (Largo: ") + stored_value_text(first) + QStringLiteral(" mm)") : name;
+        return has_first ? name + QStringLiteral(" (Largo: ") + stored_value_text(first) + QStringLiteral(" mm)")
+                         : name;
     const bool board = *category == QLatin1String(CATEGORY_TABLERO);
     if (!board && *category != QLatin1String(CATEGORY_ENCHAPE))
         return name;
     const Json *second = store.find(prefixed(PREFIX_FORMAT_A, key));
     if (!has_first || !dimension_present(second))
         return name;
-    return name + QLatin1Char(' ') + stored_value_text(first) + (board ? QStringLiteral(" x ") : QStringLiteral(" mm x "))
-         + stored_value_text(second) + (board ? QStringLiteral(" m") : QStringLiteral(" mm"));
+    return name + QLatin1Char(' ') + stored_value_text(first)
+        + (board ? QStringLiteral(" x ") : QStringLiteral(" mm x ")) + stored_value_text(second)
+        + (board ? QStringLiteral(" m") : QStringLiteral(" mm"));
 }
 
 CatalogListing::CatalogListing(const PriceManager &store, const QString &filter_type)
-    : m_store(&store)
-    , m_revision(store.revision())
-    , m_filter(filter_type)
+    : m_store(&store), m_revision(store.revision()), m_filter(filter_type)
 {
     const auto &members = store.prices().get_ref<const Json::object_t &>();
     std::vector<const std::string *> keys;

@@ -31,14 +31,14 @@ struct FillLine
     QString und;
     double p_unit = 0.0;
     bool is_editable_name = false;
-    QString filter_type;                 // empty: no narrowing
-    std::optional<double> m2_teorico;    // board lines only
+    QString filter_type; // empty: no narrowing
+    std::optional<double> m2_teorico; // board lines only
 };
 
 struct FillPlan
 {
     std::vector<FillLine> lines;
-    bool new_items_added = false;        // the store's map changed: save it once
+    bool new_items_added = false; // the store's map changed: save it once
 };
 
 // Registers into `store`'s map (no file write) and plans the lines. A stored

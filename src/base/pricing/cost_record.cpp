@@ -95,7 +95,8 @@ Json cost_record_json(const CostRecord &record)
         Json lines = Json::array();
         for (const CostLine &line : s.lines)
             lines.push_back(line_json(line, i == 2));
-        sections.push_back(Json{{"seccion", kSectionNames[i]}, {"imprevistos", s.contingency}, {"lineas", std::move(lines)}});
+        sections.push_back(
+            Json{{"seccion", kSectionNames[i]}, {"imprevistos", s.contingency}, {"lineas", std::move(lines)}});
     }
     return Json{{"formato", 1},
                 {"secciones", std::move(sections)},

@@ -16,30 +16,30 @@
 // One cost line.
 struct CostLine
 {
-    bool free_name = false;       // a typed name (services, labour), else a catalogue item
-    QString item;                 // the item's store key, or the typed name as shown
+    bool free_name = false; // a typed name (services, labour), else a catalogue item
+    QString item; // the item's store key, or the typed name as shown
     double cant = 0.0;
-    QString und;                  // the unit text (not kept for labour lines)
-    double days = 1.0;            // labour lines only
+    QString und; // the unit text (not kept for labour lines)
+    double days = 1.0; // labour lines only
     double p_unit = 0.0;
-    QString filter_type;          // the category a catalogue line lists, or none
+    QString filter_type; // the category a catalogue line lists, or none
     Json metadata = Json::object();
-    QString fill_item;            // the engine item the line was made for; empty: the user's own line
+    QString fill_item; // the engine item the line was made for; empty: the user's own line
     bool operator==(const CostLine &) const = default;
 };
 
 struct CostSectionRecord
 {
-    double contingency = 0.0;     // percent
+    double contingency = 0.0; // percent
     std::vector<CostLine> lines;
     bool operator==(const CostSectionRecord &) const = default;
 };
 
 struct CostRecord
 {
-    std::array<CostSectionRecord, 3> sections;   // materials, services, labour
-    double margin = 0.0;                         // percent
-    Json results = Json::object();               // fill_results_json of the last fill
+    std::array<CostSectionRecord, 3> sections; // materials, services, labour
+    double margin = 0.0; // percent
+    Json results = Json::object(); // fill_results_json of the last fill
     bool operator==(const CostRecord &) const = default;
 };
 

@@ -71,7 +71,7 @@ std::optional<double> stored_number(const Json &value)
                 c = '.';
         number = numbers::parse_float(std::string_view(text));
     } else {
-        number = big_integer_as_double(value);   // read as Python's float() of it
+        number = big_integer_as_double(value); // read as Python's float() of it
     }
     if (number && !std::isfinite(*number))
         return std::nullopt;

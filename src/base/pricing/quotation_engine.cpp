@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr double kTolerance = 1e-9;      // m²: float noise, not a remainder
+constexpr double kTolerance = 1e-9; // m²: float noise, not a remainder
 constexpr double kMaxWholeSheets = 9e15; // beyond this a double holds no exact whole number
 constexpr long long kMaxCount = 1000000;
-constexpr double kMinSlide = 250.0;      // mm
-constexpr double kSlideStep = 50.0;      // mm
+constexpr double kMinSlide = 250.0; // mm
+constexpr double kSlideStep = 50.0; // mm
 
 // Accumulates per-name totals in order of first appearance. The names are
 // views into the pieces, which outlive the call.
@@ -106,8 +106,8 @@ std::string key_for(std::string_view prefix, QStringView item)
 double sheet_area(double largo_m, double ancho_m)
 {
     const double area = largo_m * ancho_m;
-    if (!(largo_m > 0.0) || !(ancho_m > 0.0) || !std::isfinite(largo_m) || !std::isfinite(ancho_m)
-        || !(area > 0.0) || !std::isfinite(area))
+    if (!(largo_m > 0.0) || !(ancho_m > 0.0) || !std::isfinite(largo_m) || !std::isfinite(ancho_m) || !(area > 0.0)
+        || !std::isfinite(area))
         return FALLBACK_SHEET_AREA;
     return area;
 }

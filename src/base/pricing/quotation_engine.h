@@ -18,19 +18,19 @@
 struct BoardRequirement
 {
     long long planchas_enteras = 0;
-    int medias_planchas = 0;    // 0 or 1
-    double m2_teorico = 0.0;    // area with the waste, m², to the hundredth
+    int medias_planchas = 0; // 0 or 1
+    double m2_teorico = 0.0; // area with the waste, m², to the hundredth
     bool operator==(const BoardRequirement &) const = default;
 };
 
 // Results keyed by name, in order of first appearance in the piece list.
 using BoardMap = std::vector<std::pair<QString, BoardRequirement>>;
-using BandMap = std::vector<std::pair<QString, double>>;        // code -> metres
+using BandMap = std::vector<std::pair<QString, double>>; // code -> metres
 using HardwareMap = std::vector<std::pair<QString, long long>>; // name -> count
 
-inline constexpr double DEFAULT_SHEET_LARGO = 2.44;   // m
-inline constexpr double DEFAULT_SHEET_ANCHO = 2.14;   // m
-inline constexpr double FALLBACK_SHEET_AREA = 5.22;   // m², for an unusable format
+inline constexpr double DEFAULT_SHEET_LARGO = 2.44; // m
+inline constexpr double DEFAULT_SHEET_ANCHO = 2.14; // m
+inline constexpr double FALLBACK_SHEET_AREA = 5.22; // m², for an unusable format
 inline constexpr double WASTE_FACTOR = 1.1;
 
 // The sheet area of a format: largo × ancho, or 5.22 m² when a side is not a
@@ -53,8 +53,8 @@ std::optional<long long> whole_count(const Json &value);
 long long piece_quantity(const Json &cant);
 
 // The hardware names the cost estimate looks for.
-QString hinge_item_name();                      // "Bisagra Estándar"
-QString slide_item_name(double largo_mm);       // "Corredera Telescópica 450mm (Par)"
+QString hinge_item_name(); // "Bisagra Estándar"
+QString slide_item_name(double largo_mm); // "Corredera Telescópica 450mm (Par)"
 
 class QuotationEngine
 {

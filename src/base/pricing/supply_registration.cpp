@@ -127,7 +127,9 @@ QString stored_supply_format_text(const PriceManager &store, const std::string &
     if (!tipo_value || !tipo_value->is_string())
         return kNone;
     const QString tipo = QString::fromStdString(tipo_value->get_ref<const std::string &>());
-    auto stored = [&store, &name](std::string_view prefix) { return stored_value_text(store.find(prefixed(prefix, name))); };
+    auto stored = [&store, &name](std::string_view prefix) {
+        return stored_value_text(store.find(prefixed(prefix, name)));
+    };
     if (dimension_keys(tipo).first)
         return two_sided(tipo, stored(PREFIX_FORMAT_L), stored(PREFIX_FORMAT_A));
     if (tipo == QLatin1String(CATEGORY_ACCESORIO))

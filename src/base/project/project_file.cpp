@@ -17,8 +17,22 @@ namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
 
-struct ZipCloser { void operator()(zip_t *z) const { if (z) zip_discard(z); } };
-struct ZipFileCloser { void operator()(zip_file_t *f) const { if (f) zip_fclose(f); } };
+struct ZipCloser
+{
+    void operator()(zip_t *z) const
+    {
+        if (z)
+            zip_discard(z);
+    }
+};
+struct ZipFileCloser
+{
+    void operator()(zip_file_t *f) const
+    {
+        if (f)
+            zip_fclose(f);
+    }
+};
 using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 using ZipFilePtr = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
@@ -91,13 +105,13 @@ QString position_text(const QByteArray &text, std::size_t byte)
         }
     }
     return QStringLiteral("línea ") + QString::number(line) + QStringLiteral(", columna ")
-           + QString::number(end - line_start + 1);
+        + QString::number(end - line_start + 1);
 }
 
 struct Parsed
 {
     Json value;
-    QString reason;   // empty when `value` is an object
+    QString reason; // empty when `value` is an object
     QString detail;
 };
 
@@ -115,14 +129,14 @@ Parsed parse_object(const QByteArray &text, const QString &subject)
     try {
         parsed.value = parse_json_keeping_integers(std::string_view(text.constData(), size_t(text.size())));
     } catch (const Json::parse_error &e) {
-        parsed.reason = subject + QStringLiteral(" un JSON válido (") + position_text(text, e.byte)
-                        + QStringLiteral(").");
+        parsed.reason =
+            subject + QStringLiteral(" un JSON válido (") + position_text(text, e.byte) + QStringLiteral(").");
         parsed.detail = QString::fromUtf8(e.what());
         return parsed;
     } catch (const JsonNumberTooLarge &e) {
         // The library's words would carry the whole number: ours name its place.
         parsed.reason = subject + QStringLiteral(" un JSON válido (") + position_text(text, e.byte)
-                        + QStringLiteral(": un número es demasiado grande).");
+            + QStringLiteral(": un número es demasiado grande).");
         parsed.detail = parsed.reason;
         return parsed;
     } catch (const std::exception &e) {
@@ -212,13 +226,12 @@ Result<ProjectFile> read_plain(const QString &path, qint64 cap)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return refused<ProjectFile>(path, QStringLiteral("No se pudo leer el archivo: ") + path,
-                                    file.errorString());
+        return refused<ProjectFile>(path, QStringLiteral("No se pudo leer el archivo: ") + path, file.errorString());
     const QString name = QFileInfo(path).fileName();
     if (file.size() > cap)
         return refused<ProjectFile>(path, too_large(name, cap));
     Result<QByteArray> text = read_capped(file, cap);
-    if (!text && text.error().isEmpty())   // a file that grew while being read
+    if (!text && text.error().isEmpty()) // a file that grew while being read
         return refused<ProjectFile>(path, too_large(name, cap));
     if (!text)
         return refused<ProjectFile>(path, QStringLiteral("No se pudo leer el archivo: ") + path, text.error());
@@ -240,7 +253,8 @@ void read_estimate(const QString &path, zip_t *archive, qint64 cap, ProjectFile 
     if (index < 0)
         return;
     const QString name = QString::fromLatin1(ProjectFile::kEstimateMember);
-    const QString skipped = QStringLiteral(" Se abre el proyecto sin el presupuesto guardado: ") + sanitize_path_log(path);
+    const QString skipped =
+        QStringLiteral(" Se abre el proyecto sin el presupuesto guardado: ") + sanitize_path_log(path);
     MemberText text = read_member(archive, index, cap);
     if (text.failure == MemberFailure::TooLarge) {
         vdlog::warning(too_large(name, cap) + skipped);
@@ -313,7 +327,14 @@ VoidResult add_member(zip_t *archive, const char *name, const QByteArray &data)
     return success();
 }
 
-struct SourceCloser { void operator()(zip_source_t *s) const { if (s) zip_source_free(s); } };
+struct SourceCloser
+{
+    void operator()(zip_source_t *s) const
+    {
+        if (s)
+            zip_source_free(s);
+    }
+};
 using SourcePtr = std::unique_ptr<zip_source_t, SourceCloser>;
 
 // The whole archive, built in memory, so that it reaches the disk through the

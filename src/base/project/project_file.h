@@ -25,8 +25,8 @@ public:
     static constexpr qint64 kMaxMemberBytes = qint64(256) * 1024 * 1024;
 
     Json data_package = Json::object();
-    Json quotation_data = Json::object();   // empty when the file has no proposal record
-    Json estimate_data = Json::object();    // empty: no "costos.json" (none written, none read)
+    Json quotation_data = Json::object(); // empty when the file has no proposal record
+    Json estimate_data = Json::object(); // empty: no "costos.json" (none written, none read)
 
     // Builds the archive in memory and writes it with write_file_atomic (a
     // temporary file beside `path`, flushed to disk, then renamed over it): a

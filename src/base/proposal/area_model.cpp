@@ -4,10 +4,7 @@
 
 using namespace proposal;
 
-AreaModel::AreaModel(QObject *parent)
-    : QAbstractListModel(parent)
-{
-}
+AreaModel::AreaModel(QObject *parent) : QAbstractListModel(parent) {}
 
 int AreaModel::rowCount(const QModelIndex &) const
 {
@@ -100,7 +97,7 @@ bool AreaModel::updateArea(double area_id, const QString &field, const QVariant 
     if (investment) {
         const std::optional<double> amount = read_investment(value);
         if (!amount)
-            return false;   // the previous amount stays; the view marks the field
+            return false; // the previous amount stays; the view marks the field
         _areas[size_t(i)]["investment"] = *amount;
     } else {
         _areas[size_t(i)][field.toStdString()] = from_variant(value);

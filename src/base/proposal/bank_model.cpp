@@ -4,10 +4,7 @@
 
 using namespace proposal;
 
-BankModel::BankModel(QObject *parent)
-    : QAbstractListModel(parent)
-{
-}
+BankModel::BankModel(QObject *parent) : QAbstractListModel(parent) {}
 
 int BankModel::rowCount(const QModelIndex &) const
 {

@@ -96,7 +96,8 @@ std::pair<QStringList, QStringList> registrar_fuentes_desde_memoria()
         QTemporaryFile tmp(QDir::tempPath() + QStringLiteral("/vd_fuente_XXXXXX.ttf"));
         tmp.setAutoRemove(false);
         if (!tmp.open())
-            throw std::runtime_error("no se pudo crear un archivo temporal de fuente: " + tmp.errorString().toStdString());
+            throw std::runtime_error("no se pudo crear un archivo temporal de fuente: "
+                                     + tmp.errorString().toStdString());
         const QString path = tmp.fileName();
         if (tmp.write(bytes) != bytes.size() || !tmp.flush()) {
             const std::string reason = tmp.errorString().toStdString();
@@ -116,7 +117,7 @@ std::pair<QStringList, QStringList> registrar_fuentes_desde_memoria()
             QFile::remove(path);
             continue;
         }
-        unregister_faces({name});   // a new registration replaces the previous call's
+        unregister_faces({name}); // a new registration replaces the previous call's
         {
             std::lock_guard lock(g_fonts_mutex);
             g_font_ids.insert(name, id);
@@ -161,8 +162,8 @@ void draw_header_footer(QPainter &canvas, double scale, const Json &data)
 {
     canvas.save();
     const Json empty = Json::object();
-    const Json &company = data.is_object() && data.contains("company") && data["company"].is_object() ? data["company"]
-                                                                                                    : empty;
+    const Json &company =
+        data.is_object() && data.contains("company") && data["company"].is_object() ? data["company"] : empty;
     const double page_w = mm_to_pt(210), page_h = mm_to_pt(297);
     canvas.setPen(Qt::NoPen);
     canvas.fillRect(QRectF(0, (page_h - mm_to_pt(12)) * scale, page_w * scale, mm_to_pt(12) * scale),
@@ -204,8 +205,8 @@ QuotePdfOutcome generate_pdf_quote(const Json &propuesta, const QString &out_pat
         exports::pdf_sans_family();
         st.fonts_ms = elapsed_ms(timer);
 
-        const std::optional<quote::Logo> logo
-            = quote::read_logo(quote::text_field(quote::map_field(propuesta, "company"), "logo"));
+        const std::optional<quote::Logo> logo =
+            quote::read_logo(quote::text_field(quote::map_field(propuesta, "company"), "logo"));
         st.logo_ms = elapsed_ms(timer);
 
         QBuffer buffer;
@@ -227,9 +228,8 @@ QuotePdfOutcome generate_pdf_quote(const Json &propuesta, const QString &out_pat
             FlowWriter flow(&writer, frame);
             if (!flow.is_active())
                 throw std::runtime_error("no se pudo iniciar el PDF");
-            flow.set_page_callback([&propuesta](QPainter &painter, double scale, int) {
-                draw_header_footer(painter, scale, propuesta);
-            });
+            flow.set_page_callback(
+                [&propuesta](QPainter &painter, double scale, int) { draw_header_footer(painter, scale, propuesta); });
             for (const Block &block : blocks)
                 flow.add_block(block);
             st.pages = flow.page_count();

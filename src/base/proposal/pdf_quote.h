@@ -31,8 +31,8 @@ struct QuotePdfStats
 {
     double fonts_ms = 0;
     double logo_ms = 0;
-    double layout_ms = 0;   // blocks built, laid out and painted into memory
-    double write_ms = 0;    // the bytes written to the file
+    double layout_ms = 0; // blocks built, laid out and painted into memory
+    double write_ms = 0; // the bytes written to the file
     int pages = 0;
     qint64 bytes = 0;
 };

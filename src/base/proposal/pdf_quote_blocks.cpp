@@ -67,7 +67,8 @@ Paragraph para(const Style &st, const QString &text)
 Paragraph para_lines(const Style &st, const QString &text)
 {
     std::vector<std::vector<TextRun>> lines;
-    for (const QString &line : QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n')))
+    for (const QString &line :
+         QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n')))
         lines.push_back({TextRun{flat(line), st.font, QColor()}});
     return para(st, std::move(lines));
 }
@@ -147,7 +148,7 @@ std::optional<QImage> decode_logo(const QString &text)
         const QString path = url.isValid() ? QUrl::fromPercentEncoding(url.path().toUtf8()) : QString();
         QString local = path;
         if (local.size() >= 3 && local[0] == QLatin1Char('/') && local[2] == QLatin1Char(':'))
-            local = local.mid(1);   // "/C:/x" names "C:/x"
+            local = local.mid(1); // "/C:/x" names "C:/x"
         if (local.isEmpty() || !QFileInfo::exists(local)) {
             vdlog::warning(QStringLiteral("El logo no existe en la ruta: ") + local);
             return std::nullopt;
@@ -243,8 +244,8 @@ std::optional<Logo> read_logo(const QString &logo_text)
     logo.width_pt = image->width() * factor;
     logo.height_pt = image->height() * factor;
     logo.image = image->width() > kLogoMaxPixels || image->height() > kLogoMaxPixels
-                     ? image->scaled(kLogoMaxPixels, kLogoMaxPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                     : *image;
+        ? image->scaled(kLogoMaxPixels, kLogoMaxPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+        : *image;
     return logo;
 }
 
@@ -298,9 +299,10 @@ Blocks heading_blocks(const Json &propuesta, const Faces &faces, const std::opti
     dates.add_row(Row{{cell({para(date_lbl, QStringLiteral("VALIDEZ HASTA:"))}),
                        cell({para(date_val, text_field(client, "validUntil"))})}});
     Table client_block = table({110, 70}, {cell_style(0, 0, 3, 3, VAlign::Top)});
-    client_block.add_row(Row{{cell({para(cli_lbl, QStringLiteral("PREPARADO PARA")), para(cli_val, text_field(client, "name")),
-                                    para(cli_sub, text_field(client, "email"))}),
-                              cell({std::move(dates)})}});
+    client_block.add_row(
+        Row{{cell({para(cli_lbl, QStringLiteral("PREPARADO PARA")), para(cli_val, text_field(client, "name")),
+                   para(cli_sub, text_field(client, "email"))}),
+             cell({std::move(dates)})}});
     blocks.push_back(std::move(client_block));
     blocks.push_back(space_mm(10));
 
@@ -310,8 +312,8 @@ Blocks heading_blocks(const Json &propuesta, const Faces &faces, const std::opti
     if (!project.isEmpty())
         blocks.push_back(para(prj_title, project));
     if (!description.isEmpty()) {
-        Table desc = table({2, 175}, {cell_style(6, 6, 3, 3, VAlign::Top, hex(C_BORDER_DARK)),
-                                      cell_style(10, 6, 3, 3, VAlign::Top)});
+        Table desc = table(
+            {2, 175}, {cell_style(6, 6, 3, 3, VAlign::Top, hex(C_BORDER_DARK)), cell_style(10, 6, 3, 3, VAlign::Top)});
         desc.add_row(Row{{empty_cell(0), cell({para_lines(prj_desc, description)}, 1)}});
         blocks.push_back(std::move(desc));
     }
@@ -334,9 +336,10 @@ Blocks area_blocks(const Json &area, const QString &symbol, const BodyStyles &st
     Blocks blocks;
     Table bar = table({130, 50}, {cell_style(2, 2, 3, 3, VAlign::Middle)});
     bar.set_box(TableBox{QColor(), hex(C_BORDER), 1, 0});
-    Row row{{cell({para(st.mod_title, QStringLiteral("■ ") + text_field(area, "name", QStringLiteral("Área sin nombre")).toUpper())}),
+    Row row{{cell({para(st.mod_title,
+                        QStringLiteral("■ ") + text_field(area, "name", QStringLiteral("Área sin nombre")).toUpper())}),
              cell({para(st.mod_val, money(area.contains("investment") ? area["investment"] : Json(0.0), symbol))})}};
-    row.min_height = mm_to_pt(8);   // a long name wraps and the bar grows with it
+    row.min_height = mm_to_pt(8); // a long name wraps and the bar grows with it
     bar.add_row(std::move(row));
     blocks.push_back(KeepTogether{{std::move(bar)}});
 
@@ -374,15 +377,16 @@ Block summary_block(const Json &financial, const QString &symbol, const Faces &f
     auto amount = [&](const char *key) { return money(financial.contains(key) ? financial[key] : Json(0), symbol); };
 
     // Styles: 0 first row, 1 middle row, 2 last row.
-    Table summary = table({100, 60}, {cell_style(15, 15, 12, 4, VAlign::Middle), cell_style(15, 15, 4, 4, VAlign::Middle),
-                                      cell_style(15, 15, 4, 12, VAlign::Middle)});
+    Table summary = table({100, 60},
+                          {cell_style(15, 15, 12, 4, VAlign::Middle), cell_style(15, 15, 4, 4, VAlign::Middle),
+                           cell_style(15, 15, 4, 12, VAlign::Middle)});
     summary.set_box(TableBox{hex(C_TEXT_PRIMARY), QColor(), 0, 6});
-    summary.add_row(Row{{cell({para(t_lbl, QStringLiteral("Subtotal"))}), cell({para(t_val, amount("baseInvestment"))})}});
+    summary.add_row(
+        Row{{cell({para(t_lbl, QStringLiteral("Subtotal"))}), cell({para(t_val, amount("baseInvestment"))})}});
     if (include_tax) {
         const QString label = QStringLiteral("Impuestos (") + text_field(financial, "taxLabel", QStringLiteral("IGV"))
-                              + QStringLiteral(" ")
-                              + rate_text(financial.contains("taxRate") ? financial["taxRate"] : Json("0"))
-                              + QStringLiteral("%)");
+            + QStringLiteral(" ") + rate_text(financial.contains("taxRate") ? financial["taxRate"] : Json("0"))
+            + QStringLiteral("%)");
         summary.add_row(Row{{cell({para(t_mut, label)}, 1), cell({para(t_mut_v, amount("taxAmount"))}, 1)}});
     }
     Row total{{cell({para(f_lbl, QStringLiteral("INVERSIÓN TOTAL"))}, 2), cell({para(f_val, amount("total"))}, 2)}};

@@ -16,8 +16,8 @@ namespace proposal::quote {
 // The two faces of the document (Inter, or Liberation Sans in their place).
 struct Faces
 {
-    QString regular_family;   // empty: Helvetica
-    QString bold_family;      // empty: Helvetica-Bold
+    QString regular_family; // empty: Helvetica
+    QString bold_family; // empty: Helvetica-Bold
     QFont regular(double size) const;
     QFont bold(double size) const;
 };

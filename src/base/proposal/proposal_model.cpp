@@ -13,11 +13,10 @@ using namespace proposal;
 
 namespace {
 
-const QString kDefaultNotes = QStringLiteral(
-    "Condiciones Comerciales:\n"
-    "• 50% de inicial a la firma del contrato y planos.\n"
-    "• 40% al inicio de la instalación.\n"
-    "• 10% a la conformidad de entrega.");
+const QString kDefaultNotes = QStringLiteral("Condiciones Comerciales:\n"
+                                             "• 50% de inicial a la firma del contrato y planos.\n"
+                                             "• 40% al inicio de la instalación.\n"
+                                             "• 10% a la conformidad de entrega.");
 
 // A settings value of the expected kind, else the fallback (a wrongly typed
 // value is logged and counts as missing).
@@ -109,10 +108,14 @@ QString mime_for(const QString &path)
 {
     const QString ext = QFileInfo(path).suffix().toLower();
     static const QHash<QString, QString> table = {
-        {QStringLiteral("png"), QStringLiteral("image/png")},   {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
-        {QStringLiteral("jpeg"), QStringLiteral("image/jpeg")}, {QStringLiteral("gif"), QStringLiteral("image/gif")},
-        {QStringLiteral("bmp"), QStringLiteral("image/bmp")},   {QStringLiteral("webp"), QStringLiteral("image/webp")},
-        {QStringLiteral("svg"), QStringLiteral("image/svg+xml")}, {QStringLiteral("ico"), QStringLiteral("image/x-icon")},
+        {QStringLiteral("png"), QStringLiteral("image/png")},
+        {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("jpeg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("gif"), QStringLiteral("image/gif")},
+        {QStringLiteral("bmp"), QStringLiteral("image/bmp")},
+        {QStringLiteral("webp"), QStringLiteral("image/webp")},
+        {QStringLiteral("svg"), QStringLiteral("image/svg+xml")},
+        {QStringLiteral("ico"), QStringLiteral("image/x-icon")},
     };
     return table.value(ext, QStringLiteral("image/png"));
 }
@@ -171,14 +174,14 @@ void ProposalModel::start_afresh()
     if (!settings.is_object())
         settings = Json::object();
     fill_from_settings(settings);
-    for (auto signal : {&ProposalModel::companyNameChanged, &ProposalModel::companyIdChanged,
-                        &ProposalModel::companyContactChanged, &ProposalModel::logoBase64Changed,
-                        &ProposalModel::clientNameChanged, &ProposalModel::clientEmailChanged,
-                        &ProposalModel::projectNameChanged, &ProposalModel::numeroChanged, &ProposalModel::dateChanged,
-                        &ProposalModel::validUntilChanged, &ProposalModel::descriptionChanged,
-                        &ProposalModel::notesChanged, &ProposalModel::includeTaxChanged, &ProposalModel::taxRateChanged,
-                        &ProposalModel::currencySymbolChanged, &ProposalModel::taxLabelChanged})
-        emit (this->*signal)();
+    for (auto signal :
+         {&ProposalModel::companyNameChanged, &ProposalModel::companyIdChanged, &ProposalModel::companyContactChanged,
+          &ProposalModel::logoBase64Changed, &ProposalModel::clientNameChanged, &ProposalModel::clientEmailChanged,
+          &ProposalModel::projectNameChanged, &ProposalModel::numeroChanged, &ProposalModel::dateChanged,
+          &ProposalModel::validUntilChanged, &ProposalModel::descriptionChanged, &ProposalModel::notesChanged,
+          &ProposalModel::includeTaxChanged, &ProposalModel::taxRateChanged, &ProposalModel::currencySymbolChanged,
+          &ProposalModel::taxLabelChanged})
+        emit(this->*signal)();
     _areas_model->reset_rows(Json::array());
     const auto banks = settings.find("banks");
     _banks_model->reset_rows(checked_rows(banks == settings.end() ? nullptr : &*banks, "banks", false));
@@ -187,11 +190,11 @@ void ProposalModel::start_afresh()
 
 // ---- properties -----------------------------------------------------------
 
-#define VD_TEXT_SETTER(Name, field, signal) \
-    void ProposalModel::Name(const QString &value) \
-    { \
-        field = value; \
-        emit signal(); \
+#define VD_TEXT_SETTER(Name, field, signal)                                                                            \
+    void ProposalModel::Name(const QString &value)                                                                     \
+    {                                                                                                                  \
+        field = value;                                                                                                 \
+        emit signal();                                                                                                 \
     }
 
 VD_TEXT_SETTER(setCompanyName, _companyName, companyNameChanged)
@@ -225,17 +228,16 @@ void ProposalModel::setTaxRate(double value)
 
 QString ProposalModel::local_path_of_file_url(const QString &url)
 {
-    QString rest = url.mid(8);   // after "file:///"
+    QString rest = url.mid(8); // after "file:///"
     const bool drive = rest.size() >= 2 && rest[0].isLetter() && rest[1] == QLatin1Char(':');
     if (!drive)
-        rest = url.mid(7);       // keep the root slash of a POSIX path
+        rest = url.mid(7); // keep the root slash of a POSIX path
     return QUrl::fromPercentEncoding(rest.toUtf8());
 }
 
 QString ProposalModel::logoBase64() const
 {
-    if (_logoBase64.startsWith(QLatin1String("file:///"))
-        && !QFileInfo::exists(local_path_of_file_url(_logoBase64)))
+    if (_logoBase64.startsWith(QLatin1String("file:///")) && !QFileInfo::exists(local_path_of_file_url(_logoBase64)))
         return QString();
     return _logoBase64;
 }
@@ -245,13 +247,13 @@ void ProposalModel::setLogoBase64(const QString &value)
     QString stored;
     if (value.startsWith(QLatin1String("file:///"))) {
         const QString path = local_path_of_file_url(value);
-        if (QFileInfo::exists(path)) {   // a folder exists too, and fails to read below
+        if (QFileInfo::exists(path)) { // a folder exists too, and fails to read below
             QFile file(path);
             if (file.open(QIODevice::ReadOnly)) {
                 const QByteArray bytes = file.readAll();
                 if (file.error() == QFileDevice::NoError)
                     stored = QStringLiteral("data:") + mime_for(path) + QStringLiteral(";base64,")
-                             + QString::fromLatin1(bytes.toBase64());
+                        + QString::fromLatin1(bytes.toBase64());
                 else
                     vdlog::error(QStringLiteral("Error convirtiendo logo a base64: ") + file.errorString());
             } else {
@@ -282,7 +284,7 @@ void ProposalModel::sync_internal_cost(double cost)
     const Json &first = _areas_model->rows()[0];
     const auto id = first.find("id");
     if (id == first.end() || !id->is_number())
-        return;   // a restored first area without a usable id cannot be addressed
+        return; // a restored first area without a usable id cannot be addressed
     _areas_model->updateArea(id->get<double>(), QStringLiteral("investment"), cost);
 }
 
@@ -363,7 +365,12 @@ void ProposalModel::import_data(const Json &data)
 {
     if (!data.is_object())
         return;
-    struct Scalar { const char *key; QString *field; void (ProposalModel::*signal)(); };
+    struct Scalar
+    {
+        const char *key;
+        QString *field;
+        void (ProposalModel::*signal)();
+    };
     const Scalar texts[] = {
         {"clientName", &_clientName, &ProposalModel::clientNameChanged},
         {"clientEmail", &_clientEmail, &ProposalModel::clientEmailChanged},
@@ -381,7 +388,7 @@ void ProposalModel::import_data(const Json &data)
             else
                 log_invalid(QString::fromLatin1(s.key));
         }
-        emit (this->*s.signal)();
+        emit(this->*s.signal)();
     }
     // A record from before the number was kept prints the number it always printed.
     if (const auto it = data.find("numero"); it == data.end())

@@ -102,18 +102,12 @@ QVariant to_variant(const Json &value)
             list.push_back(to_variant(item));
         return list;
     }
-    case Json::value_t::string:
-        return QString::fromStdString(value.get<std::string>());
-    case Json::value_t::boolean:
-        return value.get<bool>();
-    case Json::value_t::number_integer:
-        return qint64(value.get<std::int64_t>());
-    case Json::value_t::number_unsigned:
-        return double(value.get<std::uint64_t>());
-    case Json::value_t::number_float:
-        return value.get<double>();
-    default:
-        return {};
+    case Json::value_t::string: return QString::fromStdString(value.get<std::string>());
+    case Json::value_t::boolean: return value.get<bool>();
+    case Json::value_t::number_integer: return qint64(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned: return double(value.get<std::uint64_t>());
+    case Json::value_t::number_float: return value.get<double>();
+    default: return {};
     }
 }
 
@@ -122,18 +116,14 @@ Json from_variant(const QVariant &value)
     if (!value.isValid() || value.isNull())
         return nullptr;
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
+    case QMetaType::Bool: return value.toBool();
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return value.toLongLong();
+    case QMetaType::ULongLong: return value.toLongLong();
     case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble();
-    case QMetaType::QString:
-        return value.toString().toStdString();
+    case QMetaType::Float: return value.toDouble();
+    case QMetaType::QString: return value.toString().toStdString();
     case QMetaType::QVariantMap: {
         Json out = Json::object();
         const QVariantMap map = value.toMap();
@@ -175,10 +165,8 @@ std::optional<double> read_investment(const QVariant &value)
         const double v = value.toDouble();
         return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
     }
-    case QMetaType::QString:
-        return numbers::parse_amount(value.toString());
-    default:
-        return std::nullopt;
+    case QMetaType::QString: return numbers::parse_amount(value.toString());
+    default: return std::nullopt;
     }
 }
 
@@ -190,7 +178,7 @@ std::optional<double> read_amount(const Json &value)
     else if (value.is_string())
         v = numbers::parse_float(std::string_view(value.get_ref<const std::string &>()));
     if (v && !std::isfinite(*v))
-        return std::nullopt;   // also a text such as "1e999", which overflows
+        return std::nullopt; // also a text such as "1e999", which overflows
     return v;
 }
 

@@ -15,12 +15,12 @@ namespace proposal {
 
 // Microseconds since the Unix epoch. Injectable so that tests see fixed ids.
 using MicrosClock = std::function<qint64()>;
-void set_clock(MicrosClock clock);   // empty: the system clock
-double now_seconds();                // the clock, in seconds with its fraction
+void set_clock(MicrosClock clock); // empty: the system clock
+double now_seconds(); // the clock, in seconds with its fraction
 
 // Today's date for a new proposal's dates. Injectable so that tests see a fixed day.
 using TodayClock = std::function<QDate()>;
-void set_today(TodayClock today);   // empty: the system's local date
+void set_today(TodayClock today); // empty: the system's local date
 QDate today();
 
 // The number a stored record without "numero" prints, as the program always did.

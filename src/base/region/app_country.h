@@ -11,10 +11,10 @@
 // One row of the region table.
 struct RegionConfig
 {
-    QString name;      // as shown to the user
-    QString currency;  // symbol put before amounts
-    QString taxLabel;  // name of the sales tax
-    double taxRate;    // percent
+    QString name; // as shown to the user
+    QString currency; // symbol put before amounts
+    QString taxLabel; // name of the sales tax
+    double taxRate; // percent
 };
 
 // The 21 rows, in the order of every list built from them.

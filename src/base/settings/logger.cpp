@@ -84,11 +84,26 @@ void write(Level level, const QString &given)
     }
 }
 
-void debug(const QString &message) { write(Level::Debug, message); }
-void info(const QString &message) { write(Level::Info, message); }
-void warning(const QString &message) { write(Level::Warning, message); }
-void error(const QString &message) { write(Level::Error, message); }
-void critical(const QString &message) { write(Level::Critical, message); }
+void debug(const QString &message)
+{
+    write(Level::Debug, message);
+}
+void info(const QString &message)
+{
+    write(Level::Info, message);
+}
+void warning(const QString &message)
+{
+    write(Level::Warning, message);
+}
+void error(const QString &message)
+{
+    write(Level::Error, message);
+}
+void critical(const QString &message)
+{
+    write(Level::Critical, message);
+}
 
 bool open_file(const QString &path)
 {

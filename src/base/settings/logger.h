@@ -17,7 +17,7 @@ void error(const QString &message);
 void critical(const QString &message);
 void write(Level level, const QString &message);
 
-const char *level_name(Level level);          // "INFO", "WARNING", ...
+const char *level_name(Level level); // "INFO", "WARNING", ...
 QString format_line(Level level, const QString &message); // with the current local time
 
 // Opens (appending) the log file; returns false when it cannot be opened.
@@ -41,7 +41,7 @@ public:
     Capture(const Capture &) = delete;
     Capture &operator=(const Capture &) = delete;
 
-    QStringList lines() const;           // "LEVEL - message"
+    QStringList lines() const; // "LEVEL - message"
     bool contains(const QString &fragment) const;
     void clear();
 

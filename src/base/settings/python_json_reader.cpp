@@ -15,10 +15,10 @@
 namespace pyjson {
 namespace {
 
-using detail::JsonError;
 using detail::append_utf8;
 using detail::decode_utf8;
 using detail::fail;
+using detail::JsonError;
 
 // Members of an object being read. ordered_json's own lookup walks the
 // members, which makes a large object (the price store holds tens of
@@ -91,7 +91,9 @@ private:
             }
         }
         fail(QStringLiteral("JSON no válido: %1 (línea %2, columna %3)")
-                 .arg(what).arg(line).arg(qulonglong(m_i - lineStart + 1)));
+                 .arg(what)
+                 .arg(line)
+                 .arg(qulonglong(m_i - lineStart + 1)));
     }
 
     bool at_end() const { return m_i >= m_s.size(); }
@@ -128,11 +130,26 @@ private:
         case '{': return parse_object(depth);
         case '[': return parse_array(depth);
         case '"': return Json(parse_string());
-        case 'n': if (consume_word("null")) return Json(nullptr); break;
-        case 't': if (consume_word("true")) return Json(true); break;
-        case 'f': if (consume_word("false")) return Json(false); break;
-        case 'N': if (consume_word("NaN")) return Json(std::numeric_limits<double>::quiet_NaN()); break;
-        case 'I': if (consume_word("Infinity")) return Json(std::numeric_limits<double>::infinity()); break;
+        case 'n':
+            if (consume_word("null"))
+                return Json(nullptr);
+            break;
+        case 't':
+            if (consume_word("true"))
+                return Json(true);
+            break;
+        case 'f':
+            if (consume_word("false"))
+                return Json(false);
+            break;
+        case 'N':
+            if (consume_word("NaN"))
+                return Json(std::numeric_limits<double>::quiet_NaN());
+            break;
+        case 'I':
+            if (consume_word("Infinity"))
+                return Json(std::numeric_limits<double>::infinity());
+            break;
         default:
             if (c == '-' || (c >= '0' && c <= '9'))
                 return parse_number();
@@ -208,10 +225,14 @@ private:
         for (int k = 0; k < 4; ++k) {
             const char h = m_s[m_i + size_t(k)];
             v <<= 4;
-            if (h >= '0' && h <= '9') v |= unsigned(h - '0');
-            else if (h >= 'a' && h <= 'f') v |= unsigned(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F') v |= unsigned(h - 'A' + 10);
-            else error(QStringLiteral("escape \\u no válido"));
+            if (h >= '0' && h <= '9')
+                v |= unsigned(h - '0');
+            else if (h >= 'a' && h <= 'f')
+                v |= unsigned(h - 'a' + 10);
+            else if (h >= 'A' && h <= 'F')
+                v |= unsigned(h - 'A' + 10);
+            else
+                error(QStringLiteral("escape \\u no válido"));
         }
         m_i += 4;
         return v;
@@ -278,8 +299,7 @@ private:
                 append_utf8(out, cp);
                 break;
             }
-            default:
-                error(QStringLiteral("escape no válido"));
+            default: error(QStringLiteral("escape no válido"));
             }
         }
     }
@@ -298,12 +318,14 @@ private:
         if (m_s[m_i] == '0')
             ++m_i; // a leading zero stands alone; "01" leaves "1" as trailing data
         else
-            while (digit()) ++m_i;
+            while (digit())
+                ++m_i;
         bool isFloat = false;
         if (peek() == '.' && m_i + 1 < m_s.size() && m_s[m_i + 1] >= '0' && m_s[m_i + 1] <= '9') {
             isFloat = true;
             ++m_i;
-            while (digit()) ++m_i;
+            while (digit())
+                ++m_i;
         }
         if (peek() == 'e' || peek() == 'E') {
             size_t j = m_i + 1;
@@ -312,7 +334,8 @@ private:
             if (j < m_s.size() && m_s[j] >= '0' && m_s[j] <= '9') {
                 isFloat = true;
                 m_i = j;
-                while (digit()) ++m_i;
+                while (digit())
+                    ++m_i;
             }
         }
         const std::string_view token = m_s.substr(start, m_i - start);
@@ -328,7 +351,7 @@ private:
             if (res.ec == std::errc() && res.ptr == token.data() + token.size())
                 return Json(u);
         }
-        return big_integer(token);   // Python's int has no bound: the digits are kept
+        return big_integer(token); // Python's int has no bound: the digits are kept
     }
 
     // Python's float(): overflow gives an infinity, underflow a zero.
@@ -340,20 +363,26 @@ private:
             return v;
         const bool negative = token.front() == '-';
         // Out of range: find the decimal exponent of the first significant digit.
-        long long pos = 0;   // exponent of the first non-zero digit, before the 'e' part
+        long long pos = 0; // exponent of the first non-zero digit, before the 'e' part
         bool seenPoint = false, seenDigit = false;
         long long intDigits = 0, leadingFracZeros = 0;
         size_t k = negative ? 1 : 0;
         for (; k < token.size() && token[k] != 'e' && token[k] != 'E'; ++k) {
             const char c = token[k];
-            if (c == '.') { seenPoint = true; continue; }
-            if (!seenDigit && c == '0') {
-                if (seenPoint) ++leadingFracZeros;
+            if (c == '.') {
+                seenPoint = true;
                 continue;
             }
-            if (!seenPoint) ++intDigits;
+            if (!seenDigit && c == '0') {
+                if (seenPoint)
+                    ++leadingFracZeros;
+                continue;
+            }
+            if (!seenPoint)
+                ++intDigits;
             seenDigit = true;
-            if (seenPoint) break;
+            if (seenPoint)
+                break;
         }
         pos = seenDigit ? (intDigits > 0 ? intDigits - 1 : -(leadingFracZeros + 1)) : 0;
         long long exp = 0;
@@ -361,10 +390,12 @@ private:
         if (ePos != std::string_view::npos) {
             size_t j = ePos + 1;
             bool expNeg = false;
-            if (token[j] == '+' || token[j] == '-') expNeg = token[j++] == '-';
+            if (token[j] == '+' || token[j] == '-')
+                expNeg = token[j++] == '-';
             for (; j < token.size(); ++j)
                 exp = std::min<long long>(exp * 10 + (token[j] - '0'), 1'000'000'000LL);
-            if (expNeg) exp = -exp;
+            if (expNeg)
+                exp = -exp;
         }
         const double magnitude = (seenDigit && pos + exp > 0) ? std::numeric_limits<double>::infinity() : 0.0;
         return negative ? -magnitude : magnitude;

@@ -14,9 +14,9 @@
 namespace pyjson {
 namespace {
 
-using detail::JsonError;
 using detail::decode_utf8;
 using detail::fail;
+using detail::JsonError;
 
 const char kHex[] = "0123456789abcdef";
 
@@ -46,13 +46,34 @@ void write_string(std::string &out, std::string_view s, bool ensureAscii)
             break;
         const auto b = static_cast<unsigned char>(s[i]);
         switch (b) {
-        case '"': out += "\\\""; ++i; continue;
-        case '\\': out += "\\\\"; ++i; continue;
-        case '\n': out += "\\n"; ++i; continue;
-        case '\r': out += "\\r"; ++i; continue;
-        case '\t': out += "\\t"; ++i; continue;
-        case '\b': out += "\\b"; ++i; continue;
-        case '\f': out += "\\f"; ++i; continue;
+        case '"':
+            out += "\\\"";
+            ++i;
+            continue;
+        case '\\':
+            out += "\\\\";
+            ++i;
+            continue;
+        case '\n':
+            out += "\\n";
+            ++i;
+            continue;
+        case '\r':
+            out += "\\r";
+            ++i;
+            continue;
+        case '\t':
+            out += "\\t";
+            ++i;
+            continue;
+        case '\b':
+            out += "\\b";
+            ++i;
+            continue;
+        case '\f':
+            out += "\\f";
+            ++i;
+            continue;
         default: break;
         }
         if (b < 0x20) {
@@ -61,7 +82,10 @@ void write_string(std::string &out, std::string_view s, bool ensureAscii)
             continue;
         }
         if (b == 0x7F) {
-            if (ensureAscii) append_u_escape(out, b); else out += char(b);
+            if (ensureAscii)
+                append_u_escape(out, b);
+            else
+                out += char(b);
             ++i;
             continue;
         }
@@ -124,7 +148,8 @@ void write_canonical(std::string &out, const Json &v, int level, std::string_vie
         out += '{';
         bool first = true;
         for (const auto *m : members) {
-            if (!first) out += ',';
+            if (!first)
+                out += ',';
             first = false;
             write_string(out, m->first, true);
             out += ':';
@@ -135,7 +160,8 @@ void write_canonical(std::string &out, const Json &v, int level, std::string_vie
         out += '[';
         bool first = true;
         for (const auto &e : v) {
-            if (!first) out += ',';
+            if (!first)
+                out += ',';
             first = false;
             write_canonical(out, e, level + 1);
         }
@@ -157,8 +183,8 @@ void write_indented(std::string &out, const Json &v, int indent, bool ensureAsci
     check_level(v, level);
     if (v.is_object()) {
         const auto &members = v.get_ref<const Json::object_t &>();
-        const bool anyLeft = std::any_of(members.begin(), members.end(),
-                                         [&](const auto &m) { return omit.empty() || m.first != omit; });
+        const bool anyLeft =
+            std::any_of(members.begin(), members.end(), [&](const auto &m) { return omit.empty() || m.first != omit; });
         if (!anyLeft) {
             out += "{}";
             return;
@@ -168,7 +194,8 @@ void write_indented(std::string &out, const Json &v, int indent, bool ensureAsci
         for (const auto &[key, value] : members) {
             if (!omit.empty() && key == omit)
                 continue;
-            if (!first) out += ',';
+            if (!first)
+                out += ',';
             first = false;
             newline(out, indent, level + 1);
             write_string(out, key, ensureAscii);
@@ -185,7 +212,8 @@ void write_indented(std::string &out, const Json &v, int indent, bool ensureAsci
         out += '[';
         bool first = true;
         for (const auto &e : v) {
-            if (!first) out += ',';
+            if (!first)
+                out += ',';
             first = false;
             newline(out, indent, level + 1);
             write_indented(out, e, indent, ensureAscii, level + 1);

@@ -14,7 +14,8 @@ namespace {
 QString user_folder()
 {
     // The same folder as the settings store's.
-    return QDir(platform::local_app_data_folder().value_or(platform::home_folder())).filePath(QStringLiteral("VADovada"));
+    return QDir(platform::local_app_data_folder().value_or(platform::home_folder()))
+        .filePath(QStringLiteral("VADovada"));
 }
 
 // QSettings splits an unquoted value at commas into a list; an address or key
@@ -46,8 +47,8 @@ QStringList host_list(const QStringList &items)
 QStringList default_link_hosts(const QString &base_address)
 {
     const QUrl base(base_address.trimmed(), QUrl::StrictMode);
-    return host_list({base.isValid() ? base.host(QUrl::FullyEncoded) : QString(),
-                      QString::fromUtf8(VD_DEFAULT_MAKER_LINK_HOST)});
+    return host_list(
+        {base.isValid() ? base.host(QUrl::FullyEncoded) : QString(), QString::fromUtf8(VD_DEFAULT_MAKER_LINK_HOST)});
 }
 
 QStringList read_link_hosts(const QSettings &ini, const QString &base_address)

@@ -19,16 +19,16 @@
 
 struct ServiceSettings
 {
-    QString service_base_url;    // "service/base_url"
-    QString usage_endpoint;      // "service/usage_endpoint"
-    QString geoip_url;           // "service/geoip_url" (IP-to-country lookup)
-    QString messaging_web_url;   // "service/messaging_web_url"
-    QString app_key;             // "service/app_key"
+    QString service_base_url; // "service/base_url"
+    QString usage_endpoint; // "service/usage_endpoint"
+    QString geoip_url; // "service/geoip_url" (IP-to-country lookup)
+    QString messaging_web_url; // "service/messaging_web_url"
+    QString app_key; // "service/app_key"
     // "service/allowed_link_hosts": the hosts whose HTTPS links the side drawer
     // opens (the host itself and any host below it), lower case, no empties.
     // By default the service's host and the build's second maker host.
     QStringList allowed_link_hosts;
-    QString support_email;       // "service/support_email", shown on the about card
+    QString support_email; // "service/support_email", shown on the about card
 };
 
 // The file's path; the folder is not created (a missing file means the defaults).

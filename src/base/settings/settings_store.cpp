@@ -54,7 +54,8 @@ QByteArray holder_of(const QString &file)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     std::error_code ec;
-    const auto stamp = std::filesystem::last_write_time(std::filesystem::path(QFile::encodeName(file).toStdString()), ec);
+    const auto stamp =
+        std::filesystem::last_write_time(std::filesystem::path(QFile::encodeName(file).toStdString()), ec);
     return f.readAll() + '@' + QByteArray::number(qlonglong(stamp.time_since_epoch().count()));
 }
 
@@ -428,8 +429,8 @@ bool modify_local_data(const std::function<void(Json &)> &change)
 const std::vector<std::string> &project_config_keys()
 {
     static const std::vector<std::string> keys = {
-        "sidebar_collapsed", "enchapes_config", "ranura_dist", "name", "date",
-        "phone", "address", "email", "watchdog_custom_path",
+        "sidebar_collapsed", "enchapes_config", "ranura_dist",          "name", "date", "phone",
+        "address",           "email",           "watchdog_custom_path",
     };
     return keys;
 }

@@ -5,18 +5,18 @@
 struct ThemeMetrics::Tier
 {
     const char *h1, *h2, *h3, *title, *body, *small, *tiny, *micro;
-    int margin_base, spacing_base, button, input, icon_base, icon_large, scrollbar, row, header,
-        sidebar, qml_left, modal_large;
+    int margin_base, spacing_base, button, input, icon_base, icon_large, scrollbar, row, header, sidebar, qml_left,
+        modal_large;
 };
 
 namespace {
 
-constexpr ThemeMetrics::Tier kSpacious{"16pt", "14pt", "12pt", "11pt", "10pt", "9pt", "8pt", "7pt",
-                                       15, 15, 45, 40, 24, 32, 14, 35, 40, 260, 450, 800};
-constexpr ThemeMetrics::Tier kCompact{"14pt", "12pt", "11pt", "10pt", "9pt", "8pt", "7pt", "6pt",
-                                      10, 10, 38, 34, 20, 28, 10, 30, 35, 220, 380, 700};
-constexpr ThemeMetrics::Tier kUltraCompact{"12pt", "11pt", "10pt", "9pt", "8pt", "7pt", "6pt", "5pt",
-                                           5, 5, 32, 28, 16, 24, 8, 25, 30, 180, 300, 600};
+constexpr ThemeMetrics::Tier kSpacious{"16pt", "14pt", "12pt", "11pt", "10pt", "9pt", "8pt", "7pt", 15,  15,
+                                       45,     40,     24,     32,     14,     35,    40,    260,   450, 800};
+constexpr ThemeMetrics::Tier kCompact{"14pt", "12pt", "11pt", "10pt", "9pt", "8pt", "7pt", "6pt", 10,  10,
+                                      38,     34,     20,     28,     10,    30,    35,    220,   380, 700};
+constexpr ThemeMetrics::Tier kUltraCompact{"12pt", "11pt", "10pt", "9pt", "8pt", "7pt", "6pt", "5pt", 5,   5,
+                                           32,     28,     16,     24,    8,     25,    30,    180,   300, 600};
 
 } // namespace
 

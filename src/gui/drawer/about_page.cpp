@@ -20,14 +20,12 @@ namespace {
 QString label_sheet(const QString &size, const QString &color, const QString &extra = QString())
 {
     return QStringLiteral("font-family: ") + theme_text(APP_FONT_PRIMARY) + QStringLiteral("; font-size: ") + size
-           + QStringLiteral(";") + extra + QStringLiteral(" color: ") + color + QStringLiteral(";");
+        + QStringLiteral(";") + extra + QStringLiteral(" color: ") + color + QStringLiteral(";");
 }
 
 } // namespace
 
-DrawerAboutPage::DrawerAboutPage(UnifiedLeftDrawer *drawer)
-    : QWidget(drawer)
-    , m_drawer(drawer)
+DrawerAboutPage::DrawerAboutPage(UnifiedLeftDrawer *drawer) : QWidget(drawer), m_drawer(drawer)
 {
     _setup_about_ui();
 }
@@ -41,9 +39,9 @@ void DrawerAboutPage::_setup_about_ui()
     w_layout->addStretch();
 
     const QString grey = theme_text(C_GRIS_OSCURO);
-    card_layout->addWidget(create_image_label(QStringLiteral(":/assets/isologo.png"), QStringLiteral("[ ISOLOGO ]"),
-                                              80, 80),
-                           0, Qt::AlignCenter);
+    card_layout->addWidget(
+        create_image_label(QStringLiteral(":/assets/isologo.png"), QStringLiteral("[ ISOLOGO ]"), 80, 80), 0,
+        Qt::AlignCenter);
     auto *title = new QLabel(QStringLiteral("DA Vazuvi Vedezuzar"));
     title->setObjectName(QStringLiteral("DrawerTitle"));
     card_layout->addWidget(title, 0, Qt::AlignCenter);
@@ -99,19 +97,19 @@ void DrawerAboutPage::_handle_update_response(const Json &data, bool success, co
     btn_update->setEnabled(true);
     btn_update->setText(QStringLiteral("Buscar Actualizaciones"));
     Prompts &prompts = m_drawer->prompts();
-    const Result<online::VersionRecord> record =
-        success ? online::read_version_record(data)
-                : Result<online::VersionRecord>::failure(QStringLiteral("sin respuesta"));
+    const Result<online::VersionRecord> record = success
+        ? online::read_version_record(data)
+        : Result<online::VersionRecord>::failure(QStringLiteral("sin respuesta"));
     if (!record) {
         prompts.warning(m_drawer, QStringLiteral("Error"), QStringLiteral("No se pudo conectar con el servidor."));
         return;
     }
     if (record->comparison > 0) {
-        const int answer = prompts.question(
-            m_drawer, QStringLiteral("Actualización"),
-            QStringLiteral("¡Nueva actualización disponible (") + record->version + QStringLiteral(")!\n\n")
-                + record->changelog + QStringLiteral("\n\n¿Deseas descargarla ahora?"),
-            QMessageBox::Yes | QMessageBox::No);
+        const int answer = prompts.question(m_drawer, QStringLiteral("Actualización"),
+                                            QStringLiteral("¡Nueva actualización disponible (") + record->version
+                                                + QStringLiteral(")!\n\n") + record->changelog
+                                                + QStringLiteral("\n\n¿Deseas descargarla ahora?"),
+                                            QMessageBox::Yes | QMessageBox::No);
         if (answer == QMessageBox::Yes)
             abrir_url_segura(record->url_descarga, m_drawer, prompts, m_drawer->desktop());
         return;

@@ -23,9 +23,7 @@ QPushButton *card_button(const QString &text, const QString &object_name)
 
 } // namespace
 
-DrawerConfigPage::DrawerConfigPage(UnifiedLeftDrawer *drawer)
-    : QWidget(drawer)
-    , m_drawer(drawer)
+DrawerConfigPage::DrawerConfigPage(UnifiedLeftDrawer *drawer) : QWidget(drawer), m_drawer(drawer)
 {
     _setup_config_ui();
 }
@@ -39,9 +37,9 @@ void DrawerConfigPage::_setup_config_ui()
     folder_layout->addWidget(make_drawer_title(QStringLiteral("Carpeta de Importacion")));
     folder_layout->addWidget(
         make_drawer_text(QStringLiteral("Carpeta vigilada para la importacion automatica de archivos")));
-    lbl_watchdog_alert = new QLabel(
-        QStringLiteral("⚠️ El programa perdió la conexión con la carpeta de Polyboard. "
-                       "Por favor, reasigne la carpeta principal."));
+    lbl_watchdog_alert =
+        new QLabel(QStringLiteral("⚠️ El programa perdió la conexión con la carpeta de Polyboard. "
+                                  "Por favor, reasigne la carpeta principal."));
     lbl_watchdog_alert->setWordWrap(true);
     lbl_watchdog_alert->setStyleSheet(
         QStringLiteral("font-family: %1; color: %2; font-size: %3; font-weight: bold; margin-top: 5px;")

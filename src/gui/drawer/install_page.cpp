@@ -51,10 +51,10 @@ QString service_address_problem()
     if (base.isEmpty())
         return QStringLiteral("No hay una dirección del servicio configurada.\n"
                               "Se indica en la clave base_url de la sección [service] del archivo ")
-               + QFileInfo(file).fileName() + QStringLiteral(", en la carpeta ")
-               + QDir::toNativeSeparators(QFileInfo(file).absolutePath()) + QLatin1Char('.');
+            + QFileInfo(file).fileName() + QStringLiteral(", en la carpeta ")
+            + QDir::toNativeSeparators(QFileInfo(file).absolutePath()) + QLatin1Char('.');
     return QStringLiteral("La dirección del servicio de ") + QFileInfo(file).fileName()
-           + QStringLiteral(" no es válida: debe empezar por https://.");
+        + QStringLiteral(" no es válida: debe empezar por https://.");
 }
 
 struct Category
@@ -65,8 +65,10 @@ struct Category
 };
 
 const Category kCategories[] = {
-    {"campana", "Campaña Especial", C_PURPLE},   {"gratis", "Gratis", C_VERDE_CLARO},
-    {"profesional", "Profesional", C_VERDE_OSCURO}, {"master", "Master", C_DORADO},
+    {"campana", "Campaña Especial", C_PURPLE},
+    {"gratis", "Gratis", C_VERDE_CLARO},
+    {"profesional", "Profesional", C_VERDE_OSCURO},
+    {"master", "Master", C_DORADO},
     {"cnc", "CNC", C_GRIS_OSCURO},
 };
 
@@ -78,10 +80,8 @@ InstallPage::InstallPage(Prompts &prompts, QWidget *dialog_parent, PolyboardRegi
 }
 
 InstallPage::InstallPage(PromptsSource prompts, QWidget *dialog_parent, PolyboardRegistry *registry)
-    : QWidget(dialog_parent)
-    , m_prompts(std::move(prompts))
-    , m_dialog_parent(dialog_parent ? dialog_parent : this)
-    , m_registry(registry)
+    : QWidget(dialog_parent), m_prompts(std::move(prompts)), m_dialog_parent(dialog_parent ? dialog_parent : this),
+      m_registry(registry)
 {
     _setup_install_ui();
 }
@@ -127,8 +127,7 @@ void InstallPage::_build_install_content()
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("DrawerCardBordered"));
     auto *card_layout = new QVBoxLayout(card);
-    card_layout->setContentsMargins(METRICS.MARGIN_BASE, METRICS.MARGIN_BASE, METRICS.MARGIN_BASE,
-                                    METRICS.MARGIN_BASE);
+    card_layout->setContentsMargins(METRICS.MARGIN_BASE, METRICS.MARGIN_BASE, METRICS.MARGIN_BASE, METRICS.MARGIN_BASE);
     card_layout->setSpacing(int(METRICS.SPACING_BASE * 0.5));
     auto *title = new QLabel(QStringLiteral("Configuraciones de Polyboard"), card);
     title->setObjectName(QStringLiteral("DrawerTitle"));
@@ -153,7 +152,7 @@ void InstallPage::_build_install_content()
     dyn_layout->addWidget(loading);
 
     if (recursos_thread && recursos_thread->isRunning())
-        return;   // the running fetch fills this new area
+        return; // the running fetch fills this new area
     auto *thread = new WorkerRecursos(this);
     recursos_thread = thread;
     connect(thread, &WorkerRecursos::finished_signal, this, &InstallPage::_populate_dynamic_recursos);
@@ -193,8 +192,8 @@ void InstallPage::_populate_dynamic_recursos(const Json &data, bool success)
         if (files == category.end() || !files->is_array() || files->empty())
             return;
         const QString title = category.contains("titulo_visible")
-                                  ? text_or(category, "titulo_visible", QStringLiteral("Beneficios ") + fallback_title)
-                                  : QStringLiteral("Beneficios ") + fallback_title;
+            ? text_or(category, "titulo_visible", QStringLiteral("Beneficios ") + fallback_title)
+            : QStringLiteral("Beneficios ") + fallback_title;
         auto *section = new SeccionAcordeon(title, color_hex);
         section->content_area->setStyleSheet(section->content_area->styleSheet() + u' ' + rows_css);
         const QString categoria = QString::fromUtf8(key);
@@ -216,13 +215,13 @@ QString InstallPage::row_style_sheet()
 {
     const QString font = theme_text(APP_FONT_PRIMARY);
     return QStringLiteral("QFrame#FilaRecurso { background-color: ") + theme_text(C_BEIGE)
-           + QStringLiteral("; border-radius: 4px; border: 1px solid ") + theme_text(C_BORDER)
-           + QStringLiteral("; } QLabel#FilaRecursoNombre { font-family: ") + font + QStringLiteral("; font-size: ")
-           + METRICS.FONT_SIZE_BODY + QStringLiteral("; font-weight: bold; color: ") + theme_text(C_GRIS_OSCURO)
-           + QStringLiteral("; border: none; background: transparent; } QPushButton#FilaRecursoBoton { font-family: ")
-           + font + QStringLiteral("; background-color: ") + theme_text(C_VERDE_CLARO) + QStringLiteral("; color: ")
-           + theme_text(C_BLANCO)
-           + QStringLiteral("; border-radius: 4px; padding: 0 10px; font-weight: bold; border: none; }");
+        + QStringLiteral("; border-radius: 4px; border: 1px solid ") + theme_text(C_BORDER)
+        + QStringLiteral("; } QLabel#FilaRecursoNombre { font-family: ") + font + QStringLiteral("; font-size: ")
+        + METRICS.FONT_SIZE_BODY + QStringLiteral("; font-weight: bold; color: ") + theme_text(C_GRIS_OSCURO)
+        + QStringLiteral("; border: none; background: transparent; } QPushButton#FilaRecursoBoton { font-family: ")
+        + font + QStringLiteral("; background-color: ") + theme_text(C_VERDE_CLARO) + QStringLiteral("; color: ")
+        + theme_text(C_BLANCO)
+        + QStringLiteral("; border-radius: 4px; padding: 0 10px; font-weight: bold; border: none; }");
 }
 
 QFrame *InstallPage::_crear_fila_recurso(const QString &categoria, const QString &nombre_recurso,
@@ -253,8 +252,8 @@ QFrame *InstallPage::_crear_fila_recurso(const QString &categoria, const QString
 
 void InstallPage::_handle_download_request(const QString &categoria, const QString &archivo_zip)
 {
-    const Result<QStringList> found = PolyboardRegistryService::get_installed_versions(
-        m_registry ? *m_registry : default_polyboard_registry());
+    const Result<QStringList> found =
+        PolyboardRegistryService::get_installed_versions(m_registry ? *m_registry : default_polyboard_registry());
     if (!found.ok()) {
         prompts().critical(m_dialog_parent, QStringLiteral("Error de Entorno"),
                            QStringLiteral("No se pudo leer el registro de PolyBoard: ") + found.error());

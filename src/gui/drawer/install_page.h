@@ -32,7 +32,7 @@ public:
     using PromptsSource = std::function<Prompts &()>;
     InstallPage(PromptsSource prompts, QWidget *dialog_parent, PolyboardRegistry *registry = nullptr);
     InstallPage(Prompts &prompts, QWidget *dialog_parent, PolyboardRegistry *registry = nullptr);
-    ~InstallPage() override;   // stops a running fetch first
+    ~InstallPage() override; // stops a running fetch first
 
     void _setup_install_ui();
     void _build_install_content();

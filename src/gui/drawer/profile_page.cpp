@@ -25,9 +25,7 @@ QString config_text(const Json &config, const char *key)
 
 } // namespace
 
-DrawerProfilePage::DrawerProfilePage(UnifiedLeftDrawer *drawer)
-    : QWidget(drawer)
-    , m_drawer(drawer)
+DrawerProfilePage::DrawerProfilePage(UnifiedLeftDrawer *drawer) : QWidget(drawer), m_drawer(drawer)
 {
     _setup_profile_ui();
 }
@@ -48,10 +46,11 @@ void DrawerProfilePage::_setup_profile_ui()
     combo_country = new QComboBox();
     combo_country->setMinimumHeight(METRICS.INPUT_HEIGHT);
     combo_country->setStyleSheet(
-        QStringLiteral("QComboBox { font-family: %1; background-color: %2; border: 1px solid %3; "
-                       "border-radius: 6px; padding: 0px 15px; color: %4; font-size: %5; } "
-                       "QComboBox::drop-down { border: none; } "
-                       "QComboBox::down-arrow { image: url(:/assets/icon_chevron_down.svg); width: 14px; height: 14px; }")
+        QStringLiteral(
+            "QComboBox { font-family: %1; background-color: %2; border: 1px solid %3; "
+            "border-radius: 6px; padding: 0px 15px; color: %4; font-size: %5; } "
+            "QComboBox::drop-down { border: none; } "
+            "QComboBox::down-arrow { image: url(:/assets/icon_chevron_down.svg); width: 14px; height: 14px; }")
             .arg(theme_text(APP_FONT_PRIMARY), theme_text(C_BLANCO), theme_text(C_BORDER_DARK),
                  theme_text(C_GRIS_OSCURO), METRICS.FONT_SIZE_BODY));
     for (const auto &[code, label] : AppCountryManager::get_all_countries_list())
@@ -71,7 +70,8 @@ void DrawerProfilePage::_setup_profile_ui()
     form->addRow(QStringLiteral("Ciudad/Estado:"), e_address);
     card_layout->addLayout(form);
 
-    btn_save = UnifiedLeftDrawer::_create_main_btn(QStringLiteral("Guardar Perfil"), QStringLiteral("DrawerBtnDarkGreen"));
+    btn_save =
+        UnifiedLeftDrawer::_create_main_btn(QStringLiteral("Guardar Perfil"), QStringLiteral("DrawerBtnDarkGreen"));
     btn_save->setMinimumWidth(220);
     btn_save->setMaximumWidth(280);
     card_layout->addWidget(btn_save, 0, Qt::AlignCenter);

@@ -10,9 +10,7 @@
 #include "gui/mainwindow/theme_access.h"
 
 SeccionAcordeon::SeccionAcordeon(const QString &titulo, const QString &color_hex, QWidget *parent)
-    : QWidget(parent)
-    , titulo_base(titulo)
-    , flecha(QStringLiteral("▼"))
+    : QWidget(parent), titulo_base(titulo), flecha(QStringLiteral("▼"))
 {
     layout_principal = new QVBoxLayout(this);
     layout_principal->setContentsMargins(0, 0, 0, 0);
@@ -44,11 +42,11 @@ SeccionAcordeon::SeccionAcordeon(const QString &titulo, const QString &color_hex
     content_layout->setContentsMargins(quarter, quarter, quarter, quarter);
     content_layout->setSpacing(quarter);
     const QString border = theme_text(C_BORDER);
-    content_area->setStyleSheet(QStringLiteral("QWidget { background-color: ") + theme_text(C_BLANCO)
-                                + QStringLiteral("; border-left: 1px solid ") + border
-                                + QStringLiteral("; border-right: 1px solid ") + border
-                                + QStringLiteral("; border-bottom: 1px solid ") + border
-                                + QStringLiteral("; border-bottom-left-radius: 4px; border-bottom-right-radius: 4px; }"));
+    content_area->setStyleSheet(
+        QStringLiteral("QWidget { background-color: ") + theme_text(C_BLANCO)
+        + QStringLiteral("; border-left: 1px solid ") + border + QStringLiteral("; border-right: 1px solid ") + border
+        + QStringLiteral("; border-bottom: 1px solid ") + border
+        + QStringLiteral("; border-bottom-left-radius: 4px; border-bottom-right-radius: 4px; }"));
     content_area->hide();
 
     connect(btn_toggle, &QPushButton::clicked, this, [this] { toggle(); });
@@ -56,7 +54,7 @@ SeccionAcordeon::SeccionAcordeon(const QString &titulo, const QString &color_hex
 
 void SeccionAcordeon::agregar_recurso(QWidget *widget)
 {
-    make_pending_rows();   // rows keep the order in which they were added
+    make_pending_rows(); // rows keep the order in which they were added
     content_layout->addWidget(widget);
 }
 

@@ -7,6 +7,8 @@
 
 class Prompts;
 class QWidget;
-namespace platform { class Desktop; }
+namespace platform {
+class Desktop;
+}
 
 void abrir_url_segura(const QString &url, QWidget *parent_widget, Prompts &prompts, platform::Desktop &desktop);

@@ -25,9 +25,7 @@ enum Page { InstallIndex, ConfigIndex, AboutIndex, ProfileIndex };
 
 } // namespace
 
-UnifiedLeftDrawer::UnifiedLeftDrawer(MainWindow *parent)
-    : QFrame(parent)
-    , main_window(parent)
+UnifiedLeftDrawer::UnifiedLeftDrawer(MainWindow *parent) : QFrame(parent), main_window(parent)
 {
     setObjectName(QStringLiteral("UnifiedLeftDrawer"));
     setMinimumWidth(0);
@@ -79,8 +77,9 @@ QWidget *UnifiedLeftDrawer::build_header()
     header_layout->setContentsMargins(m, m, m, m);
 
     auto *back = new QPushButton(QStringLiteral("← Volver"), header);
-    back->setStyleSheet(QStringLiteral("font-size: ") + METRICS.FONT_SIZE_TITLE
-                        + QStringLiteral("; font-weight: bold; color: #9CA3AF; border: none; background: transparent;"));
+    back->setStyleSheet(
+        QStringLiteral("font-size: ") + METRICS.FONT_SIZE_TITLE
+        + QStringLiteral("; font-weight: bold; color: #9CA3AF; border: none; background: transparent;"));
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QPushButton::clicked, this, &UnifiedLeftDrawer::close_drawer);
 

@@ -19,7 +19,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
-namespace platform { class Desktop; }
+namespace platform {
+class Desktop;
+}
 
 class UnifiedLeftDrawer : public QFrame
 {
@@ -70,7 +72,7 @@ public:
     // `_on_save` is its save callback (saves the settings, tells the window).
     void _open_edge_manager();
     void _on_save(const Json &renames = Json());
-    QPushButton *btn_edge_manager = nullptr;   // on the settings page's catalogue card
+    QPushButton *btn_edge_manager = nullptr; // on the settings page's catalogue card
 
 signals:
     void closed();

@@ -4,10 +4,7 @@
 
 #include <exception>
 
-UpdateWorker::UpdateWorker(QObject *parent)
-    : QThread(parent)
-{
-}
+UpdateWorker::UpdateWorker(QObject *parent) : QThread(parent) {}
 
 void UpdateWorker::cancel()
 {
@@ -24,17 +21,12 @@ void UpdateWorker::run()
              {"Accept", "application/json, text/plain, */*"}},
             m_token);
         switch (fetch.outcome) {
-        case Outcome::Cancelled:
-            return;
-        case Outcome::Record:
-            emit finished_signal(fetch.record, true, QString());
-            return;
+        case Outcome::Cancelled: return;
+        case Outcome::Record: emit finished_signal(fetch.record, true, QString()); return;
         case Outcome::HttpStatus:
             emit finished_signal(Json::object(), false, QStringLiteral("Error HTTP ") + QString::number(fetch.status));
             return;
-        case Outcome::Failed:
-            emit finished_signal(Json::object(), false, fetch.error);
-            return;
+        case Outcome::Failed: emit finished_signal(Json::object(), false, fetch.error); return;
         }
     } catch (const std::exception &e) {
         emit finished_signal(Json::object(), false, QString::fromLocal8Bit(e.what()));

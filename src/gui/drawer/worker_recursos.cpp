@@ -4,10 +4,7 @@
 #include "base/online/http_exchange.h"
 #include "base/settings/service_settings.h"
 
-WorkerRecursos::WorkerRecursos(QObject *parent)
-    : QThread(parent)
-{
-}
+WorkerRecursos::WorkerRecursos(QObject *parent) : QThread(parent) {}
 
 WorkerRecursos::~WorkerRecursos()
 {

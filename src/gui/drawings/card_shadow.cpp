@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kBlur = 15;
 constexpr int kOffsetY = 5;
-constexpr int kMargin = kBlur + kOffsetY;   // room the shadow takes around the card
+constexpr int kMargin = kBlur + kOffsetY; // room the shadow takes around the card
 
 } // namespace
 
@@ -24,7 +24,7 @@ void CardShadow::paint(QPainter &painter, const QWidget &card)
 {
     if (!card.isVisible() || card.size().isEmpty())
         return;
-    const int edge = m_radius + kBlur;   // from the card's side to where its shadow runs straight
+    const int edge = m_radius + kBlur; // from the card's side to where its shadow runs straight
     if (m_pixmap.isNull()) {
         const QSize small(2 * edge + 2, 2 * edge + 2);
         QGraphicsScene scene;

@@ -19,7 +19,8 @@ QString fill(QString sheet, std::initializer_list<std::pair<const char *, QStrin
     std::vector<std::pair<QString, QString>> sorted;
     for (const auto &[name, value] : values)
         sorted.emplace_back(QLatin1Char('@') + QLatin1String(name), value);
-    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
     for (const auto &[name, value] : sorted)
         sheet.replace(name, value);
     return sheet;
@@ -65,20 +66,21 @@ QString planos_panel_style_sheet()
 #PlanosProgress { border: none; background-color: #E5E7EB; border-radius: 4px; }
 #PlanosProgress::chunk { background-color: @verde_claro; border-radius: 4px; }
 )");
-    return fill(sheet, {
-        {"title", METRICS.FONT_SIZE_TITLE},
-        {"small", METRICS.FONT_SIZE_SMALL},
-        {"body", METRICS.FONT_SIZE_BODY},
-        {"beige", theme_text(C_BEIGE)},
-        {"verde_oscuro", theme_text(C_VERDE_OSCURO)},
-        {"verde_claro", theme_text(C_VERDE_CLARO)},
-        {"gris", theme_text(C_GRIS_OSCURO)},
-        {"font", theme_text(APP_FONT_PRIMARY)},
-        {"eye_radius", px(int(METRICS.ICON_SIZE_BASE / 2))},
-        {"icon_radius", px(int(1.25 * METRICS.ICON_SIZE_LARGE))},
-        {"icon_glyph", px(int(1.5 * METRICS.ICON_SIZE_LARGE))},
-        {"hint_gap", px(int(0.5 * METRICS.MARGIN_BASE))},
-    });
+    return fill(sheet,
+                {
+                    {"title", METRICS.FONT_SIZE_TITLE},
+                    {"small", METRICS.FONT_SIZE_SMALL},
+                    {"body", METRICS.FONT_SIZE_BODY},
+                    {"beige", theme_text(C_BEIGE)},
+                    {"verde_oscuro", theme_text(C_VERDE_OSCURO)},
+                    {"verde_claro", theme_text(C_VERDE_CLARO)},
+                    {"gris", theme_text(C_GRIS_OSCURO)},
+                    {"font", theme_text(APP_FONT_PRIMARY)},
+                    {"eye_radius", px(int(METRICS.ICON_SIZE_BASE / 2))},
+                    {"icon_radius", px(int(1.25 * METRICS.ICON_SIZE_LARGE))},
+                    {"icon_glyph", px(int(1.5 * METRICS.ICON_SIZE_LARGE))},
+                    {"hint_gap", px(int(0.5 * METRICS.MARGIN_BASE))},
+                });
 }
 
 QString planos_count_style_sheet(bool any_ticked)
@@ -103,17 +105,18 @@ QString planos_phase_style_sheet()
 #BtnPlanosAction { padding-left: 15px; padding-right: 15px; }
 #BtnPlanosAction:hover { background-color: @surface_alt; color: @text_primary; }
 )");
-    return fill(sheet, {
-        {"surface_alt", theme_text(C_SURFACE_ALT)},
-        {"surface_bg", theme_text(C_SURFACE_BG)},
-        {"border_mid", theme_text(C_BORDER_MID)},
-        {"border_dark", theme_text(C_BORDER_DARK)},
-        {"border", theme_text(C_BORDER)},
-        {"text_dark", theme_text(C_TEXT_DARK)},
-        {"text_muted", theme_text(C_TEXT_MUTED)},
-        {"text_secondary", theme_text(C_TEXT_SECONDARY)},
-        {"text_primary", theme_text(C_TEXT_PRIMARY)},
-        {"font", theme_text(APP_FONT_PRIMARY)},
-        {"body", METRICS.FONT_SIZE_BODY},
-    });
+    return fill(sheet,
+                {
+                    {"surface_alt", theme_text(C_SURFACE_ALT)},
+                    {"surface_bg", theme_text(C_SURFACE_BG)},
+                    {"border_mid", theme_text(C_BORDER_MID)},
+                    {"border_dark", theme_text(C_BORDER_DARK)},
+                    {"border", theme_text(C_BORDER)},
+                    {"text_dark", theme_text(C_TEXT_DARK)},
+                    {"text_muted", theme_text(C_TEXT_MUTED)},
+                    {"text_secondary", theme_text(C_TEXT_SECONDARY)},
+                    {"text_primary", theme_text(C_TEXT_PRIMARY)},
+                    {"font", theme_text(APP_FONT_PRIMARY)},
+                    {"body", METRICS.FONT_SIZE_BODY},
+                });
 }

@@ -30,8 +30,8 @@ const QString kPreviewOneBox = QStringLiteral("Fallo al generar vista previa ind
 const QString kPreviewTickedBox =
     QStringLiteral("Fallo al generar vista previa.\nAsegúrate de haber cerrado el PDF anterior.\nDetalle: ");
 
-constexpr int kBarStepMs = 34;   // the bar's steps during an export: at most 30 a second
-constexpr int kCopyStepMs = 5;   // the GUI thread's turns at copying an export's pieces
+constexpr int kBarStepMs = 34; // the bar's steps during an export: at most 30 a second
+constexpr int kCopyStepMs = 5; // the GUI thread's turns at copying an export's pieces
 
 drawing::DrawingPieceSnapshot snapshot(const Pieza &pieza)
 {
@@ -50,7 +50,7 @@ QString folder_error(const QString &folder, int code)
     default: reason = QStringLiteral("error del sistema"); break;
     }
     return QStringLiteral("No se pudo crear la carpeta ") + folder + QStringLiteral(": ") + reason
-           + QStringLiteral(" (código ") + QString::number(code) + QStringLiteral(")");
+        + QStringLiteral(" (código ") + QString::number(code) + QStringLiteral(")");
 }
 
 } // namespace
@@ -74,10 +74,10 @@ void GestorPlanosWidget::_on_preview_individual(const std::shared_ptr<Pieza> &pi
         _on_preview_written(job, QString(), drawing::PlanoResult::failure(folder.error));
         return;
     }
-    const QString path = folder.path + QStringLiteral("/Preview_")
-                         + drawing::plano_file_stem(pieza->id_mecanizado) + QStringLiteral(".pdf");
+    const QString path = folder.path + QStringLiteral("/Preview_") + drawing::plano_file_stem(pieza->id_mecanizado)
+        + QStringLiteral(".pdf");
     pool().start([relay = m_relay, job, path, item = snapshot(*pieza), cache = m_cache] {
-        QFile::remove(path);   // a failure to remove shows up as the write's own failure
+        QFile::remove(path); // a failure to remove shows up as the write's own failure
         emit relay->preview_written(
             job, path,
             drawing::generar_plano_mecanizado(item.datos_plano, item.id_mecanizado, path, item.etiq, cache.get()));
@@ -157,7 +157,7 @@ void GestorPlanosWidget::_on_preview_written(quint64 job, const QString &path, c
         if (!opened)
             detail = QStringLiteral("No se pudo abrir el archivo con la aplicación predeterminada: ") + path;
     } else if (result.denied() || path.isEmpty()) {
-        detail = result.error;   // the advice, or why there is no temporary folder
+        detail = result.error; // the advice, or why there is no temporary folder
     } else {
         detail = QStringLiteral("No se pudo generar el plano. Revise el registro vadovada_app.log.");
     }
@@ -207,7 +207,7 @@ VoidResult GestorPlanosWidget::_on_export()
         return VoidResult::failure(folder_error(folder, code));
 
     _is_working = true;
-    m_exporting = true;   // from here on a destroyed panel gives back the window and the cursor
+    m_exporting = true; // from here on a destroyed panel gives back the window and the cursor
     m_disabled_window = window();
     if (m_disabled_window)
         m_disabled_window->setEnabled(false);
@@ -276,7 +276,7 @@ void GestorPlanosWidget::show_export_progress()
 void GestorPlanosWidget::_on_export_done(const drawing::PlanosExportReport &report)
 {
     m_exporting = false;
-    m_bar_timer->stop();   // the summary below sets the bar
+    m_bar_timer->stop(); // the summary below sets the bar
     m_bar_pending = -1;
     if (m_disabled_window)
         m_disabled_window->setEnabled(true);
@@ -291,12 +291,12 @@ void GestorPlanosWidget::_on_export_done(const drawing::PlanosExportReport &repo
         if (report.denied) {
             prompts().critical(this, title, QStringLiteral("Error al exportar los planos:\n") + report.error);
         } else if (!report.failed.isEmpty()) {
-            prompts().critical(this, title,
-                               QStringLiteral("Se generaron ") + QString::number(report.written) + QStringLiteral(" de ")
-                                   + QString::number(report.total) + QStringLiteral(" archivos PDF en:\n")
-                                   + report.folder + QStringLiteral("\n\nNo se pudieron generar:\n")
-                                   + report.failed.join(QLatin1Char('\n'))
-                                   + QStringLiteral("\n\nRevise el registro vadovada_app.log."));
+            prompts().critical(
+                this, title,
+                QStringLiteral("Se generaron ") + QString::number(report.written) + QStringLiteral(" de ")
+                    + QString::number(report.total) + QStringLiteral(" archivos PDF en:\n") + report.folder
+                    + QStringLiteral("\n\nNo se pudieron generar:\n") + report.failed.join(QLatin1Char('\n'))
+                    + QStringLiteral("\n\nRevise el registro vadovada_app.log."));
         } else {
             prompts().information(this, QStringLiteral("Planos Exportados"),
                                   QStringLiteral("Se generaron ") + QString::number(report.total)

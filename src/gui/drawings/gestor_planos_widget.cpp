@@ -180,7 +180,7 @@ QSize GestorPlanosWidget::row_size_hint(const std::shared_ptr<Pieza> &pieza)
         if (known == summary)
             return size;
     PiezaItemWidget probe(pieza, QStringLiteral("M"), QString(), QString(), QString());
-    probe.setParent(list_widget->viewport());   // styled as the real rows, never shown
+    probe.setParent(list_widget->viewport()); // styled as the real rows, never shown
     probe.ensurePolished();
     const QSize size = probe.sizeHint();
     probe.setParent(nullptr);
@@ -229,7 +229,7 @@ bool GestorPlanosWidget::reload_rows(const PiezaList &kept)
             continue;
         }
         PiezaItemWidget *fresh = make_row(kept[i]);
-        list_widget->replace_row(int(i), fresh, row_size_hint(kept[i]));   // the old row goes
+        list_widget->replace_row(int(i), fresh, row_size_hint(kept[i])); // the old row goes
         row = fresh;
     }
     return true;

@@ -31,8 +31,14 @@ class QLabel;
 class QProgressBar;
 class QThreadPool;
 class QTimer;
-namespace drawing { class PlanoCache; struct PlanoResult; struct PlanosExportReport; }
-namespace platform { class Desktop; }
+namespace drawing {
+class PlanoCache;
+struct PlanoResult;
+struct PlanosExportReport;
+} // namespace drawing
+namespace platform {
+class Desktop;
+}
 
 class GestorPlanosWidget : public QWidget
 {
@@ -106,7 +112,7 @@ private:
     platform::Desktop &desktop() const;
     QThreadPool &pool() const;
 
-    void set_bar(int maximum, int value);   // a negative maximum keeps the bar's
+    void set_bar(int maximum, int value); // a negative maximum keeps the bar's
     void connect_relay();
     void release_running_jobs();
     void _on_preview_written(quint64 job, const QString &path, const drawing::PlanoResult &result);
@@ -121,7 +127,7 @@ private:
         QPointer<PiezaItemWidget> row;
         QString button_text;
         QString box_text;
-        bool ticked = false;   // the preview of the ticked pieces (clears _is_working)
+        bool ticked = false; // the preview of the ticked pieces (clears _is_working)
     };
 
     QWidget *m_list_card = nullptr;
@@ -146,5 +152,5 @@ private:
     QTimer *m_bar_timer = nullptr;
     QElapsedTimer m_bar_shown;
     int m_bar_pending = -1;
-    std::vector<std::pair<QString, QSize>> m_probe_sizes;   // by machining summary, for one load
+    std::vector<std::pair<QString, QSize>> m_probe_sizes; // by machining summary, for one load
 };

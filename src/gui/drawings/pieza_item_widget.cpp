@@ -43,7 +43,7 @@ private:
         auto it = hints.find(key);
         if (it == hints.end()) {
             if (hints.size() > 8192)
-                hints.clear();   // texts of earlier loads; a bound, not a policy
+                hints.clear(); // texts of earlier loads; a bound, not a policy
             it = hints.insert(key, {QLabel::sizeHint(), QLabel::minimumSizeHint()});
         }
         return minimum ? it->second : it->first;
@@ -80,8 +80,8 @@ protected:
             // each shaping decodes their pictures.
             const QMargins m = contentsMargins();
             m_elided = sizeHint().width() - m.left() - m.right() <= width
-                           ? text()
-                           : fontMetrics().elidedText(text(), Qt::ElideRight, width);
+                ? text()
+                : fontMetrics().elidedText(text(), Qt::ElideRight, width);
         }
         return m_elided;
     }
@@ -128,7 +128,7 @@ private:
         auto it = advances.constFind(key);
         if (it == advances.constEnd()) {
             if (advances.size() > 1024)
-                advances.clear();   // a bound, not a policy
+                advances.clear(); // a bound, not a policy
             it = advances.insert(key, QFontMetricsF(font()).horizontalAdvance(part));
         }
         return *it;
@@ -179,12 +179,9 @@ int list_length(const Json &map, const char *key)
 
 PiezaItemWidget::PiezaItemWidget(std::shared_ptr<Pieza> pieza_, const QString &id_texto, const QString &titulo,
                                  const QString &subtitulo, const QString &etiqueta, QWidget *parent)
-    : QWidget(parent)
-    , pieza(std::move(pieza_))
-    , m_id_texto(id_texto)
-    , m_titulo(titulo)
-    , m_subtitulo(subtitle_text(subtitulo, pieza ? machining_summary(pieza->datos_plano) : QString()))
-    , m_etiqueta(etiqueta.toUpper())
+    : QWidget(parent), pieza(std::move(pieza_)), m_id_texto(id_texto), m_titulo(titulo),
+      m_subtitulo(subtitle_text(subtitulo, pieza ? machining_summary(pieza->datos_plano) : QString())),
+      m_etiqueta(etiqueta.toUpper())
 {
     setObjectName(QStringLiteral("PiezaItemWidget"));
 }
@@ -192,7 +189,7 @@ PiezaItemWidget::PiezaItemWidget(std::shared_ptr<Pieza> pieza_, const QString &i
 bool PiezaItemWidget::event(QEvent *event)
 {
     if (event->type() == QEvent::Polish && !parts_made())
-        make_parts();   // before the polish, which then polishes the parts too
+        make_parts(); // before the polish, which then polishes the parts too
     return QWidget::event(event);
 }
 
@@ -221,7 +218,7 @@ void PiezaItemWidget::make_parts()
 
     layout->addStretch();
     auto *pill = named_label<ElidedHintLabel>(m_etiqueta, "PlanoEtiqueta", this);
-    pill->keep_at_least(14);   // enough to tell the pieces of a module apart
+    pill->keep_at_least(14); // enough to tell the pieces of a module apart
     m_lbl_etiqueta = pill;
     m_lbl_etiqueta->setMinimumHeight(int(METRICS.BUTTON_HEIGHT * 0.7));
     layout->addWidget(m_lbl_etiqueta);
@@ -240,7 +237,7 @@ void PiezaItemWidget::make_parts()
     connect(m_btn_preview_ind, &QPushButton::clicked, this, [this] { emit sig_preview_requested(pieza); });
     check->setChecked(m_ticked);
     connect(check, &QCheckBox::stateChanged, this, &PiezaItemWidget::_on_toggle);
-    m_chk_export = check;   // the parts are made
+    m_chk_export = check; // the parts are made
     enable_parts(m_ticked);
 
     if (isVisible()) {
@@ -258,12 +255,30 @@ const PiezaItemWidget &PiezaItemWidget::made() const
     return *this;
 }
 
-QLabel *PiezaItemWidget::lbl_id() const { return made().m_lbl_id; }
-QLabel *PiezaItemWidget::lbl_titulo() const { return made().m_lbl_titulo; }
-QLabel *PiezaItemWidget::lbl_subtitulo() const { return made().m_lbl_subtitulo; }
-QLabel *PiezaItemWidget::lbl_etiqueta() const { return made().m_lbl_etiqueta; }
-QPushButton *PiezaItemWidget::btn_preview_ind() const { return made().m_btn_preview_ind; }
-QCheckBox *PiezaItemWidget::chk_export() const { return made().m_chk_export; }
+QLabel *PiezaItemWidget::lbl_id() const
+{
+    return made().m_lbl_id;
+}
+QLabel *PiezaItemWidget::lbl_titulo() const
+{
+    return made().m_lbl_titulo;
+}
+QLabel *PiezaItemWidget::lbl_subtitulo() const
+{
+    return made().m_lbl_subtitulo;
+}
+QLabel *PiezaItemWidget::lbl_etiqueta() const
+{
+    return made().m_lbl_etiqueta;
+}
+QPushButton *PiezaItemWidget::btn_preview_ind() const
+{
+    return made().m_btn_preview_ind;
+}
+QCheckBox *PiezaItemWidget::chk_export() const
+{
+    return made().m_chk_export;
+}
 
 bool PiezaItemWidget::is_selected() const
 {

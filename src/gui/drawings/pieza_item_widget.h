@@ -31,8 +31,7 @@ public:
 
     bool is_selected() const;
     // Whether the row shows these texts (as the constructor takes them).
-    bool shows(const QString &id_texto, const QString &titulo, const QString &subtitulo,
-               const QString &etiqueta) const;
+    bool shows(const QString &id_texto, const QString &titulo, const QString &subtitulo, const QString &etiqueta) const;
     // Ticks the row and enables its parts, as built; emits nothing.
     void tick_quietly();
 
@@ -64,15 +63,15 @@ protected:
 
 private:
     void make_parts();
-    const PiezaItemWidget &made() const;   // with its parts made
+    const PiezaItemWidget &made() const; // with its parts made
     void _on_toggle(int state);
     void enable_parts(bool on);
 
     const QString m_id_texto;
     const QString m_titulo;
-    const QString m_subtitulo;   // with the machining summary
-    const QString m_etiqueta;    // upper case
-    bool m_ticked = true;        // the tick while the parts are not made
+    const QString m_subtitulo; // with the machining summary
+    const QString m_etiqueta; // upper case
+    bool m_ticked = true; // the tick while the parts are not made
     QLabel *m_lbl_id = nullptr;
     QLabel *m_lbl_titulo = nullptr;
     QLabel *m_lbl_subtitulo = nullptr;

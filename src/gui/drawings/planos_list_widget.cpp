@@ -15,8 +15,8 @@ void PlanosListWidget::add_row(QWidget *row, QSize size_hint)
     auto *item = new QListWidgetItem;
     item->setSizeHint(size_hint);
     addItem(item);
-    hold_polish(row);   // styled when first in view
-    setItemWidget(item, row);   // shows the row (Qt's way with item widgets)
+    hold_polish(row); // styled when first in view
+    setItemWidget(item, row); // shows the row (Qt's way with item widgets)
     row->hide();
 }
 
@@ -25,7 +25,7 @@ void PlanosListWidget::replace_row(int r, QWidget *row, QSize size_hint)
     QListWidgetItem *it = item(r);
     it->setSizeHint(size_hint);
     hold_polish(row);
-    setItemWidget(it, row);   // deletes the previous row later; shows this one
+    setItemWidget(it, row); // deletes the previous row later; shows this one
     row->hide();
 }
 
@@ -39,7 +39,7 @@ void PlanosListWidget::updateEditorGeometries()
 
 void PlanosListWidget::scrollContentsBy(int dx, int dy)
 {
-    QListWidget::scrollContentsBy(dx, dy);   // moves the shown rows with the contents
+    QListWidget::scrollContentsBy(dx, dy); // moves the shown rows with the contents
     place_rows(false);
 }
 
@@ -51,7 +51,7 @@ std::pair<int, int> PlanosListWidget::rows_in_view() const
         return {0, -1};
     const auto rect_of = [this](int row) { return visualRect(model()->index(row, 0)); };
     int lo = 0, hi = n;
-    while (lo < hi) {   // the first row that ends at or below the top
+    while (lo < hi) { // the first row that ends at or below the top
         const int mid = (lo + hi) / 2;
         if (rect_of(mid).bottom() < 0)
             lo = mid + 1;
@@ -60,7 +60,7 @@ std::pair<int, int> PlanosListWidget::rows_in_view() const
     }
     const int first = lo;
     hi = n;
-    while (lo < hi) {   // the first row that starts below the bottom
+    while (lo < hi) { // the first row that starts below the bottom
         const int mid = (lo + hi) / 2;
         if (rect_of(mid).top() < height)
             lo = mid + 1;
@@ -111,7 +111,7 @@ void PlanosListWidget::place_rows(bool all)
         else
             row->setGeometry(option.rect);
         if (row->isHidden()) {
-            release_polish(row);   // its style, and what it makes then, before it shows
+            release_polish(row); // its style, and what it makes then, before it shows
             row->show();
         }
         shown.emplace_back(r, row);

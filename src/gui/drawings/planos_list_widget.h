@@ -45,5 +45,5 @@ private:
     // layout of the list (after a load, a resize) and every scroll.
     void place_rows(bool all);
 
-    std::vector<std::pair<int, QPointer<QWidget>>> m_shown;   // the rows this list shows, by row number
+    std::vector<std::pair<int, QPointer<QWidget>>> m_shown; // the rows this list shows, by row number
 };

@@ -14,7 +14,9 @@ class Pieza;
 class Prompts;
 class QPushButton;
 class QThreadPool;
-namespace platform { class Desktop; }
+namespace platform {
+class Desktop;
+}
 
 class TechnicalDrawingsPhase : public QWidget
 {

@@ -33,8 +33,7 @@ class RowDeleteButton : public QPushButton
 {
 public:
     RowDeleteButton(const QString &text, std::shared_ptr<QSize> shared_hint)
-        : QPushButton(text)
-        , m_hint(std::move(shared_hint))
+        : QPushButton(text), m_hint(std::move(shared_hint))
     {
     }
     QSize sizeHint() const override
@@ -51,18 +50,15 @@ private:
 QString tool_button_style(const QString &background)
 {
     return QStringLiteral("background-color: ") + background
-           + QStringLiteral("; color: white; padding: 0 15px; border-radius: 4px; font-weight: bold;");
+        + QStringLiteral("; color: white; padding: 0 15px; border-radius: 4px; font-weight: bold;");
 }
 
 } // namespace
 
 EdgeManagerUI::EdgeManagerUI(Json &project_config, SaveCallback save_callback, QWidget *parent,
                              const PieceList *active_pieces, Prompts *prompts)
-    : QDialog(parent)
-    , m_project_config(project_config)
-    , m_save_callback(std::move(save_callback))
-    , m_active_pieces(active_pieces)
-    , m_prompts(prompts ? prompts : &default_prompts())
+    : QDialog(parent), m_project_config(project_config), m_save_callback(std::move(save_callback)),
+      m_active_pieces(active_pieces), m_prompts(prompts ? prompts : &default_prompts())
 {
     pick_color = [](const QColor &initial, QWidget *owner, const QString &title) {
         return QColorDialog::getColor(initial, owner, title);
@@ -121,9 +117,8 @@ void EdgeManagerUI::init_ui()
     connect(btn_purge, &QPushButton::clicked, this, &EdgeManagerUI::purge_unused);
 
     table = new QTableWidget(0, 4, this);
-    table->setHorizontalHeaderLabels(
-        {QStringLiteral("Código/Nombre"), QStringLiteral("Espesor (mm)"), QStringLiteral("Color Visual"),
-         QStringLiteral("Acción")});
+    table->setHorizontalHeaderLabels({QStringLiteral("Código/Nombre"), QStringLiteral("Espesor (mm)"),
+                                      QStringLiteral("Color Visual"), QStringLiteral("Acción")});
     QHeaderView *header = table->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int c = 1; c < 4; ++c)
@@ -178,7 +173,7 @@ void EdgeManagerUI::populate_table()
             if (const auto c = entry.find("color"); c != entry.end() && c->is_string())
                 color = QString::fromStdString(c->get<std::string>());
         } else if (entry.is_number() || entry.is_string()) {
-            thickness = entry;   // a bare thickness, as a report import may leave it
+            thickness = entry; // a bare thickness, as a report import may leave it
         }
         if (color.isEmpty())
             color = QStringLiteral("#94A3B8");
@@ -322,8 +317,8 @@ void EdgeManagerUI::purge_unused()
 
 void EdgeManagerUI::_choose_color(QPushButton *button)
 {
-    const QColor chosen = pick_color(QColor(button->property("hex_val").toString()), this,
-                                     QStringLiteral("Seleccionar Color del Canto"));
+    const QColor chosen =
+        pick_color(QColor(button->property("hex_val").toString()), this, QStringLiteral("Seleccionar Color del Canto"));
     if (!chosen.isValid())
         return;
     set_button_color(button, chosen.name(QColor::HexRgb).toUpper());
@@ -357,8 +352,8 @@ void EdgeManagerUI::save_and_close()
         const QString previous = code_item->data(kPreviousCodeRole).toString();
         if (!previous.isEmpty() && previous != QLatin1String(NUEVO_CANTO) && previous != code)
             renames[previous.toStdString()] = code.toStdString();
-        fresh[code.toStdString()] = Json{{"espesor_real", *thickness},
-                                         {"color", button->property("hex_val").toString().toStdString()}};
+        fresh[code.toStdString()] =
+            Json{{"espesor_real", *thickness}, {"color", button->property("hex_val").toString().toStdString()}};
     }
     Json &target = catalogue();
     target.clear();

@@ -119,9 +119,7 @@ QString get_material_color(const QString &mat_name, const Json *enchapes_config)
 // ---- HitboxLine ------------------------------------------------------------
 
 HitboxLine::HitboxLine(const QString &side, qreal x1, qreal y1, qreal x2, qreal y2, QGraphicsItem *parent)
-    : QGraphicsLineItem(x1, y1, x2, y2, parent)
-    , side_name(side)
-    , base_pen(cosmetic_pen(Qt::transparent, STRIP_PIXELS))
+    : QGraphicsLineItem(x1, y1, x2, y2, parent), side_name(side), base_pen(cosmetic_pen(Qt::transparent, STRIP_PIXELS))
 {
     setPen(base_pen);
     setAcceptHoverEvents(true);
@@ -166,9 +164,7 @@ void HitboxLine::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)
 
 // ---- InteractivePieceView --------------------------------------------------
 
-InteractivePieceView::InteractivePieceView(QWidget *parent)
-    : QGraphicsView(parent)
-    , m_scene(new QGraphicsScene(this))
+InteractivePieceView::InteractivePieceView(QWidget *parent) : QGraphicsView(parent), m_scene(new QGraphicsScene(this))
 {
     setScene(m_scene);
     setRenderHint(QPainter::Antialiasing);
@@ -233,8 +229,8 @@ void InteractivePieceView::draw_bands(double l_val, double a_val, const Json &ca
         const QString code = code_value ? piece_value_text(*code_value) : QString();
         const MaterialColor found = lookup_material_color(code, catalogue);
         if (!found.error.isEmpty()) {
-            vdlog::error(QStringLiteral("[EDITOR] Error fatal dibujando enchape '") + code + QStringLiteral("' en lado '")
-                         + QLatin1String(side) + QStringLiteral("': ") + found.error);
+            vdlog::error(QStringLiteral("[EDITOR] Error fatal dibujando enchape '") + code
+                         + QStringLiteral("' en lado '") + QLatin1String(side) + QStringLiteral("': ") + found.error);
             continue;
         }
         const QString color = found.color.isEmpty() ? QStringLiteral("#3B82F6") : found.color;

@@ -23,8 +23,8 @@ QString get_material_color(const QString &mat_name, const Json *enchapes_config 
 
 struct MaterialColor
 {
-    QString color;   // valid when `error` is empty
-    QString error;   // why the catalogue entry gives no colour
+    QString color; // valid when `error` is empty
+    QString error; // why the catalogue entry gives no colour
 };
 MaterialColor lookup_material_color(const QString &mat_name, const Json *enchapes_config);
 
@@ -53,7 +53,7 @@ protected:
     void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
 
 private:
-    double m_pixels_per_unit = 0.0;   // 0: not shown yet, the pen width counts as scene units
+    double m_pixels_per_unit = 0.0; // 0: not shown yet, the pen width counts as scene units
 };
 
 class InteractivePieceView : public QGraphicsView

@@ -22,8 +22,20 @@ const char *const kBandSides[] = {"L1", "L2", "A1", "A2"};
 
 // PieceRow positions read by the loader.
 enum RowPos {
-    P_MAT = 0, P_CANT = 1, P_L = 2, P_A = 3, P_V = 6, P_L1 = 7, P_BL = 11, P_BC = 12,
-    P_RL = 13, P_RD = 14, P_RP = 15, P_RE = 16, P_CORTE = 17, P_ETIQ = 18
+    P_MAT = 0,
+    P_CANT = 1,
+    P_L = 2,
+    P_A = 3,
+    P_V = 6,
+    P_L1 = 7,
+    P_BL = 11,
+    P_BC = 12,
+    P_RL = 13,
+    P_RD = 14,
+    P_RP = 15,
+    P_RE = 16,
+    P_CORTE = 17,
+    P_ETIQ = 18
 };
 
 // A PieceRow text that names something: neither empty nor the table's "-".
@@ -45,7 +57,10 @@ QStringList new_piece_row()
     return row;
 }
 
-std::string to_std(const QString &s) { return s.toStdString(); }
+std::string to_std(const QString &s)
+{
+    return s.toStdString();
+}
 
 QString text_of(const Json &map, const char *key)
 {
@@ -73,8 +88,7 @@ QString stored_side(const QString &side)
 
 } // namespace
 
-PieceEditorDrawer::PieceEditorDrawer(QWidget *parent)
-    : QFrame(parent)
+PieceEditorDrawer::PieceEditorDrawer(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("EditorDrawer"));
     setFixedWidth(0);
@@ -106,8 +120,8 @@ Json PieceEditorDrawer::default_bisagra()
 
 const std::array<const char *, 17> &PieceEditorDrawer::edit_data_keys()
 {
-    static const std::array<const char *, 17> keys = {"mat", "cant", "l", "a", "v", "l1", "l2", "a1", "a2",
-                                                      "bl", "bc", "rl", "rd", "rp", "re", "corte", "etiq"};
+    static const std::array<const char *, 17> keys = {"mat", "cant", "l",  "a",  "v",  "l1", "l2",    "a1",  "a2",
+                                                      "bl",  "bc",   "rl", "rd", "rp", "re", "corte", "etiq"};
     return keys;
 }
 
@@ -249,20 +263,26 @@ void PieceEditorDrawer::save_data()
     const QString groove_side = stored_side(text_of(ranura, "side"));
     const bool grooved = !groove_side.isEmpty();
     const Json &count = bisagra["cant"];
-    const QString hinge_count = count.is_number_integer() ? QString::number(count.get<long long>())
-                                                          : QString::fromStdString(count.dump());
+    const QString hinge_count =
+        count.is_number_integer() ? QString::number(count.get<long long>()) : QString::fromStdString(count.dump());
 
-    const QString values[] = {
-        cb_mat->currentText(), inp_cant->text(), inp_largo->text(), inp_ancho->text(),
-        btn_veta->isChecked() ? QStringLiteral("LARGO") : QString(),
-        band[0], band[1], band[2], band[3],
-        hinge_side, hinge_side.isEmpty() ? QString() : hinge_count,
-        groove_side,
-        grooved ? inp_ran_dist->text() : QString(),
-        grooved ? inp_ran_prof->text() : QString(),
-        grooved ? inp_ran_esp->text() : QString(),
-        btn_corte->isChecked() ? inp_corte_desc->text() : QString(),
-        inp_etiq->text()};
+    const QString values[] = {cb_mat->currentText(),
+                              inp_cant->text(),
+                              inp_largo->text(),
+                              inp_ancho->text(),
+                              btn_veta->isChecked() ? QStringLiteral("LARGO") : QString(),
+                              band[0],
+                              band[1],
+                              band[2],
+                              band[3],
+                              hinge_side,
+                              hinge_side.isEmpty() ? QString() : hinge_count,
+                              groove_side,
+                              grooved ? inp_ran_dist->text() : QString(),
+                              grooved ? inp_ran_prof->text() : QString(),
+                              grooved ? inp_ran_esp->text() : QString(),
+                              btn_corte->isChecked() ? inp_corte_desc->text() : QString(),
+                              inp_etiq->text()};
     PieceEditData data = Json::object();
     for (size_t k = 0; k < edit_data_keys().size(); ++k)
         data[edit_data_keys()[k]] = to_std(values[k]);
@@ -279,7 +299,7 @@ int PieceEditorDrawer::open_width()
     ensurePolished();
     QWidget *content = m_scroll->widget();
     const int scrolled = content->minimumSizeHint().width() + m_scroll->verticalScrollBar()->sizeHint().width()
-                         + 2 * m_scroll->frameWidth();
+        + 2 * m_scroll->frameWidth();
     int needed = std::max(scrolled, m_header->minimumSizeHint().width());
     needed = std::max(needed, m_footer->minimumSizeHint().width());
     const QMargins margins = contentsMargins();

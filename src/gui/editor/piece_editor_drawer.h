@@ -72,10 +72,10 @@ public:
     QStringList mats;
     QStringList edges;
     QString current_tool = QStringLiteral("CANTO");
-    Json cantos;       // PieceSide -> 0 or 1
-    Json canto_mats;   // PieceSide -> band code, empty for none
-    Json ranura;       // "side" (null: none), "dist", "prof", "esp"
-    Json bisagra;      // "side" (null: none), "cant"
+    Json cantos; // PieceSide -> 0 or 1
+    Json canto_mats; // PieceSide -> band code, empty for none
+    Json ranura; // "side" (null: none), "dist", "prof", "esp"
+    Json bisagra; // "side" (null: none), "cant"
     QPropertyAnimation *anim = nullptr;
 
     static Json default_ranura();
@@ -151,7 +151,7 @@ private:
     QLineEdit *_create_input(QLayout *layout, const QString &label_text, const QString &text = QString(),
                              std::optional<int> width = std::nullopt);
     std::tuple<QWidget *, QPushButton *, QLabel *> _create_switch(const QString &label_text, bool initial = false,
-                                                                 const QString &font_size = QString());
+                                                                  const QString &font_size = QString());
 
     void load_row(const QStringList &row);
     void load_special_cut(const QString &text);

@@ -33,7 +33,7 @@ const QString kClearSide = QStringLiteral("rgba(255, 255, 255, 0)");
 QString caption_style(const QString &size, const QString &color = QStringLiteral("#6B7280"))
 {
     return QStringLiteral("font-size: ") + size + QStringLiteral("; font-weight: bold; color: ") + color
-           + QStringLiteral("; border: none;");
+        + QStringLiteral("; border: none;");
 }
 
 std::pair<QFrame *, QVBoxLayout *> card(QWidget *parent)
@@ -120,8 +120,9 @@ QWidget *PieceEditorDrawer::build_header()
     lbl_title->setStyleSheet(caption_style(METRICS.FONT_SIZE_H2, theme_text(C_VERDE_OSCURO)));
     btn_close = new QPushButton(QStringLiteral("×"), header);
     btn_close->setCursor(Qt::PointingHandCursor);
-    btn_close->setStyleSheet(QStringLiteral("font-size: ") + METRICS.FONT_SIZE_H1
-                             + QStringLiteral("; font-weight: bold; color: #9CA3AF; border: none; background: transparent;"));
+    btn_close->setStyleSheet(
+        QStringLiteral("font-size: ") + METRICS.FONT_SIZE_H1
+        + QStringLiteral("; font-weight: bold; color: #9CA3AF; border: none; background: transparent;"));
     connect(btn_close, &QPushButton::clicked, this, &PieceEditorDrawer::close_drawer);
     row->addWidget(lbl_title);
     row->addStretch();
@@ -238,8 +239,8 @@ QWidget *PieceEditorDrawer::build_tool_stack()
     panel_canto = canto;
 
     auto *groove = new QFrame(stack);
-    groove->setStyleSheet(QStringLiteral("QFrame { background-color: #FEF3C7; border: 1px solid ") + theme_text(C_DORADO)
-                          + QStringLiteral("; border-radius: 8px; }"));
+    groove->setStyleSheet(QStringLiteral("QFrame { background-color: #FEF3C7; border: 1px solid ")
+                          + theme_text(C_DORADO) + QStringLiteral("; border-radius: 8px; }"));
     auto *groove_column = new QVBoxLayout(groove);
     lbl_ran_side = new QLabel(QStringLiteral("Lado Activo: Ninguno"), groove);
     lbl_ran_side->setStyleSheet(QStringLiteral("font-weight: bold; color: ") + theme_text(C_DORADO)
@@ -320,16 +321,15 @@ QLineEdit *PieceEditorDrawer::_create_input(QLayout *layout, const QString &labe
 }
 
 std::tuple<QWidget *, QPushButton *, QLabel *> PieceEditorDrawer::_create_switch(const QString &label_text,
-                                                                                 bool initial,
-                                                                                 const QString &font_size)
+                                                                                 bool initial, const QString &font_size)
 {
     auto *container = new QWidget(this);
     container->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *row = new QHBoxLayout(container);
     row->setContentsMargins(0, 0, 0, 0);
     auto *label = new QLabel(label_text, container);
-    label->setStyleSheet(caption_style(font_size.isEmpty() ? METRICS.FONT_SIZE_BODY : font_size,
-                                       QStringLiteral("#4B5563")));
+    label->setStyleSheet(
+        caption_style(font_size.isEmpty() ? METRICS.FONT_SIZE_BODY : font_size, QStringLiteral("#4B5563")));
     auto *button = new QPushButton(container);
     button->setCheckable(true);
     button->setFixedSize(40, 24);
@@ -353,23 +353,23 @@ QString PieceEditorDrawer::_input_style()
 {
     return QStringLiteral("QLineEdit { background-color: #FFFFFF; border: 1px solid #D1D5DB; border-radius: 6px; "
                           "padding: 0 10px; color: ")
-           + theme_text(C_GRIS_OSCURO) + QStringLiteral("; font-size: ") + METRICS.FONT_SIZE_BODY
-           + QStringLiteral("; font-weight: bold; } QLineEdit:focus { border: 1px solid ") + theme_text(C_VERDE_CLARO)
-           + QStringLiteral("; }");
+        + theme_text(C_GRIS_OSCURO) + QStringLiteral("; font-size: ") + METRICS.FONT_SIZE_BODY
+        + QStringLiteral("; font-weight: bold; } QLineEdit:focus { border: 1px solid ") + theme_text(C_VERDE_CLARO)
+        + QStringLiteral("; }");
 }
 
 QString PieceEditorDrawer::_combo_style()
 {
     return QStringLiteral("QComboBox { background-color: #FFFFFF; border: 1px solid #D1D5DB; border-radius: 6px; "
                           "padding: 0 10px; color: ")
-           + theme_text(C_GRIS_OSCURO) + QStringLiteral("; font-size: ") + METRICS.FONT_SIZE_BODY
-           + QStringLiteral("; font-weight: bold; } "
-                            "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; "
-                            "width: 25px; border-left: 1px solid #D1D5DB; border-top-right-radius: 3px; "
-                            "border-bottom-right-radius: 3px; } "
-                            "QComboBox::down-arrow { image: none; border-left: 5px solid ")
-           + kClearSide + QStringLiteral("; border-right: 5px solid ") + kClearSide
-           + QStringLiteral("; border-top: 5px solid #6B7280; width: 0; height: 0; margin-right: 5px; }");
+        + theme_text(C_GRIS_OSCURO) + QStringLiteral("; font-size: ") + METRICS.FONT_SIZE_BODY
+        + QStringLiteral("; font-weight: bold; } "
+                         "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; "
+                         "width: 25px; border-left: 1px solid #D1D5DB; border-top-right-radius: 3px; "
+                         "border-bottom-right-radius: 3px; } "
+                         "QComboBox::down-arrow { image: none; border-left: 5px solid ")
+        + kClearSide + QStringLiteral("; border-right: 5px solid ") + kClearSide
+        + QStringLiteral("; border-top: 5px solid #6B7280; width: 0; height: 0; margin-right: 5px; }");
 }
 
 void PieceEditorDrawer::_update_toolbar_styles()

@@ -28,14 +28,8 @@ QString mode_only(const QString &text)
 
 ActionBarFit::ActionBarFit(QWidget *bar, QBoxLayout *row, QWidget *second_row, QList<QPushButton *> primaries,
                            QPushButton *toggle, const QStringList &toggle_texts, QWidget *secondary_box)
-    : QObject(bar)
-    , m_bar(bar)
-    , m_row(row)
-    , m_second_row(second_row)
-    , m_primaries(std::move(primaries))
-    , m_toggle(toggle)
-    , m_toggle_texts(toggle_texts)
-    , m_secondary_box(secondary_box)
+    : QObject(bar), m_bar(bar), m_row(row), m_second_row(second_row), m_primaries(std::move(primaries)),
+      m_toggle(toggle), m_toggle_texts(toggle_texts), m_secondary_box(secondary_box)
 {
     for (QPushButton *button : m_primaries)
         m_primary_texts << button->text();

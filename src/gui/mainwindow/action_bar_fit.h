@@ -35,7 +35,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Widths {
+    struct Widths
+    {
         int full = 0;
         int icons = 0;
         int first_row = 0;

@@ -4,13 +4,11 @@
 
 #include <QPainter>
 
-ColorGroupHeader::ColorGroupHeader(QWidget *parent)
-    : QHeaderView(Qt::Horizontal, parent)
+ColorGroupHeader::ColorGroupHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
 {
-    const QColor groups[] = {
-        theme_color(C_TABLE_GROUP1), theme_color(C_TABLE_GROUP2), theme_color(C_TABLE_GROUP3),
-        theme_color(C_TABLE_GROUP4), theme_color(C_TABLE_GROUP5), theme_color(C_TABLE_GROUP6),
-        theme_color(C_TABLE_GROUP7), theme_color(C_TABLE_GROUP8)};
+    const QColor groups[] = {theme_color(C_TABLE_GROUP1), theme_color(C_TABLE_GROUP2), theme_color(C_TABLE_GROUP3),
+                             theme_color(C_TABLE_GROUP4), theme_color(C_TABLE_GROUP5), theme_color(C_TABLE_GROUP6),
+                             theme_color(C_TABLE_GROUP7), theme_color(C_TABLE_GROUP8)};
     // Column -> group (0 is the tick column on the plain surface).
     const int group_of[] = {-1, 0, 0, 1, 1, 2, 2, 2, 3, 3, 3, 3, 4, 4, 5, 5, 5, 5, 6, 7};
     _default_bg = theme_color(C_SURFACE_BG);
@@ -36,8 +34,8 @@ void ColorGroupHeader::paintSection(QPainter *painter, const QRect &rect, int lo
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
     painter->setPen(_text_pen);
     painter->setFont(_header_font);
-    const QString text = model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString()
-                                 : QString();
+    const QString text =
+        model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
     if (!text.isEmpty())
         painter->drawText(rect.adjusted(6, 0, -6, 0), Qt::AlignCenter, text);
     painter->restore();

@@ -12,22 +12,13 @@ struct Kind
 
 // What QAbstractFileIconProvider::type() asks for, on every platform.
 constexpr Kind kKinds[] = {
-    {"Folder", "Carpeta"},
-    {"File Folder", "Carpeta de archivos"},
-    {"File", "Archivo"},
-    {"%1 File", "Archivo %1"},
-    {"Drive", "Unidad"},
-    {"Shortcut", "Acceso directo"},
-    {"Alias", "Alias"},
-    {"Unknown", "Desconocido"},
+    {"Folder", "Carpeta"}, {"File Folder", "Carpeta de archivos"}, {"File", "Archivo"}, {"%1 File", "Archivo %1"},
+    {"Drive", "Unidad"},   {"Shortcut", "Acceso directo"},         {"Alias", "Alias"},  {"Unknown", "Desconocido"},
 };
 
 } // namespace
 
-FileKindTranslator::FileKindTranslator(QObject *parent)
-    : QTranslator(parent)
-{
-}
+FileKindTranslator::FileKindTranslator(QObject *parent) : QTranslator(parent) {}
 
 QString FileKindTranslator::translate(const char *context, const char *source_text, const char *, int) const
 {

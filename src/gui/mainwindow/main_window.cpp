@@ -26,9 +26,7 @@ const QString kExportTotales = QStringLiteral("Exportar: TOTALES");
 
 } // namespace
 
-MainWindow::MainWindow(Prompts *prompts)
-    : QMainWindow(nullptr)
-    , m_prompts(prompts ? prompts : &default_prompts())
+MainWindow::MainWindow(Prompts *prompts) : QMainWindow(nullptr), m_prompts(prompts ? prompts : &default_prompts())
 {
     project_config = load_local_data();
     if (!project_config.is_object())
@@ -98,7 +96,7 @@ QWidget *MainWindow::build_page_phase1()
     left_layout->addWidget(table);
     lbl_summary = new QLabel(QStringLiteral("Lienzo vacío. Importe CSV(s) o un Proyecto para comenzar."));
     lbl_summary->setObjectName(QStringLiteral("SummaryLabel"));
-    lbl_summary->setWordWrap(true);   // a narrow page (the editor open) wraps it instead of cutting it
+    lbl_summary->setWordWrap(true); // a narrow page (the editor open) wraps it instead of cutting it
     left_layout->addWidget(lbl_summary);
 
     page_layout->addWidget(left_container);
@@ -133,10 +131,14 @@ QWidget *MainWindow::build_action_bar()
         bar->addWidget(b);
         return b;
     };
-    btn_import = make_primary(QStringLiteral(" Importar"), QStringLiteral("icon_importar.svg"), QStringLiteral("BtnPrimary"));
-    btn_add = make_primary(QStringLiteral(" Añadir Pieza"), QStringLiteral("icon_anadir_pieza.svg"), QStringLiteral("BtnPrimary"));
-    btn_planos = make_primary(QStringLiteral(" Planos"), QStringLiteral("icon_optimizar.svg"), QStringLiteral("BtnOptimize"));
-    btn_quotation = make_primary(QStringLiteral(" Cotización"), QStringLiteral("icon_cotizacion.svg"), QStringLiteral("BtnOptimize"));
+    btn_import =
+        make_primary(QStringLiteral(" Importar"), QStringLiteral("icon_importar.svg"), QStringLiteral("BtnPrimary"));
+    btn_add = make_primary(QStringLiteral(" Añadir Pieza"), QStringLiteral("icon_anadir_pieza.svg"),
+                           QStringLiteral("BtnPrimary"));
+    btn_planos =
+        make_primary(QStringLiteral(" Planos"), QStringLiteral("icon_optimizar.svg"), QStringLiteral("BtnOptimize"));
+    btn_quotation = make_primary(QStringLiteral(" Cotización"), QStringLiteral("icon_cotizacion.svg"),
+                                 QStringLiteral("BtnOptimize"));
     bar->addStretch();
 
     btn_export_mode = new QPushButton(kExportNetas, action_bar);
@@ -144,16 +146,15 @@ QWidget *MainWindow::build_action_bar()
     btn_export_mode->setChecked(true);
     btn_export_mode->setCursor(Qt::PointingHandCursor);
     btn_export_mode->setMinimumHeight(METRICS.BUTTON_HEIGHT);
-    const QString toggle_rule = QStringLiteral(
-        "QPushButton { background-color: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
-        " font-weight: bold; padding: 0px 12px; font-size: %4; }"
-        "QPushButton:checked { background-color: %5; color: %2; border: 1px solid %6; }");
+    const QString toggle_rule =
+        QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+                       " font-weight: bold; padding: 0px 12px; font-size: %4; }"
+                       "QPushButton:checked { background-color: %5; color: %2; border: 1px solid %6; }");
     btn_export_mode->setStyleSheet(toggle_rule.arg(theme_text(C_GRIS_OSCURO), theme_text(C_BLANCO),
                                                    theme_text(C_TEXT_SECONDARY), theme_text(METRICS.FONT_SIZE_BODY),
                                                    theme_text(C_VERDE_CLARO), theme_text(C_VERDE_OSCURO)));
-    connect(btn_export_mode, &QPushButton::toggled, this, [this](bool checked) {
-        btn_export_mode->setText(checked ? kExportNetas : kExportTotales);
-    });
+    connect(btn_export_mode, &QPushButton::toggled, this,
+            [this](bool checked) { btn_export_mode->setText(checked ? kExportNetas : kExportTotales); });
     bar->addWidget(btn_export_mode);
     bar->addStretch();
 
@@ -188,9 +189,9 @@ QWidget *MainWindow::build_action_bar()
     second->setSpacing(METRICS.SPACING_BASE);
     second->addStretch();
     second->addStretch();
-    action_bar_fit = new ActionBarFit(action_bar, bar, action_bar_second_row,
-                                      {btn_import, btn_add, btn_planos, btn_quotation}, btn_export_mode,
-                                      {kExportNetas, kExportTotales}, secondary_box);
+    action_bar_fit =
+        new ActionBarFit(action_bar, bar, action_bar_second_row, {btn_import, btn_add, btn_planos, btn_quotation},
+                         btn_export_mode, {kExportNetas, kExportTotales}, secondary_box);
     return action_bar;
 }
 

@@ -54,10 +54,10 @@ public:
     // --- controller-facing methods ---
     void set_modified_state(bool state);
     void set_project_title(const std::optional<QString> &project_name = std::nullopt);
-    QString check_unsaved_changes();   // "save", "discard" or "cancel"
+    QString check_unsaved_changes(); // "save", "discard" or "cancel"
     void set_saving_state(bool is_saving);
     void switch_to_phase(int index);
-    int current_phase() const;   // 0 the table, 1 the drawings, 2 the quotation
+    int current_phase() const; // 0 the table, 1 the drawings, 2 the quotation
     void set_watchdog_alert(bool has_error);
     void update_table(const std::vector<PieceRow> &rows);
     void _update_summary(const Json &summary);
@@ -140,7 +140,7 @@ public:
     QPushButton *btn_delete = nullptr;
     QPushButton *btn_export = nullptr;
     QPushButton *btn_send = nullptr;
-    QWidget *action_bar_second_row = nullptr;   // used only when the bar is too narrow for one row
+    QWidget *action_bar_second_row = nullptr; // used only when the bar is too narrow for one row
     ActionBarFit *action_bar_fit = nullptr;
     QMenu *menu_export = nullptr;
     QAction *action_export_excel = nullptr;

@@ -40,17 +40,19 @@ void MainWindow::pre_import_files()
 
 void MainWindow::_open_files_dialog()
 {
-    const QStringList paths = m_prompts->pick(
-        this, {PickerSpec::OpenFiles, QStringLiteral("Seleccionar Reportes ZQ"), QString(),
-               QStringLiteral("Text Files (*.txt);;CSV Files (*.csv);;All Files (*)")});
+    const QStringList paths =
+        m_prompts->pick(this,
+                        {PickerSpec::OpenFiles, QStringLiteral("Seleccionar Reportes ZQ"), QString(),
+                         QStringLiteral("Text Files (*.txt);;CSV Files (*.csv);;All Files (*)")});
     if (!paths.isEmpty())
         emit sig_load_files(paths);
 }
 
 void MainWindow::_load_project_dialog()
 {
-    const QString path = first_or_empty(m_prompts->pick(
-        this, {PickerSpec::OpenFile, QStringLiteral("Cargar Proyecto"), QString(), QStringLiteral("ZQ Project (*.dpro *.zqp)")}));
+    const QString path = first_or_empty(m_prompts->pick(this,
+                                                        {PickerSpec::OpenFile, QStringLiteral("Cargar Proyecto"),
+                                                         QString(), QStringLiteral("ZQ Project (*.dpro *.zqp)")}));
     if (!path.isEmpty())
         emit sig_load_project(path);
 }
@@ -59,9 +61,9 @@ void MainWindow::_save_as_project_dialog()
 {
     if (is_saving_in_progress)
         return;
-    QString path = first_or_empty(m_prompts->pick(
-        this, {PickerSpec::SaveFile, QStringLiteral("Guardar Proyecto Como"), QString(),
-               QStringLiteral("ZQ Project (*.dpro *.zqp)")}));
+    QString path = first_or_empty(m_prompts->pick(this,
+                                                  {PickerSpec::SaveFile, QStringLiteral("Guardar Proyecto Como"),
+                                                   QString(), QStringLiteral("ZQ Project (*.dpro *.zqp)")}));
     if (path.isEmpty()) {
         pending_close = false;
         pending_new = false;
@@ -78,9 +80,10 @@ void MainWindow::_save_as_project_dialog()
 
 void MainWindow::_export_excel_dialog()
 {
-    QString path = first_or_empty(m_prompts->pick(
-        this, {PickerSpec::SaveFile, QStringLiteral("Exportar Excel"), QStringLiteral("Reporte_Corte.xlsx"),
-               QStringLiteral("Excel Files (*.xlsx)")}));
+    QString path =
+        first_or_empty(m_prompts->pick(this,
+                                       {PickerSpec::SaveFile, QStringLiteral("Exportar Excel"),
+                                        QStringLiteral("Reporte_Corte.xlsx"), QStringLiteral("Excel Files (*.xlsx)")}));
     if (path.isEmpty())
         return;
     // The cut-list writer names its workbooks after this path: keep it an xlsx name.
@@ -92,16 +95,19 @@ void MainWindow::_export_excel_dialog()
 void MainWindow::_export_layout_dialog()
 {
     const QString folder = first_or_empty(m_prompts->pick(
-        this, {PickerSpec::ExistingDirectory,
-               QStringLiteral("Seleccionar Carpeta para Exportar Múltiples Archivos (SketchUp)"), QString(), QString()}));
+        this,
+        {PickerSpec::ExistingDirectory,
+         QStringLiteral("Seleccionar Carpeta para Exportar Múltiples Archivos (SketchUp)"), QString(), QString()}));
     if (!folder.isEmpty())
         emit sig_export_layout(folder);
 }
 
 void MainWindow::_export_pdf_dialog()
 {
-    const QString folder = first_or_empty(m_prompts->pick(
-        this, {PickerSpec::ExistingDirectory, QStringLiteral("Seleccionar Carpeta para Exportar PDFs"), QString(), QString()}));
+    const QString folder = first_or_empty(
+        m_prompts->pick(this,
+                        {PickerSpec::ExistingDirectory, QStringLiteral("Seleccionar Carpeta para Exportar PDFs"),
+                         QString(), QString()}));
     if (!folder.isEmpty())
         emit sig_export_pdf(folder);
 }

@@ -19,7 +19,7 @@ bool is_blank_code(const std::string &code)
 {
     const QString trimmed = QString::fromStdString(code).trimmed();
     return trimmed.isEmpty() || trimmed == QStringLiteral("-") || trimmed == QStringLiteral("0")
-           || trimmed == QStringLiteral("None");
+        || trimmed == QStringLiteral("None");
 }
 
 // Repaints the grid again when it leaves scope, also when a receiver throws.
@@ -105,7 +105,8 @@ void MainWindow::_on_drawer_saved(int row_idx, const PieceEditData &data_dict)
         // belongs to the piece that was opened, wherever it stands now.
         target_row = current_row_of(m_editing_piece);
         if (target_row < 0) {
-            m_prompts->warning(this, QStringLiteral("Aviso"), QStringLiteral("La pieza que estaba editando ya no existe."));
+            m_prompts->warning(this, QStringLiteral("Aviso"),
+                               QStringLiteral("La pieza que estaba editando ya no existe."));
             return;
         }
     }
@@ -141,10 +142,10 @@ void MainWindow::_delete_selected_piece()
                                QStringLiteral("Por favor, marque (✔) al menos una pieza para eliminar."));
         return;
     }
-    const int answer = m_prompts->question(
-        this, QStringLiteral("Eliminar Pieza"),
-        QStringLiteral("¿Está seguro que desea eliminar ") + QString::number(rows.size()) + QStringLiteral(" pieza(s)?"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    const int answer = m_prompts->question(this, QStringLiteral("Eliminar Pieza"),
+                                           QStringLiteral("¿Está seguro que desea eliminar ")
+                                               + QString::number(rows.size()) + QStringLiteral(" pieza(s)?"),
+                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     const UpdatesSuspended suspended(table);

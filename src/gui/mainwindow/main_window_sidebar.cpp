@@ -66,8 +66,7 @@ QWidget *MainWindow::build_sidebar()
     const auto stored = project_config.find("sidebar_collapsed");
     // A foreign settings file may hold a number here: non-zero counts as collapsed.
     sidebar_is_collapsed = stored != project_config.end()
-                           && ((stored->is_boolean() && stored->get<bool>())
-                               || (stored->is_number() && stored->get<double>() != 0.0));
+        && ((stored->is_boolean() && stored->get<bool>()) || (stored->is_number() && stored->get<double>() != 0.0));
     sidebar_base_width = sidebar_is_collapsed ? kCollapsedWidth : METRICS.SIDEBAR_WIDTH;
 
     sidebar = new QFrame;
@@ -104,27 +103,29 @@ QWidget *MainWindow::build_sidebar()
                                         QStringLiteral("SidebarBtn"));
     btn_save = _create_sidebar_btn(QStringLiteral("Guardar"), _get_icon(QStringLiteral("icon_guardar.svg")),
                                    QStringLiteral("SidebarBtn"));
-    btn_save_as = _create_sidebar_btn(QStringLiteral("Guardar Como..."), _get_icon(QStringLiteral("icon_guardar_como.svg")),
-                                      QStringLiteral("SidebarBtn"));
-    auto *btn_load = _create_sidebar_btn(QStringLiteral("Cargar Proyecto"), _get_icon(QStringLiteral("icon_cargar.svg")),
-                                         QStringLiteral("SidebarBtn"));
+    btn_save_as = _create_sidebar_btn(QStringLiteral("Guardar Como..."),
+                                      _get_icon(QStringLiteral("icon_guardar_como.svg")), QStringLiteral("SidebarBtn"));
+    auto *btn_load = _create_sidebar_btn(QStringLiteral("Cargar Proyecto"),
+                                         _get_icon(QStringLiteral("icon_cargar.svg")), QStringLiteral("SidebarBtn"));
     for (QToolButton *b : {btn_new, btn_save, btn_save_as, btn_load})
         layout->addWidget(b);
 
     layout->addStretch();
     layout->addWidget(create_h_line());
 
-    auto *btn_install = _create_sidebar_btn(QStringLiteral("Instalación"), _get_icon(QStringLiteral("icon_instalacion.svg")),
-                                            QStringLiteral("SidebarBtnBottom"));
-    btn_config = _create_sidebar_btn(QStringLiteral("Configuración"), _get_icon(QStringLiteral("icon_configuracion.svg")),
-                                     QStringLiteral("SidebarBtnBottom"));
+    auto *btn_install =
+        _create_sidebar_btn(QStringLiteral("Instalación"), _get_icon(QStringLiteral("icon_instalacion.svg")),
+                            QStringLiteral("SidebarBtnBottom"));
+    btn_config =
+        _create_sidebar_btn(QStringLiteral("Configuración"), _get_icon(QStringLiteral("icon_configuracion.svg")),
+                            QStringLiteral("SidebarBtnBottom"));
     auto *btn_about = _create_sidebar_btn(QStringLiteral("Acerca de"), _get_icon(QStringLiteral("icon_acerca.svg")),
                                           QStringLiteral("SidebarBtnBottom"));
     icon_profile_default = _get_icon(QStringLiteral("icon_perfil.svg"));
     icon_profile_iso = QIcon(logo_iso_path);
-    btn_profile = _create_sidebar_btn(QStringLiteral("Mi Perfil"),
-                                      sidebar_is_collapsed ? icon_profile_iso : icon_profile_default,
-                                      QStringLiteral("ProfileBtn"));
+    btn_profile =
+        _create_sidebar_btn(QStringLiteral("Mi Perfil"), sidebar_is_collapsed ? icon_profile_iso : icon_profile_default,
+                            QStringLiteral("ProfileBtn"));
     for (QToolButton *b : {btn_install, btn_config, btn_about, btn_profile})
         layout->addWidget(b);
 
@@ -146,8 +147,8 @@ QWidget *MainWindow::build_sidebar()
 void MainWindow::apply_sidebar_state()
 {
     const bool collapsed = sidebar_is_collapsed;
-    btn_toggle_sidebar->setIcon(_get_icon(collapsed ? QStringLiteral("icon_arrow_right.svg")
-                                                    : QStringLiteral("icon_arrow_left.svg")));
+    btn_toggle_sidebar->setIcon(
+        _get_icon(collapsed ? QStringLiteral("icon_arrow_right.svg") : QStringLiteral("icon_arrow_left.svg")));
     sidebar->layout()->setAlignment(btn_toggle_sidebar, toggle_alignment(collapsed));
     logo_label->setVisible(!collapsed);
     for (QToolButton *b : std::as_const(sidebar_buttons)) {

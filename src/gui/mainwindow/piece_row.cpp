@@ -10,17 +10,11 @@ QString piece_value_text(const Json &value)
         const std::string &s = value.get_ref<const std::string &>();
         return QString::fromUtf8(s.data(), qsizetype(s.size()));
     }
-    case Json::value_t::number_integer:
-        return QString::number(value.get<qint64>());
-    case Json::value_t::number_unsigned:
-        return QString::number(value.get<quint64>());
-    case Json::value_t::number_float:
-        return QString::fromStdString(numbers::python_float_repr(value.get<double>()));
-    case Json::value_t::boolean:
-        return value.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
-    case Json::value_t::null:
-        return QString();
-    default:
-        return json_message_text(value);
+    case Json::value_t::number_integer: return QString::number(value.get<qint64>());
+    case Json::value_t::number_unsigned: return QString::number(value.get<quint64>());
+    case Json::value_t::number_float: return QString::fromStdString(numbers::python_float_repr(value.get<double>()));
+    case Json::value_t::boolean: return value.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
+    case Json::value_t::null: return QString();
+    default: return json_message_text(value);
     }
 }

@@ -21,9 +21,8 @@
 
 namespace {
 
-int simple_box(Prompts &prompts, QWidget *parent, QMessageBox::Icon icon, const QString &title,
-               const QString &text, QMessageBox::StandardButtons buttons,
-               QMessageBox::StandardButton default_button)
+int simple_box(Prompts &prompts, QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+               QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button)
 {
     MessageSpec spec;
     spec.icon = icon;
@@ -51,8 +50,8 @@ void Prompts::critical(QWidget *parent, const QString &title, const QString &tex
     simple_box(*this, parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
-int Prompts::question(QWidget *parent, const QString &title, const QString &text,
-                      QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button)
+int Prompts::question(QWidget *parent, const QString &title, const QString &text, QMessageBox::StandardButtons buttons,
+                      QMessageBox::StandardButton default_button)
 {
     return simple_box(*this, parent, QMessageBox::Question, title, text, buttons, default_button);
 }
@@ -120,12 +119,8 @@ QStringList run_file_dialog(QWidget *parent, const PickerSpec &spec)
     QFileDialog dialog(nullptr, spec.title, picker_start(spec.directory), spec.filter);
     dialog.setWindowModality(Qt::ApplicationModal);
     switch (spec.kind) {
-    case PickerSpec::OpenFiles:
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-        break;
-    case PickerSpec::OpenFile:
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        break;
+    case PickerSpec::OpenFiles: dialog.setFileMode(QFileDialog::ExistingFiles); break;
+    case PickerSpec::OpenFile: dialog.setFileMode(QFileDialog::ExistingFile); break;
     case PickerSpec::SaveFile:
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -177,8 +172,8 @@ bool install_qt_spanish_translations()
     auto *candidate = new QTranslator(QCoreApplication::instance());
     const QLocale spanish(QLocale::Spanish);
     // The system's Qt translations, else a "translations" folder shipped beside the program.
-    for (const QString &folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-                                  get_resource_path(QStringLiteral("translations"))}) {
+    for (const QString &folder :
+         {QLibraryInfo::path(QLibraryInfo::TranslationsPath), get_resource_path(QStringLiteral("translations"))}) {
         if (candidate->load(spanish, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
             QCoreApplication::installTranslator(candidate);
             translator = candidate;

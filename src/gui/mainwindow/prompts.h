@@ -25,7 +25,7 @@ struct MessageSpec
     QMessageBox::StandardButtons standard_buttons = QMessageBox::NoButton;
     QMessageBox::StandardButton default_standard = QMessageBox::NoButton;
     QList<PromptButton> buttons;
-    int default_button = -1;   // index into `buttons`, -1 for none
+    int default_button = -1; // index into `buttons`, -1 for none
 };
 
 // A file or folder picker. `directory` is the proposed name or start folder.
@@ -44,7 +44,7 @@ struct ItemPickerSpec
     QString title;
     QString label;
     QStringList items;
-    int current = 0;        // the item preselected
+    int current = 0; // the item preselected
     bool editable = false;
 };
 
@@ -75,8 +75,7 @@ public:
     void information(QWidget *parent, const QString &title, const QString &text);
     void warning(QWidget *parent, const QString &title, const QString &text);
     void critical(QWidget *parent, const QString &title, const QString &text);
-    int question(QWidget *parent, const QString &title, const QString &text,
-                 QMessageBox::StandardButtons buttons,
+    int question(QWidget *parent, const QString &title, const QString &text, QMessageBox::StandardButtons buttons,
                  QMessageBox::StandardButton default_button = QMessageBox::NoButton);
 };
 

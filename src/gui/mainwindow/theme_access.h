@@ -10,11 +10,26 @@
 #include <string>
 #include <string_view>
 
-inline QString theme_text(const QString &value) { return value; }
-inline QString theme_text(QLatin1String value) { return QString(value); }
-inline QString theme_text(const char *value) { return QString::fromUtf8(value); }
-inline QString theme_text(std::string_view value) { return QString::fromUtf8(value.data(), qsizetype(value.size())); }
-inline QString theme_text(const std::string &value) { return QString::fromStdString(value); }
+inline QString theme_text(const QString &value)
+{
+    return value;
+}
+inline QString theme_text(QLatin1String value)
+{
+    return QString(value);
+}
+inline QString theme_text(const char *value)
+{
+    return QString::fromUtf8(value);
+}
+inline QString theme_text(std::string_view value)
+{
+    return QString::fromUtf8(value.data(), qsizetype(value.size()));
+}
+inline QString theme_text(const std::string &value)
+{
+    return QString::fromStdString(value);
+}
 
 template <typename T>
 QColor theme_color(const T &value)

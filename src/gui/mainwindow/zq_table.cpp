@@ -9,8 +9,8 @@
 #include <array>
 #include <cmath>
 
-const int ZQTable::kDefaultWidths[20] = {40, 140, 40, 50, 50, 50, 50, 45, 30, 30,
-                                         30, 30, 50, 40, 40, 40, 40, 40, 130, 220};
+const int ZQTable::kDefaultWidths[20] = {40, 140, 40, 50, 50, 50, 50, 45, 30,  30,
+                                         30, 30,  50, 40, 40, 40, 40, 40, 130, 220};
 
 namespace {
 
@@ -37,8 +37,7 @@ QTableWidgetItem *new_tick_item()
 
 } // namespace
 
-ZQTable::ZQTable(QWidget *parent)
-    : QTableWidget(parent)
+ZQTable::ZQTable(QWidget *parent) : QTableWidget(parent)
 {
     setup_table();
     connect(this, &QTableWidget::itemSelectionChanged, this, &ZQTable::_sync_checkbox_with_selection);
@@ -46,12 +45,26 @@ ZQTable::ZQTable(QWidget *parent)
 
 void ZQTable::setup_table()
 {
-    headers = {QStringLiteral("✔"), QStringLiteral("Material/Espesor"), QStringLiteral("Cant"),
-               QStringLiteral("L Total"), QStringLiteral("A Total"), QStringLiteral("Largo"),
-               QStringLiteral("Ancho"), QStringLiteral("Veta"), QStringLiteral("L1"), QStringLiteral("L2"),
-               QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("Lado"), QStringLiteral("Cant."),
-               QStringLiteral("Lado"), QStringLiteral("Dist"), QStringLiteral("Prof"), QStringLiteral("Esp"),
-               QStringLiteral("Corte Especial"), QStringLiteral("Etiqueta / Referencia")};
+    headers = {QStringLiteral("✔"),
+               QStringLiteral("Material/Espesor"),
+               QStringLiteral("Cant"),
+               QStringLiteral("L Total"),
+               QStringLiteral("A Total"),
+               QStringLiteral("Largo"),
+               QStringLiteral("Ancho"),
+               QStringLiteral("Veta"),
+               QStringLiteral("L1"),
+               QStringLiteral("L2"),
+               QStringLiteral("A1"),
+               QStringLiteral("A2"),
+               QStringLiteral("Lado"),
+               QStringLiteral("Cant."),
+               QStringLiteral("Lado"),
+               QStringLiteral("Dist"),
+               QStringLiteral("Prof"),
+               QStringLiteral("Esp"),
+               QStringLiteral("Corte Especial"),
+               QStringLiteral("Etiqueta / Referencia")};
     setColumnCount(int(headers.size()));
     setHorizontalHeader(new ColorGroupHeader(this));
     setHorizontalHeaderLabels(headers);

@@ -29,7 +29,10 @@ const QStringList &filtros()
     return pills;
 }
 
-QString px(int value) { return QString::number(value) + QStringLiteral("px"); }
+QString px(int value)
+{
+    return QString::number(value) + QStringLiteral("px");
+}
 
 // A format value as the format text writes it: a number as Python writes a
 // float ("2.0"), a text as it is.
@@ -41,10 +44,8 @@ QString format_value(const QVariant &value)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return numbers::python_float_str(value.toDouble());
-    default:
-        return value.toString();
+    case QMetaType::ULongLong: return numbers::python_float_str(value.toDouble());
+    default: return value.toString();
     }
 }
 
@@ -68,16 +69,16 @@ QString formato_texto(const QString &tipo, const QVariantMap &format_data)
     if (tipo == QLatin1String(CATEGORY_TABLERO) && format_data.contains(QStringLiteral("largo"))
         && format_data.contains(QStringLiteral("ancho")))
         return format_value(format_data.value(QStringLiteral("largo"))) + QStringLiteral(" x ")
-             + format_value(format_data.value(QStringLiteral("ancho"))) + QStringLiteral(" m");
+            + format_value(format_data.value(QStringLiteral("ancho"))) + QStringLiteral(" m");
     if (tipo == QLatin1String(CATEGORY_ENCHAPE) && format_data.contains(QStringLiteral("ancho_e"))
         && format_data.contains(QStringLiteral("espesor")))
         return format_value(format_data.value(QStringLiteral("ancho_e"))) + QStringLiteral(" mm x ")
-             + format_value(format_data.value(QStringLiteral("espesor"))) + QStringLiteral(" mm");
+            + format_value(format_data.value(QStringLiteral("espesor"))) + QStringLiteral(" mm");
     if (tipo == QLatin1String(CATEGORY_ACCESORIO)) {
         const QString subtipo = format_data.value(QStringLiteral("subtipo")).toString();
         if (subtipo == QLatin1String("largo"))
             return QStringLiteral("Largo: ") + format_value(format_data.value(QStringLiteral("largo_acc"), 0.0))
-                 + QStringLiteral(" mm");
+                + QStringLiteral(" mm");
         if (subtipo == QLatin1String("metro"))
             return QStringLiteral("Por Metro Lineal (m)");
         return QStringLiteral("Unidad");
@@ -88,9 +89,7 @@ QString formato_texto(const QString &tipo, const QVariantMap &format_data)
 }
 
 CatalogDialog::CatalogDialog(PriceManager *price_manager_, QWidget *parent, Prompts *prompts)
-    : QDialog(parent)
-    , price_manager(price_manager_)
-    , m_prompts(prompts ? prompts : &default_prompts())
+    : QDialog(parent), price_manager(price_manager_), m_prompts(prompts ? prompts : &default_prompts())
 {
     currency_sym = AppCountryManager::get_config_for(AppCountryManager::get_current_country()).currency;
     connect(&AppCountryManager::region_signals(), &GlobalRegionSignals::region_changed, this,
@@ -140,19 +139,19 @@ QWidget *CatalogDialog::build_top()
     top_layout->setContentsMargins(0, 0, 0, 0);
 
     auto *title = new QLabel(QStringLiteral("Catálogo Global de Materiales"), top);
-    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: %1; color: %2; margin-top: %3; font-family: '%4';")
-                             .arg(METRICS.FONT_SIZE_TITLE, QString(C_TEXT_PRIMARY), px(METRICS.MARGIN_BASE),
-                                  QString(APP_FONT_PRIMARY)));
+    title->setStyleSheet(
+        QStringLiteral("font-weight: bold; font-size: %1; color: %2; margin-top: %3; font-family: '%4';")
+            .arg(METRICS.FONT_SIZE_TITLE, QString(C_TEXT_PRIMARY), px(METRICS.MARGIN_BASE), QString(APP_FONT_PRIMARY)));
     top_layout->addWidget(title);
 
     auto *search_layout = new QHBoxLayout;
     search_bar = new QLineEdit(top);
     search_bar->setPlaceholderText(QStringLiteral("Buscar por nombre o material..."));
     search_bar->setMinimumHeight(METRICS.INPUT_HEIGHT);
-    search_bar->setStyleSheet(QStringLiteral("QLineEdit { padding: 0 8px; border: 1px solid %1; border-radius: 6px;"
-                                             " font-size: %2; background-color: %3; font-family: '%4'; }")
-                                  .arg(QString(C_BORDER_DARK), METRICS.FONT_SIZE_BODY, QString(C_SURFACE_BG),
-                                       QString(APP_FONT_PRIMARY)));
+    search_bar->setStyleSheet(
+        QStringLiteral("QLineEdit { padding: 0 8px; border: 1px solid %1; border-radius: 6px;"
+                       " font-size: %2; background-color: %3; font-family: '%4'; }")
+            .arg(QString(C_BORDER_DARK), METRICS.FONT_SIZE_BODY, QString(C_SURFACE_BG), QString(APP_FONT_PRIMARY)));
     connect(search_bar, &QLineEdit::textChanged, this, &CatalogDialog::apply_filters);
     search_layout->addWidget(search_bar);
     top_layout->addLayout(search_layout);
@@ -258,8 +257,8 @@ void CatalogDialog::apply_filters()
         if (!cat || !name)
             continue;
         const bool match_cat = all || cat->text() == selected_filter;
-        const bool match_search = name->text().toLower().contains(search_text)
-                               || cat->text().toLower().contains(search_text);
+        const bool match_search =
+            name->text().toLower().contains(search_text) || cat->text().toLower().contains(search_text);
         const bool hide = !(match_cat && match_search);
         if (table->isRowHidden(r) != hide)
             table->setRowHidden(r, hide);
@@ -278,8 +277,8 @@ void CatalogDialog::_setup_row(int r, const QString &k, const Json &v, const QSt
     format->setData(Qt::UserRole, format_data);
     // A stored price that does not read shows as 0.00, so the dialog always opens.
     const double price = stored_number(v).value_or(0.0);
-    auto *price_cell =
-        new QTableWidgetItem(currency_sym + QLatin1Char(' ') + QString::fromStdString(numbers::fixed_decimals(price, 2)));
+    auto *price_cell = new QTableWidgetItem(currency_sym + QLatin1Char(' ')
+                                            + QString::fromStdString(numbers::fixed_decimals(price, 2)));
     price_cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     int column = 0;
     for (QTableWidgetItem *item : {cat, name, format, price_cell}) {
@@ -305,7 +304,7 @@ QSize CatalogDialog::sizeHint() const
     // dialog does not open squeezed at its minimum width.
     const QSize base = QDialog::sizeHint();
     int width = 2 * METRICS.MARGIN_BASE + table->verticalHeader()->sizeHint().width() + 2 * table->frameWidth()
-              + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 300;
+        + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 300;
     for (int c : {0, 2, 3})
         width += table->columnWidth(c);
     int height = base.height();

@@ -87,7 +87,8 @@ Json stored_value(const QVariant &value)
 
 bool exempt_from_suffix(const QString &formato)
 {
-    return formato == QStringLiteral("—") || formato == QStringLiteral("Precio Único") || formato == QLatin1String("Unidad");
+    return formato == QStringLiteral("—") || formato == QStringLiteral("Precio Único")
+        || formato == QLatin1String("Unidad");
 }
 
 QString json_text(const Json &value, const char *key)
@@ -129,7 +130,8 @@ QString CatalogDialog::accepted_name(const Json &data)
 {
     const QString name = json_text(data, "nombre");
     if (name.isEmpty()) {
-        m_prompts->warning(this, QStringLiteral("Atención"), QStringLiteral("El nombre del material no puede estar vacío."));
+        m_prompts->warning(this, QStringLiteral("Atención"),
+                           QStringLiteral("El nombre del material no puede estar vacío."));
         return QString();
     }
     // Such a name would write over another supply's entries.
@@ -161,7 +163,7 @@ void CatalogDialog::add_row()
     if (run_form(form) != QDialog::Accepted)
         return;
     Json data = form.get_data();
-    drop_zero_sides(data);   // the form's 0 x 0 is no size
+    drop_zero_sides(data); // the form's 0 x 0 is no size
     const QString name = accepted_name(data);
     if (name.isEmpty())
         return;
@@ -198,7 +200,8 @@ void CatalogDialog::edit_row()
     input["tipo"] = cells[0]->text().toStdString();
     input["nombre"] = cells[1]->text().toStdString();
     input["precio"] = price_of_row(r);
-    input["format_data"] = stored_format.typeId() == QMetaType::QVariantMap ? to_json(stored_format.toMap()) : Json::object();
+    input["format_data"] =
+        stored_format.typeId() == QMetaType::QVariantMap ? to_json(stored_format.toMap()) : Json::object();
 
     InsumoFormDialog form(currency_sym, this);
     form.setWindowTitle(QStringLiteral("✏️ Editar Insumo"));
@@ -206,7 +209,7 @@ void CatalogDialog::edit_row()
     if (run_form(form) != QDialog::Accepted)
         return;
     Json data = form.get_data();
-    drop_zero_sides(data);   // the form's 0 x 0 is no size
+    drop_zero_sides(data); // the form's 0 x 0 is no size
     const QString name = accepted_name(data);
     if (name.isEmpty())
         return;
@@ -237,7 +240,7 @@ void CatalogDialog::save_and_close()
 {
     struct Row
     {
-        std::string key;      // final key
+        std::string key; // final key
         QString store_key;
         double price = 0.0;
         QString tipo;

@@ -11,10 +11,7 @@ constexpr int kShownCharacters = 12;
 
 } // namespace
 
-CatalogPickerModel::CatalogPickerModel(QObject *parent)
-    : QAbstractListModel(parent)
-{
-}
+CatalogPickerModel::CatalogPickerModel(QObject *parent) : QAbstractListModel(parent) {}
 
 int CatalogPickerModel::listed() const
 {
@@ -75,9 +72,7 @@ QString CatalogPickerModel::key_at(int row) const
     return row < listed() ? m_listing->entries()[size_t(row)].key : *m_own;
 }
 
-CatalogPicker::CatalogPicker(QWidget *parent)
-    : NoScrollComboBox(parent)
-    , m_model(new CatalogPickerModel(this))
+CatalogPicker::CatalogPicker(QWidget *parent) : NoScrollComboBox(parent), m_model(new CatalogPickerModel(this))
 {
     setModel(m_model);
     setMinimumContentsLength(kShownCharacters);

@@ -63,8 +63,8 @@ int points_of(QString size)
 
 QStringList CommercialProposalTab::theme_metrics_keys()
 {
-    return {QStringLiteral("leftPanel"),    QStringLiteral("buttonHeight"), QStringLiteral("inputHeight"),
-            QStringLiteral("marginBase"),   QStringLiteral("spacingBase"),  QStringLiteral("fontSizeBody"),
+    return {QStringLiteral("leftPanel"),     QStringLiteral("buttonHeight"),  QStringLiteral("inputHeight"),
+            QStringLiteral("marginBase"),    QStringLiteral("spacingBase"),   QStringLiteral("fontSizeBody"),
             QStringLiteral("fontSizeSmall"), QStringLiteral("fontSizeTitle"), QStringLiteral("iconSize")};
 }
 
@@ -126,14 +126,13 @@ CommercialProposalTab::~CommercialProposalTab()
 
 void CommercialProposalTab::_connect_model_signals()
 {
-    for (auto signal : {&ProposalModel::companyNameChanged, &ProposalModel::companyIdChanged,
-                        &ProposalModel::companyContactChanged, &ProposalModel::logoBase64Changed,
-                        &ProposalModel::clientNameChanged, &ProposalModel::clientEmailChanged,
-                        &ProposalModel::projectNameChanged, &ProposalModel::numeroChanged, &ProposalModel::dateChanged,
-                        &ProposalModel::validUntilChanged, &ProposalModel::descriptionChanged,
-                        &ProposalModel::notesChanged, &ProposalModel::includeTaxChanged, &ProposalModel::taxRateChanged,
-                        &ProposalModel::currencySymbolChanged, &ProposalModel::taxLabelChanged,
-                        &ProposalModel::totalsChanged})
+    for (auto signal :
+         {&ProposalModel::companyNameChanged, &ProposalModel::companyIdChanged, &ProposalModel::companyContactChanged,
+          &ProposalModel::logoBase64Changed, &ProposalModel::clientNameChanged, &ProposalModel::clientEmailChanged,
+          &ProposalModel::projectNameChanged, &ProposalModel::numeroChanged, &ProposalModel::dateChanged,
+          &ProposalModel::validUntilChanged, &ProposalModel::descriptionChanged, &ProposalModel::notesChanged,
+          &ProposalModel::includeTaxChanged, &ProposalModel::taxRateChanged, &ProposalModel::currencySymbolChanged,
+          &ProposalModel::taxLabelChanged, &ProposalModel::totalsChanged})
         connect(model, signal, this, &CommercialProposalTab::_on_model_changed);
     for (QAbstractItemModel *list : {static_cast<QAbstractItemModel *>(model->area_model()),
                                      static_cast<QAbstractItemModel *>(model->bank_model())})
@@ -158,7 +157,8 @@ void CommercialProposalTab::_build_ui()
 #ifdef VD_WITHOUT_QML
     m_app_context = std::make_unique<AppContextQML>();
     app_context = m_app_context.get();
-    auto *label = new QLabel(QStringLiteral("La vista de la propuesta comercial no está disponible en esta compilación."), this);
+    auto *label =
+        new QLabel(QStringLiteral("La vista de la propuesta comercial no está disponible en esta compilación."), this);
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
 #else
@@ -174,9 +174,10 @@ void CommercialProposalTab::_build_ui()
     app_context = m_app_context.get();
     context->setContextProperty(QStringLiteral("appContext"), app_context);
     const std::pair<const char *, QLatin1String> colours[] = {
-        {"cTextPrimary", C_TEXT_PRIMARY}, {"cTextSecondary", C_TEXT_SECONDARY}, {"cTextMuted", C_TEXT_MUTED},
-        {"cBorder", C_BORDER},           {"cBorderDark", C_BORDER_DARK},       {"cSurfaceBg", C_SURFACE_BG},
-        {"cSurfaceAlt", C_SURFACE_ALT},  {"cSurfaceHover", C_SURFACE_HOVER},
+        {"cTextPrimary", C_TEXT_PRIMARY}, {"cTextSecondary", C_TEXT_SECONDARY},
+        {"cTextMuted", C_TEXT_MUTED},     {"cBorder", C_BORDER},
+        {"cBorderDark", C_BORDER_DARK},   {"cSurfaceBg", C_SURFACE_BG},
+        {"cSurfaceAlt", C_SURFACE_ALT},   {"cSurfaceHover", C_SURFACE_HOVER},
     };
     for (const auto &[name, value] : colours)
         context->setContextProperty(QString::fromLatin1(name), QString(value));
@@ -217,9 +218,9 @@ void CommercialProposalTab::load_data(const Json &client_data)
         if (it == client_data.end())
             continue;
         // A text as it is, null as empty, another kind as its JSON text (the model holds texts).
-        (model->*setter)(it->is_string() ? QString::fromStdString(it->get<std::string>())
-                         : it->is_null() ? QString()
-                                         : QString::fromStdString(it->dump()));
+        (model->*setter)(it->is_string()     ? QString::fromStdString(it->get<std::string>())
+                             : it->is_null() ? QString()
+                                             : QString::fromStdString(it->dump()));
     }
     auto code_of = [&client_data](const char *key) {
         const auto it = client_data.find(key);

@@ -32,14 +32,14 @@ class AppContextQML : public QObject
 
 public:
     explicit AppContextQML(QWidget *window = nullptr) : m_window(window) {}
-    QString assetsPath() const;   // get_resource_path("assets"), forward slashes
+    QString assetsPath() const; // get_resource_path("assets"), forward slashes
     Q_INVOKABLE QString formatCurrency(double value, const QString &symbol) const;
     Q_INVOKABLE QString rateText(double rate) const;
     // "Seleccionar logo" through the prompts: the chosen image as a file URL
     // ("file:///..."), empty when cancelled.
     Q_INVOKABLE QString chooseLogo() const;
 
-    void set_prompts(Prompts *prompts) { m_prompts = prompts; }   // null: the process default
+    void set_prompts(Prompts *prompts) { m_prompts = prompts; } // null: the process default
 
 private:
     QWidget *m_window;
@@ -79,10 +79,10 @@ public:
     static QVariantMap theme_metrics();
     static QStringList theme_metrics_keys();
 
-    ProposalModel *model = nullptr;   // owned by the tab
+    ProposalModel *model = nullptr; // owned by the tab
     bool _is_loading = false;
     QQuickWidget *quick_widget = nullptr;
-    AppContextQML *app_context = nullptr;   // owned by the tab
+    AppContextQML *app_context = nullptr; // owned by the tab
 
     // An amount of the first area restored from a project outlives the totals
     // that the estimate works out while it merely loads: the project file

@@ -5,13 +5,9 @@
 #include <QLineEdit>
 #include <QLocale>
 
-DecimalSpinBox::DecimalSpinBox(QWidget *parent)
-    : DecimalSpinBox(Shown::Point, parent)
-{
-}
+DecimalSpinBox::DecimalSpinBox(QWidget *parent) : DecimalSpinBox(Shown::Point, parent) {}
 
-DecimalSpinBox::DecimalSpinBox(Shown shown, QWidget *parent)
-    : QDoubleSpinBox(parent)
+DecimalSpinBox::DecimalSpinBox(Shown shown, QWidget *parent) : QDoubleSpinBox(parent)
 {
     if (shown == Shown::Point) {
         QLocale plain = QLocale::c();
@@ -51,7 +47,7 @@ QValidator::State DecimalSpinBox::validate(QString &input, int &) const
     const std::optional<double> value = numbers::parse_amount(body);
     if (value && *value >= minimum() && *value <= maximum())
         return QValidator::Acceptable;
-    return QValidator::Intermediate;   // may still become an amount as typing goes on
+    return QValidator::Intermediate; // may still become an amount as typing goes on
 }
 
 double DecimalSpinBox::valueFromText(const QString &text) const

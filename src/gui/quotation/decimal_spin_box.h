@@ -37,5 +37,5 @@ private:
     // to (while typing, the box already holds each readable step of the text).
     bool m_editing = false;
     double m_before = 0;
-    QString m_own_sheet;   // the box's own style sheet while the mark's rule is added
+    QString m_own_sheet; // the box's own style sheet while the mark's rule is added
 };

@@ -52,35 +52,37 @@ QString GridTableSection::grid_style_sheet()
                                          " font-family: %3; color: %4; background: %5;")
                               .arg(C_BORDER, METRICS.FONT_SIZE_BODY, APP_FONT_PRIMARY, C_TEXT_DARK, C_BLANCO);
     return QStringLiteral("* { background: %1; border: 1px solid %2; border-radius: 0; }").arg(C_BLANCO, C_BORDER)
-         // text cells: the row colour
-         + QStringLiteral(" QLabel[cell=\"text\"] { padding: 0px 8px; font-size: %1; font-family: %2;"
-                          " border-bottom: 1px solid %3; background: %4; color: %5; }"
-                          " QLabel[cell=\"text\"][stripe=\"1\"] { background: %6; }")
-               .arg(METRICS.FONT_SIZE_BODY, APP_FONT_PRIMARY, C_SURFACE_HOVER, C_BLANCO, C_TEXT_DARK, C_SURFACE_ALT)
-         // inputs: white on every row, no spin arrows
-         + QStringLiteral(" QDoubleSpinBox[cell=\"input\"], QLineEdit[cell=\"input\"] { %1 }"
-                          " QDoubleSpinBox[cell=\"input\"]:focus, QLineEdit[cell=\"input\"]:focus { border: 2px solid %2; }"
-                          " QDoubleSpinBox[cell=\"input\"]::up-button, QDoubleSpinBox[cell=\"input\"]::down-button"
-                          " { width: 0px; height: 0px; }")
-               .arg(input, C_TEXT_PRIMARY)
-         // the tick box
-         + QStringLiteral(" QCheckBox[cell=\"check\"] { background: %1; border-bottom: 1px solid %2; padding-left: 10px; }"
-                          " QCheckBox[cell=\"check\"][stripe=\"1\"] { background: %3; }"
-                          " QCheckBox[cell=\"check\"]::indicator { width: 16px; height: 16px; border-radius: 4px;"
-                          " border: 1px solid %4; background: %1; }"
-                          " QCheckBox[cell=\"check\"]::indicator:checked { background: %5; border: 1px solid %5; }")
-               .arg(C_BLANCO, C_SURFACE_HOVER, C_SURFACE_ALT, C_BORDER_DARK, C_TEXT_PRIMARY)
-         // the catalogue picker: its own look, the same on every row
-         + QStringLiteral(" QComboBox[cell=\"picker\"] { border: 1px solid %1; border-radius: 4px; padding: 0px 8px;"
-                          " color: %2; font-size: %3; font-weight: 500; font-family: %4; background: %5; }"
-                          " QComboBox[cell=\"picker\"]::drop-down { border: none; }")
-               .arg(C_BORDER_MID, C_TEXT_PRIMARY, METRICS.FONT_SIZE_BODY, APP_FONT_PRIMARY, C_BLANCO);
+        // text cells: the row colour
+        + QStringLiteral(" QLabel[cell=\"text\"] { padding: 0px 8px; font-size: %1; font-family: %2;"
+                         " border-bottom: 1px solid %3; background: %4; color: %5; }"
+                         " QLabel[cell=\"text\"][stripe=\"1\"] { background: %6; }")
+              .arg(METRICS.FONT_SIZE_BODY, APP_FONT_PRIMARY, C_SURFACE_HOVER, C_BLANCO, C_TEXT_DARK, C_SURFACE_ALT)
+        // inputs: white on every row, no spin arrows
+        + QStringLiteral(
+              " QDoubleSpinBox[cell=\"input\"], QLineEdit[cell=\"input\"] { %1 }"
+              " QDoubleSpinBox[cell=\"input\"]:focus, QLineEdit[cell=\"input\"]:focus { border: 2px solid %2; }"
+              " QDoubleSpinBox[cell=\"input\"]::up-button, QDoubleSpinBox[cell=\"input\"]::down-button"
+              " { width: 0px; height: 0px; }")
+              .arg(input, C_TEXT_PRIMARY)
+        // the tick box
+        + QStringLiteral(
+              " QCheckBox[cell=\"check\"] { background: %1; border-bottom: 1px solid %2; padding-left: 10px; }"
+              " QCheckBox[cell=\"check\"][stripe=\"1\"] { background: %3; }"
+              " QCheckBox[cell=\"check\"]::indicator { width: 16px; height: 16px; border-radius: 4px;"
+              " border: 1px solid %4; background: %1; }"
+              " QCheckBox[cell=\"check\"]::indicator:checked { background: %5; border: 1px solid %5; }")
+              .arg(C_BLANCO, C_SURFACE_HOVER, C_SURFACE_ALT, C_BORDER_DARK, C_TEXT_PRIMARY)
+        // the catalogue picker: its own look, the same on every row
+        + QStringLiteral(" QComboBox[cell=\"picker\"] { border: 1px solid %1; border-radius: 4px; padding: 0px 8px;"
+                         " color: %2; font-size: %3; font-weight: 500; font-family: %4; background: %5; }"
+                         " QComboBox[cell=\"picker\"]::drop-down { border: none; }")
+              .arg(C_BORDER_MID, C_TEXT_PRIMARY, METRICS.FONT_SIZE_BODY, APP_FONT_PRIMARY, C_BLANCO);
 }
 
 void GridTableSection::place_row(RowWidgets &row, int grid_row)
 {
     const bool moving = row.grid_row != 0;
-    QWidget *const cells[6] = {row.chk, row.cant, is_labor() ? row.und : row.desc, is_labor() ? row.desc : row.und,
+    QWidget *const cells[6] = {row.chk,    row.cant, is_labor() ? row.und : row.desc, is_labor() ? row.desc : row.und,
                                row.p_unit, row.sub};
     for (int col = 0; col < 6; ++col) {
         if (!cells[col])

@@ -59,7 +59,7 @@ bool subtotal_readable(const RowWidgets &row, bool labor)
 } // namespace
 
 std::shared_ptr<const CatalogListing> GridTableSection::listing_for(const QuotationEngine &engine,
-                                                                     const QString &filter_type)
+                                                                    const QString &filter_type)
 {
     const PriceManager &store = engine.price_manager;
     auto &cached = m_listings[filter_type];
@@ -103,8 +103,8 @@ void GridTableSection::add_row(const QString &item_name, double cant, const QStr
     row->q_engine = q_engine;
     row->filter_type = filter_type;
     row->metadata = row_metadata && row_metadata->is_object() && !row_metadata->empty()
-                        ? std::move(row_metadata)
-                        : std::make_shared<Json>(Json::object());
+        ? std::move(row_metadata)
+        : std::make_shared<Json>(Json::object());
 
     row->chk = new QCheckBox(grid_widget);
     if (is_editable_name) {
@@ -138,12 +138,12 @@ void GridTableSection::add_row(const QString &item_name, double cant, const QStr
     // From the boxes, which hold the values within their ranges and decimals,
     // so the label shows what the section adds.
     const double days = is_labor() ? row->days()->value() : 1.0;
-    row->sub = new QLabel(amount_text(line_subtotal(row->cant->value(), days, row->p_unit->value(), is_labor())),
-                          grid_widget);
+    row->sub =
+        new QLabel(amount_text(line_subtotal(row->cant->value(), days, row->p_unit->value(), is_labor())), grid_widget);
     row->sub->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (const auto m2 = row->board_m2(); m2 && q_engine)
-        row->sheet_basis = RowWidgets::SheetBasis{item_name, board_sheet_format(q_engine->price_manager,
-                                                                                item_name.toStdString())};
+        row->sheet_basis =
+            RowWidgets::SheetBasis{item_name, board_sheet_format(q_engine->price_manager, item_name.toStdString())};
 
     rows_data.push_back(row);
     place_row(*row, int(rows_data.size()));

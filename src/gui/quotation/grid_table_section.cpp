@@ -19,8 +19,10 @@ struct Column
 };
 
 // Column 4 is always the unit price, whose header carries the symbol.
-const Column kLaborColumns[6] = {{"", 0}, {"Cantidad", 1}, {"Días", 1}, {"Descripción", 4}, {nullptr, 1}, {"Subtotal", 1}};
-const Column kMaterialColumns[6] = {{"", 0}, {"Cant.", 1}, {"Ítem / Descripción", 4}, {"Und.", 1}, {nullptr, 1}, {"Subtotal", 1}};
+const Column kLaborColumns[6] = {{"", 0},      {"Cantidad", 1}, {"Días", 1}, {"Descripción", 4},
+                                 {nullptr, 1}, {"Subtotal", 1}};
+const Column kMaterialColumns[6] = {{"", 0},     {"Cant.", 1}, {"Ítem / Descripción", 4},
+                                    {"Und.", 1}, {nullptr, 1}, {"Subtotal", 1}};
 
 QString price_header(const QString &symbol)
 {
@@ -64,13 +66,8 @@ GridTableSection::GridTableSection(const QString &title, const QString &descript
                                    const QString &placeholder_text_, std::function<void()> add_callback_,
                                    const QString &currency_sym_, InternalCostsTab *main_tab_,
                                    const QString &section_type_)
-    : QFrame(main_tab_)
-    , main_tab(main_tab_)
-    , currency_sym(currency_sym_)
-    , section_type(section_type_)
-    , description(description_)
-    , placeholder_text(placeholder_text_)
-    , add_callback(std::move(add_callback_))
+    : QFrame(main_tab_), main_tab(main_tab_), currency_sym(currency_sym_), section_type(section_type_),
+      description(description_), placeholder_text(placeholder_text_), add_callback(std::move(add_callback_))
 {
     _build_ui(title, btn_text);
 }
@@ -92,10 +89,10 @@ void GridTableSection::_build_ui(const QString &title, const QString &btn_text)
     grid_layout->setContentsMargins(0, 0, 0, 0);
     grid_layout->setSpacing(0);
     const Column *columns = is_labor() ? kLaborColumns : kMaterialColumns;
-    const QString header_style = QStringLiteral(
-        "QLabel { font-family: %1; font-size: %2; font-weight: bold; color: %3; background: %4;"
-        " padding: 0 10px; border-bottom: 1px solid %5; border-radius: 0; letter-spacing: 1px; }")
-        .arg(APP_FONT_PRIMARY, METRICS.FONT_SIZE_BODY, C_TEXT_MUTED, C_BLANCO, C_BORDER);
+    const QString header_style =
+        QStringLiteral("QLabel { font-family: %1; font-size: %2; font-weight: bold; color: %3; background: %4;"
+                       " padding: 0 10px; border-bottom: 1px solid %5; border-radius: 0; letter-spacing: 1px; }")
+            .arg(APP_FONT_PRIMARY, METRICS.FONT_SIZE_BODY, C_TEXT_MUTED, C_BLANCO, C_BORDER);
     for (int col = 0; col < 6; ++col) {
         grid_layout->setColumnStretch(col, columns[col].stretch);
         const QString text = columns[col].header ? QString::fromUtf8(columns[col].header) : price_header(currency_sym);
@@ -117,11 +114,11 @@ QWidget *GridTableSection::build_header(const QString &title, const QString &btn
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto *lbl_title = new QLabel(title, header);
-    lbl_title->setStyleSheet(QStringLiteral("font-size: %1; font-weight: bold; color: %2;")
-                                 .arg(METRICS.FONT_SIZE_TITLE, C_GRIS_OSCURO));
+    lbl_title->setStyleSheet(
+        QStringLiteral("font-size: %1; font-weight: bold; color: %2;").arg(METRICS.FONT_SIZE_TITLE, C_GRIS_OSCURO));
     auto *lbl_desc = new QLabel(description, header);
-    lbl_desc->setStyleSheet(QStringLiteral("font-size: %1; color: %2; margin-bottom: 5px;")
-                                .arg(METRICS.FONT_SIZE_TITLE, C_VERDE_CLARO));
+    lbl_desc->setStyleSheet(
+        QStringLiteral("font-size: %1; color: %2; margin-bottom: 5px;").arg(METRICS.FONT_SIZE_TITLE, C_VERDE_CLARO));
     titles->addWidget(lbl_title);
     titles->addWidget(lbl_desc);
     layout->addLayout(titles);
@@ -135,8 +132,8 @@ QWidget *GridTableSection::build_header(const QString &title, const QString &btn
                        " border-radius: 6px; font-weight: bold; font-family: %3; font-size: %4; }"
                        "QPushButton:hover { background: %5; border: 1px solid %6; color: %7; }"
                        "QPushButton:pressed { background: %8; }")
-            .arg(C_TEXT_DARK, C_BORDER_DARK, APP_FONT_PRIMARY, METRICS.FONT_SIZE_BODY, C_SURFACE_ALT,
-                 C_TEXT_SECONDARY, C_TEXT_PRIMARY, C_BORDER));
+            .arg(C_TEXT_DARK, C_BORDER_DARK, APP_FONT_PRIMARY, METRICS.FONT_SIZE_BODY, C_SURFACE_ALT, C_TEXT_SECONDARY,
+                 C_TEXT_PRIMARY, C_BORDER));
     connect(m_btn_add, &QPushButton::clicked, this, [this] {
         if (add_callback)
             add_callback();
@@ -160,12 +157,12 @@ QWidget *GridTableSection::build_footer()
 
     lbl_subtotal = new QLabel(QStringLiteral("Subtotal Neto: ") + zero(currency_sym), footer);
     lbl_subtotal->setAlignment(Qt::AlignRight);
-    lbl_subtotal->setStyleSheet(QStringLiteral("font-size: %1; font-weight: bold; color: %2;")
-                                    .arg(METRICS.FONT_SIZE_TITLE, C_GRIS_OSCURO));
+    lbl_subtotal->setStyleSheet(
+        QStringLiteral("font-size: %1; font-weight: bold; color: %2;").arg(METRICS.FONT_SIZE_TITLE, C_GRIS_OSCURO));
     layout->addWidget(lbl_subtotal);
 
-    const QString caption_style = QStringLiteral("font-size: %1; color: %2; font-weight: 500;")
-                                      .arg(METRICS.FONT_SIZE_BODY, C_GRIS_OSCURO);
+    const QString caption_style =
+        QStringLiteral("font-size: %1; color: %2; font-weight: 500;").arg(METRICS.FONT_SIZE_BODY, C_GRIS_OSCURO);
     auto *line = new QHBoxLayout;
     line->addStretch();
     auto *caption = new QLabel(QStringLiteral("% Imprevistos/Merma:"), footer);

@@ -39,12 +39,12 @@ class QuotationEngine;
 struct RowWidgets
 {
     QPointer<QCheckBox> chk;
-    QPointer<QWidget> desc;               // NoScrollComboBox (catalogue line) or QLineEdit (free line)
+    QPointer<QWidget> desc; // NoScrollComboBox (catalogue line) or QLineEdit (free line)
     QPointer<NoScrollDoubleSpinBox> cant;
-    QPointer<QWidget> und;                // days box (labour), else QLabel or QLineEdit
+    QPointer<QWidget> und; // days box (labour), else QLabel or QLineEdit
     QPointer<NoScrollDoubleSpinBox> p_unit;
     QPointer<QLabel> sub;
-    std::shared_ptr<Json> metadata;       // the caller's map, shared; never null
+    std::shared_ptr<Json> metadata; // the caller's map, shared; never null
 
     // What the line's handlers are bound to.
     QuotationEngine *q_engine = nullptr;
@@ -63,12 +63,12 @@ struct RowWidgets
     };
     std::optional<SheetBasis> sheet_basis;
 
-    int grid_row = 0;   // where the widgets sit
-    int stripe = -1;    // the stripe the cells were last styled for
+    int grid_row = 0; // where the widgets sit
+    int stripe = -1; // the stripe the cells were last styled for
 
     NoScrollComboBox *picker() const;
     QLineEdit *name_edit() const;
-    NoScrollDoubleSpinBox *days() const;   // labour lines only
+    NoScrollDoubleSpinBox *days() const; // labour lines only
     // An engine board line: "type" "Tablero" and an "m2_teorico".
     std::optional<double> board_m2() const;
 };

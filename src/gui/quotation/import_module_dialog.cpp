@@ -14,7 +14,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-
 namespace {
 
 QString plain_text(const Json &value)
@@ -121,9 +120,10 @@ void ImportModuleDialog::refresh_list()
         chk->setStyleSheet(QStringLiteral("font-size: %1; color: #374151;").arg(METRICS.FONT_SIZE_BODY));
         checkboxes.emplace_back(chk, module);
 
-        auto *lbl_cost = new QLabel(QStringLiteral("Costo: ") + QString::fromStdString(numbers::fixed_decimals(cost_of(module), 2)),
-                                    row_w);
-        lbl_cost->setStyleSheet(QStringLiteral("font-size: %1; font-weight: bold; color: #111827;").arg(METRICS.FONT_SIZE_BODY));
+        auto *lbl_cost = new QLabel(
+            QStringLiteral("Costo: ") + QString::fromStdString(numbers::fixed_decimals(cost_of(module), 2)), row_w);
+        lbl_cost->setStyleSheet(
+            QStringLiteral("font-size: %1; font-weight: bold; color: #111827;").arg(METRICS.FONT_SIZE_BODY));
 
         auto *btn_del = new QPushButton(QStringLiteral("X"), row_w);
         btn_del->setFixedSize(METRICS.ICON_SIZE_BASE, METRICS.ICON_SIZE_BASE);

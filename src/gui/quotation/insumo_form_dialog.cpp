@@ -20,7 +20,6 @@
 
 namespace {
 
-
 DecimalSpinBox *number_field(QWidget *parent, double maximum, int decimals)
 {
     auto *spin = new DecimalSpinBox(parent);
@@ -61,10 +60,7 @@ int exec_insumo_form(InsumoFormDialog &form)
 
 InsumoFormDialog::InsumoFormDialog(const QString &currency_sym_, QWidget *parent, const PriceManager *catalog_db_,
                                    const QStringList &allowed_categories_)
-    : QDialog(parent)
-    , currency_sym(currency_sym_)
-    , catalog_db(catalog_db_)
-    , allowed_categories(allowed_categories_)
+    : QDialog(parent), currency_sym(currency_sym_), catalog_db(catalog_db_), allowed_categories(allowed_categories_)
 {
     setWindowTitle(QStringLiteral("Registrar/Buscar Material"));
     setMinimumWidth(400);
@@ -183,7 +179,6 @@ void InsumoFormDialog::build_completer()
     completer->setCompletionMode(QCompleter::PopupCompletion);
     txt_desc->setCompleter(completer);
     completer->popup()->setFont(txt_desc->font()); // a separate window: it would not follow the form
-
 }
 
 QStringList InsumoFormDialog::completion_names() const
@@ -295,8 +290,8 @@ void InsumoFormDialog::load_data_to_edit(const Json &data)
         spin_ancho_e->setValue(edit_number(format, "ancho_e"));
         spin_espesor_e->setValue(edit_number(format, "espesor"));
     } else if (tipo == QLatin1String(CATEGORY_ACCESORIO)) {
-        const QString subtipo =
-            format.is_object() ? text_of(format.value("subtipo", Json()), QStringLiteral("unidad")) : QStringLiteral("unidad");
+        const QString subtipo = format.is_object() ? text_of(format.value("subtipo", Json()), QStringLiteral("unidad"))
+                                                   : QStringLiteral("unidad");
         if (subtipo == QLatin1String("largo")) {
             radio_largo->setChecked(true);
             spin_largo_acc->setValue(edit_number(format, "largo_acc"));

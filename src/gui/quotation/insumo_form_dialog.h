@@ -31,8 +31,7 @@ public:
     // none for a plain name field. `allowed_categories`: the selector's items
     // when not empty, else the four categories.
     explicit InsumoFormDialog(const QString &currency_sym = QStringLiteral("S/."), QWidget *parent = nullptr,
-                              const PriceManager *catalog_db = nullptr,
-                              const QStringList &allowed_categories = {});
+                              const PriceManager *catalog_db = nullptr, const QStringList &allowed_categories = {});
 
     // {"tipo", "nombre" (trimmed), "precio"} and the current category's format
     // keys: "largo", "ancho" (Tablero); "ancho_e", "espesor" (Enchape);

@@ -134,7 +134,9 @@ void InternalCostsTab::fill(const BoardMap &tableros, const BandMap &enchapes, c
         const bool material = line.section == CostSection::Materials;
         if (keep_own && !material)
             continue; // the services and labour lines are the user's
-        GridTableSection *section = material ? section_a : line.section == CostSection::Services ? section_b : section_c;
+        GridTableSection *section = material        ? section_a
+            : line.section == CostSection::Services ? section_b
+                                                    : section_c;
         std::shared_ptr<Json> metadata;
         if (line.m2_teorico)
             metadata = std::make_shared<Json>(Json{{"type", "Tablero"}, {"m2_teorico", *line.m2_teorico}});
@@ -315,8 +317,8 @@ void InternalCostsTab::refresh_line(GridTableSection &section, RowWidgets &row, 
         // One step: a line of A renamed to B does not go on to C.
         current_name = renamed(rename_map, held);
         const auto category = store.find(std::string(PREFIX_TYPE) + current_name.toStdString());
-        const QString filter = category && category->is_string() ? QString::fromStdString(category->get<std::string>())
-                                                                 : QString();
+        const QString filter =
+            category && category->is_string() ? QString::fromStdString(category->get<std::string>()) : QString();
         section.list_catalogue(row, filter);
         section.select_item(row, current_name);
         resheeted = section.apply_board_rule(row, current_name);

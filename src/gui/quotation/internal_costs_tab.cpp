@@ -34,9 +34,7 @@ QString titled(const char *title, const QString &symbol, double amount)
 
 } // namespace
 
-InternalCostsTab::InternalCostsTab(QWidget *parent)
-    : QWidget(parent)
-    , m_prompts(&default_prompts())
+InternalCostsTab::InternalCostsTab(QWidget *parent) : QWidget(parent), m_prompts(&default_prompts())
 {
     currency_sym = AppCountryManager::get_config_for(AppCountryManager::get_current_country()).currency;
     _build_ui();
@@ -70,19 +68,18 @@ void InternalCostsTab::_build_ui()
     heading->setStyleSheet(QStringLiteral("font-size: %1; font-weight: bold; color: %2; margin-bottom: %3px;")
                                .arg(METRICS.FONT_SIZE_TITLE, C_VERDE_OSCURO)
                                .arg(METRICS.MARGIN_BASE));
-    section_a = new GridTableSection(QStringLiteral("Materiales Directos"),
-                                     QStringLiteral("Tableros, enchapes, tapacantos y herrajes principales"),
-                                     QStringLiteral("Añadir Material"), QStringLiteral("Ej: Blanco 18mm"),
-                                     [this] { _add_material_manual(); }, currency_sym, this);
-    section_b = new GridTableSection(QStringLiteral("Servicios y Terceros"),
-                                     QStringLiteral("Cortes especiales, flete, movilidad, instalación externa"),
-                                     QStringLiteral("Añadir Servicio"), QStringLiteral("Ej: Flete de reparto"),
-                                     [this] { _add_servicio_manual(); }, currency_sym, this);
-    section_c = new GridTableSection(QStringLiteral("Mano de Obra"),
-                                     QStringLiteral("Horas hombre, personal de armado, diseñadores"),
-                                     QStringLiteral("Añadir Personal"), QStringLiteral("Ej: Oficial Armador"),
-                                     [this] { _add_mano_obra_manual(); }, currency_sym, this,
-                                     QStringLiteral("labor"));
+    section_a = new GridTableSection(
+        QStringLiteral("Materiales Directos"), QStringLiteral("Tableros, enchapes, tapacantos y herrajes principales"),
+        QStringLiteral("Añadir Material"), QStringLiteral("Ej: Blanco 18mm"), [this] { _add_material_manual(); },
+        currency_sym, this);
+    section_b = new GridTableSection(
+        QStringLiteral("Servicios y Terceros"),
+        QStringLiteral("Cortes especiales, flete, movilidad, instalación externa"), QStringLiteral("Añadir Servicio"),
+        QStringLiteral("Ej: Flete de reparto"), [this] { _add_servicio_manual(); }, currency_sym, this);
+    section_c = new GridTableSection(
+        QStringLiteral("Mano de Obra"), QStringLiteral("Horas hombre, personal de armado, diseñadores"),
+        QStringLiteral("Añadir Personal"), QStringLiteral("Ej: Oficial Armador"), [this] { _add_mano_obra_manual(); },
+        currency_sym, this, QStringLiteral("labor"));
     for (GridTableSection *s : {section_a, section_b, section_c})
         connect(s->spin_imprev, &QDoubleSpinBox::valueChanged, this, &InternalCostsTab::_recalculate_totals);
     layout->addWidget(heading);
@@ -99,8 +96,8 @@ void InternalCostsTab::_build_ui()
 QFrame *InternalCostsTab::build_footer()
 {
     footer_master = new QFrame(this);
-    footer_master->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 12px; color: %2; }")
-                                     .arg(C_TEXT_PRIMARY, C_BLANCO));
+    footer_master->setStyleSheet(
+        QStringLiteral("QFrame { background: %1; border-radius: 12px; color: %2; }").arg(C_TEXT_PRIMARY, C_BLANCO));
     auto *grid = new QGridLayout(footer_master);
     const int side = int(1.6 * METRICS.MARGIN_BASE);
     const int vertical = int(1.3 * METRICS.MARGIN_BASE);
@@ -108,8 +105,8 @@ QFrame *InternalCostsTab::build_footer()
     grid->setSpacing(int(1.2 * METRICS.SPACING_BASE));
 
     lbl_utilidad_title = new QLabel(QStringLiteral("Margen de Utilidad / Ganancia:"), footer_master);
-    lbl_utilidad_title->setStyleSheet(QStringLiteral("font-size: %1; font-weight: bold; color: %2;")
-                                          .arg(METRICS.FONT_SIZE_TITLE, C_VERDE_CLARO));
+    lbl_utilidad_title->setStyleSheet(
+        QStringLiteral("font-size: %1; font-weight: bold; color: %2;").arg(METRICS.FONT_SIZE_TITLE, C_VERDE_CLARO));
 
     spin_utilidad = new NoScrollDoubleSpinBox(false, footer_master);
     spin_utilidad->setRange(0.0, 1000.0);
@@ -135,8 +132,8 @@ QFrame *InternalCostsTab::build_footer()
             .arg(C_VERDE_CLARO, METRICS.FONT_SIZE_SMALL, C_BLANCO));
     connect(btn_save_budget, &QPushButton::clicked, this, &InternalCostsTab::_save_budget_capsule);
 
-    const QString amount_style = QStringLiteral("font-size: %1; font-weight: normal; color: %2;")
-                                     .arg(METRICS.FONT_SIZE_TITLE, C_VERDE_CLARO);
+    const QString amount_style =
+        QStringLiteral("font-size: %1; font-weight: normal; color: %2;").arg(METRICS.FONT_SIZE_TITLE, C_VERDE_CLARO);
     auto amount_label = [this, &amount_style](const char *title) {
         auto *label = new QLabel(titled(title, currency_sym, 0.0), footer_master);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -148,8 +145,8 @@ QFrame *InternalCostsTab::build_footer()
     lbl_master_base = amount_label(kBase);
     lbl_master_utilidad = amount_label(kUtilidad);
     lbl_master_total = amount_label(kTotal);
-    lbl_master_total->setStyleSheet(QStringLiteral("font-size: %1; font-weight: bold; color: %2;")
-                                        .arg(METRICS.FONT_SIZE_H1, C_DORADO));
+    lbl_master_total->setStyleSheet(
+        QStringLiteral("font-size: %1; font-weight: bold; color: %2;").arg(METRICS.FONT_SIZE_H1, C_DORADO));
 
     grid->addWidget(lbl_utilidad_title, 0, 0, Qt::AlignLeft);
     grid->addWidget(spin_utilidad, 1, 0, Qt::AlignLeft);

@@ -3,8 +3,7 @@
 #include <QWheelEvent>
 
 NoScrollDoubleSpinBox::NoScrollDoubleSpinBox(bool clean_zeros_, QWidget *parent)
-    : DecimalSpinBox(Shown::WidgetLocale, parent)
-    , clean_zeros(clean_zeros_)
+    : DecimalSpinBox(Shown::WidgetLocale, parent), clean_zeros(clean_zeros_)
 {
 }
 
@@ -25,10 +24,7 @@ QString NoScrollDoubleSpinBox::textFromValue(double value) const
     return text;
 }
 
-NoScrollComboBox::NoScrollComboBox(QWidget *parent)
-    : QComboBox(parent)
-{
-}
+NoScrollComboBox::NoScrollComboBox(QWidget *parent) : QComboBox(parent) {}
 
 void NoScrollComboBox::wheelEvent(QWheelEvent *event)
 {

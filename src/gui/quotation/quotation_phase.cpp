@@ -58,10 +58,8 @@ QPushButton *action_button(const QString &text, Look look, QWidget *parent)
 } // namespace
 
 QuotationPhase::QuotationPhase(QWidget *parent)
-    : QWidget(parent)
-    , run_catalog([](CatalogDialog &dialog) { return dialog.exec(); })
-    , run_import([](ImportModuleDialog &dialog) { return dialog.exec(); })
-    , m_prompts(&default_prompts())
+    : QWidget(parent), run_catalog([](CatalogDialog &dialog) { return dialog.exec(); }),
+      run_import([](ImportModuleDialog &dialog) { return dialog.exec(); }), m_prompts(&default_prompts())
 {
     init_ui();
 }
@@ -103,17 +101,21 @@ void QuotationPhase::init_ui()
                        "border-bottom: 2px solid transparent; } QTabBar::tab:hover { color: %6; } "
                        "QTabBar::tab:selected { color: %7; border-bottom: 2px solid %7; }")
             .arg(QString(C_SURFACE_ALT), QString(C_TEXT_MUTED), QString::number(METRICS.HEADER_HEIGHT),
-                 METRICS.FONT_SIZE_BODY, QString(APP_FONT_PRIMARY), QString(C_TEXT_SECONDARY), QString(C_TEXT_PRIMARY)));
+                 METRICS.FONT_SIZE_BODY, QString(APP_FONT_PRIMARY), QString(C_TEXT_SECONDARY),
+                 QString(C_TEXT_PRIMARY)));
     tab_interna = new InternalCostsTab;
     tab_externa = new CommercialProposalTab;
     connect(tab_externa, &CommercialProposalTab::sig_generate_pdf, this, &QuotationPhase::sig_generate_pdf);
     // A total of the estimate's loading may leave an amount restored from the project as it is.
-    connect(tab_interna, &InternalCostsTab::sig_budget_updated, tab_externa, [this](double cost) {
-        if (tab_interna->_is_loading || m_refreshing_unchanged_catalog)
-            tab_externa->update_loaded_internal_cost(cost);
-        else
-            tab_externa->update_internal_cost(cost);
-    }, Qt::DirectConnection);
+    connect(
+        tab_interna, &InternalCostsTab::sig_budget_updated, tab_externa,
+        [this](double cost) {
+            if (tab_interna->_is_loading || m_refreshing_unchanged_catalog)
+                tab_externa->update_loaded_internal_cost(cost);
+            else
+                tab_externa->update_internal_cost(cost);
+        },
+        Qt::DirectConnection);
     connect(tab_interna, &InternalCostsTab::sig_data_changed, this, &QuotationPhase::sig_data_changed);
     connect(tab_externa, &CommercialProposalTab::sig_data_changed, this, &QuotationPhase::sig_data_changed);
     tabs->addTab(tab_interna, QStringLiteral("Costos Internos (Producción)"));
@@ -258,6 +260,6 @@ void QuotationPhase::load_data(QuotationEngine *quotation_engine, const PiezaLis
         tab_externa->load_data(client_data ? *client_data : Json::object());
     }
     disconnect(m_import_connection);
-    m_import_connection = connect(tab_externa->model, &ProposalModel::sig_open_import_dialog, this,
-                                  &QuotationPhase::_open_import_dialog);
+    m_import_connection =
+        connect(tab_externa->model, &ProposalModel::sig_open_import_dialog, this, &QuotationPhase::_open_import_dialog);
 }

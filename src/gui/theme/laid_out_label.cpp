@@ -44,9 +44,9 @@ void LaidOutLabel::paintEvent(QPaintEvent *)
         lay_out(shown);
     const QRect placed = QStyle::alignedRect(layoutDirection(), alignment(), m_laid_size.toSize(), area);
     QPalette colours = palette();
-    colours.setCurrentColorGroup(!isEnabled()       ? QPalette::Disabled
-                                 : isActiveWindow() ? QPalette::Active
-                                                    : QPalette::Inactive);
+    colours.setCurrentColorGroup(!isEnabled()           ? QPalette::Disabled
+                                     : isActiveWindow() ? QPalette::Active
+                                                        : QPalette::Inactive);
     const QPen text_pen(colours.color(foregroundRole()));
     const QPen colour_pen(colours.color(QPalette::Active, foregroundRole()));
     for (qsizetype i = 0; i < m_runs.size(); ++i) {

@@ -55,7 +55,7 @@ protected:
             return true;
         }
         if (event->type() == QEvent::Show)
-            release();   // before the widget is painted
+            release(); // before the widget is painted
         return false;
     }
 

@@ -10,7 +10,7 @@ namespace platform::win32 {
 struct WinError
 {
     unsigned long code = 0;
-    std::wstring message;   // the system's text, without the trailing line break
+    std::wstring message; // the system's text, without the trailing line break
 };
 
 // The system's text for `code` in the user's language; "Error <code>" when it has none.
@@ -40,7 +40,10 @@ struct Done
 {
 };
 using WinStatus = WinResult<Done>;
-inline WinStatus done() { return Done{}; }
+inline WinStatus done()
+{
+    return Done{};
+}
 
 // UTF-16 -> UTF-8 for file names, messages and program output.
 std::string to_utf8(const std::wstring &text);

@@ -58,7 +58,7 @@ struct FolderWatch::State
     std::mutex mutex;
     std::condition_variable ended;
     std::thread thread;
-    alignas(DWORD) unsigned char buffer[64 * 1024];   // the most a network share delivers at once
+    alignas(DWORD) unsigned char buffer[64 * 1024]; // the most a network share delivers at once
 
     ~State()
     {
@@ -71,7 +71,7 @@ struct FolderWatch::State
     }
 
     static constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME
-                                     | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE;
+        | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE;
 
     bool arm(OVERLAPPED &ov)
     {
@@ -93,7 +93,7 @@ struct FolderWatch::State
 
     void deliver(DWORD size)
     {
-        if (size == 0) {   // the system's buffer overflowed: these changes are lost
+        if (size == 0) { // the system's buffer overflowed: these changes are lost
             tell(error_from(ERROR_NOTIFY_ENUM_DIR));
             return;
         }
@@ -129,7 +129,7 @@ struct FolderWatch::State
             if (!GetOverlappedResult(directory, &ov, &size, FALSE)) {
                 const WinError error = last_error();
                 tell(error);
-                if (error.code != ERROR_NOTIFY_ENUM_DIR)   // lost changes only; any other error ends the watch
+                if (error.code != ERROR_NOTIFY_ENUM_DIR) // lost changes only; any other error ends the watch
                     return;
             } else {
                 deliver(size);
@@ -142,16 +142,13 @@ struct FolderWatch::State
     }
 };
 
-FolderWatch::FolderWatch()
-    : m_state(std::make_shared<State>())
-{
-}
+FolderWatch::FolderWatch() : m_state(std::make_shared<State>()) {}
 
 FolderWatch::~FolderWatch()
 {
     stop();
     if (!join(2000) && m_state->thread.joinable())
-        m_state->thread.detach();   // it ends on its own; the shared state outlives it
+        m_state->thread.detach(); // it ends on its own; the shared state outlives it
 }
 
 WinStatus FolderWatch::start(const std::wstring &folder, bool recursive, Sink sink, Trouble trouble)

@@ -17,7 +17,7 @@ enum class FolderChange { Added, Removed, Modified, RenamedFrom, RenamedTo };
 struct FolderNotice
 {
     FolderChange change = FolderChange::Added;
-    std::wstring path;   // the watched folder + "\" + the name relative to it
+    std::wstring path; // the watched folder + "\" + the name relative to it
 };
 
 // The records of one filled ReadDirectoryChangesW buffer (FILE_NOTIFY_INFORMATION
@@ -35,7 +35,7 @@ public:
     using Trouble = std::function<void(const WinError &)>;
 
     FolderWatch();
-    ~FolderWatch();   // stop() and join(2000); a thread still running then ends on its own
+    ~FolderWatch(); // stop() and join(2000); a thread still running then ends on its own
     FolderWatch(const FolderWatch &) = delete;
     FolderWatch &operator=(const FolderWatch &) = delete;
 
@@ -43,8 +43,8 @@ public:
     // this returns is missed; an error when the folder cannot be watched.
     // Exceptions thrown by `sink` or `trouble` are swallowed on the watch's thread.
     WinStatus start(const std::wstring &folder, bool recursive, Sink sink, Trouble trouble = {});
-    void stop();                            // returns at once
-    bool join(unsigned long timeout_ms);    // false when still running after the time-out
+    void stop(); // returns at once
+    bool join(unsigned long timeout_ms); // false when still running after the time-out
     bool running() const;
 
     struct State;

@@ -22,8 +22,7 @@ InstanceMutex::Create InstanceMutex::system_create()
 }
 
 InstanceMutex::InstanceMutex(std::wstring name, Create create)
-    : m_full_name(session_name(name))
-    , m_create(std::move(create))
+    : m_full_name(session_name(name)), m_create(std::move(create))
 {
 }
 
@@ -45,7 +44,7 @@ InstanceMutex::State InstanceMutex::acquire()
     }
     m_error = WinError{};
     if (code == ERROR_ALREADY_EXISTS) {
-        CloseHandle(handle);   // not ours: holding it would keep the name alive after its owner
+        CloseHandle(handle); // not ours: holding it would keep the name alive after its owner
         return State::AlreadyExists;
     }
     m_handle = handle;

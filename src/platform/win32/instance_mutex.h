@@ -13,9 +13,9 @@ class InstanceMutex
 {
 public:
     enum class State {
-        Created,         // no other process had it: this one holds it now
-        AlreadyExists,   // another live process holds it: nothing is held
-        Failed           // the system refused (the error says why): nothing is held
+        Created, // no other process had it: this one holds it now
+        AlreadyExists, // another live process holds it: nothing is held
+        Failed // the system refused (the error says why): nothing is held
     };
 
     // The system call, replaceable so tests can make it fail as it can on Windows.
@@ -23,7 +23,7 @@ public:
     static Create system_create();
 
     explicit InstanceMutex(std::wstring name, Create create = system_create());
-    ~InstanceMutex();   // release()
+    ~InstanceMutex(); // release()
     InstanceMutex(const InstanceMutex &) = delete;
     InstanceMutex &operator=(const InstanceMutex &) = delete;
 
@@ -33,7 +33,7 @@ public:
 
     bool held() const { return m_handle != nullptr; }
     const std::wstring &full_name() const { return m_full_name; }
-    const WinError &error() const { return m_error; }   // of the last Failed acquire
+    const WinError &error() const { return m_error; } // of the last Failed acquire
 
     // Without creating it: does a mutex of this name exist in the session?
     static bool exists(const std::wstring &name);

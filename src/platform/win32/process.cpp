@@ -9,7 +9,7 @@
 namespace platform::win32 {
 namespace {
 
-constexpr size_t kMaxCapture = 16 * 1024 * 1024;   // more output is read but dropped
+constexpr size_t kMaxCapture = 16 * 1024 * 1024; // more output is read but dropped
 
 struct Handle
 {
@@ -33,11 +33,11 @@ struct Handle
 bool make_pipe(Handle &read_end, Handle &write_end)
 {
     static std::atomic<unsigned> counter{0};
-    const std::wstring name = L"\\\\.\\pipe\\vadovada-run-" + std::to_wstring(GetCurrentProcessId()) + L"-"
-                              + std::to_wstring(++counter);
-    read_end.reset(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                    PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 64 * 1024, 0,
-                                    nullptr));
+    const std::wstring name =
+        L"\\\\.\\pipe\\vadovada-run-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+    read_end.reset(
+        CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                         PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 64 * 1024, 0, nullptr));
     if (!read_end)
         return false;
     SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
@@ -74,7 +74,7 @@ struct Reader
             if (GetLastError() == ERROR_IO_PENDING)
                 pending = true;
             else
-                open = false;   // ERROR_BROKEN_PIPE: every writer has closed
+                open = false; // ERROR_BROKEN_PIPE: every writer has closed
         }
     }
     void complete()
@@ -182,7 +182,8 @@ ProcessRun run_process(const std::wstring &program, const std::vector<std::wstri
     }
     Handle out_read, out_write, err_read, err_write;
     SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
-    Handle null_in(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
+    Handle null_in(
+        CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
     if (!null_in || !make_pipe(out_read, out_write) || !make_pipe(err_read, err_write)) {
         run.error = last_error();
         return run;
@@ -217,7 +218,7 @@ ProcessRun run_process(const std::wstring &program, const std::vector<std::wstri
         limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
         SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &limits, sizeof limits);
         if (!AssignProcessToJobObject(job.h, process.h))
-            job.reset();   // then only the program itself is ended on a time-out
+            job.reset(); // then only the program itself is ended on a time-out
     }
     ResumeThread(thread.h);
     // Our copies of the child's ends go, so the pipes close when the child's do.
@@ -235,7 +236,7 @@ ProcessRun run_process(const std::wstring &program, const std::vector<std::wstri
 
     const ULONGLONG deadline = GetTickCount64() + timeout_ms;
     bool exited = false;
-    ULONGLONG drain_until = 0;   // output still in the pipes after the end, bounded
+    ULONGLONG drain_until = 0; // output still in the pipes after the end, bounded
     for (;;) {
         HANDLE waits[3];
         Reader *owners[3] = {};
@@ -265,7 +266,7 @@ ProcessRun run_process(const std::wstring &program, const std::vector<std::wstri
             owners[index]->complete();
         } else {
             exited = true;
-            drain_until = GetTickCount64() + 2000;   // a grandchild may keep a pipe open
+            drain_until = GetTickCount64() + 2000; // a grandchild may keep a pipe open
         }
     }
     if (!exited) {
@@ -362,7 +363,7 @@ bool process_alive(unsigned long pid)
 {
     Handle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
     if (!process)
-        return GetLastError() == ERROR_ACCESS_DENIED;   // it exists, but is not ours to open
+        return GetLastError() == ERROR_ACCESS_DENIED; // it exists, but is not ours to open
     return WaitForSingleObject(process.h, 0) == WAIT_TIMEOUT;
 }
 

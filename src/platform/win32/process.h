@@ -14,10 +14,10 @@ struct ProcessRun
 {
     enum class Outcome { Finished, NotStarted, TimedOut };
     Outcome outcome = Outcome::NotStarted;
-    unsigned long exit_code = 0;   // when Finished
-    std::string out;               // the bytes written, as written
+    unsigned long exit_code = 0; // when Finished
+    std::string out; // the bytes written, as written
     std::string err;
-    WinError error;                // why it did not start (NotStarted) or ERROR_TIMEOUT (TimedOut)
+    WinError error; // why it did not start (NotStarted) or ERROR_TIMEOUT (TimedOut)
 
     bool finished() const { return outcome == Outcome::Finished; }
 };

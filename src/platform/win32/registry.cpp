@@ -32,7 +32,7 @@ LSTATUS open(Key &key, HKEY root, const std::wstring &path, REGSAM access)
 std::wstring text_of(const std::vector<std::uint8_t> &data)
 {
     std::wstring text(reinterpret_cast<const wchar_t *>(data.data()), data.size() / sizeof(wchar_t));
-    while (!text.empty() && text.back() == L'\0')   // stored with or without its terminator
+    while (!text.empty() && text.back() == L'\0') // stored with or without its terminator
         text.pop_back();
     return text;
 }
@@ -68,11 +68,26 @@ WinResult<RegistryValue> decode(DWORD type, const std::vector<std::uint8_t> &dat
     RegistryValue v;
     switch (type) {
     case REG_SZ: v.text = text_of(data); break;
-    case REG_EXPAND_SZ: v.kind = ValueKind::ExpandString; v.text = text_of(data); break;
-    case REG_DWORD: v.kind = ValueKind::DWord; v.number = number_of(data, 4); break;
-    case REG_QWORD: v.kind = ValueKind::QWord; v.number = number_of(data, 8); break;
-    case REG_BINARY: v.kind = ValueKind::Binary; v.bytes = data; break;
-    case REG_MULTI_SZ: v.kind = ValueKind::MultiString; v.strings = strings_of(data); break;
+    case REG_EXPAND_SZ:
+        v.kind = ValueKind::ExpandString;
+        v.text = text_of(data);
+        break;
+    case REG_DWORD:
+        v.kind = ValueKind::DWord;
+        v.number = number_of(data, 4);
+        break;
+    case REG_QWORD:
+        v.kind = ValueKind::QWord;
+        v.number = number_of(data, 8);
+        break;
+    case REG_BINARY:
+        v.kind = ValueKind::Binary;
+        v.bytes = data;
+        break;
+    case REG_MULTI_SZ:
+        v.kind = ValueKind::MultiString;
+        v.strings = strings_of(data);
+        break;
     default: return error_from(ERROR_UNSUPPORTED_TYPE);
     }
     return v;
@@ -81,7 +96,7 @@ WinResult<RegistryValue> decode(DWORD type, const std::vector<std::uint8_t> &dat
 void append_text(std::vector<std::uint8_t> &data, const std::wstring &text)
 {
     const auto *p = reinterpret_cast<const std::uint8_t *>(text.c_str());
-    data.insert(data.end(), p, p + (text.size() + 1) * sizeof(wchar_t));   // with its terminator
+    data.insert(data.end(), p, p + (text.size() + 1) * sizeof(wchar_t)); // with its terminator
 }
 
 WinResult<std::vector<std::uint8_t>> encode(const RegistryValue &v, DWORD &type)
@@ -111,7 +126,7 @@ WinResult<std::vector<std::uint8_t>> encode(const RegistryValue &v, DWORD &type)
         type = REG_MULTI_SZ;
         for (const std::wstring &s : v.strings) {
             if (s.empty() || s.find(L'\0') != std::wstring::npos)
-                return error_from(ERROR_INVALID_PARAMETER);   // would end the list early
+                return error_from(ERROR_INVALID_PARAMETER); // would end the list early
             append_text(data, s);
         }
         append_text(data, std::wstring());
@@ -135,7 +150,7 @@ WinResult<RegistryValue> query(HKEY key, const std::wstring &name)
         DWORD size = DWORD(data.size());
         const LSTATUS rc = RegQueryValueExW(key, name.c_str(), nullptr, &type, data.data(), &size);
         if (rc == ERROR_MORE_DATA) {
-            data.resize(size + sizeof(wchar_t));   // the value may grow between two calls
+            data.resize(size + sizeof(wchar_t)); // the value may grow between two calls
             continue;
         }
         if (rc != ERROR_SUCCESS)
@@ -214,7 +229,7 @@ WinStatus delete_value(const std::wstring &key, const std::wstring &name)
 WinStatus delete_key(const std::wstring &key)
 {
     if (key.empty())
-        return error_from(ERROR_INVALID_PARAMETER);   // never the whole root
+        return error_from(ERROR_INVALID_PARAMETER); // never the whole root
     return status(RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str()));
 }
 
@@ -225,7 +240,7 @@ WinResult<std::vector<std::wstring>> subkeys(const std::wstring &key)
         return error_from(DWORD(rc));
     std::vector<std::wstring> names;
     for (DWORD i = 0;; ++i) {
-        wchar_t name[256];   // the registry's longest key name is 255 characters
+        wchar_t name[256]; // the registry's longest key name is 255 characters
         DWORD length = DWORD(std::size(name));
         const LSTATUS rc = RegEnumKeyExW(k.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr);
         if (rc == ERROR_NO_MORE_ITEMS)
@@ -240,8 +255,8 @@ WinResult<std::vector<std::wstring>> subkeys(const std::wstring &key)
 WinResult<std::wstring> machine_guid()
 {
     Key k;
-    const LSTATUS rc = open(k, HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography",
-                            KEY_QUERY_VALUE | KEY_WOW64_64KEY);
+    const LSTATUS rc =
+        open(k, HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", KEY_QUERY_VALUE | KEY_WOW64_64KEY);
     if (rc != ERROR_SUCCESS)
         return error_from(DWORD(rc));
     const auto value = query(k.get(), L"MachineGuid");

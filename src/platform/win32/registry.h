@@ -16,10 +16,10 @@ enum class ValueKind { String, ExpandString, DWord, QWord, Binary, MultiString }
 struct RegistryValue
 {
     ValueKind kind = ValueKind::String;
-    std::wstring text;                  // String, ExpandString (variables not expanded)
-    std::uint64_t number = 0;           // DWord, QWord
-    std::vector<std::uint8_t> bytes;    // Binary
-    std::vector<std::wstring> strings;  // MultiString (no empty entries: an empty one ends the list)
+    std::wstring text; // String, ExpandString (variables not expanded)
+    std::uint64_t number = 0; // DWord, QWord
+    std::vector<std::uint8_t> bytes; // Binary
+    std::vector<std::wstring> strings; // MultiString (no empty entries: an empty one ends the list)
 
     bool operator==(const RegistryValue &) const = default;
 };

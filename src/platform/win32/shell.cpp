@@ -41,7 +41,7 @@ WinResult<std::wstring> expand_environment(const std::wstring &text)
         if (n == 0)
             return last_error();
         if (n <= out.size()) {
-            out.resize(n - 1);   // n counts the terminator
+            out.resize(n - 1); // n counts the terminator
             return out;
         }
         out.resize(n);
@@ -50,7 +50,7 @@ WinResult<std::wstring> expand_environment(const std::wstring &text)
 
 WinResult<std::wstring> user_name()
 {
-    wchar_t buffer[257];   // UNLEN + 1
+    wchar_t buffer[257]; // UNLEN + 1
     DWORD n = DWORD(std::size(buffer));
     if (!GetUserNameW(buffer, &n))
         return last_error();
@@ -88,8 +88,8 @@ WinStatus open_with_shell(const std::wstring &target)
         return error_from(ERROR_INVALID_PARAMETER);
     // ShellExecuteW may start COM servers of shell extensions on this thread.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr,
-                                                                SW_SHOWNORMAL));
+    const auto result =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (SUCCEEDED(com))
         CoUninitialize();
     if (result <= 32)

@@ -36,7 +36,7 @@ bool import_job(ControllerFixture &f, const QString &path, bool watched)
         return f.import_files({path});
     QSignalSpy finished(&f.ctl(), &AppController::import_finished);
     if (f.ui().is_modified)
-        f.prompts.message_answers << 1;   // "No, descartar y cargar"
+        f.prompts.message_answers << 1; // "No, descartar y cargar"
     return f.ctl().handle_load_files({path}, false, true) && f.wait_for(finished);
 }
 
@@ -124,7 +124,7 @@ void TestNewJob::init()
 void TestNewJob::nextJobsProposalStartsAfresh_data()
 {
     QTest::addColumn<bool>("watched");
-    QTest::addColumn<bool>("onProposal");   // B arrives while A's proposal shows
+    QTest::addColumn<bool>("onProposal"); // B arrives while A's proposal shows
     QTest::newRow("by hand") << false << false;
     QTest::newRow("watched folder") << true << false;
     QTest::newRow("watched folder, while A's proposal shows") << true << true;
@@ -161,8 +161,8 @@ void TestNewJob::nextJobsProposalStartsAfresh()
     model->setIncludeTax(false);
 
     const QStringList a_texts = {QStringLiteral("Estudio Jurídico Muñoz"), QStringLiteral("contacto@munoz.pe"),
-                                 QStringLiteral("Muebles de oficina"), QStringLiteral("Oficina principal"),
-                                 QStringLiteral("Nombre sin guardar"), QStringLiteral("Condiciones sin guardar")};
+                                 QStringLiteral("Muebles de oficina"),     QStringLiteral("Oficina principal"),
+                                 QStringLiteral("Nombre sin guardar"),     QStringLiteral("Condiciones sin guardar")};
     QVERIFY(tab->type_into_view_field(QStringLiteral("clientName"), a_texts[0]));
     QVERIFY(tab->type_into_view_field(QStringLiteral("clientEmail"), a_texts[1]));
     QVERIFY(tab->type_into_view_field(QStringLiteral("projectName"), a_texts[2]));
@@ -181,18 +181,23 @@ void TestNewJob::nextJobsProposalStartsAfresh()
         f.ctl().handle_quote();
         page->show_proposal();
     }
-    QCOMPARE(tab->view_field_text(QStringLiteral("clientName")).value_or(QStringLiteral("<none>")), (QStringLiteral("Familia Orvanes")));
-    QCOMPARE(tab->view_field_text(QStringLiteral("clientEmail")).value_or(QStringLiteral("<none>")), (QStringLiteral("familia.orvanes@correo.pe")));
-    QCOMPARE(tab->view_field_text(QStringLiteral("projectName")).value_or(QStringLiteral("<none>")), (QStringLiteral("Diseño e Implementación de Cocina Integral")));
+    QCOMPARE(tab->view_field_text(QStringLiteral("clientName")).value_or(QStringLiteral("<none>")),
+             (QStringLiteral("Familia Orvanes")));
+    QCOMPARE(tab->view_field_text(QStringLiteral("clientEmail")).value_or(QStringLiteral("<none>")),
+             (QStringLiteral("familia.orvanes@correo.pe")));
+    QCOMPARE(tab->view_field_text(QStringLiteral("projectName")).value_or(QStringLiteral("<none>")),
+             (QStringLiteral("Diseño e Implementación de Cocina Integral")));
     QCOMPARE(tab->view_field_text(QStringLiteral("name_0")).value_or(QStringLiteral("<none>")), (QString()));
-    QCOMPARE(tab->view_field_text(QStringLiteral("companyName")).value_or(QStringLiteral("<none>")), (QStringLiteral("Carpintería Núñez")));
-    QCOMPARE(tab->view_field_text(QStringLiteral("bankName_0")).value_or(QStringLiteral("<none>")), (QStringLiteral("Banco de la Nación")));
+    QCOMPARE(tab->view_field_text(QStringLiteral("companyName")).value_or(QStringLiteral("<none>")),
+             (QStringLiteral("Carpintería Núñez")));
+    QCOMPARE(tab->view_field_text(QStringLiteral("bankName_0")).value_or(QStringLiteral("<none>")),
+             (QStringLiteral("Banco de la Nación")));
     QCOMPARE(model->area_model()->rowCount(), 1);
     QCOMPARE(model->notes(), saved_notes);
     QVERIFY(model->includeTax());
-    QCOMPARE(model->numero(), proposal::proposal_number(proposal::today().year(),
-                                                        proposal::proposal_sequence(numberA).value() + 1));
-    QVERIFY(f.ui().is_modified);   // B is a new, unsaved job
+    QCOMPARE(model->numero(),
+             proposal::proposal_number(proposal::today().year(), proposal::proposal_sequence(numberA).value() + 1));
+    QVERIFY(f.ui().is_modified); // B is a new, unsaved job
 
     QVERIFY(pdf_from_view(f, f.env.file(QStringLiteral("b.pdf"))));
     const QString pathB = f.env.file(QStringLiteral("b.dpro"));
@@ -218,7 +223,7 @@ void TestNewJob::newOrderFromEveryPage_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<bool>("modified");
-    QTest::addColumn<int>("answer");   // to "Cambios sin guardar": 0 "Sí", 1 "No", 2 "Cancelar"
+    QTest::addColumn<int>("answer"); // to "Cambios sin guardar": 0 "Sí", 1 "No", 2 "Cancelar"
     const std::pair<const char *, int> pages[] = {{"table", 0}, {"drawings", 1}, {"quotation", 2}};
     for (const auto &[name, page] : pages) {
         QTest::addRow("%s, modified, Sí", name) << page << true << 0;
@@ -237,8 +242,9 @@ void TestNewJob::newOrderFromEveryPage()
     QFETCH(bool, modified);
     QFETCH(int, answer);
     ControllerFixture f;
-    QVERIFY(f.import_files({job(f, QStringLiteral("ObraA"),
-                                {QStringLiteral("Melamina Blanca"), QStringLiteral("Melamina Blanca"), QStringLiteral("MDF")})}));
+    QVERIFY(f.import_files(
+        {job(f, QStringLiteral("ObraA"),
+             {QStringLiteral("Melamina Blanca"), QStringLiteral("Melamina Blanca"), QStringLiteral("MDF")})}));
     ProposalModel *model = f.ui().page_phase3->tab_externa->model;
     model->setClientName(QStringLiteral("Estudio Jurídico Muñoz"));
     const QString pathA = f.env.file(QStringLiteral("a.dpro"));
@@ -303,8 +309,9 @@ void TestNewJob::priceOnlyEditKeepsTheBoard()
     QuotationPhase *page = f.ui().page_phase3;
     PriceManager &prices = f.ctl().quotation_engine().price_manager;
     const QString board = QStringLiteral("Melamina Blanca 18mm");
-    QVERIFY(f.import_files({job(f, QStringLiteral("ObraA"), {QStringLiteral("Melamina Blanca"), QStringLiteral("melamina blanca")})}));
-    f.ctl().handle_quote();   // the fill registers both spellings, unpriced
+    QVERIFY(f.import_files(
+        {job(f, QStringLiteral("ObraA"), {QStringLiteral("Melamina Blanca"), QStringLiteral("melamina blanca")})}));
+    f.ctl().handle_quote(); // the fill registers both spellings, unpriced
     QVERIFY(prices.contains(board.toStdString()));
     QVERIFY(prices.contains("melamina blanca 18mm"));
 
@@ -343,7 +350,7 @@ void TestNewJob::priceOnlyEditKeepsTheBoard()
         const int r = row_of(d);
         if (r >= 0)
             shown = d.table->item(r, 1)->text() + QLatin1Char('|') + d.table->item(r, 2)->text() + QLatin1Char('|')
-                    + d.table->item(r, 3)->text();
+                + d.table->item(r, 3)->text();
         return int(QDialog::Rejected);
     };
     page->open_catalog();

@@ -89,7 +89,7 @@ struct OnlineFixture
     ScriptedPrompts prompts;
     platform::RecordingDesktop desktop;
     QDate today = QDate(2024, 3, 10);
-    QStringList order;            // "question" and "dialog" as they were shown
+    QStringList order; // "question" and "dialog" as they were shown
     QStringList dialog_titles;
     std::function<void(AnnouncementDialog &)> on_dialog;
     std::function<void(const MessageSpec &)> on_box;

@@ -92,7 +92,7 @@ void TestOnlineController::schedule()
     QVERIFY(save_local_data(store));
     const Json announcement_before = stored("last_announcement_check");
     vdlog::Capture log;
-    f.run_periodic_tasks();   // both answer 404
+    f.run_periodic_tasks(); // both answer 404
     QTEST(paths(f.server), "requested");
     for (const RecordedRequest &r : f.server.requests()) {
         QCOMPARE(r.method, QByteArray("GET"));
@@ -119,46 +119,74 @@ void TestOnlineController::updateQuestion_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("answer");
-    QTest::addColumn<QString>("question");   // empty: no question
+    QTest::addColumn<QString>("question"); // empty: no question
     QTest::addColumn<QString>("opened");
-    QTest::addColumn<QString>("alert");      // detail of the security alert
-    QTest::addColumn<QString>("warning");    // a log line fragment
+    QTest::addColumn<QString>("alert"); // detail of the security alert
+    QTest::addColumn<QString>("warning"); // a log line fragment
     const QString head = QStringLiteral("¡Nueva actualización (2.10.0)!\n\n");
     const QString tail = QStringLiteral("\n\n¿Descargar?");
     const int yes = int(QMessageBox::Yes);
     const auto newer = [](const char *url) -> QByteArray {
         return QByteArray(R"({"version": "2.10.0", "url_descarga": ")") + url + QByteArray(R"("})");
     };
-    QTest::newRow("no version") << QByteArray(R"({"changelog": "x"})") << yes << "" << "" << "" << "";
-    QTest::newRow("same version") << QByteArray(R"({"version": "2.4.0"})") << yes << "" << "" << "" << "";
+    QTest::newRow("no version") << QByteArray(R"({"changelog": "x"})") << yes << ""
+                                << ""
+                                << ""
+                                << "";
+    QTest::newRow("same version") << QByteArray(R"({"version": "2.4.0"})") << yes << ""
+                                  << ""
+                                  << ""
+                                  << "";
     QTest::newRow("changelog, No") << QByteArray(R"({"version": "2.10.0", "changelog": "Mejoras", )"
                                                  R"("url_descarga": "https://allowed.com/d"})")
-                                   << int(QMessageBox::No) << head + QStringLiteral("Mejoras") + tail << "" << ""
+                                   << int(QMessageBox::No) << head + QStringLiteral("Mejoras") + tail << ""
+                                   << ""
                                    << "";
-    QTest::newRow("no changelog, closed") << newer("https://allowed.com/d") << -1 << head + tail << "" << "" << "";
+    QTest::newRow("no changelog, closed") << newer("https://allowed.com/d") << -1 << head + tail << ""
+                                          << ""
+                                          << "";
     QTest::newRow("Yes, allowed link") << newer("https://allowed.com/setup.exe") << yes << head + tail
-                                       << "https://allowed.com/setup.exe" << "" << "";
+                                       << "https://allowed.com/setup.exe"
+                                       << ""
+                                       << "";
     QTest::newRow("Yes, no link") << QByteArray(R"({"version": "2.10.0"})") << yes << head + tail << ""
-                                  << "Protocolo inseguro detectado (No es HTTPS)." << "";
+                                  << "Protocolo inseguro detectado (No es HTTPS)."
+                                  << "";
     QTest::newRow("Yes, http") << newer("http://allowed.com/setup.exe") << yes << head + tail << ""
-                               << "Protocolo inseguro detectado (No es HTTPS)." << "";
+                               << "Protocolo inseguro detectado (No es HTTPS)."
+                               << "";
     QTest::newRow("Yes, another host") << newer("https://descargas.example/setup.exe") << yes << head + tail << ""
-                                       << "Dominio no autorizado: descargas.example" << "";
+                                       << "Dominio no autorizado: descargas.example"
+                                       << "";
     QTest::newRow("Yes, evilallowed.com") << newer("https://evilallowed.com/s") << yes << head + tail << ""
-                                          << "Dominio no autorizado: evilallowed.com" << "";
+                                          << "Dominio no autorizado: evilallowed.com"
+                                          << "";
     QTest::newRow("Yes, allowed.com.evil") << newer("https://allowed.com.evil/s") << yes << head + tail << ""
-                                           << "Dominio no autorizado: allowed.com.evil" << "";
-    QTest::newRow("Yes, backslash trick") << newer(R"(https://evil.example\\@allowed.com/s)") << yes << head + tail
-                                          << "" << "Enlace no válido." << "";
-    QTest::newRow("Yes, user information") << newer("https://ana@allowed.com/s") << yes << head + tail
-                                           << "https://ana@allowed.com/s" << "" << "";
+                                           << "Dominio no autorizado: allowed.com.evil"
+                                           << "";
+    QTest::newRow("Yes, backslash trick")
+        << newer(R"(https://evil.example\\@allowed.com/s)") << yes << head + tail << ""
+        << "Enlace no válido."
+        << "";
+    QTest::newRow("Yes, user information")
+        << newer("https://ana@allowed.com/s") << yes << head + tail << "https://ana@allowed.com/s"
+        << ""
+        << "";
     QTest::newRow("Yes, port") << newer("https://allowed.com:8443/s") << yes << head + tail
-                               << "https://allowed.com:8443/s" << "" << "";
-    QTest::newRow("beta version") << QByteArray(R"({"version": "2.5.0-beta"})") << yes << "" << "" << ""
+                               << "https://allowed.com:8443/s"
+                               << ""
+                               << "";
+    QTest::newRow("beta version") << QByteArray(R"({"version": "2.5.0-beta"})") << yes << ""
+                                  << ""
+                                  << ""
                                   << "Fallo al buscar actualizaciones en segundo plano: ";
-    QTest::newRow("not an object") << QByteArray(R"(["2.10.0"])") << yes << "" << "" << ""
+    QTest::newRow("not an object") << QByteArray(R"(["2.10.0"])") << yes << ""
+                                   << ""
+                                   << ""
                                    << "Fallo al buscar actualizaciones en segundo plano: ";
-    QTest::newRow("not JSON") << QByteArray("<html>") << yes << "" << "" << ""
+    QTest::newRow("not JSON") << QByteArray("<html>") << yes << ""
+                              << ""
+                              << ""
                               << "Fallo al buscar actualizaciones en segundo plano: ";
 }
 
@@ -189,7 +217,7 @@ void TestOnlineController::updateQuestion()
         QCOMPARE(f.prompts.boxes.first().text, question);
         QCOMPARE(f.prompts.boxes.first().standard_buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(f.prompts.boxes.first().default_standard, QMessageBox::NoButton);
-        QCOMPARE_JSON(date_while_asking, day(0));   // stored before the reply was handled
+        QCOMPARE_JSON(date_while_asking, day(0)); // stored before the reply was handled
     }
     QStringList urls;
     for (const QUrl &url : f.desktop.opened())
@@ -211,19 +239,18 @@ void TestOnlineController::updateQuestion()
 
 void TestOnlineController::announcement_data()
 {
-    QTest::addColumn<Json>("stored_id");      // "<absent>": none stored
+    QTest::addColumn<Json>("stored_id"); // "<absent>": none stored
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("shown");       // the dialog's title; empty: no dialog
+    QTest::addColumn<QString>("shown"); // the dialog's title; empty: no dialog
     QTest::addColumn<Json>("id_after");
     QTest::addColumn<bool>("date_written");
     const Json none("<absent>");
-    QTest::newRow("id 7 shown") << none << QByteArray(R"({"id": 7, "titulo": "Feria"})") << "Feria" << Json(7)
-                                << true;
+    QTest::newRow("id 7 shown") << none << QByteArray(R"({"id": 7, "titulo": "Feria"})") << "Feria" << Json(7) << true;
     QTest::newRow("same id again") << Json(7) << QByteArray(R"({"id": 7})") << "" << Json(7) << true;
-    QTest::newRow("text stored, number received") << Json("7") << QByteArray(R"({"id": 7})") << "Nuevo Comunicado"
-                                                  << Json(7) << true;
-    QTest::newRow("number stored, text received") << Json(7) << QByteArray(R"({"id": "7"})") << "Nuevo Comunicado"
-                                                  << Json("7") << true;
+    QTest::newRow("text stored, number received")
+        << Json("7") << QByteArray(R"({"id": 7})") << "Nuevo Comunicado" << Json(7) << true;
+    QTest::newRow("number stored, text received")
+        << Json(7) << QByteArray(R"({"id": "7"})") << "Nuevo Comunicado" << Json("7") << true;
     QTest::newRow("title not a text") << none << QByteArray(R"({"id": "a1", "titulo": null})") << "Nuevo Comunicado"
                                       << Json("a1") << true;
     QTest::newRow("missing id") << none << QByteArray(R"({"titulo": "x"})") << "" << none << false;
@@ -252,7 +279,7 @@ void TestOnlineController::announcement()
 
     QCOMPARE(f.dialog_titles, shown.isEmpty() ? QStringList() : QStringList{shown});
     if (!shown.isEmpty())
-        QCOMPARE_JSON(id_while_open, stored_id);   // written only after the dialog has closed
+        QCOMPARE_JSON(id_while_open, stored_id); // written only after the dialog has closed
     QCOMPARE_JSON(stored("last_read_announcement_id"), id_after);
     QCOMPARE_JSON(stored("last_announcement_check"), date_written ? day(0) : day(-30));
     QVERIFY(!f.ctl->_showing_popup);
@@ -278,14 +305,20 @@ void TestOnlineController::popupsTakeTurns()
             emit f.ctl->orchestrator_signals().announcement_available(announcement);
         else
             emit f.ctl->orchestrator_signals().update_available(version);
-        QTest::qWait(300);   // several retries
+        QTest::qWait(300); // several retries
         seen_while_open = f.order;
     };
     if (question_first) {
-        f.on_box = [&](const MessageSpec &) { if (seen_while_open.isEmpty()) second_arrives(); };
+        f.on_box = [&](const MessageSpec &) {
+            if (seen_while_open.isEmpty())
+                second_arrives();
+        };
         emit f.ctl->orchestrator_signals().update_available(version);
     } else {
-        f.on_dialog = [&](AnnouncementDialog &) { if (seen_while_open.isEmpty()) second_arrives(); };
+        f.on_dialog = [&](AnnouncementDialog &) {
+            if (seen_while_open.isEmpty())
+                second_arrives();
+        };
         emit f.ctl->orchestrator_signals().announcement_available(announcement);
     }
     const QString first = question_first ? QStringLiteral("question") : QStringLiteral("dialog");
@@ -293,7 +326,7 @@ void TestOnlineController::popupsTakeTurns()
     QCOMPARE(seen_while_open, QStringList{first});
     QTRY_COMPARE_WITH_TIMEOUT(f.order, (QStringList{first, second}), 5000);
     QTest::qWait(200);
-    QCOMPARE(f.order.size(), 2);   // each shown once
+    QCOMPARE(f.order.size(), 2); // each shown once
     QCOMPARE_JSON(stored("last_read_announcement_id"), Json(11));
 }
 

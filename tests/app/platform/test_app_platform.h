@@ -1,7 +1,9 @@
 #pragma once
 #include <QObject>
 
-namespace platform { class RecordingDesktop; }
+namespace platform {
+class RecordingDesktop;
+}
 
 class TestPolyboardHandler : public QObject
 {

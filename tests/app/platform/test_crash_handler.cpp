@@ -21,7 +21,7 @@ void TestCrashHandler::run_process_exit_codes_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("code");
-    QTest::addColumn<QStringList>("expected");   // lines in order, the final line last
+    QTest::addColumn<QStringList>("expected"); // lines in order, the final line last
     QTest::newRow("normal end") << QStringLiteral("normal") << 0 << QStringList{};
     QTest::newRow("hand-over") << QStringLiteral("exit") << 0 << QStringList{};
     QTest::newRow("error while building")
@@ -65,11 +65,13 @@ void TestCrashHandler::error_in_an_event_handler_shows_the_box_and_the_loop_goes
     QTRY_VERIFY(later);
     const QList<QStringList> shown = m_desktop.error_boxes();
     QCOMPARE(shown.size(), boxes + 1);
-    QCOMPARE(shown.last(), (QStringList{QStringLiteral("VA Dovada - Crash Report"),
-                                        QStringLiteral("VA Dovada encontró un error crítico:\nbotón roto\n\n"
-                                                       "Revisa vadovada_app.log en AppData.")}));
-    QVERIFY(capture.lines().contains(QStringLiteral("CRITICAL - Excepción NO CAPTURADA en el Hilo Principal (Event Loop):\n"
-                                                    "Traceback: std::runtime_error: botón roto")));
+    QCOMPARE(shown.last(),
+             (QStringList{QStringLiteral("VA Dovada - Crash Report"),
+                          QStringLiteral("VA Dovada encontró un error crítico:\nbotón roto\n\n"
+                                         "Revisa vadovada_app.log en AppData.")}));
+    QVERIFY(
+        capture.lines().contains(QStringLiteral("CRITICAL - Excepción NO CAPTURADA en el Hilo Principal (Event Loop):\n"
+                                                "Traceback: std::runtime_error: botón roto")));
 
     // A button's handler, and the window keeps working afterwards.
     QPushButton button(QStringLiteral("Exportar"));
@@ -115,7 +117,7 @@ void TestCrashHandler::fatal_signal_writes_the_crash_file()
     const QByteArray text = crash.readAll();
     QVERIFY2(text.startsWith("Fatal fault: SIGSEGV (signal 11)"), text.constData());
     QVERIFY2(text.contains("Current thread "), text.constData());
-    QVERIFY2(text.contains("platform_instance_helper("), text.constData());   // the faulting stack, with symbols
+    QVERIFY2(text.contains("platform_instance_helper("), text.constData()); // the faulting stack, with symbols
     // Nothing reaches the log after the fault.
     const QString out = QString::fromUtf8(helper.readAllStandardOutput());
     QVERIFY(!out.contains(QStringLiteral("FIN DE LA EJECUCIÓN")));
@@ -123,18 +125,18 @@ void TestCrashHandler::fatal_signal_writes_the_crash_file()
 
 void TestCrashHandler::resource_bundle_registration_data()
 {
-    QTest::addColumn<QString>("beside");     // bundle copied beside the program ("" = none)
-    QTest::addColumn<QString>("in_src");     // bundle copied to src/resources.rcc ("" = none)
+    QTest::addColumn<QString>("beside"); // bundle copied beside the program ("" = none)
+    QTest::addColumn<QString>("in_src"); // bundle copied to src/resources.rcc ("" = none)
     QTest::addColumn<QString>("registered"); // relative path offered, "" when registration fails
     QTest::addColumn<bool>("alert");
     // The bundle without the view goes first: registered bundles stay in the process.
-    QTest::newRow("bundle without the QML view") << QStringLiteral(VD_TINY_RCC) << QString()
-                                                 << QStringLiteral("resources.rcc") << true;
+    QTest::newRow("bundle without the QML view")
+        << QStringLiteral(VD_TINY_RCC) << QString() << QStringLiteral("resources.rcc") << true;
     QTest::newRow("no bundle at all") << QString() << QString() << QString() << false;
-    QTest::newRow("only src/resources.rcc") << QString() << QStringLiteral(VD_REAL_RCC)
-                                            << QStringLiteral("src/resources.rcc") << false;
-    QTest::newRow("beside the program wins") << QStringLiteral(VD_REAL_RCC) << QStringLiteral(VD_TINY_RCC)
-                                             << QStringLiteral("resources.rcc") << false;
+    QTest::newRow("only src/resources.rcc")
+        << QString() << QStringLiteral(VD_REAL_RCC) << QStringLiteral("src/resources.rcc") << false;
+    QTest::newRow("beside the program wins")
+        << QStringLiteral(VD_REAL_RCC) << QStringLiteral(VD_TINY_RCC) << QStringLiteral("resources.rcc") << false;
 }
 
 void TestCrashHandler::resource_bundle_registration()
@@ -159,14 +161,17 @@ void TestCrashHandler::resource_bundle_registration()
     const QStringList lines = capture.lines();
     if (registered.isEmpty()) {
         QCOMPARE(offered, base + QStringLiteral("/src/resources.rcc"));
-        QCOMPARE(lines, QStringList{QStringLiteral("ERROR - ¡Error crítico! No se pudo registrar el archivo binario de recursos en: ")
-                                    + base + QStringLiteral("/src/resources.rcc")});
+        QCOMPARE(lines,
+                 QStringList{
+                     QStringLiteral("ERROR - ¡Error crítico! No se pudo registrar el archivo binario de recursos en: ")
+                     + base + QStringLiteral("/src/resources.rcc")});
         return;
     }
     QCOMPARE(offered, base + u'/' + registered);
     QCOMPARE(lines.value(0), QStringLiteral("INFO - Recursos QML registrados exitosamente en memoria."));
-    const QString alert_line = QStringLiteral("ERROR - ¡Alerta! El archivo :/src/qml/MainView.qml no se encuentra en el "
-                                              "sistema virtual de Qt. Revisa tu archivo .qrc");
+    const QString alert_line =
+        QStringLiteral("ERROR - ¡Alerta! El archivo :/src/qml/MainView.qml no se encuentra en el "
+                       "sistema virtual de Qt. Revisa tu archivo .qrc");
     QCOMPARE(lines.contains(alert_line), alert);
     QCOMPARE(lines.size(), alert ? 2 : 1);
 }
@@ -174,8 +179,8 @@ void TestCrashHandler::resource_bundle_registration()
 void TestCrashHandler::log_is_opened_in_the_local_data_folder_and_appended()
 {
     TestEnv env;
-    const QString expected = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
-                             + QStringLiteral("/vadovada_app.log");
+    const QString expected =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/vadovada_app.log");
     QVERIFY(expected.startsWith(env.file(QStringLiteral("home"))));
     QVERIFY(!QFile::exists(expected));
     for (int run = 0; run < 2; ++run) {
@@ -187,7 +192,7 @@ void TestCrashHandler::log_is_opened_in_the_local_data_folder_and_appended()
     QFile log(expected);
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = log.readAll().split('\n');
-    QCOMPARE(lines.size(), 3);   // two runs appended, each line ended
+    QCOMPARE(lines.size(), 3); // two runs appended, each line ended
     QVERIFY(lines[0].endsWith(" - INFO - === INICIANDO VA DOVADA ==="));
     QVERIFY(lines[1].endsWith(" - INFO - === INICIANDO VA DOVADA ==="));
     vdlog::set_stdout_enabled(true);

@@ -72,7 +72,7 @@ void TestEntry::second_start_hands_over_and_exits_0()
     qint64 pid = 0;
     QCOMPARE(run_second(kProgram, &pid), 0);
     QVERIFY(first.process.waitForFinished(10000));
-    QCOMPARE(first.process.exitCode(), 0);   // it got WAKE_UP
+    QCOMPARE(first.process.exitCode(), 0); // it got WAKE_UP
 
     const QStringList lines = read_lines(log_path(env));
     QVERIFY(!lines.isEmpty());
@@ -80,7 +80,8 @@ void TestEntry::second_start_hands_over_and_exits_0()
     QVERIFY(all.contains(QStringLiteral(" - INFO - Recursos QML registrados exitosamente en memoria.")));
     QVERIFY(!all.contains(QStringLiteral("¡Alerta!")));
     QVERIFY(all.contains(QStringLiteral(" - INFO - === INICIANDO VA DOVADA ===")));
-    QVERIFY(all.contains(QStringLiteral(" - INFO - Instancia ya abierta detectada. Enviando señal WAKE_UP y cerrando...")));
+    QVERIFY(
+        all.contains(QStringLiteral(" - INFO - Instancia ya abierta detectada. Enviando señal WAKE_UP y cerrando...")));
     QVERIFY(lines.last().endsWith(QStringLiteral(" - INFO - === FIN DE LA EJECUCIÓN ===")));
     // Its own crash file, empty after an uneventful run.
     const QFileInfo crash(env.file(QStringLiteral("tmp/vadovada_crash_c++_%1.log").arg(pid)));
@@ -125,11 +126,14 @@ void TestEntry::the_program_wakes_itself()
     QVERIFY(first.waitForStarted());
     QElapsedTimer t;
     t.start();
-    while (!read_lines(log_path(env)).join(u'\n').contains(QStringLiteral("Servidor IPC escuchando en: ")) && t.elapsed() < 15000)
+    while (!read_lines(log_path(env)).join(u'\n').contains(QStringLiteral("Servidor IPC escuchando en: "))
+           && t.elapsed() < 15000)
         QTest::qWait(50);
     QCOMPARE(run_second(kProgram), 0);
     t.restart();
-    while (!read_lines(log_path(env)).join(u'\n').contains(QStringLiteral("Señal WAKE_UP recibida desde una segunda instancia."))
+    while (!read_lines(log_path(env))
+                .join(u'\n')
+                .contains(QStringLiteral("Señal WAKE_UP recibida desde una segunda instancia."))
            && t.elapsed() < 5000)
         QTest::qWait(50);
     const QString all = read_lines(log_path(env)).join(u'\n');

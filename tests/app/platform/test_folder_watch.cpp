@@ -51,15 +51,17 @@ void write_file(const QString &path)
 
 void TestFolderWatch::folder_resolution_data()
 {
-    QTest::addColumn<QString>("settings");   // %1 = test root
+    QTest::addColumn<QString>("settings"); // %1 = test root
     QTest::addColumn<QString>("expected");
     QTest::newRow("no choice") << QStringLiteral("{}") << QStringLiteral("%1/docs/TornalyStudio");
-    QTest::newRow("chosen, parent exists")
-        << QStringLiteral(R"({"watchdog_custom_path": "%1/base/TornalyStudio"})") << QStringLiteral("%1/base/TornalyStudio");
-    QTest::newRow("chosen, parent gone")
-        << QStringLiteral(R"({"watchdog_custom_path": "%1/gone/TornalyStudio"})") << QStringLiteral("%1/docs/TornalyStudio");
-    QTest::newRow("empty choice") << QStringLiteral(R"({"watchdog_custom_path": ""})") << QStringLiteral("%1/docs/TornalyStudio");
-    QTest::newRow("not a text") << QStringLiteral(R"({"watchdog_custom_path": 5})") << QStringLiteral("%1/docs/TornalyStudio");
+    QTest::newRow("chosen, parent exists") << QStringLiteral(R"({"watchdog_custom_path": "%1/base/TornalyStudio"})")
+                                           << QStringLiteral("%1/base/TornalyStudio");
+    QTest::newRow("chosen, parent gone") << QStringLiteral(R"({"watchdog_custom_path": "%1/gone/TornalyStudio"})")
+                                         << QStringLiteral("%1/docs/TornalyStudio");
+    QTest::newRow("empty choice") << QStringLiteral(R"({"watchdog_custom_path": ""})")
+                                  << QStringLiteral("%1/docs/TornalyStudio");
+    QTest::newRow("not a text") << QStringLiteral(R"({"watchdog_custom_path": 5})")
+                                << QStringLiteral("%1/docs/TornalyStudio");
 }
 
 void TestFolderWatch::folder_resolution()
@@ -70,10 +72,13 @@ void TestFolderWatch::folder_resolution()
     QDir().mkpath(env.file(QStringLiteral("base")));
     const QString text = QString(settings).replace(QStringLiteral("%1"), env.root());
     const Json json = Json::parse(text.toStdString());
-    QCOMPARE(watchdog_folder(json, env.file(QStringLiteral("docs"))), QString(expected).replace(QStringLiteral("%1"), env.root()));
+    QCOMPARE(watchdog_folder(json, env.file(QStringLiteral("docs"))),
+             QString(expected).replace(QStringLiteral("%1"), env.root()));
     // The user's Documents folder is the default otherwise.
-    QCOMPARE(watchdog_folder(Json::object()), QDir(env.file(QStringLiteral("home/Documents"))).filePath(QStringLiteral("TornalyStudio")));
-    QCOMPARE(watchdog_folder_for_base(env.root() + QStringLiteral("/base/")), env.root() + QStringLiteral("/base/TornalyStudio"));
+    QCOMPARE(watchdog_folder(Json::object()),
+             QDir(env.file(QStringLiteral("home/Documents"))).filePath(QStringLiteral("TornalyStudio")));
+    QCOMPARE(watchdog_folder_for_base(env.root() + QStringLiteral("/base/")),
+             env.root() + QStringLiteral("/base/TornalyStudio"));
 }
 
 void TestFolderWatch::creation_codes_data()
@@ -127,8 +132,8 @@ void TestFolderWatch::report_in_a_new_sub_folder_is_reported()
     write_file(fresh);
     QVERIFY2(reports.wait_for(fresh), qPrintable(reports.get().join(u'\n')));
     QTest::qWait(200);
-    QCOMPARE(reports.get().count(fresh), 1);      // one write, one event (2.0 s rule)
-    QVERIFY(!reports.get().contains(seeded));     // a report present at the start waits for a rewrite
+    QCOMPARE(reports.get().count(fresh), 1); // one write, one event (2.0 s rule)
+    QVERIFY(!reports.get().contains(seeded)); // a report present at the start waits for a rewrite
 
     QVERIFY(watch.value()->stop_and_wait(2000));
     QVERIFY(!watch.value()->is_alive());
@@ -149,8 +154,10 @@ void TestFolderWatch::a_new_watch_runs_beside_the_old()
     TestEnv env;
     platform::RecordingDesktop desktop;
     Reports reports;
-    auto old_watch = start_folder_watch(env.file(QStringLiteral("a/TornalyStudio")), desktop, [&](const QString &p) { reports.add(p); });
-    auto new_watch = start_folder_watch(env.file(QStringLiteral("b/TornalyStudio")), desktop, [&](const QString &p) { reports.add(p); });
+    auto old_watch = start_folder_watch(env.file(QStringLiteral("a/TornalyStudio")), desktop,
+                                        [&](const QString &p) { reports.add(p); });
+    auto new_watch = start_folder_watch(env.file(QStringLiteral("b/TornalyStudio")), desktop,
+                                        [&](const QString &p) { reports.add(p); });
     QVERIFY(old_watch.ok() && new_watch.ok());
     QVERIFY(old_watch.value()->is_alive() && new_watch.value()->is_alive());
     QVERIFY(old_watch.value()->stop_and_wait(2000));

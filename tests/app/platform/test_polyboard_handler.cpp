@@ -17,8 +17,8 @@ void run_steps(const QStringList &steps)
     double now = 0;
     QHash<QString, double> mtimes;
     QStringList reported;
-    PolyboardHandler handler([&](const QString &p) { reported.append(p); },
-                             QStringLiteral("/no/existe"), [&] { return now; },
+    PolyboardHandler handler([&](const QString &p) { reported.append(p); }, QStringLiteral("/no/existe"),
+                             [&] { return now; },
                              [&](const QString &p) -> std::optional<double> {
                                  const double m = mtimes.value(p, -1);
                                  return m < 0 ? std::nullopt : std::optional<double>(m);
@@ -53,23 +53,23 @@ void TestPolyboardHandler::filter_rules_data()
     const QString R = QStringLiteral("reporte general zq.txt");
     QTest::addColumn<QStringList>("steps");
     QTest::newRow("new report") << QStringList{QStringLiteral("0,100,") + R + QStringLiteral(",1")};
-    QTest::newRow("burst of one write gives one event")
-        << QStringList{QStringLiteral("0,100,") + R + QStringLiteral(",1"), QStringLiteral("0.5,101,") + R + QStringLiteral(",0"),
-                       QStringLiteral("1.99,102,") + R + QStringLiteral(",0"), QStringLiteral("2.0,103,") + R + QStringLiteral(",1")};
-    QTest::newRow("unchanged mtime never passes")
-        << QStringList{QStringLiteral("0,100,") + R + QStringLiteral(",1"), QStringLiteral("10,100,") + R + QStringLiteral(",0")};
-    QTest::newRow("older mtime never passes")
-        << QStringList{QStringLiteral("0,100,") + R + QStringLiteral(",1"), QStringLiteral("10,99.5,") + R + QStringLiteral(",0")};
+    QTest::newRow("burst of one write gives one event") << QStringList{
+        QStringLiteral("0,100,") + R + QStringLiteral(",1"), QStringLiteral("0.5,101,") + R + QStringLiteral(",0"),
+        QStringLiteral("1.99,102,") + R + QStringLiteral(",0"), QStringLiteral("2.0,103,") + R + QStringLiteral(",1")};
+    QTest::newRow("unchanged mtime never passes") << QStringList{QStringLiteral("0,100,") + R + QStringLiteral(",1"),
+                                                                 QStringLiteral("10,100,") + R + QStringLiteral(",0")};
+    QTest::newRow("older mtime never passes") << QStringList{QStringLiteral("0,100,") + R + QStringLiteral(",1"),
+                                                             QStringLiteral("10,99.5,") + R + QStringLiteral(",0")};
     QTest::newRow("name compared in lower case") << QStringList{QStringLiteral("0,100,Reporte General ZQ.TXT,1")};
     QTest::newRow("report in a sub-folder") << QStringList{QStringLiteral("0,100,a/b/c/") + R + QStringLiteral(",1")};
     QTest::newRow("other names never trigger")
         << QStringList{QStringLiteral("0,100,otro.txt,0"), QStringLiteral("5,200,otro.txt,0"),
                        QStringLiteral("6,200,reporte general zq.txt.bak,0"), QStringLiteral("7,200,x.cix,0")};
-    QTest::newRow("unreadable mtime is dropped and not stored")
-        << QStringList{QStringLiteral("0,-1,") + R + QStringLiteral(",0"), QStringLiteral("0.1,100,") + R + QStringLiteral(",1")};
+    QTest::newRow("unreadable mtime is dropped and not stored") << QStringList{
+        QStringLiteral("0,-1,") + R + QStringLiteral(",0"), QStringLiteral("0.1,100,") + R + QStringLiteral(",1")};
     QTest::newRow("folders are dropped") << QStringList{QStringLiteral("0,100,dir:") + R + QStringLiteral(",0")};
-    QTest::newRow("two paths are independent")
-        << QStringList{QStringLiteral("0,100,a/") + R + QStringLiteral(",1"), QStringLiteral("0.5,100,b/") + R + QStringLiteral(",1")};
+    QTest::newRow("two paths are independent") << QStringList{QStringLiteral("0,100,a/") + R + QStringLiteral(",1"),
+                                                              QStringLiteral("0.5,100,b/") + R + QStringLiteral(",1")};
 }
 
 void TestPolyboardHandler::filter_rules()
@@ -93,17 +93,17 @@ void TestPolyboardHandler::seeded_report_passes_only_when_rewritten()
     double now = 1000;
     double report_mtime = 50;
     QStringList reported;
-    PolyboardHandler handler([&](const QString &p) { reported.append(p); }, root + QStringLiteral("/"),
-                             [&] { return now; },
-                             [&](const QString &p) -> std::optional<double> { return p == report ? report_mtime : 10.0; });
+    PolyboardHandler handler(
+        [&](const QString &p) { reported.append(p); }, root + QStringLiteral("/"), [&] { return now; },
+        [&](const QString &p) -> std::optional<double> { return p == report ? report_mtime : 10.0; });
     // Every file present at the start is seeded, under any name, in the observer's path form.
     QCOMPARE(handler.last_processed().size(), 2);
     QVERIFY(handler.last_processed().contains(report));
     QVERIFY(handler.last_processed().contains(other));
 
-    now = 1005;   // touched without a newer modification time
+    now = 1005; // touched without a newer modification time
     QVERIFY(!handler._process_event({false, report}));
-    report_mtime = 60;   // rewritten, but within 2 s of the start
+    report_mtime = 60; // rewritten, but within 2 s of the start
     now = 1001;
     QVERIFY(!handler._process_event({false, report}));
     now = 1002.5;
@@ -116,11 +116,13 @@ void TestPolyboardHandler::accepted_report_is_logged_with_the_account_masked()
 {
     vdlog::Capture capture;
     double now = 0;
-    PolyboardHandler handler({}, QStringLiteral("/no/existe"), [&] { return now; },
-                             [](const QString &) -> std::optional<double> { return 1.0; });
-    QVERIFY(handler._process_event({false, QStringLiteral("/home/maria/Documents/TornalyStudio/reporte general zq.txt")}));
-    QVERIFY(capture.contains(
-        QStringLiteral("INFO - Watchdog detectó el Reporte Maestro ZQ: /home/***/Documents/TornalyStudio/reporte general zq.txt")));
+    PolyboardHandler handler(
+        {}, QStringLiteral("/no/existe"), [&] { return now; },
+        [](const QString &) -> std::optional<double> { return 1.0; });
+    QVERIFY(
+        handler._process_event({false, QStringLiteral("/home/maria/Documents/TornalyStudio/reporte general zq.txt")}));
+    QVERIFY(capture.contains(QStringLiteral(
+        "INFO - Watchdog detectó el Reporte Maestro ZQ: /home/***/Documents/TornalyStudio/reporte general zq.txt")));
     // Real modification times come from the file, with sub-second precision.
     QVERIFY(!PolyboardHandler::file_mtime(QStringLiteral("/no/existe/x")).has_value());
     QVERIFY(PolyboardHandler::file_mtime(QStringLiteral("/proc/self/status")).has_value());

@@ -54,8 +54,10 @@ QStringList log_lines(const QString &path)
 
 void TestSingleInstance::names_carry_the_user()
 {
-    QCOMPARE(SingleInstance::server_name_for(QStringLiteral("ana")), QStringLiteral("VADovada_SingleInstance_Pipe_ana"));
-    QCOMPARE(SingleInstance::mutex_name_for(QStringLiteral("ana")), QStringLiteral("VADovada_SingleInstance_Mutex_ana"));
+    QCOMPARE(SingleInstance::server_name_for(QStringLiteral("ana")),
+             QStringLiteral("VADovada_SingleInstance_Pipe_ana"));
+    QCOMPARE(SingleInstance::mutex_name_for(QStringLiteral("ana")),
+             QStringLiteral("VADovada_SingleInstance_Mutex_ana"));
     TestEnv env;
     env.set("USER", QStringLiteral("taller"));
     SingleInstance single(nullptr);
@@ -70,7 +72,8 @@ void TestSingleInstance::second_start_wakes_the_first()
     SingleInstance first(nullptr, user);
     QCOMPARE(first.check(), SingleInstance::Outcome::Primary);
     QVERIFY(first.holds_lock());
-    QVERIFY(capture.contains(QStringLiteral("INFO - Servidor IPC escuchando en: VADovada_SingleInstance_Pipe_") + user));
+    QVERIFY(
+        capture.contains(QStringLiteral("INFO - Servidor IPC escuchando en: VADovada_SingleInstance_Pipe_") + user));
     QVERIFY(!capture.contains(QStringLiteral("Limpiando crash previo")));
     // Served with user-only access.
     const QFile::Permissions perms = QFileInfo(socket_path(first.server_name())).permissions();
@@ -83,12 +86,14 @@ void TestSingleInstance::second_start_wakes_the_first()
     QCOMPARE(second.check(), SingleInstance::Outcome::HandedOver);
     QVERIFY(t.elapsed() < 1000);
     QVERIFY(!second.holds_lock());
-    QVERIFY(capture.contains(QStringLiteral("INFO - Instancia ya abierta detectada. Enviando señal WAKE_UP y cerrando...")));
+    QVERIFY(capture.contains(
+        QStringLiteral("INFO - Instancia ya abierta detectada. Enviando señal WAKE_UP y cerrando...")));
     QVERIFY(woken.wait(2000));
     QVERIFY(capture.contains(QStringLiteral("INFO - Señal WAKE_UP recibida desde una segunda instancia.")));
 
     // After the first ends, the next start runs as the instance without a crash warning.
-    const QString lock_file = QDir(QDir::tempPath()).filePath(SingleInstance::mutex_name_for(user) + QStringLiteral(".lock"));
+    const QString lock_file =
+        QDir(QDir::tempPath()).filePath(SingleInstance::mutex_name_for(user) + QStringLiteral(".lock"));
     QVERIFY(QFile::exists(lock_file));
     first.release();
     QVERIFY(!QFile::exists(lock_file));
@@ -146,9 +151,9 @@ void TestSingleInstance::a_silent_client_never_blocks_the_gui_thread()
     QVERIFY(client.waitForConnected(1000));
     QElapsedTimer t;
     t.start();
-    QVERIFY(closed.wait(3000));                 // the first closes it after 1000 ms
+    QVERIFY(closed.wait(3000)); // the first closes it after 1000 ms
     QVERIFY(t.elapsed() >= 800);
-    QVERIFY2(ticks >= 30, qPrintable(QString::number(ticks)));   // the event loop ran all along
+    QVERIFY2(ticks >= 30, qPrintable(QString::number(ticks))); // the event loop ran all along
 }
 
 void TestSingleInstance::stale_lock_is_a_previous_crash()
@@ -160,7 +165,8 @@ void TestSingleInstance::stale_lock_is_a_previous_crash()
     if (child == 0)
         ::_exit(0);
     ::waitpid(child, nullptr, 0);
-    const QString lock_file = QDir(QDir::tempPath()).filePath(SingleInstance::mutex_name_for(user) + QStringLiteral(".lock"));
+    const QString lock_file =
+        QDir(QDir::tempPath()).filePath(SingleInstance::mutex_name_for(user) + QStringLiteral(".lock"));
     write_lock(lock_file, child, "vadovada");
     // The dead instance's socket file is still there.
     QFile leftover(socket_path(SingleInstance::server_name_for(user)));
@@ -169,7 +175,8 @@ void TestSingleInstance::stale_lock_is_a_previous_crash()
 
     SingleInstance single(nullptr, user);
     QCOMPARE(single.check(), SingleInstance::Outcome::Primary);
-    QVERIFY(capture.contains(QStringLiteral("WARNING - El Mutex existe pero el servidor no respondió. Limpiando crash previo...")));
+    QVERIFY(capture.contains(
+        QStringLiteral("WARNING - El Mutex existe pero el servidor no respondió. Limpiando crash previo...")));
     QVERIFY(capture.contains(QStringLiteral("INFO - Servidor IPC escuchando en: ")));
     QVERIFY(single.holds_lock());
 }
@@ -180,10 +187,11 @@ void TestSingleInstance::live_instance_that_does_not_answer_is_left_alone()
     vdlog::Capture capture;
     const QString user = unique_user();
     const qint64 live = qint64(::getppid());
-    const QString lock_file = QDir(QDir::tempPath()).filePath(SingleInstance::mutex_name_for(user) + QStringLiteral(".lock"));
+    const QString lock_file =
+        QDir(QDir::tempPath()).filePath(SingleInstance::mutex_name_for(user) + QStringLiteral(".lock"));
     write_lock(lock_file, live, comm_of(live));
     const QString sock = socket_path(SingleInstance::server_name_for(user));
-    QFile busy(sock);   // something that does not answer
+    QFile busy(sock); // something that does not answer
     QVERIFY(busy.open(QIODevice::WriteOnly));
     busy.close();
 
@@ -194,14 +202,14 @@ void TestSingleInstance::live_instance_that_does_not_answer_is_left_alone()
     QVERIFY(t.elapsed() >= 1400 && t.elapsed() < 3000);
     QVERIFY(capture.contains(QStringLiteral("INFO - Instancia ya abierta detectada, pero no respondió. Cerrando...")));
     QVERIFY(!capture.contains(QStringLiteral("Servidor IPC escuchando")));
-    QVERIFY(QFile::exists(sock));               // the live instance's server is not removed
+    QVERIFY(QFile::exists(sock)); // the live instance's server is not removed
     QVERIFY(!single.holds_lock());
     QVERIFY(single.local_server() == nullptr);
 }
 
 void TestSingleInstance::two_processes()
 {
-    TestEnv env;   // both processes share this TMPDIR (the socket and the lock live there)
+    TestEnv env; // both processes share this TMPDIR (the socket and the lock live there)
     QProcess first;
     first.start(QStringLiteral(VD_INSTANCE_HELPER), {QStringLiteral("first")});
     QVERIFY(first.waitForStarted());
@@ -238,6 +246,7 @@ void TestSingleInstance::two_processes()
         const QStringList lines = log_lines(env.file(QStringLiteral("tmp/") + name));
         QVERIFY(lines.last().endsWith(QStringLiteral("=== FIN DE LA EJECUCIÓN ===")));
         if (name != QStringLiteral("helper_%1.log").arg(first_pid))
-            QVERIFY(lines.join(u'\n').contains(QStringLiteral("Instancia ya abierta detectada. Enviando señal WAKE_UP y cerrando...")));
+            QVERIFY(lines.join(u'\n').contains(
+                QStringLiteral("Instancia ya abierta detectada. Enviando señal WAKE_UP y cerrando...")));
     }
 }

@@ -59,7 +59,10 @@ Pieza enriched(const QByteArray &content, const QString &mat = QStringLiteral("M
     return p;
 }
 
-QByteArray dump(const Json &j) { return QByteArray::fromStdString(j.dump()); }
+QByteArray dump(const Json &j)
+{
+    return QByteArray::fromStdString(j.dump());
+}
 
 } // namespace
 
@@ -191,10 +194,9 @@ void TestCix::defaults()
 {
     // No panel size, a route without DP, an arc without DIR, a saw cut without
     // DP and AZ on the "Chaflan" layer (so no groove), a bore without DP and DIA.
-    const Pieza p = enriched(cix_text({"NAME=ROUT\nLAY=\"Otra\"", "NAME=START_POINT\nX=1\nY=2",
-                                  "NAME=ARC_EPCE\nXE=3\nYE=4\nXC=5\nYC=6", "NAME=ENDPATH",
-                                  "NAME=CUT_G\nLAY=\"Chaflan\"\nX=1\nY=1\nXE=1\nYE=300",
-                                  "NAME=BORE\nX=10\nY=20"}));
+    const Pieza p = enriched(
+        cix_text({"NAME=ROUT\nLAY=\"Otra\"", "NAME=START_POINT\nX=1\nY=2", "NAME=ARC_EPCE\nXE=3\nYE=4\nXC=5\nYC=6",
+                  "NAME=ENDPATH", "NAME=CUT_G\nLAY=\"Chaflan\"\nX=1\nY=1\nXE=1\nYE=300", "NAME=BORE\nX=10\nY=20"}));
     QCOMPARE(dump(p.datos_plano),
              QByteArray(R"({"lpx":0.0,"lpy":0.0,"lpz":18.0,"cortes":[],)"
                         R"("taladros":[{"x":10.0,"y":20.0,"dp":10.0,"dia":5.0}],"corte":"Chaflán",)"
@@ -210,40 +212,39 @@ void TestCix::routes_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("rutas");
-    QTest::newRow("route with only its end is dropped")
-        << cix_text({"NAME=ROUT", "NAME=ENDPATH"}) << QByteArray("[]");
+    QTest::newRow("route with only its end is dropped") << cix_text({"NAME=ROUT", "NAME=ENDPATH"}) << QByteArray("[]");
     QTest::newRow("second route replaces an open one")
-        << cix_text({"NAME=ROUT\nDP=5", "NAME=START_POINT\nX=1\nY=1", "NAME=ROUT\nDP=6",
-                "NAME=LINE_EP\nXE=2\nYE=2", "NAME=ENDPATH"})
+        << cix_text({"NAME=ROUT\nDP=5", "NAME=START_POINT\nX=1\nY=1", "NAME=ROUT\nDP=6", "NAME=LINE_EP\nXE=2\nYE=2",
+                     "NAME=ENDPATH"})
         << QByteArray(R"([{"dp":6.0,"paths":[{"type":"line","x":2.0,"y":2.0}]}])");
     QTest::newRow("route never closed is lost")
         << cix_text({"NAME=ROUT", "NAME=START_POINT\nX=1\nY=1"}) << QByteArray("[]");
     QTest::newRow("groove-layer route is no route")
-        << cix_text({"NAME=ROUT\nPARAM,NAME=LAY,VALUE=\"rAnUrA\"", "NAME=START_POINT\nX=1\nY=1",
-                "NAME=ENDPATH"})
+        << cix_text({"NAME=ROUT\nPARAM,NAME=LAY,VALUE=\"rAnUrA\"", "NAME=START_POINT\nX=1\nY=1", "NAME=ENDPATH"})
         << QByteArray("[]");
     QTest::newRow("start without Y and arc without YC add nothing")
         << cix_text({"NAME=ROUT", "NAME=START_POINT\nX=1", "NAME=ARC_EPCE\nXE=1\nYE=2\nXC=3",
-                "NAME=LINE_EP\nXE=4\nYE=5", "NAME=ENDPATH"})
+                     "NAME=LINE_EP\nXE=4\nYE=5", "NAME=ENDPATH"})
         << QByteArray(R"([{"dp":18.0,"paths":[{"type":"line","x":4.0,"y":5.0}]}])");
     QTest::newRow("elements outside a route are ignored")
         << cix_text({"NAME=START_POINT\nX=1\nY=1", "NAME=LINE_EP\nXE=4\nYE=5"}) << QByteArray("[]");
     QTest::newRow("saw cut on a special layer, with AZ, ends in order")
         << cix_text({"NAME=ROUT", "NAME=START_POINT\nX=0\nY=0",
-                "NAME=CUT_G\nLAY=\"Perfilar\"\nX=1\nY=2\nXE=3\nYE=4\nDP=5\nAZ=45", "NAME=ENDPATH"})
+                     "NAME=CUT_G\nLAY=\"Perfilar\"\nX=1\nY=2\nXE=3\nYE=4\nDP=5\nAZ=45", "NAME=ENDPATH"})
         << QByteArray(R"([{"dp":5.0,"az":45.0,"paths":[{"type":"start","x":1.0,"y":2.0},)"
                       R"({"type":"line","x":3.0,"y":4.0}]},)"
                       R"({"dp":18.0,"paths":[{"type":"start","x":0.0,"y":0.0}]}])");
     QTest::newRow("saw cut without an end point is no route")
         << cix_text({"NAME=CUT_G\nLAY=\"Perfilar\"\nX=1\nY=2\nXE=3"}) << QByteArray("[]");
-    QTest::newRow("direction forms")
-        << cix_text({"NAME=ROUT", "NAME=ARC_EPCE\nXE=1\nYE=1\nXC=0\nYC=0\nNAME=DIR,VALUE=dirCW",
-                "NAME=ARC_EPCE\nXE=1\nYE=1\nXC=0\nYC=0\nDIR=dirccw\nDIR=dirCW",
-                "NAME=ARC_EPCE\nXE=1\nYE=1\nXC=0\nYC=0\nDIR=dirCCW", "NAME=ENDPATH"})
-        << QByteArray(R"([{"dp":18.0,"paths":[)"
-                      R"({"type":"arc","x":1.0,"y":1.0,"xc":0.0,"yc":0.0,"dir":"dirCW"},)"
-                      R"({"type":"arc","x":1.0,"y":1.0,"xc":0.0,"yc":0.0,"dir":"dirCW"},)"
-                      R"({"type":"arc","x":1.0,"y":1.0,"xc":0.0,"yc":0.0,"dir":"dirCCW"}]}])");
+    QTest::newRow("direction forms") << cix_text({"NAME=ROUT",
+                                                  "NAME=ARC_EPCE\nXE=1\nYE=1\nXC=0\nYC=0\nNAME=DIR,VALUE=dirCW",
+                                                  "NAME=ARC_EPCE\nXE=1\nYE=1\nXC=0\nYC=0\nDIR=dirccw\nDIR=dirCW",
+                                                  "NAME=ARC_EPCE\nXE=1\nYE=1\nXC=0\nYC=0\nDIR=dirCCW", "NAME=ENDPATH"})
+                                     << QByteArray(
+                                            R"([{"dp":18.0,"paths":[)"
+                                            R"({"type":"arc","x":1.0,"y":1.0,"xc":0.0,"yc":0.0,"dir":"dirCW"},)"
+                                            R"({"type":"arc","x":1.0,"y":1.0,"xc":0.0,"yc":0.0,"dir":"dirCW"},)"
+                                            R"({"type":"arc","x":1.0,"y":1.0,"xc":0.0,"yc":0.0,"dir":"dirCCW"}]}])");
     QTest::newRow("depth without word boundary")
         << cix_text({"NAME=ROUT\nXDP=7\nDP=9", "NAME=START_POINT\nX=0\nY=0", "NAME=ENDPATH"})
         << QByteArray(R"([{"dp":7.0,"paths":[{"type":"start","x":0.0,"y":0.0}]}])");
@@ -267,8 +268,8 @@ void TestCix::bores_data()
                                       << QByteArray(R"([{"x":1.0,"y":2.0,"dp":10.0,"dia":5.0}])");
     QTest::newRow("bore layer, value form") << QByteArray("NAME=XX\nLAY,VALUE=\"Taladro\"\nX=1\nY=2")
                                             << QByteArray(R"([{"x":1.0,"y":2.0,"dp":10.0,"dia":5.0}])");
-    QTest::newRow("bore layer, direct form") << QByteArray("LAY=\"Taladro\"\nX=1\nY=2")
-                                             << QByteArray(R"([{"x":1.0,"y":2.0,"dp":10.0,"dia":5.0}])");
+    QTest::newRow("bore layer, direct form")
+        << QByteArray("LAY=\"Taladro\"\nX=1\nY=2") << QByteArray(R"([{"x":1.0,"y":2.0,"dp":10.0,"dia":5.0}])");
     QTest::newRow("bore layer in lower case") << QByteArray("LAY=\"taladro\"\nX=1\nY=2") << QByteArray("[]");
     QTest::newRow("bore without Y") << QByteArray("NAME=BORE\nX=1") << QByteArray("[]");
 }
@@ -288,45 +289,42 @@ void TestCix::hinges_data()
     QTest::addColumn<QString>("lado");
     QTest::addColumn<QString>("cant");
     const char *panel = "LPX=600\nLPY=400";
-    QTest::newRow("two on the left") << cix_text({panel, "NAME=BG\nX=10\nY=100\nDIA=35",
-                                             "NAME=BG\nX=10\nY=300\nDIA=35"})
+    QTest::newRow("two on the left") << cix_text(
+        {panel, "NAME=BG\nX=10\nY=100\nDIA=35", "NAME=BG\nX=10\nY=300\nDIA=35"})
                                      << QStringLiteral("L2") << QStringLiteral("2");
-    QTest::newRow("right side stored as L2") << cix_text({panel, "NAME=BG\nX=590\nY=300\nDIA=35"})
-                                             << QStringLiteral("L2") << QStringLiteral("1");
-    QTest::newRow("top side stored as A2") << cix_text({panel, "NAME=BG\nX=300\nY=395\nDIA=35"})
-                                           << QStringLiteral("A2") << QStringLiteral("1");
-    QTest::newRow("bottom side") << cix_text({panel, "NAME=BG\nX=300\nY=5\nDIA=35"})
-                                 << QStringLiteral("A2") << QStringLiteral("1");
-    QTest::newRow("last positioned hinge decides") << cix_text({panel, "NAME=BG\nX=300\nY=5\nDIA=35",
-                                                           "NAME=BG\nX=5\nY=200\nDIA=35",
-                                                           "NAME=BG\nDIA=35"})
-                                                   << QStringLiteral("L2") << QStringLiteral("3");
+    QTest::newRow("right side stored as L2")
+        << cix_text({panel, "NAME=BG\nX=590\nY=300\nDIA=35"}) << QStringLiteral("L2") << QStringLiteral("1");
+    QTest::newRow("top side stored as A2")
+        << cix_text({panel, "NAME=BG\nX=300\nY=395\nDIA=35"}) << QStringLiteral("A2") << QStringLiteral("1");
+    QTest::newRow("bottom side") << cix_text({panel, "NAME=BG\nX=300\nY=5\nDIA=35"}) << QStringLiteral("A2")
+                                 << QStringLiteral("1");
+    QTest::newRow("last positioned hinge decides")
+        << cix_text({panel, "NAME=BG\nX=300\nY=5\nDIA=35", "NAME=BG\nX=5\nY=200\nDIA=35", "NAME=BG\nDIA=35"})
+        << QStringLiteral("L2") << QStringLiteral("3");
     QTest::newRow("centre of a square panel") << cix_text({"LPX=400\nLPY=400", "NAME=BG\nX=200\nY=200\nDIA=35"})
                                               << QStringLiteral("L2") << QStringLiteral("1");
-    QTest::newRow("no panel size") << cix_text({"NAME=BG\nX=300\nY=5\nDIA=35"})
-                                   << QStringLiteral("L2") << QStringLiteral("1");
-    QTest::newRow("DIA value form") << cix_text({panel, "PARAM,NAME=DIA,VALUE=35\nX=300\nY=5"})
-                                    << QStringLiteral("A2") << QStringLiteral("1");
-    QTest::newRow("DIA=35.5 counts") << cix_text({panel, "DIA=35.5\nX=300\nY=5"})
-                                     << QStringLiteral("A2") << QStringLiteral("1");
+    QTest::newRow("no panel size") << cix_text({"NAME=BG\nX=300\nY=5\nDIA=35"}) << QStringLiteral("L2")
+                                   << QStringLiteral("1");
+    QTest::newRow("DIA value form") << cix_text({panel, "PARAM,NAME=DIA,VALUE=35\nX=300\nY=5"}) << QStringLiteral("A2")
+                                    << QStringLiteral("1");
+    QTest::newRow("DIA=35.5 counts") << cix_text({panel, "DIA=35.5\nX=300\nY=5"}) << QStringLiteral("A2")
+                                     << QStringLiteral("1");
     QTest::newRow("DIA=350 does not") << cix_text({panel, "DIA=350\nX=300\nY=5"}) << QString() << QString();
     QTest::newRow("DIA=3.5 does not") << cix_text({panel, "DIA=3.5\nX=300\nY=5"}) << QString() << QString();
-    QTest::newRow("any DIA of the block") << cix_text({panel, "DIA=5\nDIA=35\nX=300\nY=5"})
-                                          << QStringLiteral("A2") << QStringLiteral("1");
+    QTest::newRow("any DIA of the block")
+        << cix_text({panel, "DIA=5\nDIA=35\nX=300\nY=5"}) << QStringLiteral("A2") << QStringLiteral("1");
     QTest::newRow("five arcs: two hinges")
         << cix_text({"NAME=ARC_EPCE", "NAME=ARC_EPCE", "NAME=ARC_EPCE", "NAME=ARC_EPCE", "NAME=ARC_EPCE"})
         << QStringLiteral("L2") << QStringLiteral("2");
     QTest::newRow("one arc: none") << cix_text({"NAME=ARC_EPCE"}) << QString() << QString();
-    QTest::newRow("arcs with Perfilar: none")
-        << cix_text({"NAME=ARC_EPCE", "NAME=ARC_EPCE", "NAME=ARC_EPCE", "NAME=ARC_EPCE",
-                "NAME=ARC_EPCE\nLAY=\"Perfilar\""})
-        << QString() << QString();
+    QTest::newRow("arcs with Perfilar: none") << cix_text(
+        {"NAME=ARC_EPCE", "NAME=ARC_EPCE", "NAME=ARC_EPCE", "NAME=ARC_EPCE", "NAME=ARC_EPCE\nLAY=\"Perfilar\""})
+                                              << QString() << QString();
     QTest::newRow("arcs with Mecanizado Interior: none")
         << cix_text({"NAME=ARC_EPCE", "NAME=ARC_EPCE", "LAY=\"mecanizado interior\""}) << QString() << QString();
-    QTest::newRow("arcs with only Chaflan: two")
-        << cix_text({"NAME=ARC_EPCE", "NAME=ARC_EPCE", "NAME=ARC_EPCE", "NAME=ARC_EPCE",
-                "NAME=ARC_EPCE\nLAY=\"Chaflan\""})
-        << QStringLiteral("L2") << QStringLiteral("2");
+    QTest::newRow("arcs with only Chaflan: two") << cix_text(
+        {"NAME=ARC_EPCE", "NAME=ARC_EPCE", "NAME=ARC_EPCE", "NAME=ARC_EPCE", "NAME=ARC_EPCE\nLAY=\"Chaflan\""})
+                                                 << QStringLiteral("L2") << QStringLiteral("2");
 }
 
 void TestCix::hinges()
@@ -339,8 +337,7 @@ void TestCix::hinges()
         QVERIFY(p.bisagra.is_null());
         return;
     }
-    QCOMPARE(dump(p.bisagra), QByteArray(R"({"lado":")" + lado.toUtf8() + R"(","cant":")"
-                                         + cant.toUtf8() + R"("})"));
+    QCOMPARE(dump(p.bisagra), QByteArray(R"({"lado":")" + lado.toUtf8() + R"(","cant":")" + cant.toUtf8() + R"("})"));
     QVERIFY(p.enriquecida_con_cix);
 }
 
@@ -355,7 +352,8 @@ void TestCix::special_cuts_data()
         << QStringLiteral("Perfilar + Vaciado + Chaflán");
     QTest::newRow("accented Chaflán is no layer") << cix_text({"LAY=\"Chaflán\""}) << QString();
     QTest::newRow("name without quotes") << cix_text({"LAY=Perfilar"}) << QString();
-    QTest::newRow("dotted capital I under UTF-8") << cix_text({"LAY=\"PERF\xc4\xb0LAR\""}) << QStringLiteral("Perfilar");
+    QTest::newRow("dotted capital I under UTF-8")
+        << cix_text({"LAY=\"PERF\xc4\xb0LAR\""}) << QStringLiteral("Perfilar");
 }
 
 void TestCix::special_cuts()
@@ -387,42 +385,39 @@ void TestCix::grooves_data()
         << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=500\nY=50\nXE=500\nYE=500"})
         << QByteArray(R"({"lado":"L2","dist":"98","prof":"8","esp":"4"})")
         << QByteArray(R"([{"x":498.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0}])") << none;
-    QTest::newRow("horizontal saw cut")
-        << cix_text({"LPX=600\nLPY=400", "NAME=CUT_G\nX=50\nY=100\nXE=550\nYE=100\nDIA=4"})
-        << QByteArray(R"({"lado":"A2","dist":"98","prof":"8","esp":"4"})")
-        << QByteArray(R"([{"x":48.0,"y":98.0,"w":504.0,"h":4.0,"dp":8.0}])") << none;
+    QTest::newRow("horizontal saw cut") << cix_text(
+        {"LPX=600\nLPY=400", "NAME=CUT_G\nX=50\nY=100\nXE=550\nYE=100\nDIA=4"})
+                                        << QByteArray(R"({"lado":"A2","dist":"98","prof":"8","esp":"4"})")
+                                        << QByteArray(R"([{"x":48.0,"y":98.0,"w":504.0,"h":4.0,"dp":8.0}])") << none;
     QTest::newRow("one cluster of two passes")
         << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500\nDP=6",
-                "NAME=CUT_G\nX=115\nY=50\nXE=115\nYE=500\nDP=7\nDIA=6"})
+                     "NAME=CUT_G\nX=115\nY=50\nXE=115\nYE=500\nDP=7\nDIA=6"})
         << QByteArray(R"({"lado":"L2","dist":"97","prof":"7","esp":"21"})")
         << QByteArray(R"([{"x":97.0,"y":47.0,"w":21.0,"h":456.0,"dp":7.0}])") << none;
     QTest::newRow("groove-layer route is one pass")
         << cix_text({"LPX=600\nLPY=600", "NAME=ROUT\nLAY=\"Ranura\"\nDP=10\nDIA=8", "NAME=START_POINT\nX=30\nY=10",
-                "NAME=LINE_EP\nXE=30\nYE=590", "NAME=ARC_EPCE\nXE=34\nYE=590\nXC=900\nYC=900",
-                "NAME=ENDPATH"})
+                     "NAME=LINE_EP\nXE=30\nYE=590", "NAME=ARC_EPCE\nXE=34\nYE=590\nXC=900\nYC=900", "NAME=ENDPATH"})
         << QByteArray(R"({"lado":"L2","dist":"26","prof":"10","esp":"12"})")
         << QByteArray(R"([{"x":26.0,"y":6.0,"w":12.0,"h":588.0,"dp":10.0}])") << none;
-    QTest::newRow("two clusters")
-        << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500",
-                "NAME=CUT_G\nX=125\nY=50\nXE=125\nYE=500"})
-        << multiBlock
-        << QByteArray(R"([{"x":98.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0},)"
-                      R"({"x":123.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0}])")
-        << multi;
+    QTest::newRow("two clusters") << cix_text(
+        {"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500", "NAME=CUT_G\nX=125\nY=50\nXE=125\nYE=500"})
+                                  << multiBlock
+                                  << QByteArray(R"([{"x":98.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0},)"
+                                                R"({"x":123.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0}])")
+                                  << multi;
     QTest::newRow("reach measured from the cluster's smallest X")
         << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500",
-                "NAME=CUT_G\nX=118\nY=50\nXE=118\nYE=500", "NAME=CUT_G\nX=135\nY=50\nXE=135\nYE=500"})
+                     "NAME=CUT_G\nX=118\nY=50\nXE=118\nYE=500", "NAME=CUT_G\nX=135\nY=50\nXE=135\nYE=500"})
         << multiBlock
         << QByteArray(R"([{"x":98.0,"y":48.0,"w":22.0,"h":454.0,"dp":8.0},)"
                       R"({"x":133.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0}])")
         << multi;
-    QTest::newRow("vertical and horizontal: MULTI")
-        << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500",
-                "NAME=CUT_G\nX=100\nY=50\nXE=500\nYE=50"})
-        << multiBlock
-        << QByteArray(R"([{"x":98.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0},)"
-                      R"({"x":98.0,"y":48.0,"w":404.0,"h":4.0,"dp":8.0}])")
-        << multi;
+    QTest::newRow("vertical and horizontal: MULTI") << cix_text(
+        {"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500", "NAME=CUT_G\nX=100\nY=50\nXE=500\nYE=50"})
+                                                    << multiBlock
+                                                    << QByteArray(R"([{"x":98.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0},)"
+                                                                  R"({"x":98.0,"y":48.0,"w":404.0,"h":4.0,"dp":8.0}])")
+                                                    << multi;
     QTest::newRow("single point counts as vertical")
         << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50"})
         << QByteArray(R"({"lado":"L2","dist":"98","prof":"8","esp":"4"})")
@@ -440,7 +435,7 @@ void TestCix::grooves_data()
         << QByteArray(R"([{"x":98.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0}])") << none;
     QTest::newRow("MULTI keeps the special-cut layer in the geometry")
         << cix_text({"LPX=600\nLPY=600\nLAY=\"Perfilar\"", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500",
-                "NAME=CUT_G\nX=100\nY=50\nXE=500\nYE=50"})
+                     "NAME=CUT_G\nX=100\nY=50\nXE=500\nYE=50"})
         << multiBlock
         << QByteArray(R"([{"x":98.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0},)"
                       R"({"x":98.0,"y":48.0,"w":404.0,"h":4.0,"dp":8.0}])")
@@ -489,8 +484,10 @@ void TestCix::decoding_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("corte");
     QTest::addColumn<int>("bores");
-    QTest::newRow("dotted capital I, valid UTF-8") << cix_text({"LAY=\"PERF\xc4\xb0LAR\""}) << QStringLiteral("Perfilar") << 0;
-    QTest::newRow("same bytes in a Latin-1 file") << cix_text({"LAY=\"PERF\xc4\xb0LAR\"\nCMT=\"a\xf1o\""}) << QString() << 0;
+    QTest::newRow("dotted capital I, valid UTF-8")
+        << cix_text({"LAY=\"PERF\xc4\xb0LAR\""}) << QStringLiteral("Perfilar") << 0;
+    QTest::newRow("same bytes in a Latin-1 file")
+        << cix_text({"LAY=\"PERF\xc4\xb0LAR\"\nCMT=\"a\xf1o\""}) << QString() << 0;
     QTest::newRow("Latin-1 letter before X") << cix_text({"NAME=BORE\n\xe9X=5\nX=6\nY=1"}) << QString() << 1;
     QTest::newRow("Latin-1 sign before X") << cix_text({"NAME=BORE\n\xb4X=5\nY=1"}) << QString() << 1;
 }
@@ -511,33 +508,35 @@ void TestCix::broken_file_leaves_piece_untouched_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("reason");
-    QTest::addColumn<QString>("user");   // what the user is told
+    QTest::addColumn<QString>("user"); // what the user is told
     QTest::newRow("fixture: bore X after hinge and groove")
         << fixture(QStringLiteral("broken_partway.cix")) << QStringLiteral("could not convert string to float: '1.2.3'")
         << QStringLiteral("el número '1.2.3' no es válido");
-    QTest::newRow("panel size") << cix_text({"LPX=6.0.0\nLPY=4"}) << QStringLiteral("could not convert string to float: '6.0.0'")
+    QTest::newRow("panel size") << cix_text({"LPX=6.0.0\nLPY=4"})
+                                << QStringLiteral("could not convert string to float: '6.0.0'")
                                 << QStringLiteral("el número '6.0.0' no es válido");
-    QTest::newRow("bare point in a route depth") << cix_text({"NAME=ROUT\nDP=."})
-                                                  << QStringLiteral("could not convert string to float: '.'")
-                                                  << QStringLiteral("el número '.' no es válido");
+    QTest::newRow("bare point in a route depth")
+        << cix_text({"NAME=ROUT\nDP=."}) << QStringLiteral("could not convert string to float: '.'")
+        << QStringLiteral("el número '.' no es válido");
     QTest::newRow("minus and point in a groove")
         << cix_text({"LPX=600\nLPY=600\nLAY=\"Perfilar\"", "NAME=CUT_G\nX=100\nY=50\nXE=-.\nYE=500"})
-        << QStringLiteral("could not convert string to float: '-.'")
-        << QStringLiteral("el número '-.' no es válido");
+        << QStringLiteral("could not convert string to float: '-.'") << QStringLiteral("el número '-.' no es válido");
     // Numbers too large for a double do not read: no infinity ever reaches a piece.
     const QByteArray huge(400, '9');
     QTest::newRow("groove depth of 400 digits")
         << cix_text({"LPX=600\nLPY=600", QByteArray("NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500\nDP=" + huge).constData()})
         << QStringLiteral("could not convert string to float: '") + QString::fromLatin1(huge) + u'\''
         << QStringLiteral("el número '99999999999999999999…' es demasiado grande");
-    QTest::newRow("bore coordinate of 400 digits") << cix_text({QByteArray("NAME=BORE\nX=" + huge + "\nY=5").constData()})
-                                                   << QStringLiteral("could not convert string to float: '") + QString::fromLatin1(huge) + u'\''
+    QTest::newRow("bore coordinate of 400 digits")
+        << cix_text({QByteArray("NAME=BORE\nX=" + huge + "\nY=5").constData()})
+        << QStringLiteral("could not convert string to float: '") + QString::fromLatin1(huge) + u'\''
         << QStringLiteral("el número '99999999999999999999…' es demasiado grande");
     // The largest doubles read, but no panel reaches them (and the groove
     // between them would be wider than any number).
     const QByteArray largest = "179769313486231570" + QByteArray(291, '0');
     QTest::newRow("groove wider than any number")
-        << cix_text({"LPX=600\nLPY=600", QByteArray("NAME=CUT_G\nX=-" + largest + "\nY=50\nXE=" + largest + "\nYE=50").constData()})
+        << cix_text({"LPX=600\nLPY=600",
+                     QByteArray("NAME=CUT_G\nX=-" + largest + "\nY=50\nXE=" + largest + "\nYE=50").constData()})
         << QStringLiteral("valor fuera de rango: X=-1797693134862315700…")
         << QStringLiteral("la coordenada X=-1797693134862315700… pasa de 100 m");
     QTest::newRow("hinge position") << cix_text({"NAME=BG\nDIA=35\nX=1\nY=2..", "NAME=ARC_EPCE"})
@@ -549,46 +548,46 @@ void TestCix::broken_file_leaves_piece_untouched_data()
     const QByteArray e300 = "1" + QByteArray(300, '0');
     const QByteArray e200 = "1" + QByteArray(200, '0');
     const QString e20_shown = QStringLiteral("10000000000000000000…");
-    QTest::newRow("bore X of 1e20")
-        << cix_text({"LPX=600\nLPY=400", QByteArray("NAME=BORE\nX=" + e20 + "\nY=5").constData()})
-        << QStringLiteral("valor fuera de rango: X=") + e20_shown
-        << QStringLiteral("la coordenada X=") + e20_shown + QStringLiteral(" pasa de 100 m");
+    QTest::newRow("bore X of 1e20") << cix_text(
+        {"LPX=600\nLPY=400", QByteArray("NAME=BORE\nX=" + e20 + "\nY=5").constData()})
+                                    << QStringLiteral("valor fuera de rango: X=")
+            + e20_shown << QStringLiteral("la coordenada X=") + e20_shown + QStringLiteral(" pasa de 100 m");
     QTest::newRow("route points of 1e300")
-        << cix_text({"LPX=600\nLPY=400", "NAME=ROUT", QByteArray("NAME=START_POINT\nX=" + e300 + "\nY=" + e300).constData(),
+        << cix_text({"LPX=600\nLPY=400", "NAME=ROUT",
+                     QByteArray("NAME=START_POINT\nX=" + e300 + "\nY=" + e300).constData(),
                      "NAME=LINE_EP\nXE=10\nYE=10", "NAME=ENDPATH"})
         << QStringLiteral("valor fuera de rango: X=") + e20_shown
         << QStringLiteral("la coordenada X=") + e20_shown + QStringLiteral(" pasa de 100 m");
-    QTest::newRow("arc centre 150 m away")
-        << cix_text({"LPX=600\nLPY=400", "NAME=ROUT", "NAME=START_POINT\nX=0\nY=0",
-                     "NAME=ARC_EPCE\nXE=10\nYE=0\nXC=5\nYC=-150000", "NAME=ENDPATH"})
-        << QStringLiteral("valor fuera de rango: YC=-150000")
-        << QStringLiteral("la coordenada YC=-150000 pasa de 100 m");
+    QTest::newRow("arc centre 150 m away") << cix_text({"LPX=600\nLPY=400", "NAME=ROUT", "NAME=START_POINT\nX=0\nY=0",
+                                                        "NAME=ARC_EPCE\nXE=10\nYE=0\nXC=5\nYC=-150000", "NAME=ENDPATH"})
+                                           << QStringLiteral("valor fuera de rango: YC=-150000")
+                                           << QStringLiteral("la coordenada YC=-150000 pasa de 100 m");
     QTest::newRow("bore diameter of 1e200")
         << cix_text({"LPX=600\nLPY=400", QByteArray("NAME=BORE\nX=5\nY=5\nDIA=" + e200).constData()})
         << QStringLiteral("valor fuera de rango: DIA=") + e20_shown
         << QStringLiteral("el diámetro DIA=") + e20_shown + QStringLiteral(" es mayor que el tablero");
-    QTest::newRow("bore depth of 1e200")
-        << cix_text({"LPX=600\nLPY=400", QByteArray("NAME=BORE\nX=5\nY=5\nDP=" + e200).constData()})
-        << QStringLiteral("valor fuera de rango: DP=") + e20_shown
-        << QStringLiteral("la profundidad DP=") + e20_shown + QStringLiteral(" es mayor que el tablero");
+    QTest::newRow("bore depth of 1e200") << cix_text(
+        {"LPX=600\nLPY=400", QByteArray("NAME=BORE\nX=5\nY=5\nDP=" + e200).constData()})
+                                         << QStringLiteral("valor fuera de rango: DP=") + e20_shown
+                                         << QStringLiteral("la profundidad DP=") + e20_shown
+            + QStringLiteral(" es mayor que el tablero");
     QTest::newRow("bore wider than the panel") << cix_text({"LPX=600\nLPY=400", "NAME=BORE\nX=5\nY=5\nDIA=600.5"})
                                                << QStringLiteral("valor fuera de rango: DIA=600.5")
                                                << QStringLiteral("el diámetro DIA=600.5 es mayor que el tablero");
-    QTest::newRow("route deeper than the panel is long") << cix_text({"LPX=600\nLPY=400", "NAME=ROUT\nDP=700"})
-                                                         << QStringLiteral("valor fuera de rango: DP=700")
-                                                         << QStringLiteral("la profundidad DP=700 es mayor que el tablero");
+    QTest::newRow("route deeper than the panel is long")
+        << cix_text({"LPX=600\nLPY=400", "NAME=ROUT\nDP=700"}) << QStringLiteral("valor fuera de rango: DP=700")
+        << QStringLiteral("la profundidad DP=700 es mayor que el tablero");
     QTest::newRow("groove tool of 1e200, no panel size")
         << cix_text({QByteArray("NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500\nDIA=" + e200).constData()})
         << QStringLiteral("valor fuera de rango: DIA=") + e20_shown
         << QStringLiteral("el diámetro DIA=") + e20_shown + QStringLiteral(" es mayor que el tablero");
-    QTest::newRow("saw tilt of 1e200")
-        << cix_text({"LPX=600\nLPY=400", QByteArray("NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=300\nAZ=" + e200).constData()})
-        << QStringLiteral("valor fuera de rango: AZ=") + e20_shown
-        << QStringLiteral("el ángulo AZ=") + e20_shown + QStringLiteral(" no es válido");
+    QTest::newRow("saw tilt of 1e200") << cix_text(
+        {"LPX=600\nLPY=400", QByteArray("NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=300\nAZ=" + e200).constData()})
+                                       << QStringLiteral("valor fuera de rango: AZ=") + e20_shown
+                                       << QStringLiteral("el ángulo AZ=") + e20_shown + QStringLiteral(" no es válido");
     QTest::newRow("panel of 1e20") << QByteArray("LPX=" + e20 + "\nLPY=400\n")
-                                   << QStringLiteral("valor fuera de rango: LPX=") + e20_shown
-                                   << QStringLiteral("el tamaño del tablero LPX=") + e20_shown
-                                          + QStringLiteral(" pasa de 100 m");
+                                   << QStringLiteral("valor fuera de rango: LPX=")
+            + e20_shown << QStringLiteral("el tamaño del tablero LPX=") + e20_shown + QStringLiteral(" pasa de 100 m");
 }
 
 void TestCix::broken_file_leaves_piece_untouched()
@@ -619,9 +618,8 @@ void TestCix::values_at_the_limits_read_data()
     QTest::newRow("a bore as wide and deep as the panel is long")
         << cix_text({"LPX=600\nLPY=400", "NAME=BORE\nX=300\nY=200\nDIA=600\nDP=-600"})
         << QByteArray(R"([{"x":300.0,"y":200.0,"dp":-600.0,"dia":600.0}])");
-    QTest::newRow("no panel size: up to 100 m")
-        << cix_text({"NAME=BORE\nX=1\nY=1\nDIA=100000\nDP=100000"})
-        << QByteArray(R"([{"x":1.0,"y":1.0,"dp":100000.0,"dia":100000.0}])");
+    QTest::newRow("no panel size: up to 100 m") << cix_text({"NAME=BORE\nX=1\nY=1\nDIA=100000\nDP=100000"})
+                                                << QByteArray(R"([{"x":1.0,"y":1.0,"dp":100000.0,"dia":100000.0}])");
 }
 
 void TestCix::values_at_the_limits_read()
@@ -646,8 +644,9 @@ void TestCix::thickness_beyond_reach_refused()
                                    Json{{"dist", "18"}}, &told));
     QCOMPARE(told, QStringLiteral("el espesor del material (1e+300 mm) pasa de 100 m"));
     QVERIFY(p == before);
-    QCOMPARE(log.lines(), QStringList{QStringLiteral("WARNING - Error extrayendo mecanizados de P7.cix: "
-                                                     "espesor fuera de rango: 1e+300")});
+    QCOMPARE(log.lines(),
+             QStringList{QStringLiteral("WARNING - Error extrayendo mecanizados de P7.cix: "
+                                        "espesor fuera de rango: 1e+300")});
     Pieza thick = report_piece(QStringLiteral("Tablero 100000 mm"));
     QVERIFY(enrich_pieza_from_cix(thick, fixture(QStringLiteral("worked_example.cix")), QStringLiteral("P7.cix"),
                                   Json{{"dist", "18"}}));
@@ -666,8 +665,7 @@ void TestCix::reading_applies_to_several_pieces()
         QVERIFY(shared == alone);
         QCOMPARE(dump(shared.datos_plano), dump(alone.datos_plano));
         QCOMPARE(dump(shared.bisagra), QByteArray(R"({"lado":"L2","cant":"1"})"));
-        QCOMPARE(dump(shared.datos_plano["taladros"]),
-                 QByteArray(R"([{"x":37.0,"y":100.0,"dp":13.0,"dia":35.0}])"));
+        QCOMPARE(dump(shared.datos_plano["taladros"]), QByteArray(R"([{"x":37.0,"y":100.0,"dp":13.0,"dia":35.0}])"));
     }
 }
 
@@ -703,8 +701,7 @@ void TestCix::report_import_with_cix_files()
              QByteArray(R"({"type":"arc","x":600.0,"y":400.0,"xc":600.0,"yc":200.0,"dir":"dirCW"})"));
 
     const Pieza &broken = piece(QStringLiteral("Cocina - Puerta"));
-    QCOMPARE(dump(broken.datos_plano),
-             QByteArray(R"({"lpx":0,"lpy":0,"lpz":0,"cortes":[],"taladros":[],"corte":""})"));
+    QCOMPARE(dump(broken.datos_plano), QByteArray(R"({"lpx":0,"lpy":0,"lpz":0,"cortes":[],"taladros":[],"corte":""})"));
     QVERIFY(broken.bisagra.is_null() && broken.ranura.is_null());
     QVERIFY(!broken.enriquecida_con_cix && !broken.requiere_plano);
     QVERIFY(broken.corte.isEmpty() && broken.id_mecanizado.isEmpty());
@@ -713,8 +710,9 @@ void TestCix::report_import_with_cix_files()
     QCOMPARE(dump(hinged.bisagra), QByteArray(R"({"lado":"L2","cant":"1"})"));
 
     const QStringList warnings = log.lines().filter(QStringLiteral("WARNING"));
-    QCOMPARE(warnings, QStringList{QStringLiteral("WARNING - Error extrayendo mecanizados de broken_partway.cix: "
-                                                  "could not convert string to float: '1.2.3'")});
+    QCOMPARE(warnings,
+             QStringList{QStringLiteral("WARNING - Error extrayendo mecanizados de broken_partway.cix: "
+                                        "could not convert string to float: '1.2.3'")});
 }
 
 // The read names each CIX file that gave no machining once, with the user's
@@ -740,14 +738,15 @@ void TestCix::report_read_lists_failed_files()
     vdlog::Capture log;
     const ZqReportRead read = read_zq_report(folder + QStringLiteral("/reporte general zq.txt"));
     QVERIFY(read.ok);
-    QCOMPARE(read.pieces.size(), size_t(5));   // every line is kept
+    QCOMPARE(read.pieces.size(), size_t(5)); // every line is kept
     QStringList failures;
     for (const CixReadFailure &f : read.cix_failures)
         failures << f.file_name + QStringLiteral(": ") + f.reason;
-    QCOMPARE(failures, (QStringList{QStringLiteral("P7.cix: el número '1.2.3' no es válido"),
-                                    QStringLiteral("P9.cix: el número '6.0.0' no es válido")}));
+    QCOMPARE(failures,
+             (QStringList{QStringLiteral("P7.cix: el número '1.2.3' no es válido"),
+                          QStringLiteral("P9.cix: el número '6.0.0' no es válido")}));
     QCOMPARE(read.cix_failures[1].path, folder + QStringLiteral("/sub/P9.cix"));
-    QCOMPARE(log.lines().filter(QStringLiteral("Error extrayendo mecanizados de P7.cix")).size(), 2);   // one per line
+    QCOMPARE(log.lines().filter(QStringLiteral("Error extrayendo mecanizados de P7.cix")).size(), 2); // one per line
 }
 
 // A value no panel can have names its file in the read's failures, as the

@@ -155,9 +155,9 @@ void TestAtomicFile::staleTempFilesGoAtTheNextWrite()
         f.close();
         QVERIFY(next.commit().ok());
     }
-    QCOMPARE(files_in(dir.path()), (QStringList{QFileInfo(live.temp_path()).fileName(),
-                                                QStringLiteral("Cocina [1].dpro"), QStringLiteral("Otro.dpro"),
-                                                QStringLiteral("notas.txt")}));
+    QCOMPARE(files_in(dir.path()),
+             (QStringList{QFileInfo(live.temp_path()).fileName(), QStringLiteral("Cocina [1].dpro"),
+                          QStringLiteral("Otro.dpro"), QStringLiteral("notas.txt")}));
 }
 
 void TestAtomicFile::replacedFileKeepsItsPermissions()
@@ -167,7 +167,8 @@ void TestAtomicFile::replacedFileKeepsItsPermissions()
     QVERIFY(write_file_atomic(path, "uno").ok());
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QVERIFY(write_file_atomic(path, "dos").ok());
-    QCOMPARE(QFile::permissions(path) & QFileDevice::Permissions(0x7077), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(QFile::permissions(path) & QFileDevice::Permissions(0x7077),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QCOMPARE(readAll(path), QByteArray("dos"));
 }
 
@@ -204,7 +205,7 @@ bool mount_tables_say_journaled(const QString &path)
             name = QString::fromLatin1(fields[3]);
     }
     return !name.isEmpty()
-           && !QDir(QStringLiteral("/proc/fs/jbd2")).entryList({name + QStringLiteral("-*")}, QDir::Dirs).isEmpty();
+        && !QDir(QStringLiteral("/proc/fs/jbd2")).entryList({name + QStringLiteral("-*")}, QDir::Dirs).isEmpty();
 #endif
 }
 

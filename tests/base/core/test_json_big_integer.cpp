@@ -6,7 +6,10 @@
 
 namespace {
 
-QByteArray text_of(const std::string &s) { return QByteArray::fromStdString(s); }
+QByteArray text_of(const std::string &s)
+{
+    return QByteArray::fromStdString(s);
+}
 
 } // namespace
 
@@ -39,17 +42,17 @@ void TestJsonBigInteger::integersWithin64BitsStayNumbers()
     QVERIFY(v[0].is_number_unsigned());
     QVERIFY(v[1].is_number_integer());
     QVERIFY(v[2].is_number_float());
-    QVERIFY(v[3].is_number_float());   // an exponent makes a float, as in Python
+    QVERIFY(v[3].is_number_float()); // an exponent makes a float, as in Python
     QVERIFY(!big_integer_digits(v[0]));
-    QVERIFY(!big_integer_digits(Json::binary({1, 2, 3})));   // an untagged binary is no integer
+    QVERIFY(!big_integer_digits(Json::binary({1, 2, 3}))); // an untagged binary is no integer
 }
 
 // Beside a big integer, the text is nlohmann's own dump(): escapes, floats,
 // empty containers and layout alike.
 void TestJsonBigInteger::restWrittenAsDumpWrites()
 {
-    const std::string sample
-        = R"({"a":[],"b":{},"c":[1,{"d":"Perú \u0001 \"x\"","e":null,"f":[true,false,-0.0,1e-7,0.1]}],"g":7})";
+    const std::string sample =
+        R"({"a":[],"b":{},"c":[1,{"d":"Perú \u0001 \"x\"","e":null,"f":[true,false,-0.0,1e-7,0.1]}],"g":7})";
     Json with_big = Json::parse(sample);
     with_big["c"][1]["h"] = big_integer("99999999999999999999");
     Json with_small = Json::parse(sample);
@@ -68,13 +71,13 @@ void TestJsonBigInteger::errorsAsParseGivesThem()
         std::size_t expected = 0, got = 1;
         try {
             const Json parsed = Json::parse(bad);
-            QVERIFY(parsed.is_null());   // not reached
+            QVERIFY(parsed.is_null()); // not reached
         } catch (const Json::parse_error &e) {
             expected = e.byte;
         }
         try {
             const Json parsed = parse_json_keeping_integers(bad);
-            QVERIFY(parsed.is_null());   // not reached
+            QVERIFY(parsed.is_null()); // not reached
         } catch (const Json::parse_error &e) {
             got = e.byte;
         }
@@ -89,15 +92,13 @@ void TestJsonBigInteger::integersBeyondADoubleKeepDigits_data()
     const QByteArray nines(400, '9');
     const QByteArray stand_in("1000000000000000000000000");
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QList<QByteArray>>("digits");   // of the list's integers, in order
+    QTest::addColumn<QList<QByteArray>>("digits"); // of the list's integers, in order
     QTest::newRow("400 digits") << "[" + nines + "]" << QList<QByteArray>{nines};
     QTest::newRow("negative") << "[-" + nines + "]" << QList<QByteArray>{"-" + nines};
-    QTest::newRow("two, and a 30-digit one between")
-        << "[" + nines + ", 123456789012345678901234567890, 8" + nines + "]"
-        << QList<QByteArray>{nines, "123456789012345678901234567890", "8" + nines};
+    QTest::newRow("two, and a 30-digit one between") << "[" + nines + ", 123456789012345678901234567890, 8" + nines
+            + "]" << QList<QByteArray>{nines, "123456789012345678901234567890", "8" + nines};
     QTest::newRow("beside digits that look like the reader's own")
-        << "[" + stand_in + ", " + nines + ", -" + stand_in + "]"
-        << QList<QByteArray>{stand_in, nines, "-" + stand_in};
+        << "[" + stand_in + ", " + nines + ", -" + stand_in + "]" << QList<QByteArray>{stand_in, nines, "-" + stand_in};
     QTest::newRow("texts with digits and quotes left alone")
         << "[\"" + nines + "\\\"" + nines + "\", " + nines + "]" << QList<QByteArray>{nines};
 }
@@ -112,7 +113,7 @@ void TestJsonBigInteger::integersBeyondADoubleKeepDigits()
         if (const auto d = big_integer_digits(element))
             got << QByteArray::fromStdString(std::string(*d));
     QCOMPARE(got, digits);
-    if (v[0].is_string())   // the text is read as it is
+    if (v[0].is_string()) // the text is read as it is
         QCOMPARE(QByteArray::fromStdString(v[0].get<std::string>()), QByteArray(400, '9') + '"' + QByteArray(400, '9'));
     // Written back as the digits they were.
     QVERIFY(QByteArray::fromStdString(dump_json_keeping_integers(v, -1)).contains(digits.last()));
@@ -129,13 +130,13 @@ void TestJsonBigInteger::errorAfterAHugeIntegerKeepsItsPlace()
     std::size_t expected = 0, got = 1;
     try {
         const Json parsed = Json::parse(same_length.toStdString());
-        QVERIFY(parsed.is_null());   // not reached
+        QVERIFY(parsed.is_null()); // not reached
     } catch (const Json::parse_error &e) {
         expected = e.byte;
     }
     try {
         const Json parsed = parse_json_keeping_integers(bad.toStdString());
-        QVERIFY(parsed.is_null());   // not reached
+        QVERIFY(parsed.is_null()); // not reached
     } catch (const Json::parse_error &e) {
         got = e.byte;
     }

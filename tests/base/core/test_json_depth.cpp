@@ -7,7 +7,10 @@
 
 namespace {
 
-std::string_view view(const QByteArray &text) { return std::string_view(text.constData(), size_t(text.size())); }
+std::string_view view(const QByteArray &text)
+{
+    return std::string_view(text.constData(), size_t(text.size()));
+}
 
 } // namespace
 
@@ -29,8 +32,7 @@ void TestJsonDepth::textDepth_data()
         << (QByteArray("[\"\\\"") + QByteArray(100, '[') + "\"]") << true;
     QTest::newRow("closing brackets first do not earn credit")
         << (QByteArray(10, ']') + nested_arrays_text(60)) << true;
-    QTest::newRow("closing brackets first, then too deep")
-        << (QByteArray(10, ']') + nested_arrays_text(70)) << false;
+    QTest::newRow("closing brackets first, then too deep") << (QByteArray(10, ']') + nested_arrays_text(70)) << false;
 }
 
 void TestJsonDepth::textDepth()

@@ -6,11 +6,8 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    return vd_test::run(argc, argv, {
-        vd_test::test_class<TestNumbers>(),
-        vd_test::test_class<TestAtomicFile>(),
-        vd_test::test_class<TestUtf8>(),
-        vd_test::test_class<TestJsonDepth>(),
-        vd_test::test_class<TestJsonBigInteger>()
-    });
+    return vd_test::run(argc, argv,
+                        {vd_test::test_class<TestNumbers>(), vd_test::test_class<TestAtomicFile>(),
+                         vd_test::test_class<TestUtf8>(), vd_test::test_class<TestJsonDepth>(),
+                         vd_test::test_class<TestJsonBigInteger>()});
 }

@@ -23,10 +23,35 @@ inline char *toString(const Json &value)
 
 inline const std::array<const char *, 29> &piece_dict_keys()
 {
-    static const std::array<const char *, 29> keys = {
-        "id", "mueble", "mat", "cant", "l", "a", "v", "l1", "l2", "a1", "a2", "l1_esp", "l2_esp", "a1_esp",
-        "a2_esp", "l_corte", "a_corte", "bl", "bc", "rl", "rd", "rp", "re", "corte", "etiq", "id_mecanizado",
-        "requiere_plano", "enriquecida_con_cix", "datos_plano"};
+    static const std::array<const char *, 29> keys = {"id",
+                                                      "mueble",
+                                                      "mat",
+                                                      "cant",
+                                                      "l",
+                                                      "a",
+                                                      "v",
+                                                      "l1",
+                                                      "l2",
+                                                      "a1",
+                                                      "a2",
+                                                      "l1_esp",
+                                                      "l2_esp",
+                                                      "a1_esp",
+                                                      "a2_esp",
+                                                      "l_corte",
+                                                      "a_corte",
+                                                      "bl",
+                                                      "bc",
+                                                      "rl",
+                                                      "rd",
+                                                      "rp",
+                                                      "re",
+                                                      "corte",
+                                                      "etiq",
+                                                      "id_mecanizado",
+                                                      "requiere_plano",
+                                                      "enriquecida_con_cix",
+                                                      "datos_plano"};
     return keys;
 }
 
@@ -62,5 +87,5 @@ inline QStringList sl(std::initializer_list<const char *> items)
 }
 
 // Compares two JSON values by their text, so 600 and 600.0 differ.
-#define JCOMPARE(actual, expected) \
+#define JCOMPARE(actual, expected)                                                                                     \
     QCOMPARE(QString::fromStdString(Json(actual).dump()), QString::fromStdString(Json(expected).dump()))

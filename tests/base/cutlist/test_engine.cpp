@@ -127,8 +127,8 @@ void TestEngine::hundredthMachiningId()
 {
     DespieceEngine e;
     for (int i = 0; i < 100; ++i)
-        e.processed_data.push_back(std::make_shared<Pieza>(piece("MDF", std::to_string(1000 - i).c_str(), "1",
-                                                                 "", true)));
+        e.processed_data.push_back(
+            std::make_shared<Pieza>(piece("MDF", std::to_string(1000 - i).c_str(), "1", "", true)));
     e._reindex_and_sort();
     QCOMPARE(e.processed_data[8]->id_mecanizado, QStringLiteral("MEC-09"));
     QCOMPARE(e.processed_data[9]->id_mecanizado, QStringLiteral("MEC-10"));
@@ -229,29 +229,28 @@ void TestEngine::thicknessPass_data()
     QTest::addColumn<QString>("catalogue");
     QTest::addColumn<double>("l_corte");
     QTest::addColumn<double>("a_corte");
-    QTest::addColumn<QString>("flat");  // "l_corte/a_corte" in the flat form
-    QTest::newRow("0.45 on L1 and A2")
-        << R"({"l": "600", "a": "400", "l1": "PVC", "a2": "PVC"})" << R"({"PVC": {"espesor_real": 0.45}})"
-        << 599.55 << 399.55 << "600/400";
+    QTest::addColumn<QString>("flat"); // "l_corte/a_corte" in the flat form
+    QTest::newRow("0.45 on L1 and A2") << R"({"l": "600", "a": "400", "l1": "PVC", "a2": "PVC"})"
+                                       << R"({"PVC": {"espesor_real": 0.45}})" << 599.55 << 399.55 << "600/400";
     QTest::newRow("1.0 on A1 and A2") << R"({"l": "600", "a": "400", "a1": "G", "a2": "G"})"
-                                      << R"({"G": {"espesor_real": 1.0, "color": "#EF4444"}})" << 598.0
-                                      << 400.0 << "598/400";
-    QTest::newRow("bare number entry") << R"({"l": "600", "a": "400", "a1": "G"})" << R"({"G": 2})" << 598.0
-                                       << 400.0 << "598/400";
+                                      << R"({"G": {"espesor_real": 1.0, "color": "#EF4444"}})" << 598.0 << 400.0
+                                      << "598/400";
+    QTest::newRow("bare number entry") << R"({"l": "600", "a": "400", "a1": "G"})"
+                                       << R"({"G": 2})" << 598.0 << 400.0 << "598/400";
     QTest::newRow("entry without thickness keeps side")
-        << R"({"l": "600", "a": "400", "a1": "G", "a1_esp": 3.0})" << R"({"G": {"color": "#EF4444"}})" << 597.0
-        << 400.0 << "597/400";
-    QTest::newRow("unknown code keeps side")
-        << R"({"l": "600", "a": "400", "a1": "Q", "a1_esp": 1.5})" << R"({"G": {"espesor_real": 1}})" << 598.5
-        << 400.0 << "598/400";
-    QTest::newRow("trailing blank is another code")
-        << R"({"l": "600", "a": "400", "a1": "G ", "a1_esp": 0.5})" << R"({"G": {"espesor_real": 2}})" << 599.5
-        << 400.0 << "600/400";
-    QTest::newRow("no bands") << R"({"l": "600", "a": "400"})" << "{}" << 600.0 << 400.0 << "600/400";
-    QTest::newRow("comma length") << R"({"l": "600,5", "a": "400"})" << "{}" << 600.5 << 400.0 << "600/400";
+        << R"({"l": "600", "a": "400", "a1": "G", "a1_esp": 3.0})"
+        << R"({"G": {"color": "#EF4444"}})" << 597.0 << 400.0 << "597/400";
+    QTest::newRow("unknown code keeps side") << R"({"l": "600", "a": "400", "a1": "Q", "a1_esp": 1.5})"
+                                             << R"({"G": {"espesor_real": 1}})" << 598.5 << 400.0 << "598/400";
+    QTest::newRow("trailing blank is another code") << R"({"l": "600", "a": "400", "a1": "G ", "a1_esp": 0.5})"
+                                                    << R"({"G": {"espesor_real": 2}})" << 599.5 << 400.0 << "600/400";
+    QTest::newRow("no bands") << R"({"l": "600", "a": "400"})"
+                              << "{}" << 600.0 << 400.0 << "600/400";
+    QTest::newRow("comma length") << R"({"l": "600,5", "a": "400"})"
+                                  << "{}" << 600.5 << 400.0 << "600/400";
     QTest::newRow("thickness text that does not read keeps side")
-        << R"({"l": "600", "a": "400", "a1": "G", "a1_esp": 1.0})" << R"({"G": {"espesor_real": "x"}})" << 599.0
-        << 400.0 << "599/400";
+        << R"({"l": "600", "a": "400", "a1": "G", "a1_esp": 1.0})"
+        << R"({"G": {"espesor_real": "x"}})" << 599.0 << 400.0 << "599/400";
 }
 
 void TestEngine::thicknessPass()
@@ -279,9 +278,9 @@ void TestEngine::thicknessPassKeepsIntegerKindWhenUntouched()
         Json{{"l", 600}, {"a", 400}, {"l1", "G"}, {"l1_esp", 1}, {"l2_esp", 0}, {"a1", "H"}, {"a1_esp", 2}}));
     e.update_edgeband_thicknesses(Json{{"H", Json{{"color", "#fff"}}}});
     const Json d = e.processed_data[0]->to_dict();
-    QVERIFY(d["l1_esp"].is_number_integer());  // code unknown: unchanged
-    QVERIFY(d["l2_esp"].is_number_integer());  // no code: unchanged
-    QVERIFY(d["a1_esp"].is_number_float());    // entry without thickness: the side's, as a float
+    QVERIFY(d["l1_esp"].is_number_integer()); // code unknown: unchanged
+    QVERIFY(d["l2_esp"].is_number_integer()); // no code: unchanged
+    QVERIFY(d["a1_esp"].is_number_float()); // entry without thickness: the side's, as a float
     JCOMPARE(d["a_corte"], Json(399));
 }
 
@@ -296,10 +295,13 @@ void TestEngine::summary()
 void TestEngine::editedCommaSizeAgreesWithReport_data()
 {
     QTest::addColumn<QString>("l");
-    QTest::addColumn<QString>("a1");   // the band cell on A1, "" for none
-    QTest::newRow("no band") << "1800,5" << "";
-    QTest::newRow("band of 0.5 on A1") << "1800,5" << "PVC,0.5";
-    QTest::newRow("comma and a point elsewhere") << "1800,25" << "PVC,1";
+    QTest::addColumn<QString>("a1"); // the band cell on A1, "" for none
+    QTest::newRow("no band") << "1800,5"
+                             << "";
+    QTest::newRow("band of 0.5 on A1") << "1800,5"
+                                       << "PVC,0.5";
+    QTest::newRow("comma and a point elsewhere") << "1800,25"
+                                                 << "PVC,1";
 }
 
 // A size typed with a decimal comma in the editor ends as the same number and
@@ -324,8 +326,8 @@ void TestEngine::editedCommaSizeAgreesWithReport()
     QVERIFY(edited.add_pieza(Json{{"mat", "MDF 18mm"}, {"l", "700"}, {"a", "600"}}).ok());
     const std::string band = a1.section(u',', 0, 0).toStdString();
     Json data = Json::object();
-    for (const char *key : {"mat", "cant", "l", "a", "v", "l1", "l2", "a1", "a2", "bl", "bc", "rl", "rd", "rp", "re",
-                            "corte", "etiq"})
+    for (const char *key :
+         {"mat", "cant", "l", "a", "v", "l1", "l2", "a1", "a2", "bl", "bc", "rl", "rd", "rp", "re", "corte", "etiq"})
         data[key] = "";
     data["mat"] = "MDF 18mm";
     data["cant"] = "1";

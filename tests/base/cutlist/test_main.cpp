@@ -12,5 +12,6 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     TestEnv env; // the engine's usage reporter prepares the per-user folder
-    return vd_test::run(argc, argv, {test_pieza_class(), test_engine_class(), test_project_class(), test_report_class()});
+    return vd_test::run(argc, argv,
+                        {test_pieza_class(), test_engine_class(), test_project_class(), test_report_class()});
 }

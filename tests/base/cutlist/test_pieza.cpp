@@ -57,15 +57,14 @@ void TestPieza::mapWithLengthOnly()
     JCOMPARE(p.l_corte, Json(600.0));
     QVERIFY(p.l_corte.is_number_float());
     QCOMPARE(p.a_num, 0.0);
-    QCOMPARE(p.datos_plano.dump(),
-             std::string(R"({"lpx":0,"lpy":0,"lpz":0,"cortes":[],"taladros":[],"corte":""})"));
+    QCOMPARE(p.datos_plano.dump(), std::string(R"({"lpx":0,"lpy":0,"lpz":0,"cortes":[],"taladros":[],"corte":""})"));
 }
 
 void TestPieza::dimensionNumbers_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("number");
-    QTest::addColumn<QString>("flat");   // dump of the flat form's "l"
+    QTest::addColumn<QString>("flat"); // dump of the flat form's "l"
     QTest::newRow("blanks around") << " 600.0 " << 600.0 << "600";
     // A decimal comma reads as a number, but the flat form keeps the text.
     QTest::newRow("decimal comma") << "600,5" << 600.5 << "\"600,5\"";
@@ -95,27 +94,45 @@ void TestPieza::dimensionNumbers()
 
 void TestPieza::formatDim_data()
 {
-    QTest::addColumn<QString>("in");   // JSON
-    QTest::addColumn<QString>("out");  // JSON
-    QTest::newRow("2.5") << "\"2.5\"" << "2";
-    QTest::newRow("3.5") << "\"3.5\"" << "4";
-    QTest::newRow("599.5") << "\"599.5\"" << "600";
-    QTest::newRow("-0.5") << "\"-0.5\"" << "0";
-    QTest::newRow("1e3") << "\"1e3\"" << "1000";
-    QTest::newRow("star") << "\"*\"" << "\"*\"";
-    QTest::newRow("empty") << "\"\"" << "\"\"";
-    QTest::newRow("comma") << "\"600,5\"" << "\"600,5\"";
-    QTest::newRow("null") << "null" << "null";
-    QTest::newRow("float 599.1") << "599.1" << "599";
-    QTest::newRow("int") << "601" << "601";
-    QTest::newRow("inf text") << "\"inf\"" << "\"inf\"";
-    QTest::newRow("huge") << "\"1e400\"" << "\"1e400\"";
+    QTest::addColumn<QString>("in"); // JSON
+    QTest::addColumn<QString>("out"); // JSON
+    QTest::newRow("2.5") << "\"2.5\""
+                         << "2";
+    QTest::newRow("3.5") << "\"3.5\""
+                         << "4";
+    QTest::newRow("599.5") << "\"599.5\""
+                           << "600";
+    QTest::newRow("-0.5") << "\"-0.5\""
+                          << "0";
+    QTest::newRow("1e3") << "\"1e3\""
+                         << "1000";
+    QTest::newRow("star") << "\"*\""
+                          << "\"*\"";
+    QTest::newRow("empty") << "\"\""
+                           << "\"\"";
+    QTest::newRow("comma") << "\"600,5\""
+                           << "\"600,5\"";
+    QTest::newRow("null") << "null"
+                          << "null";
+    QTest::newRow("float 599.1") << "599.1"
+                                 << "599";
+    QTest::newRow("int") << "601"
+                         << "601";
+    QTest::newRow("inf text") << "\"inf\""
+                              << "\"inf\"";
+    QTest::newRow("huge") << "\"1e400\""
+                          << "\"1e400\"";
     // Whole numbers beyond the 64-bit integers stay numbers: a float of the same value.
-    QTest::newRow("1e20 text") << "\"1e20\"" << "1e+20";
-    QTest::newRow("-1e19 float") << "-1e19" << "-1e+19";
-    QTest::newRow("2^63 fits unsigned") << "\"9223372036854775808\"" << "9223372036854775808";
-    QTest::newRow("largest signed, read as a float first") << "9223372036854775807" << "9223372036854775808";
-    QTest::newRow("2^64") << "18446744073709551616.0" << "1.8446744073709552e+19";
+    QTest::newRow("1e20 text") << "\"1e20\""
+                               << "1e+20";
+    QTest::newRow("-1e19 float") << "-1e19"
+                                 << "-1e+19";
+    QTest::newRow("2^63 fits unsigned") << "\"9223372036854775808\""
+                                        << "9223372036854775808";
+    QTest::newRow("largest signed, read as a float first") << "9223372036854775807"
+                                                           << "9223372036854775808";
+    QTest::newRow("2^64") << "18446744073709551616.0"
+                          << "1.8446744073709552e+19";
 }
 
 void TestPieza::formatDim()
@@ -132,8 +149,8 @@ void TestPieza::drawingFlagRule_data()
     QTest::addColumn<QString>("map");
     QTest::addColumn<bool>("after");
     QTest::newRow("flag true, no special cut") << false << R"({"requiere_plano": true, "corte": ""})" << false;
-    QTest::newRow("hinge word wins over false") << false << R"({"requiere_plano": false, "corte": "Bisagrado"})"
-                                                << true;
+    QTest::newRow("hinge word wins over false")
+        << false << R"({"requiere_plano": false, "corte": "Bisagrado"})" << true;
     QTest::newRow("other text keeps current true") << true << R"({"corte": "Perfilar"})" << true;
     QTest::newRow("other text keeps current false") << false << R"({"corte": "Perfilar"})" << false;
     QTest::newRow("map flag with text") << false << R"({"requiere_plano": true, "corte": "Vaciado"})" << true;
@@ -186,8 +203,16 @@ void TestPieza::dictKeysInOrder()
 
 void TestPieza::roundTripRoundsNumericValues()
 {
-    Pieza p(Json{{"mat", "MDF 18mm"}, {"cant", "2"}, {"l", "600.7"}, {"a", "abc"}, {"l1", "PVC"},
-                 {"l1_esp", 0.45}, {"l_corte", 599.1}, {"bl", "L2"}, {"bc", "2"}, {"corte", "Perfilar"},
+    Pieza p(Json{{"mat", "MDF 18mm"},
+                 {"cant", "2"},
+                 {"l", "600.7"},
+                 {"a", "abc"},
+                 {"l1", "PVC"},
+                 {"l1_esp", 0.45},
+                 {"l_corte", 599.1},
+                 {"bl", "L2"},
+                 {"bc", "2"},
+                 {"corte", "Perfilar"},
                  {"requiere_plano", true}});
     p.id = 3;
     p.id_mecanizado = QStringLiteral("MEC-01");
@@ -206,12 +231,18 @@ void TestPieza::roundTripRoundsNumericValues()
 
 void TestPieza::refillFromEditorKeepsGeometryAndFlags()
 {
-    Pieza p(Json{{"l", "600"}, {"a", "400"}, {"l1_esp", 0.45}, {"a2_esp", 1.0}, {"corte", "Perfilar"},
-                 {"requiere_plano", true}, {"enriquecida_con_cix", true},
+    Pieza p(Json{{"l", "600"},
+                 {"a", "400"},
+                 {"l1_esp", 0.45},
+                 {"a2_esp", 1.0},
+                 {"corte", "Perfilar"},
+                 {"requiere_plano", true},
+                 {"enriquecida_con_cix", true},
                  {"datos_plano", Json{{"lpx", 600.0}, {"lpy", 400.0}, {"rutas", Json::array()}}}});
-    const Json editor = Json{{"mat", "MDF 18mm"}, {"cant", "1"}, {"l", "700"}, {"a", "300"}, {"v", ""},
-                             {"l1", ""}, {"l2", ""}, {"a1", ""}, {"a2", ""}, {"bl", ""}, {"bc", ""},
-                             {"rl", ""}, {"rd", ""}, {"rp", ""}, {"re", ""}, {"corte", "Perfilar"},
+    const Json editor = Json{{"mat", "MDF 18mm"}, {"cant", "1"}, {"l", "700"}, {"a", "300"},
+                             {"v", ""},           {"l1", ""},    {"l2", ""},   {"a1", ""},
+                             {"a2", ""},          {"bl", ""},    {"bc", ""},   {"rl", ""},
+                             {"rd", ""},          {"rp", ""},    {"re", ""},   {"corte", "Perfilar"},
                              {"etiq", "x"}};
     QCOMPARE(editor.size(), size_t(17));
     QVERIFY(p.load_from_dict(editor).ok());
@@ -256,21 +287,35 @@ void TestPieza::rowWithoutGeometry()
 
 void TestPieza::tableRow()
 {
-    Pieza p(Json{{"mat", "MDF 18mm"}, {"cant", "2"}, {"l", "599.5"}, {"a", "600,5"}, {"v", "LARGO"},
-                 {"l1", "PVC"}, {"l_corte", 12345.6}, {"bl", "L2"}, {"bc", "2"}, {"rl", "MULTI"}, {"rd", "*"},
-                 {"rp", "8.5"}, {"re", "4"}, {"corte", "Perfilar"}, {"etiq", "Cocina - Puerta"}});
+    Pieza p(Json{{"mat", "MDF 18mm"},
+                 {"cant", "2"},
+                 {"l", "599.5"},
+                 {"a", "600,5"},
+                 {"v", "LARGO"},
+                 {"l1", "PVC"},
+                 {"l_corte", 12345.6},
+                 {"bl", "L2"},
+                 {"bc", "2"},
+                 {"rl", "MULTI"},
+                 {"rd", "*"},
+                 {"rp", "8.5"},
+                 {"re", "4"},
+                 {"corte", "Perfilar"},
+                 {"etiq", "Cocina - Puerta"}});
     p.id_mecanizado = QStringLiteral("MEC-03");
     const PieceRow row = p.to_row();
     const QStringList got(row.begin(), row.end());
-    QCOMPARE(got, sl({"MDF 18mm", "2", "600", "600,5", "12346", "600", "LARGO", "PVC", "", "", "", "L2", "2",
-                      "MULTI", "*", "8", "4", "[MEC-03] Perfilar", "Cocina - Puerta"}));
+    QCOMPARE(got,
+             sl({"MDF 18mm", "2", "600", "600,5", "12346", "600", "LARGO", "PVC", "", "", "", "L2", "2", "MULTI", "*",
+                 "8", "4", "[MEC-03] Perfilar", "Cocina - Puerta"}));
     // The row holds exactly the flat form's values.
     const Json d = p.to_dict(false);
-    const char *keys[] = {"mat", "cant", "l", "a", "l_corte", "a_corte", "v", "l1", "l2", "a1", "a2", "bl", "bc",
-                          "rl", "rd", "rp", "re"};
+    const char *keys[] = {"mat", "cant", "l",  "a",  "l_corte", "a_corte", "v",  "l1", "l2",
+                          "a1",  "a2",   "bl", "bc", "rl",      "rd",      "rp", "re"};
     for (int i = 0; i < 17; ++i) {
         const Json &v = d[keys[i]];
-        QCOMPARE(got[i], v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump()));
+        QCOMPARE(got[i],
+                 v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump()));
     }
 }
 
@@ -279,11 +324,21 @@ void TestPieza::specialCutText_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("corte");
     QTest::addColumn<QString>("text");
-    QTest::newRow("no id") << "" << " Perfilar " << " Perfilar ";
-    QTest::newRow("id and text") << "MEC-01" << "Perfilar + Chaflán" << "[MEC-01] Perfilar + Chaflán";
-    QTest::newRow("id, trailing blank") << "MEC-02" << "Vaciado " << "[MEC-02] Vaciado";
-    QTest::newRow("id only") << "MEC-10" << "" << "[MEC-10] Ver Plano";
-    QTest::newRow("id and blanks") << "MEC-100" << "   " << "[MEC-100] Ver Plano";
+    QTest::newRow("no id") << ""
+                           << " Perfilar "
+                           << " Perfilar ";
+    QTest::newRow("id and text") << "MEC-01"
+                                 << "Perfilar + Chaflán"
+                                 << "[MEC-01] Perfilar + Chaflán";
+    QTest::newRow("id, trailing blank") << "MEC-02"
+                                        << "Vaciado "
+                                        << "[MEC-02] Vaciado";
+    QTest::newRow("id only") << "MEC-10"
+                             << ""
+                             << "[MEC-10] Ver Plano";
+    QTest::newRow("id and blanks") << "MEC-100"
+                                   << "   "
+                                   << "[MEC-100] Ver Plano";
 }
 
 void TestPieza::specialCutText()

@@ -20,12 +20,27 @@ Json read_fixture_json(const QString &relative)
 
 void fill(DespieceEngine &e)
 {
-    QVERIFY(e.add_pieza(Json{{"mueble", "Cocina"}, {"mat", "MDF 18mm"}, {"cant", "2"}, {"l", "599.5"},
-                             {"a", "400"}, {"l1", "PVC"}, {"a2", "PVC"}, {"corte", "Perfilar"},
-                             {"requiere_plano", true}, {"etiq", "Cocina - Lateral"}})
+    QVERIFY(e.add_pieza(Json{{"mueble", "Cocina"},
+                             {"mat", "MDF 18mm"},
+                             {"cant", "2"},
+                             {"l", "599.5"},
+                             {"a", "400"},
+                             {"l1", "PVC"},
+                             {"a2", "PVC"},
+                             {"corte", "Perfilar"},
+                             {"requiere_plano", true},
+                             {"etiq", "Cocina - Lateral"}})
                 .ok());
-    QVERIFY(e.add_pieza(Json{{"mat", "MDF 18mm"}, {"cant", "1"}, {"l", "700"}, {"a", "abc"}, {"bl", "L2"},
-                             {"bc", "2"}, {"rl", "A2"}, {"rd", "98"}, {"rp", "8"}, {"re", "4"}})
+    QVERIFY(e.add_pieza(Json{{"mat", "MDF 18mm"},
+                             {"cant", "1"},
+                             {"l", "700"},
+                             {"a", "abc"},
+                             {"bl", "L2"},
+                             {"bc", "2"},
+                             {"rl", "A2"},
+                             {"rd", "98"},
+                             {"rp", "8"},
+                             {"re", "4"}})
                 .ok());
     e.update_edgeband_thicknesses(Json{{"PVC", Json{{"espesor_real", 0.45}, {"color", "#EF4444"}}}});
 }
@@ -59,16 +74,17 @@ void TestProject::emptyEngineSavesEmptyList()
     DespieceEngine e;
     Result<Json> pkg = e.save_project(Json::object(), Json{{"dist", "18"}}, Json::object());
     QVERIFY(pkg.ok());
-    QCOMPARE(pkg.value().dump(),
-             std::string(R"({"version":"1.0","client_data":{},"ranura_config":{"dist":"18"},"enchapes_config":{},"pieces":[]})"));
+    QCOMPARE(
+        pkg.value().dump(),
+        std::string(
+            R"({"version":"1.0","client_data":{},"ranura_config":{"dist":"18"},"enchapes_config":{},"pieces":[]})"));
 }
 
 void TestProject::packageKeysAndKinds()
 {
     DespieceEngine e;
     fill(e);
-    const Json client{{"cliente", "Ana"}, {"fecha", "01/02/2026"}, {"celular", ""}, {"direccion", ""},
-                      {"correo", ""}};
+    const Json client{{"cliente", "Ana"}, {"fecha", "01/02/2026"}, {"celular", ""}, {"direccion", ""}, {"correo", ""}};
     Result<Json> pkg = e.save_project(client, Json{{"dist", "18"}}, Json{{"PVC", Json{{"espesor_real", 0.45}}}});
     QVERIFY(pkg.ok());
     const Json &p = pkg.value();
@@ -77,11 +93,15 @@ void TestProject::packageKeysAndKinds()
     const Json &first = p["pieces"][0];
     QCOMPARE(keys_of(first), QStringList(piece_dict_keys().begin(), piece_dict_keys().end()));
     // Exactly what a Python json.dumps of the same package would hold.
-    QCOMPARE(first.dump(),
-             std::string(R"({"id":1,"mueble":"","mat":"MDF 18mm","cant":1,"l":700,"a":"abc","v":"","l1":"","l2":"","a1":"","a2":"","l1_esp":0.0,"l2_esp":0.0,"a1_esp":0.0,"a2_esp":0.0,"l_corte":700,"a_corte":0,"bl":"L2","bc":2,"rl":"A2","rd":98,"rp":8,"re":4,"corte":"","etiq":"","id_mecanizado":"","requiere_plano":false,"enriquecida_con_cix":false,"datos_plano":{"lpx":0,"lpy":0,"lpz":0,"cortes":[],"taladros":[],"corte":""}})"));
+    QCOMPARE(
+        first.dump(),
+        std::string(
+            R"({"id":1,"mueble":"","mat":"MDF 18mm","cant":1,"l":700,"a":"abc","v":"","l1":"","l2":"","a1":"","a2":"","l1_esp":0.0,"l2_esp":0.0,"a1_esp":0.0,"a2_esp":0.0,"l_corte":700,"a_corte":0,"bl":"L2","bc":2,"rl":"A2","rd":98,"rp":8,"re":4,"corte":"","etiq":"","id_mecanizado":"","requiere_plano":false,"enriquecida_con_cix":false,"datos_plano":{"lpx":0,"lpy":0,"lpz":0,"cortes":[],"taladros":[],"corte":""}})"));
     const Json &second = p["pieces"][1];
-    QCOMPARE(second.dump(),
-             std::string(R"({"id":2,"mueble":"Cocina","mat":"MDF 18mm","cant":2,"l":600,"a":400,"v":"","l1":"PVC","l2":"","a1":"","a2":"PVC","l1_esp":0.45,"l2_esp":0.0,"a1_esp":0.0,"a2_esp":0.45,"l_corte":599,"a_corte":400,"bl":"","bc":"","rl":"","rd":"","rp":"","re":"","corte":"Perfilar","etiq":"Cocina - Lateral","id_mecanizado":"MEC-01","requiere_plano":true,"enriquecida_con_cix":false,"datos_plano":{"lpx":0,"lpy":0,"lpz":0,"cortes":[],"taladros":[],"corte":"Perfilar"}})"));
+    QCOMPARE(
+        second.dump(),
+        std::string(
+            R"({"id":2,"mueble":"Cocina","mat":"MDF 18mm","cant":2,"l":600,"a":400,"v":"","l1":"PVC","l2":"","a1":"","a2":"PVC","l1_esp":0.45,"l2_esp":0.0,"a1_esp":0.0,"a2_esp":0.45,"l_corte":599,"a_corte":400,"bl":"","bc":"","rl":"","rd":"","rp":"","re":"","corte":"Perfilar","etiq":"Cocina - Lateral","id_mecanizado":"MEC-01","requiere_plano":true,"enriquecida_con_cix":false,"datos_plano":{"lpx":0,"lpy":0,"lpz":0,"cortes":[],"taladros":[],"corte":"Perfilar"}})"));
 }
 
 void TestProject::roundTrip()
@@ -97,7 +117,7 @@ void TestProject::roundTrip()
     JCOMPARE(r.ranura_config, Json({{"dist", "18"}}));
     QCOMPARE(back.save_project(Json::object(), Json{{"dist", "18"}}, Json::object()).value().dump(), pkg.dump());
     const Pieza &p = *back.processed_data[1];
-    JCOMPARE(p.l, Json(600));   // 599.5 ties to even
+    JCOMPARE(p.l, Json(600)); // 599.5 ties to even
     QCOMPARE(p.l_num, 600.0);
     QCOMPARE(p.id_mecanizado, QStringLiteral("MEC-01"));
     QCOMPARE(double(p.a2_esp), 0.45);
@@ -128,10 +148,15 @@ void TestProject::nullMapsComeBackAsNull()
 void TestProject::storedOrderAndIds()
 {
     // Stored out of order with stale ids: the order and machining ids stay, ids become 1..n.
-    const Json pkg{{"pieces", Json::array({Json{{"id", 7}, {"mat", "B"}, {"l", 100}, {"a", 1},
-                                                {"id_mecanizado", "MEC-05"}, {"corte", "X"},
-                                                {"requiere_plano", true}},
-                                           Json{{"id", 7}, {"mat", "A"}, {"l", 900}, {"a", 1}}})}};
+    const Json pkg{{"pieces",
+                    Json::array({Json{{"id", 7},
+                                      {"mat", "B"},
+                                      {"l", 100},
+                                      {"a", 1},
+                                      {"id_mecanizado", "MEC-05"},
+                                      {"corte", "X"},
+                                      {"requiere_plano", true}},
+                                 Json{{"id", 7}, {"mat", "A"}, {"l", 900}, {"a", 1}}})}};
     DespieceEngine e;
     QVERIFY(e.load_project(pkg).success);
     QCOMPARE(e.processed_data[0]->mat, QStringLiteral("B"));
@@ -180,8 +205,8 @@ void TestProject::badPackagesKeepPieces()
 void TestProject::defaultEntries()
 {
     DespieceEngine e;
-    LoadProjectResult r = e.load_project(Json{{"pieces", Json::array({nullptr, Json::object()})},
-                                              {"enchapes_config", Json{{"PVC", 0.45}}}});
+    LoadProjectResult r = e.load_project(
+        Json{{"pieces", Json::array({nullptr, Json::object()})}, {"enchapes_config", Json{{"PVC", 0.45}}}});
     QVERIFY(r.success);
     QCOMPARE(e.processed_data.size(), size_t(2));
     Pieza fresh;
@@ -255,10 +280,9 @@ void TestProject::bigIntegersReadAsNearestNumbers()
     QFETCH(QString, digits);
     QFETCH(double, nearest);
     const std::string d = digits.toStdString();
-    const std::string text = R"({"client_data": {"telefono": )" + d + R"(}, "pieces": [{"mat": "MDF 18mm", "cant": )" + d
-                             + R"(, "l": )" + d + R"(, "a": "400", "datos_plano": {"lpx": )" + d
-                             + R"(, "lpy": 400, "lpz": 18, "cortes": [], "taladros": [{"x": )" + d
-                             + R"(, "y": 1, "dp": 10, "dia": 5}]}}]})";
+    const std::string text = R"({"client_data": {"telefono": )" + d + R"(}, "pieces": [{"mat": "MDF 18mm", "cant": )"
+        + d + R"(, "l": )" + d + R"(, "a": "400", "datos_plano": {"lpx": )" + d
+        + R"(, "lpy": 400, "lpz": 18, "cortes": [], "taladros": [{"x": )" + d + R"(, "y": 1, "dp": 10, "dia": 5}]}}]})";
     DespieceEngine e;
     vdlog::Capture log;
     const LoadProjectResult r = e.load_project(parse_json_keeping_integers(text));
@@ -271,22 +295,23 @@ void TestProject::bigIntegersReadAsNearestNumbers()
     QVERIFY(p.datos_plano["lpx"].is_number_float());
     QCOMPARE(p.datos_plano["lpx"].get<double>(), nearest);
     QCOMPARE(p.datos_plano["taladros"][0]["x"].get<double>(), nearest);
-    QCOMPARE(p.to_row()[1], numbers::python_float_str(nearest));   // the table's quantity
+    QCOMPARE(p.to_row()[1], numbers::python_float_str(nearest)); // the table's quantity
 
     const Json saved = e.save_project(r.client_data, r.ranura_config, r.enchapes_config).value();
     const std::string written = dump_json_keeping_integers(saved, 4);
     QVERIFY(written.find("bytes") == std::string::npos);
     QVERIFY(written.find("subtype") == std::string::npos);
-    QVERIFY(written.find("\"telefono\": " + d) != std::string::npos);   // written through untouched
+    QVERIFY(written.find("\"telefono\": " + d) != std::string::npos); // written through untouched
 
     // A value no field accepts is refused with its number, never its inner form.
     const std::string bad = R"({"pieces": [{"corte": )" + d + "}]}";
     QVERIFY(!e.load_project(parse_json_keeping_integers(bad)).success);
     const QStringList errors = log.lines().filter(QStringLiteral("Error cargando proyecto"));
     QCOMPARE(errors.size(), 1);
-    QCOMPARE(errors.first(), QStringLiteral("ERROR - Error cargando proyecto: pieza 1: valor no válido para 'corte': ")
-                                 + QString::fromStdString(numbers::python_float_repr(nearest)));
-    QCOMPARE(e.processed_data.size(), size_t(1));   // the open pieces stay
+    QCOMPARE(errors.first(),
+             QStringLiteral("ERROR - Error cargando proyecto: pieza 1: valor no válido para 'corte': ")
+                 + QString::fromStdString(numbers::python_float_repr(nearest)));
+    QCOMPARE(e.processed_data.size(), size_t(1)); // the open pieces stay
 }
 
 // A number no double reaches cannot stand in a piece, the groove settings or
@@ -309,12 +334,12 @@ void TestProject::integerBeyondADoubleRefusedByItsPlace_data()
     QTest::newRow("negative, in a drill")
         << piece(R"("datos_plano": {"lpx": 700, "taladros": [{"x": 1}, {"x": -)" + nines + "}]}")
         << QStringLiteral("pieza 2: valor demasiado grande para 'x' (400 cifras)");
-    QTest::newRow("groove settings")
-        << QString::fromStdString(R"({"pieces": [], "ranura_config": {"dist": )" + nines + "}}")
-        << QStringLiteral("ranura_config: valor demasiado grande para 'dist' (400 cifras)");
-    QTest::newRow("edge-band catalogue")
-        << QString::fromStdString(R"({"pieces": [], "enchapes_config": {"PVC": {"espesor_real": )" + nines + "}}}")
-        << QStringLiteral("enchapes_config: valor demasiado grande para 'espesor_real' (400 cifras)");
+    QTest::newRow("groove settings") << QString::fromStdString(
+        R"({"pieces": [], "ranura_config": {"dist": )" + nines
+        + "}}") << QStringLiteral("ranura_config: valor demasiado grande para 'dist' (400 cifras)");
+    QTest::newRow("edge-band catalogue") << QString::fromStdString(
+        R"({"pieces": [], "enchapes_config": {"PVC": {"espesor_real": )" + nines
+        + "}}}") << QStringLiteral("enchapes_config: valor demasiado grande para 'espesor_real' (400 cifras)");
 }
 
 void TestProject::integerBeyondADoubleRefusedByItsPlace()

@@ -12,8 +12,7 @@
 
 namespace {
 
-const QStringList PALETA = {"#EF4444", "#F97316", "#F59E0B", "#84CC16",
-                            "#22C55E", "#14B8A6", "#06B6D4", "#3B82F6"};
+const QStringList PALETA = {"#EF4444", "#F97316", "#F59E0B", "#84CC16", "#22C55E", "#14B8A6", "#06B6D4", "#3B82F6"};
 
 // Fields 0..13 with the usual values; `changes` overrides some of them.
 QStringList line_fields(const QMap<int, QString> &changes = {})
@@ -95,7 +94,7 @@ private slots:
 void TestReport::notAReportChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<int>("pieces");   // read from it; 0: the read fails
+    QTest::addColumn<int>("pieces"); // read from it; 0: the read fails
     QTest::newRow("blank and short lines") << QByteArray("\n   \n a~b~c \n\r\n1~2~3~4~5~6~7~8~9~10~11~12~13\n") << 0;
     QTest::newRow("empty file") << QByteArray() << 0;
     QTest::newRow("a letter") << QByteArray("Estimado cliente:\nadjunto el presupuesto.\n") << 0;
@@ -140,7 +139,8 @@ void TestReport::failureTextHidesTheAccount()
     vdlog::Capture log;
     const ZqReportRead read = read_zq_report(path);
     QVERIFY(!read.ok);
-    QVERIFY2(read.error.startsWith(QStringLiteral("No se pudo abrir '/home/***/Documentos/no existe/reporte general zq.txt': ")),
+    QVERIFY2(read.error.startsWith(
+                 QStringLiteral("No se pudo abrir '/home/***/Documentos/no existe/reporte general zq.txt': ")),
              qPrintable(read.error));
     QVERIFY(!log.contains(QStringLiteral("ana.perez")));
 }
@@ -190,8 +190,10 @@ void TestReport::cutOffAndUtf16Reports()
     QCOMPARE(e.processed_data.size(), size_t(1));
     QCOMPARE(e.processed_data[0]->mueble, QStringLiteral("Cajón"));
     QCOMPARE(e.processed_data[0]->mat, QStringLiteral("Melamina Diseño 18mm"));
-    QCOMPARE(log.lines(), QStringList{QStringLiteral("WARNING - El reporte termina a mitad de un carácter; se "
-                                                     "descartaron sus últimos 1 bytes: ") + cut.path});
+    QCOMPARE(log.lines(),
+             QStringList{QStringLiteral("WARNING - El reporte termina a mitad de un carácter; se "
+                                        "descartaron sus últimos 1 bytes: ")
+                         + cut.path});
 
     QStringEncoder utf16(QStringConverter::Utf16LE);
     Report wide(QByteArray("\xFF\xFE", 2) + QByteArray(utf16(QString::fromUtf8(line + line))));
@@ -213,7 +215,7 @@ void TestReport::hugeNumbersReadAsTexts()
     QCOMPARE(p->l1_esp.value, 0.0);
     const Json d = p->to_dict();
     JCOMPARE(d["l"], Json("1e400"));
-    JCOMPARE(d["l_corte"], Json(0));   // length and width count as 0 when one does not read
+    JCOMPARE(d["l_corte"], Json(0)); // length and width count as 0 when one does not read
     JCOMPARE(d["a_corte"], Json(0));
     // A catalogue thickness that is not finite ends the import, like one that does not read.
     Json catalogue = Json{{"PVC", Json{{"espesor_real", "1e400"}}}};
@@ -228,14 +230,22 @@ void TestReport::cixBaseName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("base");
-    QTest::newRow("extension") << "P1.cix" << "p1";
-    QTest::newRow("no extension") << "P1" << "p1";
-    QTest::newRow("last point only") << "Lado 1.5" << "lado 1";
-    QTest::newRow("several points") << "a.b.c" << "a.b";
-    QTest::newRow("first character point") << ".cix" << ".cix";
-    QTest::newRow("two points and a letter") << "..x" << ".";
-    QTest::newRow("point at the end") << "x." << "x";
-    QTest::newRow("a lone point") << "." << ".";
+    QTest::newRow("extension") << "P1.cix"
+                               << "p1";
+    QTest::newRow("no extension") << "P1"
+                                  << "p1";
+    QTest::newRow("last point only") << "Lado 1.5"
+                                     << "lado 1";
+    QTest::newRow("several points") << "a.b.c"
+                                    << "a.b";
+    QTest::newRow("first character point") << ".cix"
+                                           << ".cix";
+    QTest::newRow("two points and a letter") << "..x"
+                                             << ".";
+    QTest::newRow("point at the end") << "x."
+                                      << "x";
+    QTest::newRow("a lone point") << "."
+                                  << ".";
 }
 
 void TestReport::cixBaseName()
@@ -250,8 +260,9 @@ void TestReport::parseAndInjectCixData()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("P1.cix"));
-    QVERIFY(write_bytes(path, "BEGIN MAINDATA\nLPX=600\nLPY=400\nEND MAINDATA\nBEGIN MACRO\nNAME=ROUT\n"
-                              "PARAM,NAME=LAY,VALUE=\"Perfilar\"\nEND MACRO\n"));
+    QVERIFY(write_bytes(path,
+                        "BEGIN MAINDATA\nLPX=600\nLPY=400\nEND MAINDATA\nBEGIN MACRO\nNAME=ROUT\n"
+                        "PARAM,NAME=LAY,VALUE=\"Perfilar\"\nEND MACRO\n"));
     Pieza p(Json{{"mat", "MDF 18mm"}, {"l", "600"}, {"a", "400"}});
     DespieceEngine::_parse_and_inject_cix_data(p, path, Json{{"dist", "18"}});
     QCOMPARE(p.corte, QStringLiteral("Perfilar"));
@@ -272,13 +283,20 @@ void TestReport::material_data()
 {
     QTest::addColumn<QString>("field4");
     QTest::addColumn<QString>("mat");
-    QTest::newRow("18") << "18" << "MDF 18mm";
-    QTest::newRow("18.0") << "18.0" << "MDF 18mm";
-    QTest::newRow("15.5") << "15.5" << "MDF 15.5mm";
-    QTest::newRow("15.50") << "15.50" << "MDF 15.5mm";
-    QTest::newRow("18mm") << "18mm" << "MDF 18mmmm";
-    QTest::newRow("empty") << "" << "MDF";
-    QTest::newRow("blanks") << "  " << "MDF";
+    QTest::newRow("18") << "18"
+                        << "MDF 18mm";
+    QTest::newRow("18.0") << "18.0"
+                          << "MDF 18mm";
+    QTest::newRow("15.5") << "15.5"
+                          << "MDF 15.5mm";
+    QTest::newRow("15.50") << "15.50"
+                           << "MDF 15.5mm";
+    QTest::newRow("18mm") << "18mm"
+                          << "MDF 18mmmm";
+    QTest::newRow("empty") << ""
+                           << "MDF";
+    QTest::newRow("blanks") << "  "
+                            << "MDF";
 }
 
 void TestReport::material()
@@ -294,9 +312,12 @@ void TestReport::grain_data()
 {
     QTest::addColumn<QString>("field8");
     QTest::addColumn<QString>("v");
-    QTest::newRow("1 with blanks") << " 1 " << "LARGO";
-    QTest::newRow("01") << "01" << "";
-    QTest::newRow("0") << "0" << "";
+    QTest::newRow("1 with blanks") << " 1 "
+                                   << "LARGO";
+    QTest::newRow("01") << "01"
+                        << "";
+    QTest::newRow("0") << "0"
+                       << "";
 }
 
 void TestReport::grain()
@@ -313,14 +334,22 @@ void TestReport::edgeCells_data()
     QTest::addColumn<QString>("cell");
     QTest::addColumn<QString>("code");
     QTest::addColumn<double>("esp");
-    QTest::newRow("plain") << "PVC Blanco,0.45" << "PVC Blanco" << 0.45;
-    QTest::newRow("blank and unit") << "PVC Blanco, 0.45 mm" << "PVC Blanco" << 0.45;
-    QTest::newRow("no comma") << "PVC Blanco" << "PVC Blanco" << 0.0;
-    QTest::newRow("two commas") << "PVC Blanco,0,45" << "PVC Blanco,0,45" << 0.0;
-    QTest::newRow("no code") << ",0.45" << "" << 0.45;
-    QTest::newRow("minus") << "PVC,-1" << "PVC" << 1.0;
-    QTest::newRow("two points") << "PVC,1.2.3" << "PVC" << 0.0;
-    QTest::newRow("empty") << "" << "" << 0.0;
+    QTest::newRow("plain") << "PVC Blanco,0.45"
+                           << "PVC Blanco" << 0.45;
+    QTest::newRow("blank and unit") << "PVC Blanco, 0.45 mm"
+                                    << "PVC Blanco" << 0.45;
+    QTest::newRow("no comma") << "PVC Blanco"
+                              << "PVC Blanco" << 0.0;
+    QTest::newRow("two commas") << "PVC Blanco,0,45"
+                                << "PVC Blanco,0,45" << 0.0;
+    QTest::newRow("no code") << ",0.45"
+                             << "" << 0.45;
+    QTest::newRow("minus") << "PVC,-1"
+                           << "PVC" << 1.0;
+    QTest::newRow("two points") << "PVC,1.2.3"
+                                << "PVC" << 0.0;
+    QTest::newRow("empty") << ""
+                           << "" << 0.0;
 }
 
 void TestReport::edgeCells()
@@ -343,10 +372,18 @@ void TestReport::loneBandMoves_data()
     QTest::addColumn<QString>("l1");
     QTest::addColumn<QString>("l2");
     QTest::addColumn<QString>("want"); // "l1 code/esp|l2 code/esp"
-    QTest::newRow("lone L2 moves") << "" << "PVC,1" << "PVC/1|/0";
-    QTest::newRow("lone L1 stays") << "PVC,1" << "" << "PVC/1|/0";
-    QTest::newRow("both stay") << "A,1" << "B,2" << "A/1|B/2";
-    QTest::newRow("thickness only on L1") << ",0.5" << "B,2" << "B/2|/0.5";
+    QTest::newRow("lone L2 moves") << ""
+                                   << "PVC,1"
+                                   << "PVC/1|/0";
+    QTest::newRow("lone L1 stays") << "PVC,1"
+                                   << ""
+                                   << "PVC/1|/0";
+    QTest::newRow("both stay") << "A,1"
+                               << "B,2"
+                               << "A/1|B/2";
+    QTest::newRow("thickness only on L1") << ",0.5"
+                                          << "B,2"
+                                          << "B/2|/0.5";
 }
 
 void TestReport::loneBandMoves()
@@ -437,9 +474,12 @@ void TestReport::cutSizes_data()
     QTest::addColumn<double>("a_corte");
     QTest::addColumn<double>("l_num");
     // Bands: 1.0 on L1, 0.5 on A1 and A2.
-    QTest::newRow("numbers") << "600" << "400" << 599.0 << 399.0 << 600.0;
-    QTest::newRow("width not a number") << "600" << "abc" << -1.0 << -1.0 << 600.0;
-    QTest::newRow("decimal comma") << "600,5" << "400" << 599.5 << 399.0 << 600.5;
+    QTest::newRow("numbers") << "600"
+                             << "400" << 599.0 << 399.0 << 600.0;
+    QTest::newRow("width not a number") << "600"
+                                        << "abc" << -1.0 << -1.0 << 600.0;
+    QTest::newRow("decimal comma") << "600,5"
+                                   << "400" << 599.5 << 399.0 << 600.5;
 }
 
 void TestReport::cutSizes()
@@ -478,10 +518,12 @@ void TestReport::rowPieceEqualsRowMap()
     QVERIFY(p);
     Json row = Json::object();
     const std::pair<const char *, Json> values[] = {
-        {"mueble", "Cocina"}, {"mat", "MDF 18mm"}, {"cant", "2"}, {"l", "600"}, {"a", "400"}, {"v", "LARGO"},
-        {"l1", "PVC"}, {"l2", ""}, {"a1", "ABS"}, {"a2", ""}, {"l1_esp", 0.45}, {"l2_esp", 0.0}, {"a1_esp", 1.0},
-        {"a2_esp", 0.0}, {"l_corte", 599.0}, {"a_corte", 399.55}, {"bl", ""}, {"bc", ""}, {"rl", ""},
-        {"rd", ""}, {"rp", ""}, {"re", ""}, {"corte", ""}, {"etiq", "Cocina - Lateral"}};
+        {"mueble", "Cocina"}, {"mat", "MDF 18mm"}, {"cant", "2"},      {"l", "600"},
+        {"a", "400"},         {"v", "LARGO"},      {"l1", "PVC"},      {"l2", ""},
+        {"a1", "ABS"},        {"a2", ""},          {"l1_esp", 0.45},   {"l2_esp", 0.0},
+        {"a1_esp", 1.0},      {"a2_esp", 0.0},     {"l_corte", 599.0}, {"a_corte", 399.55},
+        {"bl", ""},           {"bc", ""},          {"rl", ""},         {"rd", ""},
+        {"rp", ""},           {"re", ""},          {"corte", ""},      {"etiq", "Cocina - Lateral"}};
     for (const auto &[k, v] : values)
         row[k] = v;
     Pieza expected(row);
@@ -522,7 +564,9 @@ void TestReport::decoding()
     QCOMPARE(e.processed_data.at(0)->mueble, want);
     // A leading byte-order mark is removed.
     QCOMPARE(decode_report_text("\xEF\xBB\xBFP1~x"), QStringLiteral("P1~x"));
-    QCOMPARE(decode_report_text("\xEF\xBB\xBF" "Dise\xF1o"), QStringLiteral("Diseño"));
+    QCOMPARE(decode_report_text("\xEF\xBB\xBF"
+                                "Dise\xF1o"),
+             QStringLiteral("Diseño"));
 }
 
 void TestReport::missingReportChangesNothing()
@@ -602,23 +646,35 @@ void TestReport::workerReadTouchesNothing()
 
 void TestReport::cixLookup_data()
 {
-    QTest::addColumn<QStringList>("files");  // relative to the report folder
-    QTest::addColumn<QString>("name");       // field 0
-    QTest::addColumn<QString>("found");      // relative, or empty for none
-    QTest::newRow("any case") << sl({"p1.CIX"}) << "P1" << "p1.CIX";
-    QTest::newRow("extension in field") << sl({"p1.cix"}) << "P1.cix" << "p1.cix";
-    QTest::newRow("digit after base refused") << sl({"P10.cix", "p1_tapa.cix"}) << "P1" << "p1_tapa.cix";
-    QTest::newRow("only digit follower") << sl({"P10.cix"}) << "P1" << "";
-    QTest::newRow("exact in sub-folder beats prefix in folder")
-        << sl({"p1_tapa.cix", "a/P1.cix"}) << "P1" << "a/P1.cix";
-    QTest::newRow("exact in folder beats sub-folder") << sl({"b/p1.cix", "P1.cix"}) << "p1" << "P1.cix";
-    QTest::newRow("sub-folders in sorted order") << sl({"b/p1.cix", "A/P1.CIX"}) << "P1" << "A/P1.CIX";
-    QTest::newRow("prefix in folder first") << sl({"a/p1_a.cix", "p1_x.cix"}) << "P1" << "p1_x.cix";
-    QTest::newRow("prefix sorted") << sl({"p1_b.cix", "P1_A.cix"}) << "P1" << "P1_A.cix";
-    QTest::newRow("two levels down") << sl({"x/y/p1.cix"}) << "P1" << "";
-    QTest::newRow("point in base") << sl({"lado 1x.cix"}) << "Lado 1.5" << "lado 1x.cix";
-    QTest::newRow("not a cix") << sl({"p1.txt", "p1.cix.bak"}) << "P1" << "";
-    QTest::newRow("folder named like a file") << sl({"p1.cix/readme"}) << "P1" << "";
+    QTest::addColumn<QStringList>("files"); // relative to the report folder
+    QTest::addColumn<QString>("name"); // field 0
+    QTest::addColumn<QString>("found"); // relative, or empty for none
+    QTest::newRow("any case") << sl({"p1.CIX"}) << "P1"
+                              << "p1.CIX";
+    QTest::newRow("extension in field") << sl({"p1.cix"}) << "P1.cix"
+                                        << "p1.cix";
+    QTest::newRow("digit after base refused") << sl({"P10.cix", "p1_tapa.cix"}) << "P1"
+                                              << "p1_tapa.cix";
+    QTest::newRow("only digit follower") << sl({"P10.cix"}) << "P1"
+                                         << "";
+    QTest::newRow("exact in sub-folder beats prefix in folder") << sl({"p1_tapa.cix", "a/P1.cix"}) << "P1"
+                                                                << "a/P1.cix";
+    QTest::newRow("exact in folder beats sub-folder") << sl({"b/p1.cix", "P1.cix"}) << "p1"
+                                                      << "P1.cix";
+    QTest::newRow("sub-folders in sorted order") << sl({"b/p1.cix", "A/P1.CIX"}) << "P1"
+                                                 << "A/P1.CIX";
+    QTest::newRow("prefix in folder first") << sl({"a/p1_a.cix", "p1_x.cix"}) << "P1"
+                                            << "p1_x.cix";
+    QTest::newRow("prefix sorted") << sl({"p1_b.cix", "P1_A.cix"}) << "P1"
+                                   << "P1_A.cix";
+    QTest::newRow("two levels down") << sl({"x/y/p1.cix"}) << "P1"
+                                     << "";
+    QTest::newRow("point in base") << sl({"lado 1x.cix"}) << "Lado 1.5"
+                                   << "lado 1x.cix";
+    QTest::newRow("not a cix") << sl({"p1.txt", "p1.cix.bak"}) << "P1"
+                               << "";
+    QTest::newRow("folder named like a file") << sl({"p1.cix/readme"}) << "P1"
+                                              << "";
 }
 
 void TestReport::cixLookup()
@@ -657,8 +713,10 @@ void TestReport::cixImportEndToEnd()
     // Sorted: the two 600 x 400 pieces that share P1.cix, the plain one, the broken one.
     const Pieza &a = *e.processed_data[0];
     const Pieza &b = *e.processed_data[1];
-    QCOMPARE(a.datos_plano.dump(),
-             std::string(R"({"lpx":600.0,"lpy":400.0,"lpz":18.0,"cortes":[],"taladros":[],"corte":"Perfilar","rutas":[{"dp":19.0,"paths":[{"type":"start","x":0.0,"y":0.0},{"type":"line","x":600.0,"y":0.0},{"type":"arc","x":600.0,"y":400.0,"xc":600.0,"yc":200.0,"dir":"dirCW"}]}],"es_corte_especial":true})"));
+    QCOMPARE(
+        a.datos_plano.dump(),
+        std::string(
+            R"({"lpx":600.0,"lpy":400.0,"lpz":18.0,"cortes":[],"taladros":[],"corte":"Perfilar","rutas":[{"dp":19.0,"paths":[{"type":"start","x":0.0,"y":0.0},{"type":"line","x":600.0,"y":0.0},{"type":"arc","x":600.0,"y":400.0,"xc":600.0,"yc":200.0,"dir":"dirCW"}]}],"es_corte_especial":true})"));
     QCOMPARE(a.corte, QStringLiteral("Perfilar"));
     QVERIFY(a.requiere_plano);
     QVERIFY(a.enriquecida_con_cix);

@@ -13,7 +13,8 @@ QString order_of(const DespieceEngine &engine)
 {
     QStringList out;
     for (const auto &p : engine.processed_data)
-        out << QString::number(p->id) + ":" + p->etiq + (p->id_mecanizado.isEmpty() ? QString() : QString("/" + p->id_mecanizado));
+        out << QString::number(p->id) + ":" + p->etiq
+                + (p->id_mecanizado.isEmpty() ? QString() : QString("/" + p->id_mecanizado));
     return out.join(",");
 }
 
@@ -23,18 +24,12 @@ void ConfEngine::sort_order()
 {
     DespieceEngine engine;
     const char *rows[] = {
-        R"({"etiq":"A","mat":"MDF","l":"1800","a":"600"})",
-        R"({"etiq":"B","mat":"MDF","l":"2000","a":"250"})",
-        R"({"etiq":"C","mat":"MDF","l":"2000","a":"300"})",
-        R"({"etiq":"D","mat":"mdf","l":"100","a":"100"})",
-        R"({"etiq":"E","mat":"Zeta","l":"1","a":"1"})",
-        R"({"etiq":"F","mat":"Árbol","l":"1","a":"1"})",
-        R"({"etiq":"G","mat":"MDF","l":"2000","a":"300"})",
-        R"({"etiq":"H","mat":"","l":"5","a":"5"})",
-        R"({"etiq":"I","mat":"MDF","l":"900","a":"10"})",
-        R"({"etiq":"J","mat":"MDF","l":"1900,5","a":"10"})",
-        R"({"etiq":"K","mat":"\uFFFD","l":"1","a":"1"})",
-        R"({"etiq":"L","mat":"\uD83D\uDE00","l":"1","a":"1"})",
+        R"({"etiq":"A","mat":"MDF","l":"1800","a":"600"})", R"({"etiq":"B","mat":"MDF","l":"2000","a":"250"})",
+        R"({"etiq":"C","mat":"MDF","l":"2000","a":"300"})", R"({"etiq":"D","mat":"mdf","l":"100","a":"100"})",
+        R"({"etiq":"E","mat":"Zeta","l":"1","a":"1"})",     R"({"etiq":"F","mat":"Árbol","l":"1","a":"1"})",
+        R"({"etiq":"G","mat":"MDF","l":"2000","a":"300"})", R"({"etiq":"H","mat":"","l":"5","a":"5"})",
+        R"({"etiq":"I","mat":"MDF","l":"900","a":"10"})",   R"({"etiq":"J","mat":"MDF","l":"1900,5","a":"10"})",
+        R"({"etiq":"K","mat":"\uFFFD","l":"1","a":"1"})",   R"({"etiq":"L","mat":"\uD83D\uDE00","l":"1","a":"1"})",
     };
     for (const char *r : rows)
         QVERIFY(engine.add_pieza(J(r)).ok());
@@ -124,7 +119,8 @@ void ConfEngine::unique_materials()
         QVERIFY(engine.add_pieza(d).ok());
     }
     QCOMPARE(engine.get_unique_materials(),
-             QStringList({"B", "MDF", "MDF ", "a", QString::fromUtf8("\xEF\xBF\xBD"), QString::fromUtf8("\xF0\x9F\x98\x80")}));
+             QStringList(
+                 {"B", "MDF", "MDF ", "a", QString::fromUtf8("\xEF\xBF\xBD"), QString::fromUtf8("\xF0\x9F\x98\x80")}));
 }
 
 void ConfEngine::unique_edgebands()
@@ -156,37 +152,50 @@ void ConfEngine::thicknesses_data()
     QTest::addColumn<QString>("flat");
     const QString c045 = QString::fromStdString(Json(600.0 - 0.45).dump());
     const QString c045a = QString::fromStdString(Json(400.0 - 0.45).dump());
-    QTest::newRow("0.45 on L1 and A2")
-        << R"({"l":"600","a":"400","l1":"PVC","a2":"PVC"})"
-        << R"({"PVC":{"espesor_real":0.45,"color":"#EF4444"}})"
-        << "[0.45,0.0,0.0,0.45," + c045 + "," + c045a + "]" << "[600,400]";
+    QTest::newRow("0.45 on L1 and A2") << R"({"l":"600","a":"400","l1":"PVC","a2":"PVC"})"
+                                       << R"({"PVC":{"espesor_real":0.45,"color":"#EF4444"}})"
+                                       << "[0.45,0.0,0.0,0.45," + c045 + "," + c045a + "]"
+                                       << "[600,400]";
     QTest::newRow("1.0 on A1 and A2") << R"({"l":"600","a":"400","a1":"C1","a2":"C1"})"
                                       << R"({"C1":{"espesor_real":1.0}})"
-                                      << "[0.0,0.0,1.0,1.0,598.0,400.0]" << "[598,400]";
-    QTest::newRow("bare number entry") << R"({"l":"600","a":"400","a1":"C1"})" << R"({"C1":2})"
-                                       << "[0.0,0.0,2.0,0.0,598.0,400.0]" << "[598,400]";
-    QTest::newRow("integer espesor_real becomes float")
-        << R"({"l":"600","a":"400","l1":"C1"})" << R"({"C1":{"espesor_real":1,"color":"#000000"}})"
-        << "[1.0,0.0,0.0,0.0,600.0,399.0]" << "[600,399]";
+                                      << "[0.0,0.0,1.0,1.0,598.0,400.0]"
+                                      << "[598,400]";
+    QTest::newRow("bare number entry") << R"({"l":"600","a":"400","a1":"C1"})"
+                                       << R"({"C1":2})"
+                                       << "[0.0,0.0,2.0,0.0,598.0,400.0]"
+                                       << "[598,400]";
+    QTest::newRow("integer espesor_real becomes float") << R"({"l":"600","a":"400","l1":"C1"})"
+                                                        << R"({"C1":{"espesor_real":1,"color":"#000000"}})"
+                                                        << "[1.0,0.0,0.0,0.0,600.0,399.0]"
+                                                        << "[600,399]";
     QTest::newRow("text espesor_real") << R"({"l":"600","a":"400","l1":"C1"})"
                                        << R"({"C1":{"espesor_real":"0.5"}})"
-                                       << "[0.5,0.0,0.0,0.0,600.0,399.5]" << "[600,400]";
-    QTest::newRow("entry without espesor_real keeps")
-        << R"({"l":"600","a":"400","l1":"C1","l1_esp":0.5})" << R"({"C1":{"color":"#000000"}})"
-        << "[0.5,0.0,0.0,0.0,600.0,399.5]" << "[600,400]";
-    QTest::newRow("code with trailing blank keeps")
-        << R"({"l":"600","a":"400","a1":"C1 ","a1_esp":0.5})" << R"({"C1":{"espesor_real":3.0}})"
-        << "[0.0,0.0,0.5,0.0,599.5,400.0]" << "[600,400]";
-    QTest::newRow("unknown code keeps integer kind")
-        << R"({"l":"600","a":"400","a2":"ZZ","a2_esp":1})" << R"({})"
-        << "[0.0,0.0,0.0,1,599.0,400.0]" << "[599,400]";
-    QTest::newRow("no bands") << R"({"l":"600","a":"400","l_corte":5,"a_corte":5})" << R"({})"
-                              << "[0.0,0.0,0.0,0.0,600.0,400.0]" << "[600,400]";
-    QTest::newRow("comma length") << R"({"l":"600,5","a":"400"})" << R"({})"
-                                  << "[0.0,0.0,0.0,0.0,600.5,400.0]" << "[600,400]";
+                                       << "[0.5,0.0,0.0,0.0,600.0,399.5]"
+                                       << "[600,400]";
+    QTest::newRow("entry without espesor_real keeps") << R"({"l":"600","a":"400","l1":"C1","l1_esp":0.5})"
+                                                      << R"({"C1":{"color":"#000000"}})"
+                                                      << "[0.5,0.0,0.0,0.0,600.0,399.5]"
+                                                      << "[600,400]";
+    QTest::newRow("code with trailing blank keeps") << R"({"l":"600","a":"400","a1":"C1 ","a1_esp":0.5})"
+                                                    << R"({"C1":{"espesor_real":3.0}})"
+                                                    << "[0.0,0.0,0.5,0.0,599.5,400.0]"
+                                                    << "[600,400]";
+    QTest::newRow("unknown code keeps integer kind") << R"({"l":"600","a":"400","a2":"ZZ","a2_esp":1})"
+                                                     << R"({})"
+                                                     << "[0.0,0.0,0.0,1,599.0,400.0]"
+                                                     << "[599,400]";
+    QTest::newRow("no bands") << R"({"l":"600","a":"400","l_corte":5,"a_corte":5})"
+                              << R"({})"
+                              << "[0.0,0.0,0.0,0.0,600.0,400.0]"
+                              << "[600,400]";
+    QTest::newRow("comma length") << R"({"l":"600,5","a":"400"})"
+                                  << R"({})"
+                                  << "[0.0,0.0,0.0,0.0,600.5,400.0]"
+                                  << "[600,400]";
     QTest::newRow("letters length") << R"({"l":"abc","a":"400","a1":"C1"})"
                                     << R"({"C1":{"espesor_real":1.5}})"
-                                    << "[0.0,0.0,1.5,0.0,-1.5,400.0]" << "[-2,400]";
+                                    << "[0.0,0.0,1.5,0.0,-1.5,400.0]"
+                                    << "[-2,400]";
 }
 void ConfEngine::thicknesses()
 {

@@ -8,11 +8,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     TestEnv env; // the engine's usage reporter prepares the per-user folder
-    return vd_test::run(argc, argv, {
-        vd_test::test_class<ConfPieza>(),
-        vd_test::test_class<ConfEngine>(),
-        vd_test::test_class<ConfProject>(),
-        vd_test::test_class<ConfReport>(),
-        vd_test::test_class<ConfCix>()
-    });
+    return vd_test::run(argc, argv,
+                        {vd_test::test_class<ConfPieza>(), vd_test::test_class<ConfEngine>(),
+                         vd_test::test_class<ConfProject>(), vd_test::test_class<ConfReport>(),
+                         vd_test::test_class<ConfCix>()});
 }

@@ -45,10 +45,13 @@ void ConfPieza::to_dict_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("overrides");
     // A map without "cant" leaves the quantity empty; the cut length follows l_num.
-    QTest::newRow("length only") << R"({"l":"600"})" << R"({"l":600,"l_corte":600})";
-    QTest::newRow("blanks around") << R"({"l":" 600.0 "})" << R"({"l":600,"l_corte":600})";
+    QTest::newRow("length only") << R"({"l":"600"})"
+                                 << R"({"l":600,"l_corte":600})";
+    QTest::newRow("blanks around") << R"({"l":" 600.0 "})"
+                                   << R"({"l":600,"l_corte":600})";
     // Decimal comma: the text stays in the flat form, the number reads 12.5 / 600.5.
-    QTest::newRow("comma 12,5") << R"({"l":"12,5"})" << R"({"l":"12,5","l_corte":12})";
+    QTest::newRow("comma 12,5") << R"({"l":"12,5"})"
+                                << R"({"l":"12,5","l_corte":12})";
     QTest::newRow("comma 600,5") << R"({"l":"600,5","a":"400,7"})"
                                  << R"({"l":"600,5","a":"400,7","l_corte":600,"a_corte":401})";
     QTest::newRow("ties to even") << R"({"cant":"2.5","l":"3.5","a":"599.5"})"
@@ -59,28 +62,37 @@ void ConfPieza::to_dict_data()
                                  << R"({"cant":"*","l":"abc"})";
     QTest::newRow("inf and nan stay") << R"({"cant":"inf","etiq":"x"})"
                                       << R"({"cant":"inf","etiq":"x"})";
-    QTest::newRow("nan stays") << R"({"cant":"nan"})" << R"({"cant":"nan"})";
-    QTest::newRow("huge stays") << R"({"cant":"1e400"})" << R"({"cant":"1e400"})";
-    QTest::newRow("cant comma stays") << R"({"cant":"2,5"})" << R"({"cant":"2,5"})";
-    QTest::newRow("stored numbers")
-        << R"({"cant":3,"l":600,"a":400.0,"l_corte":599.1,"a_corte":399.5})"
-        << R"({"cant":3,"l":600,"a":400,"l_corte":599,"a_corte":400})";
-    QTest::newRow("stored float length") << R"({"l":600.5,"a":401.5})" << R"({"l":600,"a":402,"l_corte":600,"a_corte":402})";
-    QTest::newRow("stored float cant") << R"({"cant":2.0})" << R"({"cant":2})";
+    QTest::newRow("nan stays") << R"({"cant":"nan"})"
+                               << R"({"cant":"nan"})";
+    QTest::newRow("huge stays") << R"({"cant":"1e400"})"
+                                << R"({"cant":"1e400"})";
+    QTest::newRow("cant comma stays") << R"({"cant":"2,5"})"
+                                      << R"({"cant":"2,5"})";
+    QTest::newRow("stored numbers") << R"({"cant":3,"l":600,"a":400.0,"l_corte":599.1,"a_corte":399.5})"
+                                    << R"({"cant":3,"l":600,"a":400,"l_corte":599,"a_corte":400})";
+    QTest::newRow("stored float length") << R"({"l":600.5,"a":401.5})"
+                                         << R"({"l":600,"a":402,"l_corte":600,"a_corte":402})";
+    QTest::newRow("stored float cant") << R"({"cant":2.0})"
+                                       << R"({"cant":2})";
     QTest::newRow("cut size text") << R"({"l":"600","l_corte":"abc"})"
                                    << R"({"l":600,"l_corte":"abc"})";
     // Thicknesses are passed on unchanged: kind included.
     QTest::newRow("thickness kinds") << R"({"l1_esp":1,"l2_esp":0.45,"a1_esp":2.0,"a2_esp":0})"
                                      << R"({"l1_esp":1,"l2_esp":0.45,"a1_esp":2.0,"a2_esp":0})";
-    QTest::newRow("hinge") << R"({"bl":"L2","bc":"2"})" << R"({"bl":"L2","bc":2})";
-    QTest::newRow("hinge without count") << R"({"bl":"A2"})" << R"({"bl":"A2"})";
-    QTest::newRow("empty hinge side") << R"({"bl":"","bc":"2"})" << R"({})";
+    QTest::newRow("hinge") << R"({"bl":"L2","bc":"2"})"
+                           << R"({"bl":"L2","bc":2})";
+    QTest::newRow("hinge without count") << R"({"bl":"A2"})"
+                                         << R"({"bl":"A2"})";
+    QTest::newRow("empty hinge side") << R"({"bl":"","bc":"2"})"
+                                      << R"({})";
     QTest::newRow("groove") << R"({"rl":"L2","rd":"18","rp":"8.5","re":"4"})"
                             << R"({"rl":"L2","rd":18,"rp":8,"re":4})";
     QTest::newRow("groove multi") << R"({"rl":"MULTI","rd":"*","rp":"*","re":"*"})"
                                   << R"({"rl":"MULTI","rd":"*","rp":"*","re":"*"})";
-    QTest::newRow("groove without side") << R"({"rd":"18","rp":"8"})" << R"({})";
-    QTest::newRow("plano needs corte") << R"({"requiere_plano":true,"corte":""})" << R"({})";
+    QTest::newRow("groove without side") << R"({"rd":"18","rp":"8"})"
+                                         << R"({})";
+    QTest::newRow("plano needs corte") << R"({"requiere_plano":true,"corte":""})"
+                                       << R"({})";
     QTest::newRow("bisagra word") << R"({"corte":"Bisagrado","requiere_plano":false})"
                                   << R"({"corte":"Bisagrado","requiere_plano":true,
                                         "datos_plano":{"lpx":0,"lpy":0,"lpz":0,"cortes":[],
@@ -101,7 +113,8 @@ void ConfPieza::to_dict_data()
         << R"({"corte":"Perfilar","datos_plano":{"rutas":[],"lpx":600.0,"corte":"Perfilar"}})";
     QTest::newRow("flags") << R"({"enriquecida_con_cix":true,"id_mecanizado":"MEC-07"})"
                            << R"({"enriquecida_con_cix":true,"id_mecanizado":"MEC-07"})";
-    QTest::newRow("unknown key") << R"({"foo":1})" << R"({})";
+    QTest::newRow("unknown key") << R"({"foo":1})"
+                                 << R"({})";
 }
 void ConfPieza::to_dict()
 {
@@ -136,34 +149,62 @@ void ConfPieza::format_dim_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("2.5") << R"("2.5")" << "2";
-    QTest::newRow("3.5") << R"("3.5")" << "4";
-    QTest::newRow("599.5") << R"("599.5")" << "600";
-    QTest::newRow("1e3") << R"("1e3")" << "1000";
-    QTest::newRow("-0.5") << R"("-0.5")" << "0";
-    QTest::newRow("-1.5") << R"("-1.5")" << "-2";
-    QTest::newRow(".5") << R"(".5")" << "0";
-    QTest::newRow("5.") << R"("5.")" << "5";
-    QTest::newRow("blanks") << R"(" 7 ")" << "7";
-    QTest::newRow("+5") << R"(" +5 ")" << "5";
-    QTest::newRow("5e") << R"("5e")" << R"("5e")";
-    QTest::newRow("e5") << R"("e5")" << R"("e5")";
-    QTest::newRow("point") << R"(".")" << R"(".")";
-    QTest::newRow("minus") << R"("-")" << R"("-")";
-    QTest::newRow("underscore") << R"("1_000")" << R"("1_000")";
-    QTest::newRow("inner blank") << R"("1 000")" << R"("1 000")";
-    QTest::newRow("2.5e-1") << R"("2.5e-1")" << "0";
-    QTest::newRow("1.5E1") << R"("1.5E1")" << "15";
-    QTest::newRow("star") << R"("*")" << R"("*")";
-    QTest::newRow("empty") << R"("")" << R"("")";
-    QTest::newRow("comma") << R"("12,5")" << R"("12,5")";
-    QTest::newRow("letters") << R"("12a")" << R"("12a")";
-    QTest::newRow("null") << "null" << "null";
-    QTest::newRow("int") << "7" << "7";
-    QTest::newRow("float") << "2.5" << "2";
-    QTest::newRow("float 599.1") << "599.1" << "599";
-    QTest::newRow("inf text") << R"("inf")" << R"("inf")";
-    QTest::newRow("list") << "[1]" << "[1]";
+    QTest::newRow("2.5") << R"("2.5")"
+                         << "2";
+    QTest::newRow("3.5") << R"("3.5")"
+                         << "4";
+    QTest::newRow("599.5") << R"("599.5")"
+                           << "600";
+    QTest::newRow("1e3") << R"("1e3")"
+                         << "1000";
+    QTest::newRow("-0.5") << R"("-0.5")"
+                          << "0";
+    QTest::newRow("-1.5") << R"("-1.5")"
+                          << "-2";
+    QTest::newRow(".5") << R"(".5")"
+                        << "0";
+    QTest::newRow("5.") << R"("5.")"
+                        << "5";
+    QTest::newRow("blanks") << R"(" 7 ")"
+                            << "7";
+    QTest::newRow("+5") << R"(" +5 ")"
+                        << "5";
+    QTest::newRow("5e") << R"("5e")"
+                        << R"("5e")";
+    QTest::newRow("e5") << R"("e5")"
+                        << R"("e5")";
+    QTest::newRow("point") << R"(".")"
+                           << R"(".")";
+    QTest::newRow("minus") << R"("-")"
+                           << R"("-")";
+    QTest::newRow("underscore") << R"("1_000")"
+                                << R"("1_000")";
+    QTest::newRow("inner blank") << R"("1 000")"
+                                 << R"("1 000")";
+    QTest::newRow("2.5e-1") << R"("2.5e-1")"
+                            << "0";
+    QTest::newRow("1.5E1") << R"("1.5E1")"
+                           << "15";
+    QTest::newRow("star") << R"("*")"
+                          << R"("*")";
+    QTest::newRow("empty") << R"("")"
+                           << R"("")";
+    QTest::newRow("comma") << R"("12,5")"
+                           << R"("12,5")";
+    QTest::newRow("letters") << R"("12a")"
+                             << R"("12a")";
+    QTest::newRow("null") << "null"
+                          << "null";
+    QTest::newRow("int") << "7"
+                         << "7";
+    QTest::newRow("float") << "2.5"
+                           << "2";
+    QTest::newRow("float 599.1") << "599.1"
+                                 << "599";
+    QTest::newRow("inf text") << R"("inf")"
+                              << R"("inf")";
+    QTest::newRow("list") << "[1]"
+                          << "[1]";
 }
 void ConfPieza::format_dim()
 {

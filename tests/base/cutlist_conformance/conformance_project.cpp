@@ -55,8 +55,7 @@ void ConfProject::round_trip_keeps_kinds_and_order()
     DespieceEngine again;
     auto r2 = again.load_project(out.value());
     QVERIFY(r2.success);
-    QCOMPARE(dump(again.save_project(r2.client_data, r2.ranura_config, r2.enchapes_config).value()),
-             dump(expected));
+    QCOMPARE(dump(again.save_project(r2.client_data, r2.ranura_config, r2.enchapes_config).value()), dump(expected));
 }
 
 void ConfProject::load_empty_package()
@@ -84,7 +83,8 @@ void ConfProject::null_and_empty_entries_are_default_pieces()
 void ConfProject::stored_machining_id_kept_without_drawing()
 {
     DespieceEngine engine;
-    auto r = engine.load_project(J(R"({"pieces":[{"l":"5","corte":"","requiere_plano":true,"id_mecanizado":"MEC-03"}]})"));
+    auto r =
+        engine.load_project(J(R"({"pieces":[{"l":"5","corte":"","requiere_plano":true,"id_mecanizado":"MEC-03"}]})"));
     QVERIFY(r.success);
     const Json d = engine.processed_data[0]->to_dict();
     QCOMPARE(dump(Json::array({d["id"], d["requiere_plano"], d["id_mecanizado"]})), QString(R"([1,false,"MEC-03"])"));

@@ -36,7 +36,10 @@ Json project(const Pieza &p, const Json &expected)
     return out;
 }
 
-QString num(double v) { return QString::fromStdString(Json(v).dump()); }
+QString num(double v)
+{
+    return QString::fromStdString(Json(v).dump());
+}
 
 } // namespace
 
@@ -74,19 +77,32 @@ void ConfReport::parse_canto_data()
     QTest::addColumn<QString>("cell");
     QTest::addColumn<QString>("code");
     QTest::addColumn<double>("thickness");
-    QTest::newRow("plain") << "PVC Blanco,0.45" << "PVC Blanco" << 0.45;
-    QTest::newRow("blank and unit") << "PVC Blanco, 0.45 mm" << "PVC Blanco" << 0.45;
-    QTest::newRow("no comma") << "PVC Blanco" << "PVC Blanco" << 0.0;
-    QTest::newRow("three parts") << "PVC Blanco,0,45" << "PVC Blanco,0,45" << 0.0;
-    QTest::newRow("no code") << ",0.45" << "" << 0.45;
-    QTest::newRow("minus dropped") << "PVC,-1" << "PVC" << 1.0;
-    QTest::newRow("two points") << "PVC,1.2.3" << "PVC" << 0.0;
-    QTest::newRow("empty") << "" << "" << 0.0;
-    QTest::newRow("nothing after comma") << "PVC," << "PVC" << 0.0;
-    QTest::newRow("code trimmed") << "PVC ,1" << "PVC" << 1.0;
-    QTest::newRow("exponent letter dropped") << "PVC,1e3" << "PVC" << 13.0;
-    QTest::newRow("leading point") << "PVC,.5" << "PVC" << 0.5;
-    QTest::newRow("lone point") << "PVC,." << "PVC" << 0.0;
+    QTest::newRow("plain") << "PVC Blanco,0.45"
+                           << "PVC Blanco" << 0.45;
+    QTest::newRow("blank and unit") << "PVC Blanco, 0.45 mm"
+                                    << "PVC Blanco" << 0.45;
+    QTest::newRow("no comma") << "PVC Blanco"
+                              << "PVC Blanco" << 0.0;
+    QTest::newRow("three parts") << "PVC Blanco,0,45"
+                                 << "PVC Blanco,0,45" << 0.0;
+    QTest::newRow("no code") << ",0.45"
+                             << "" << 0.45;
+    QTest::newRow("minus dropped") << "PVC,-1"
+                                   << "PVC" << 1.0;
+    QTest::newRow("two points") << "PVC,1.2.3"
+                                << "PVC" << 0.0;
+    QTest::newRow("empty") << ""
+                           << "" << 0.0;
+    QTest::newRow("nothing after comma") << "PVC,"
+                                         << "PVC" << 0.0;
+    QTest::newRow("code trimmed") << "PVC ,1"
+                                  << "PVC" << 1.0;
+    QTest::newRow("exponent letter dropped") << "PVC,1e3"
+                                             << "PVC" << 13.0;
+    QTest::newRow("leading point") << "PVC,.5"
+                                   << "PVC" << 0.5;
+    QTest::newRow("lone point") << "PVC,."
+                                << "PVC" << 0.0;
 }
 void ConfReport::parse_canto()
 {
@@ -101,35 +117,64 @@ void ConfReport::parse_canto()
 void ConfReport::rows_data()
 {
     QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<QString>("catalogue");   // "null": no catalogue
-    QTest::addColumn<QString>("expected");    // keys of the flat form; "lc"/"ac" raw cut sizes
+    QTest::addColumn<QString>("catalogue"); // "null": no catalogue
+    QTest::addColumn<QString>("expected"); // keys of the flat form; "lc"/"ac" raw cut sizes
     QTest::addColumn<QString>("catalogue_after");
-    auto row = [](const char *thick, const char *cant, const char *l, const char *a, const char *grain,
-                  const char *l1, const char *l2, const char *a1, const char *a2) {
+    auto row = [](const char *thick, const char *cant, const char *l, const char *a, const char *grain, const char *l1,
+                  const char *l2, const char *a1, const char *a2) {
         return line14({"", "M", "R", "MDF", thick, cant, l, a, grain, l1, l2, a1, a2, ""});
     };
     QTest::newRow("mat 18") << row("18", "1", "600", "400", "", "", "", "", "") << "null"
-                            << R"({"mat":"MDF 18mm","cant":1,"l":600,"a":400,"mueble":"M","etiq":"M - R"})" << "";
-    QTest::newRow("mat 18.0") << row("18.0", "1", "600", "400", "", "", "", "", "") << "null" << R"({"mat":"MDF 18mm"})" << "";
-    QTest::newRow("mat 15.50") << row("15.50", "1", "600", "400", "", "", "", "", "") << "null" << R"({"mat":"MDF 15.5mm"})" << "";
-    QTest::newRow("mat 18mm") << row("18mm", "1", "600", "400", "", "", "", "", "") << "null" << R"({"mat":"MDF 18mmmm"})" << "";
-    QTest::newRow("mat empty") << row("", "1", "600", "400", "", "", "", "", "") << "null" << R"({"mat":"MDF"})" << "";
-    QTest::newRow("mat comma") << row("18,5", "1", "600", "400", "", "", "", "", "") << "null" << R"({"mat":"MDF 18,5mm"})" << "";
-    QTest::newRow("mat blanks") << row(" 18 ", "1", "600", "400", "", "", "", "", "") << "null" << R"({"mat":"MDF 18mm"})" << "";
-    QTest::newRow("mat 0.1") << row("0.1", "1", "600", "400", "", "", "", "", "") << "null" << R"({"mat":"MDF 0.1mm"})" << "";
-    QTest::newRow("mat 2.50000") << row("2.50000", "1", "600", "400", "", "", "", "", "") << "null" << R"({"mat":"MDF 2.5mm"})" << "";
-    QTest::newRow("grain 1 with blanks") << row("18", "1", "600", "400", " 1 ", "", "", "", "") << "null" << R"({"v":"LARGO"})" << "";
-    QTest::newRow("grain 01") << row("18", "1", "600", "400", "01", "", "", "", "") << "null" << R"({"v":""})" << "";
-    QTest::newRow("grain 1.0") << row("18", "1", "600", "400", "1.0", "", "", "", "") << "null" << R"({"v":""})" << "";
-    QTest::newRow("grain 0") << row("18", "1", "600", "400", "0", "", "", "", "") << "null" << R"({"v":""})" << "";
+                            << R"({"mat":"MDF 18mm","cant":1,"l":600,"a":400,"mueble":"M","etiq":"M - R"})"
+                            << "";
+    QTest::newRow("mat 18.0") << row("18.0", "1", "600", "400", "", "", "", "", "") << "null"
+                              << R"({"mat":"MDF 18mm"})"
+                              << "";
+    QTest::newRow("mat 15.50") << row("15.50", "1", "600", "400", "", "", "", "", "") << "null"
+                               << R"({"mat":"MDF 15.5mm"})"
+                               << "";
+    QTest::newRow("mat 18mm") << row("18mm", "1", "600", "400", "", "", "", "", "") << "null"
+                              << R"({"mat":"MDF 18mmmm"})"
+                              << "";
+    QTest::newRow("mat empty") << row("", "1", "600", "400", "", "", "", "", "") << "null"
+                               << R"({"mat":"MDF"})"
+                               << "";
+    QTest::newRow("mat comma") << row("18,5", "1", "600", "400", "", "", "", "", "") << "null"
+                               << R"({"mat":"MDF 18,5mm"})"
+                               << "";
+    QTest::newRow("mat blanks") << row(" 18 ", "1", "600", "400", "", "", "", "", "") << "null"
+                                << R"({"mat":"MDF 18mm"})"
+                                << "";
+    QTest::newRow("mat 0.1") << row("0.1", "1", "600", "400", "", "", "", "", "") << "null"
+                             << R"({"mat":"MDF 0.1mm"})"
+                             << "";
+    QTest::newRow("mat 2.50000") << row("2.50000", "1", "600", "400", "", "", "", "", "") << "null"
+                                 << R"({"mat":"MDF 2.5mm"})"
+                                 << "";
+    QTest::newRow("grain 1 with blanks") << row("18", "1", "600", "400", " 1 ", "", "", "", "") << "null"
+                                         << R"({"v":"LARGO"})"
+                                         << "";
+    QTest::newRow("grain 01") << row("18", "1", "600", "400", "01", "", "", "", "") << "null"
+                              << R"({"v":""})"
+                              << "";
+    QTest::newRow("grain 1.0") << row("18", "1", "600", "400", "1.0", "", "", "", "") << "null"
+                               << R"({"v":""})"
+                               << "";
+    QTest::newRow("grain 0") << row("18", "1", "600", "400", "0", "", "", "", "") << "null"
+                             << R"({"v":""})"
+                             << "";
     QTest::newRow("lone L2 moves") << row("18", "1", "600", "400", "", "", "PVC,1", "", "") << "null"
-                                   << R"({"l1":"PVC","l2":"","l1_esp":1.0,"l2_esp":0.0,"lc":600.0,"ac":399.0})" << "";
+                                   << R"({"l1":"PVC","l2":"","l1_esp":1.0,"l2_esp":0.0,"lc":600.0,"ac":399.0})"
+                                   << "";
     QTest::newRow("both L stay") << row("18", "1", "600", "400", "", "A,1", "B,2", "", "") << "null"
-                                 << R"({"l1":"A","l2":"B","l1_esp":1.0,"l2_esp":2.0,"ac":397.0})" << "";
+                                 << R"({"l1":"A","l2":"B","l1_esp":1.0,"l2_esp":2.0,"ac":397.0})"
+                                 << "";
     QTest::newRow("L1 only stays") << row("18", "1", "600", "400", "", "A,1", "", "", "") << "null"
-                                   << R"({"l1":"A","l2":"","l1_esp":1.0,"l2_esp":0.0,"ac":399.0})" << "";
+                                   << R"({"l1":"A","l2":"","l1_esp":1.0,"l2_esp":0.0,"ac":399.0})"
+                                   << "";
     QTest::newRow("lone A2 moves") << row("18", "1", "600", "400", "", "", "", "", "X,1.5") << "null"
-                                   << R"({"a1":"X","a2":"","a1_esp":1.5,"a2_esp":0.0,"lc":598.5,"ac":400.0})" << "";
+                                   << R"({"a1":"X","a2":"","a1_esp":1.5,"a2_esp":0.0,"lc":598.5,"ac":400.0})"
+                                   << "";
     QTest::newRow("registration, first thickness wins")
         << row("18", "1", "600", "400", "", "PVC,1", "", "PVC,2", "") << "{}"
         << R"({"l1_esp":1.0,"a1_esp":1.0,"lc":599.0,"ac":399.0,"l_corte":599,"a_corte":399})"
@@ -140,54 +185,73 @@ void ConfReport::rows_data()
         << R"({"none":{"espesor_real":2.0,"color":"*"}})";
     QTest::newRow("catalogue thickness wins")
         << row("18", "1", "600", "400", "", "PVC,0.45", "", "", "") << R"({"PVC":{"espesor_real":2,"color":"#123456"}})"
-        << R"({"l1_esp":2.0,"ac":398.0})" << R"({"PVC":{"espesor_real":2,"color":"#123456"}})";
+        << R"({"l1_esp":2.0,"ac":398.0})"
+        << R"({"PVC":{"espesor_real":2,"color":"#123456"}})";
     // A bare number is a catalogue entry's thickness wherever the catalogue is read.
-    QTest::newRow("bare number entry")
-        << row("18", "1", "600", "400", "", "PVC,1", "", "", "") << R"({"PVC":0.5})"
-        << R"({"l1_esp":0.5,"ac":399.5})" << R"({"PVC":0.5})";
+    QTest::newRow("bare number entry") << row("18", "1", "600", "400", "", "PVC,1", "", "", "") << R"({"PVC":0.5})"
+                                       << R"({"l1_esp":0.5,"ac":399.5})"
+                                       << R"({"PVC":0.5})";
     QTest::newRow("entry without espesor_real")
         << row("18", "1", "600", "400", "", "PVC,0.6", "", "", "") << R"({"PVC":{"color":"#111111"}})"
-        << R"({"l1_esp":0.6})" << R"({"PVC":{"color":"#111111"}})";
-    QTest::newRow("no code, catalogue")
-        << row("18", "1", "600", "400", "", ",0.45", "", "", "") << "{}"
-        << R"({"l1":"","l1_esp":0.0,"ac":400.0})" << "{}";
-    QTest::newRow("no code, no catalogue")
-        << row("18", "1", "600", "400", "", ",0.45", "", "", "") << "null"
-        << R"({"l1":"","l1_esp":0.45,"ac":)" + num(400.0 - 0.45) + "}" << "";
-    QTest::newRow("width letters")
-        << row("18", "1", "600", "abc", "", "", "", "X,1", "") << "null"
-        << R"({"l":600,"a":"abc","lc":-1.0,"ac":0.0})" << "";
-    QTest::newRow("comma length")
-        << row("18", "1", "600,5", "400", "", "", "", "", "") << "null"
-        << R"({"l":"600,5","lc":600.5,"ac":400.0,"l_corte":600})" << "";
+        << R"({"l1_esp":0.6})"
+        << R"({"PVC":{"color":"#111111"}})";
+    QTest::newRow("no code, catalogue") << row("18", "1", "600", "400", "", ",0.45", "", "", "") << "{}"
+                                        << R"({"l1":"","l1_esp":0.0,"ac":400.0})"
+                                        << "{}";
+    QTest::newRow("no code, no catalogue") << row("18", "1", "600", "400", "", ",0.45", "", "", "") << "null"
+                                           << R"({"l1":"","l1_esp":0.45,"ac":)" + num(400.0 - 0.45) + "}"
+                                           << "";
+    QTest::newRow("width letters") << row("18", "1", "600", "abc", "", "", "", "X,1", "") << "null"
+                                   << R"({"l":600,"a":"abc","lc":-1.0,"ac":0.0})"
+                                   << "";
+    QTest::newRow("comma length") << row("18", "1", "600,5", "400", "", "", "", "", "") << "null"
+                                  << R"({"l":"600,5","lc":600.5,"ac":400.0,"l_corte":600})"
+                                  << "";
     QTest::newRow("quantity comma") << row("18", "2,5", "600", "400", "", "", "", "", "") << "null"
-                                    << R"({"cant":"2,5"})" << "";
+                                    << R"({"cant":"2,5"})"
+                                    << "";
     QTest::newRow("exponent in cell") << row("18", "1", "600", "400", "", "PVC,1e3", "", "", "") << "null"
-                                      << R"({"l1_esp":13.0})" << "";
+                                      << R"({"l1_esp":13.0})"
+                                      << "";
     QTest::newRow("malformed cells")
         << row("18", "1", "600", "400", "", "PVC,1.2.3", "PVC Blanco,0,45", "PVC Blanco", "") << "null"
-        << R"({"l1":"PVC","l2":"PVC Blanco,0,45","a1":"PVC Blanco","l1_esp":0.0,"l2_esp":0.0,"a1_esp":0.0})" << "";
+        << R"({"l1":"PVC","l2":"PVC Blanco,0,45","a1":"PVC Blanco","l1_esp":0.0,"l2_esp":0.0,"a1_esp":0.0})"
+        << "";
     QTest::newRow("lone band moves with the blank side's thickness")
         << row("18", "1", "600", "400", "", ",0.45", "PVC,1", "", "") << "null"
-        << R"({"l1":"PVC","l2":"","l1_esp":1.0,"l2_esp":0.45,"ac":)" + num(400.0 - (1.0 + 0.45)) + "}" << "";
+        << R"({"l1":"PVC","l2":"","l1_esp":1.0,"l2_esp":0.45,"ac":)" + num(400.0 - (1.0 + 0.45)) + "}"
+        << "";
     QTest::newRow("lone band moves, catalogue") << row("18", "1", "600", "400", "", ",0.45", "PVC,1", "", "") << "{}"
-        << R"({"l1":"PVC","l2":"","l1_esp":1.0,"l2_esp":0.0,"ac":399.0})" << R"({"PVC":{"espesor_real":1.0,"color":"*"}})";
+                                                << R"({"l1":"PVC","l2":"","l1_esp":1.0,"l2_esp":0.0,"ac":399.0})"
+                                                << R"({"PVC":{"espesor_real":1.0,"color":"*"}})";
     QTest::newRow("no material name") << line14({"", "M", "R", "", "18", "1", "600", "400", "", "", "", "", "", ""})
-                                      << "null" << R"({"mat":" 18mm"})" << "";
+                                      << "null"
+                                      << R"({"mat":" 18mm"})"
+                                      << "";
     QTest::newRow("no reference") << line14({"", "M", "", "MDF", "18", "1", "600", "400", "", "", "", "", "", ""})
-                                  << "null" << R"({"mueble":"M","etiq":"M - "})" << "";
-    QTest::newRow("project as module")
-        << line14({"", "", "R", "MDF", "18", "1", "600", "400", "", "", "", "", "", "Cocina"}) << "null"
-        << R"({"mueble":"Cocina","etiq":"Cocina - R"})" << "";
+                                  << "null"
+                                  << R"({"mueble":"M","etiq":"M - "})"
+                                  << "";
+    QTest::newRow("project as module") << line14(
+        {"", "", "R", "MDF", "18", "1", "600", "400", "", "", "", "", "", "Cocina"})
+                                       << "null"
+                                       << R"({"mueble":"Cocina","etiq":"Cocina - R"})"
+                                       << "";
     QTest::newRow("no module") << line14({"", "", "R", "MDF", "18", "1", "600", "400", "", "", "", "", "", ""})
-                               << "null" << R"({"mueble":"","etiq":"R"})" << "";
+                               << "null"
+                               << R"({"mueble":"","etiq":"R"})"
+                               << "";
     QTest::newRow("module wins") << line14({"", "M1", "R", "MDF", "18", "1", "600", "400", "", "", "", "", "", "P"})
-                                 << "null" << R"({"mueble":"M1","etiq":"M1 - R"})" << "";
+                                 << "null"
+                                 << R"({"mueble":"M1","etiq":"M1 - R"})"
+                                 << "";
     QTest::newRow("fields trimmed")
         << QByteArray("  ~ M ~ R ~ MDF ~ 18 ~ 2 ~ 600 ~ 400 ~ 1 ~ PVC , 1 ~~~~  ") << "null"
-        << R"({"mueble":"M","etiq":"M - R","mat":"MDF 18mm","cant":2,"v":"LARGO","l1":"PVC","l1_esp":1.0})" << "";
+        << R"({"mueble":"M","etiq":"M - R","mat":"MDF 18mm","cant":2,"v":"LARGO","l1":"PVC","l1_esp":1.0})"
+        << "";
     QTest::newRow("extra fields") << QByteArray("~M~R~MDF~18~1~600~400~~~~~~P~x~y") << "null"
-                                  << R"({"mueble":"M","mat":"MDF 18mm"})" << "";
+                                  << R"({"mueble":"M","mat":"MDF 18mm"})"
+                                  << "";
     QTest::newRow("flags and blocks")
         << row("18", "1", "600", "400", "", "", "", "", "") << "null"
         << R"({"id":1,"bl":"","rl":"","corte":"","id_mecanizado":"","requiere_plano":false,
@@ -264,8 +328,9 @@ void ConfReport::bad_catalogue_entry_changes_nothing()
     QFETCH(QString, catalogue);
     TestEnv env;
     const QString path = env.file("r.txt");
-    write_file(path, line14({"", "M", "R", "MDF", "18", "1", "600", "400", "", "NEW,1", "", "", "", ""}) + "\n"
-                     + line14({"", "M", "R2", "MDF", "18", "1", "600", "400", "", "PVC,1", "", "", "", ""}) + "\n");
+    write_file(path,
+               line14({"", "M", "R", "MDF", "18", "1", "600", "400", "", "NEW,1", "", "", "", ""}) + "\n"
+                   + line14({"", "M", "R2", "MDF", "18", "1", "600", "400", "", "PVC,1", "", "", "", ""}) + "\n");
     DespieceEngine engine;
     QVERIFY(engine.add_pieza(J(R"({"etiq":"keep","l":"1"})")).ok());
     Json cat = J(catalogue);
@@ -282,8 +347,9 @@ void ConfReport::append_resorts_everything()
 {
     TestEnv env;
     const QString path = env.file("r.txt");
-    write_file(path, line14({"", "M", "N1", "MDF", "18", "1", "500", "400", "", "", "", "", "", ""}) + "\r"
-                     + line14({"", "M", "N2", "MDF", "18", "1", "900", "400", "", "", "", "", "", ""}) + "\r");
+    write_file(path,
+               line14({"", "M", "N1", "MDF", "18", "1", "500", "400", "", "", "", "", "", ""}) + "\r"
+                   + line14({"", "M", "N2", "MDF", "18", "1", "900", "400", "", "", "", "", "", ""}) + "\r");
     DespieceEngine engine;
     QVERIFY(engine.add_pieza(J(R"({"etiq":"old","mat":"MDF 18mm","l":"700","corte":"Bisagra"})")).ok());
     QVERIFY(engine.load_zq_report(path, Json(), nullptr, true));
@@ -296,8 +362,10 @@ void ConfReport::append_resorts_everything()
 void ConfReport::second_report_uses_codes_of_the_first()
 {
     TestEnv env;
-    write_file(env.file("a.txt"), line14({"", "M", "A", "MDF", "18", "1", "600", "400", "", "PVC,1", "", "", "", ""}) + "\n");
-    write_file(env.file("b.txt"), line14({"", "M", "B", "MDF", "18", "1", "500", "400", "", "PVC,2", "", "X,3", "", ""}) + "\n");
+    write_file(env.file("a.txt"),
+               line14({"", "M", "A", "MDF", "18", "1", "600", "400", "", "PVC,1", "", "", "", ""}) + "\n");
+    write_file(env.file("b.txt"),
+               line14({"", "M", "B", "MDF", "18", "1", "500", "400", "", "PVC,2", "", "X,3", "", ""}) + "\n");
     DespieceEngine engine;
     Json cat = Json::object();
     QVERIFY(engine.load_zq_report(env.file("a.txt"), Json(), &cat, false));
@@ -305,7 +373,7 @@ void ConfReport::second_report_uses_codes_of_the_first()
     QStringList got;
     for (const auto &p : engine.processed_data)
         got << QString::number(p->id) + ":" + p->etiq + ":" + QString::fromStdString(p->to_dict()["l1_esp"].dump())
-                   + ":" + QString::fromStdString(p->a_corte.dump());
+                + ":" + QString::fromStdString(p->a_corte.dump());
     QCOMPARE(got, QStringList({"1:M - A:1.0:399.0", "2:M - B:1.0:399.0"}));
     QString why;
     QVERIFY2(mask_new_colours(cat, {}, &why), qPrintable(why));
@@ -340,8 +408,8 @@ void ConfReport::byte_order_mark_before_windows_1252_text()
 void ConfReport::cix_lookup_data()
 {
     QTest::addColumn<QString>("base");
-    QTest::addColumn<QStringList>("files");   // relative path=LPX
-    QTest::addColumn<QString>("lpx");         // dumped datos_plano["lpx"]
+    QTest::addColumn<QStringList>("files"); // relative path=LPX
+    QTest::addColumn<QString>("lpx"); // dumped datos_plano["lpx"]
     QTest::newRow("exact any case") << "P1" << QStringList{"p1.CIX=5"} << "5.0";
     QTest::newRow("extension removed") << "P1.cix" << QStringList{"P1.cix=5"} << "5.0";
     QTest::newRow("digit after base refused") << "P1" << QStringList{"P10.cix=1", "p1_tapa.cix=2"} << "2.0";
@@ -371,7 +439,8 @@ void ConfReport::cix_lookup()
         write_file(folder + "/" + parts[0], maindata(parts[1].toUtf8().constData(), "100"));
     }
     write_file(folder + "/report.txt",
-               line14({base.toUtf8().constData(), "M", "R", "MDF", "18", "1", "600", "400", "", "", "", "", "", ""}) + "\n");
+               line14({base.toUtf8().constData(), "M", "R", "MDF", "18", "1", "600", "400", "", "", "", "", "", ""})
+                   + "\n");
     DespieceEngine engine;
     QVERIFY(engine.load_zq_report(folder + "/report.txt"));
     QCOMPARE(int(engine.processed_data.size()), 1);
@@ -382,8 +451,7 @@ void ConfReport::shared_cix_file_read_per_piece()
 {
     TestEnv env;
     const QString folder = env.file("job");
-    write_file(folder + "/s.cix", maindata("600", "400")
-                                      + macro("BG", P("X", "10") + P("Y", "100") + P("DIA", "35")));
+    write_file(folder + "/s.cix", maindata("600", "400") + macro("BG", P("X", "10") + P("Y", "100") + P("DIA", "35")));
     write_file(folder + "/report.txt",
                line14({"S", "M", "R1", "MDF", "5.5", "1", "600", "400", "", "", "", "", "", ""}) + "\n"
                    + line14({"s.CIX", "M", "R2", "Tablero", "", "1", "500", "400", "", "", "", "", "", ""}) + "\n");
@@ -407,11 +475,10 @@ void ConfReport::broken_cix_leaves_piece_plain()
 {
     TestEnv env;
     const QString folder = env.file("job");
-    write_file(folder + "/bad.cix", maindata("600", "400")
-                                        + macro("ROUT", P("DP", "5")) + macro("START_POINT", P("X", "0") + P("Y", "0"))
-                                        + macro("ENDPATH")
-                                        + macro("BG", P("X", "10") + P("Y", "100") + P("DIA", "35"))
-                                        + macro("BORE", P("X", "1.2.3") + P("Y", "5")));
+    write_file(folder + "/bad.cix",
+               maindata("600", "400") + macro("ROUT", P("DP", "5")) + macro("START_POINT", P("X", "0") + P("Y", "0"))
+                   + macro("ENDPATH") + macro("BG", P("X", "10") + P("Y", "100") + P("DIA", "35"))
+                   + macro("BORE", P("X", "1.2.3") + P("Y", "5")));
     write_file(folder + "/report.txt",
                line14({"bad", "M", "R", "MDF", "18", "1", "600", "400", "", "", "", "", "", ""}) + "\n");
     DespieceEngine engine;

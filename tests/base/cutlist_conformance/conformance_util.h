@@ -15,9 +15,18 @@
 
 namespace conf {
 
-inline Json J(const char *text) { return Json::parse(text); }
-inline Json J(const QString &text) { return Json::parse(text.toStdString()); }
-inline QString dump(const Json &j) { return QString::fromStdString(j.dump()); }
+inline Json J(const char *text)
+{
+    return Json::parse(text);
+}
+inline Json J(const QString &text)
+{
+    return Json::parse(text.toStdString());
+}
+inline QString dump(const Json &j)
+{
+    return QString::fromStdString(j.dump());
+}
 
 // Writes `bytes` to `path`, creating the folders on the way.
 inline void write_file(const QString &path, const QByteArray &bytes)

@@ -19,7 +19,7 @@ struct Drawn
 {
     std::unique_ptr<drawing::RecordingCanvas> canvas = std::make_unique<drawing::RecordingCanvas>();
     VoidResult result = success();
-    std::vector<drawing::RecordedText> recorded;   // the texts the page's register drew
+    std::vector<drawing::RecordedText> recorded; // the texts the page's register drew
     const std::vector<CanvasRecord> &records() const { return canvas->records(); }
 };
 

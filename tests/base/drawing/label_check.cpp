@@ -28,7 +28,7 @@ constexpr double kMeasureScale = 10.0;
 
 struct Measure
 {
-    QRectF tight;     // y down from the baseline, at the text's own size
+    QRectF tight; // y down from the baseline, at the text's own size
     double advance;
 };
 
@@ -327,7 +327,7 @@ bool run_together(const InkBox &a, const InkBox &b, double gap)
     const auto [a0, a1] = project(ca, across);
     const auto [b0, b1] = project(cb, across);
     if (std::min(a1, b1) - std::max(a0, b0) <= 0)
-        return false;   // one above the other
+        return false; // one above the other
     const auto [p0, p1] = project(ca, along);
     const auto [q0, q1] = project(cb, along);
     return std::max(p0, q0) - std::min(p1, q1) < gap;
@@ -367,10 +367,10 @@ std::vector<std::pair<QString, int>> values_shown(const QString &text)
 
 int PageReport::fault_count() const
 {
-    return int(overlaps.size() + side_by_side.size() + too_close.size() + outside_frame.size()
-               + over_title_block.size() + outside_cell.size() + on_outline.size() + on_contour.size()
-               + near_circle.size() + far_from_bore.size() + crossed.size() + extension_crossed.size() + unregistered.size()
-               + (register_missing ? 1 : 0) + missing.size() + miscounted.size() + unlocated.size());
+    return int(overlaps.size() + side_by_side.size() + too_close.size() + outside_frame.size() + over_title_block.size()
+               + outside_cell.size() + on_outline.size() + on_contour.size() + near_circle.size() + far_from_bore.size()
+               + crossed.size() + extension_crossed.size() + unregistered.size() + (register_missing ? 1 : 0)
+               + missing.size() + miscounted.size() + unlocated.size());
 }
 
 QString PageReport::describe() const
@@ -378,7 +378,8 @@ QString PageReport::describe() const
     QStringList lines;
     const auto pairs = [&](const char *what, const std::vector<std::pair<int, int>> &list) {
         for (const auto &[a, b] : list)
-            lines << QLatin1String(what) + QStringLiteral(": %1 and %2").arg(quoted(labels[size_t(a)]), quoted(labels[size_t(b)]));
+            lines << QLatin1String(what)
+                    + QStringLiteral(": %1 and %2").arg(quoted(labels[size_t(a)]), quoted(labels[size_t(b)]));
     };
     const auto singles = [&](const char *what, const std::vector<int> &list) {
         for (int i : list)
@@ -474,8 +475,8 @@ AxisValues dimension_values(const PageReport &report)
             continue;
         const double a = l.box.angle * std::numbers::pi / 180.0;
         std::vector<double> *axis = std::abs(std::sin(a)) < 0.01 ? &out.along_x
-                                    : std::abs(std::cos(a)) < 0.01 ? &out.along_y
-                                                                   : nullptr;
+            : std::abs(std::cos(a)) < 0.01                       ? &out.along_y
+                                                                 : nullptr;
         if (!axis)
             continue;
         for (const auto &[value, count] : values_shown(l.text)) {
@@ -499,14 +500,15 @@ void locate_bores(PageReport &report, const std::vector<BoreCentre> &bores)
     };
     for (const BoreCentre &bore : bores) {
         const bool x_ok = bore.x <= 0.5 || bore.x >= bore.lpx - 0.5
-                          || printed_near(values.along_x, bore.x, bore.lpx - bore.x, bore.tolerance);
+            || printed_near(values.along_x, bore.x, bore.lpx - bore.x, bore.tolerance);
         const bool y_ok = bore.y <= 0.5 || bore.y >= bore.lpy - 0.5
-                          || printed_near(values.along_y, bore.y, bore.lpy - bore.y, bore.tolerance);
+            || printed_near(values.along_y, bore.y, bore.lpy - bore.y, bore.tolerance);
         if (!x_ok || !y_ok)
             report.unlocated << bore.name + QStringLiteral(": ")
-                                    + (!x_ok && !y_ok ? QStringLiteral("x and y") : !x_ok ? QStringLiteral("x")
-                                                                                          : QStringLiteral("y"))
-                                    + QStringLiteral(" not printed");
+                    + (!x_ok && !y_ok ? QStringLiteral("x and y")
+                           : !x_ok    ? QStringLiteral("x")
+                                      : QStringLiteral("y"))
+                    + QStringLiteral(" not printed");
     }
 }
 
@@ -531,8 +533,7 @@ void compare_register(PageReport &report, std::span<const CanvasRecord> records,
             const RegisteredText &e = registered[it->second];
             const QPointF off = e.anchor - r.points[0];
             const bool same = e.font == r.font && std::abs(e.size - r.font_size) <= 0.01 && e.centred == centred
-                              && same_angle(e.angle, r.angle)
-                              && std::hypot(off.x(), off.y()) <= options.anchor_tolerance;
+                && same_angle(e.angle, r.angle) && std::hypot(off.x(), off.y()) <= options.anchor_tolerance;
             if (same && !used[it->second]) {
                 used[it->second] = true;
                 found = true;
@@ -551,7 +552,8 @@ double distance(const std::array<QPointF, 4> &a, const std::array<QPointF, 4> &b
     const auto point_segment = [](QPointF p, QPointF s0, QPointF s1) {
         const QPointF d = s1 - s0;
         const double len2 = d.x() * d.x() + d.y() * d.y();
-        const double t = len2 > 0 ? std::clamp(((p.x() - s0.x()) * d.x() + (p.y() - s0.y()) * d.y()) / len2, 0.0, 1.0) : 0.0;
+        const double t =
+            len2 > 0 ? std::clamp(((p.x() - s0.x()) * d.x() + (p.y() - s0.y()) * d.y()) / len2, 0.0, 1.0) : 0.0;
         return std::hypot(p.x() - s0.x() - t * d.x(), p.y() - s0.y() - t * d.y());
     };
     double least = INFINITY;
@@ -689,9 +691,9 @@ PageReport check_page(std::span<const CanvasRecord> records, const Wanted &wante
     if (block)
         report.title_block = block->first;
     report.panel = find_panel(records);
-    const std::vector<QRectF> cells = report.title_block ? find_cells(records, *report.title_block)
-                                                         : std::vector<QRectF>{};
-    std::set<size_t> not_contours;   // the frame, the title block and the panel outline
+    const std::vector<QRectF> cells =
+        report.title_block ? find_cells(records, *report.title_block) : std::vector<QRectF>{};
+    std::set<size_t> not_contours; // the frame, the title block and the panel outline
     std::vector<Circle> circles;
     for (size_t i = 0; i < records.size(); ++i) {
         const CanvasRecord &r = records[i];
@@ -725,7 +727,7 @@ PageReport check_page(std::span<const CanvasRecord> records, const Wanted &wante
         for (size_t j = i + 1; j < report.labels.size(); ++j) {
             const Label &b = report.labels[j];
             if (!near_a.intersects(bounds[j]))
-                continue;   // farther apart than any gap asked for
+                continue; // farther apart than any gap asked for
             if (overlap(a.box, b.box, tol) || run_together(a.box, b.box, options.line_gap))
                 report.overlaps.emplace_back(int(i), int(j));
             else if (run_together(a.box, b.box, options.side_gap - tol))
@@ -772,7 +774,7 @@ PageReport check_page(std::span<const CanvasRecord> records, const Wanted &wante
                 if (std::abs(c.r - r) > 0.05 * wanted.points_per_mm + 0.01)
                     continue;
                 by_its_bore = by_its_bore || distance_to_circle(ca, c.centre, c.r) <= options.label_reach
-                              || (report.frame && !report.frame->contains(c.centre));
+                    || (report.frame && !report.frame->contains(c.centre));
             }
             if (!by_its_bore)
                 report.far_from_bore.push_back(int(i));
@@ -836,9 +838,9 @@ struct Values
 {
     double lpx = 0, lpy = 0;
     std::vector<ExpectedValue> out;
-    std::set<std::tuple<double, double, double>> radii;   // one label per centre and radius on the page
+    std::set<std::tuple<double, double, double>> radii; // one label per centre and radius on the page
 
-    std::set<QString> dimensions;   // a value is dimensioned once, however many points it measures
+    std::set<QString> dimensions; // a value is dimensioned once, however many points it measures
     // Page points per panel millimetre, and the page positions dimensioned
     // on each axis: a point within 0.5 pt of one of them is not dimensioned
     // again (it could not be told apart).
@@ -1001,7 +1003,7 @@ std::vector<Pocket> pockets(const Json &datos, double lpz)
         const QRectF area = QRectF(x, y, w, h).normalized().adjusted(-0.5, -0.5, 0.5, 0.5);
         const bool groove_of_a_route = std::any_of(routes.begin(), routes.end(), [&](const Route &r) {
             return r.pocket.depth == depth && !r.points.empty()
-                   && std::all_of(r.points.begin(), r.points.end(), [&](QPointF p) { return area.contains(p); });
+                && std::all_of(r.points.begin(), r.points.end(), [&](QPointF p) { return area.contains(p); });
         });
         if (!groove_of_a_route)
             out.push_back({std::min(x, x + w), std::max(x, x + w), depth});
@@ -1094,8 +1096,9 @@ std::vector<BoreCentre> bores_to_locate(const Json &datos)
         const double x = read(t, "x"), y = read(t, "y"), dia = read(t, "dia");
         if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(dia)) || x < 0 || x > lpx || y < 0 || y > lpy)
             continue;
-        out.push_back({x, y, lpx, lpy, tolerance,
-                       QString(QChar(0x00D8)) + printed(dia) + QStringLiteral(" at (%1, %2)").arg(printed(x), printed(y))});
+        out.push_back(
+            {x, y, lpx, lpy, tolerance,
+             QString(QChar(0x00D8)) + printed(dia) + QStringLiteral(" at (%1, %2)").arg(printed(x), printed(y))});
     }
     return out;
 }

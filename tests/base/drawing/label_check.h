@@ -44,11 +44,11 @@ QString kind_name(Kind kind);
 // by the text's angle about its anchor.
 struct InkBox
 {
-    QRectF local;          // own axes; empty for a text with no ink
-    QPointF origin;        // page point of the local origin
-    double angle = 0;      // degrees counter-clockwise
-    std::array<QPointF, 4> corners() const;   // page points
-    QRectF bounds() const;                    // page-aligned bounds of the corners
+    QRectF local; // own axes; empty for a text with no ink
+    QPointF origin; // page point of the local origin
+    double angle = 0; // degrees counter-clockwise
+    std::array<QPointF, 4> corners() const; // page points
+    QRectF bounds() const; // page-aligned bounds of the corners
 };
 
 // The ink box of a text record, measured with the font the renderer prints
@@ -65,7 +65,7 @@ bool run_together(const InkBox &a, const InkBox &b, double gap);
 
 struct Label
 {
-    int record = -1;       // index in the page's records
+    int record = -1; // index in the page's records
     QString text;
     Kind kind = Kind::Other;
     InkBox box;
@@ -103,10 +103,10 @@ std::vector<ExpectedValue> expected_values(const Json &datos_plano);
 // of vertical ones (a coordinate within 0.5 mm of an edge needs none).
 struct BoreCentre
 {
-    double x = 0, y = 0;        // panel mm, as the drawing data holds them
-    double lpx = 0, lpy = 0;    // the panel
-    double tolerance = 0.05;    // mm a printed value may be off (its rounding, the page's 0.5 pt)
-    QString name;               // "Ø35 at (22.5, 100)"
+    double x = 0, y = 0; // panel mm, as the drawing data holds them
+    double lpx = 0, lpy = 0; // the panel
+    double tolerance = 0.05; // mm a printed value may be off (its rounding, the page's 0.5 pt)
+    QString name; // "Ø35 at (22.5, 100)"
 };
 
 // The bores of `datos_plano` whose centre lies on the face, in list order.
@@ -131,8 +131,8 @@ struct RegisteredText
 // What a page must hold besides readable labels.
 struct Wanted
 {
-    std::vector<ExpectedValue> values;   // empty: no values looked for
-    std::vector<BoreCentre> bores;       // empty: no bore located
+    std::vector<ExpectedValue> values; // empty: no values looked for
+    std::vector<BoreCentre> bores; // empty: no bore located
     // The register's texts: every text of the page must be one of them.
     // None: not compared, unless `register_required`, which then is a fault.
     std::optional<std::vector<RegisteredText>> registered;
@@ -144,35 +144,35 @@ struct Wanted
 
 struct Options
 {
-    double tolerance = 0.05;               // points of overlap that still count as touching
-    double line_gap = 1.0;                 // points: closer on one line, two labels run together
-    double side_gap = 1.0 * drawing::mm;   // least gap between two labels side by side on one line
-    double clearance = 0.8 * drawing::mm;  // least gap from any other text and another bore's circle
-    double anchor_tolerance = 0.05;        // points a canvas text may lie from its register entry
-    double label_reach = 3.0 * drawing::mm;  // farthest a bore label may stand from a bore it labels
+    double tolerance = 0.05; // points of overlap that still count as touching
+    double line_gap = 1.0; // points: closer on one line, two labels run together
+    double side_gap = 1.0 * drawing::mm; // least gap between two labels side by side on one line
+    double clearance = 0.8 * drawing::mm; // least gap from any other text and another bore's circle
+    double anchor_tolerance = 0.05; // points a canvas text may lie from its register entry
+    double label_reach = 3.0 * drawing::mm; // farthest a bore label may stand from a bore it labels
 };
 
 struct PageReport
 {
     std::vector<Label> labels;
     std::optional<QRectF> frame, title_block, panel;
-    std::vector<std::pair<int, int>> overlaps;       // label indices, first < second
-    std::vector<std::pair<int, int>> side_by_side;   // on one line, under `side_gap` apart
-    std::vector<std::pair<int, int>> too_close;      // under `clearance` apart otherwise
+    std::vector<std::pair<int, int>> overlaps; // label indices, first < second
+    std::vector<std::pair<int, int>> side_by_side; // on one line, under `side_gap` apart
+    std::vector<std::pair<int, int>> too_close; // under `clearance` apart otherwise
     std::vector<int> outside_frame;
-    std::vector<int> over_title_block;            // a plan or side-view label over the block
-    std::vector<int> outside_cell;                // a title-block text past its cell
-    std::vector<int> on_outline;                  // a label the panel outline runs through
-    std::vector<int> on_contour;                  // a label another stroked path or rectangle runs through
-    std::vector<int> near_circle;                 // under `clearance` from a circle it does not label
-    std::vector<int> far_from_bore;               // a bore label past `label_reach` from every bore of its diameter
-    std::vector<int> crossed;                     // a label a dimension line, tick or leader runs through
-    std::vector<int> extension_crossed;           // a label an extension line runs through
-    std::vector<int> unregistered;                // a text the register did not draw
-    bool register_missing = false;                // a register was required and none handed over
-    QStringList missing;                          // "Ø5: 6 wanted, 4 shown"
-    QStringList miscounted;                       // "bore \"Ø5\": 6 drawn, 8 counted"
-    QStringList unlocated;                        // "Ø35 at (22.5, 100): x not printed"
+    std::vector<int> over_title_block; // a plan or side-view label over the block
+    std::vector<int> outside_cell; // a title-block text past its cell
+    std::vector<int> on_outline; // a label the panel outline runs through
+    std::vector<int> on_contour; // a label another stroked path or rectangle runs through
+    std::vector<int> near_circle; // under `clearance` from a circle it does not label
+    std::vector<int> far_from_bore; // a bore label past `label_reach` from every bore of its diameter
+    std::vector<int> crossed; // a label a dimension line, tick or leader runs through
+    std::vector<int> extension_crossed; // a label an extension line runs through
+    std::vector<int> unregistered; // a text the register did not draw
+    bool register_missing = false; // a register was required and none handed over
+    QStringList missing; // "Ø5: 6 wanted, 4 shown"
+    QStringList miscounted; // "bore \"Ø5\": 6 drawn, 8 counted"
+    QStringList unlocated; // "Ø35 at (22.5, 100): x not printed"
 
     int fault_count() const;
     bool clean() const { return fault_count() == 0; }

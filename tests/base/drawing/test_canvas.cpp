@@ -86,7 +86,7 @@ void TestDrawingCanvas::pathWithoutOpeningMove()
     p.move_to(1, 1);
     p.line_to(2, 2);
     p.close();
-    p.line_to(3, 3);   // after a close: a new sub-path starts at this point
+    p.line_to(3, 3); // after a close: a new sub-path starts at this point
     QCOMPARE(int(p.subpaths().size()), 3);
     QCOMPARE(p.subpaths()[0].points.front(), QPointF(5, 5));
     QVERIFY(p.subpaths()[1].closed);
@@ -123,7 +123,7 @@ void TestDrawingCanvas::imageTextUprightAndTurned()
     PageImage page(150);
     PageCanvas &c = page.canvas();
     c.set_fill_color(QLatin1String("#000000"));
-    c.set_stroke_color(QLatin1String("#FFFFFF"));   // text is painted in the fill colour
+    c.set_stroke_color(QLatin1String("#FFFFFF")); // text is painted in the fill colour
     c.set_font(QStringLiteral("Helvetica-Bold"), 40);
     c.draw_string(100, 600, QStringLiteral("L"));
     c.translate(400, 400);
@@ -150,7 +150,7 @@ void TestDrawingCanvas::imageDashesInPoints()
     c.set_dash({10, 10});
     c.set_line_width(4);
     c.line(100, 500, 300, 500);
-    c.set_line_width(1);   // the dash stays 10 points long after the width changes
+    c.set_line_width(1); // the dash stays 10 points long after the width changes
     c.line(100, 400, 300, 400);
     const QImage img = page.take();
     for (double y : {500.0, 400.0}) {
@@ -170,8 +170,8 @@ void TestDrawingCanvas::pdfPageBottomIsPageOrigin()
     QVERIFY(doc.is_open());
     PageCanvas &c = doc.canvas();
     c.set_fill_color(QLatin1String("#000000"));
-    c.rect(0, 0, kPageWidth, 3 * MM, false, true);               // bottom strip
-    c.rect(0, kPageHeight - 20 * MM, 10 * MM, 3 * MM, false, true);   // near the top
+    c.rect(0, 0, kPageWidth, 3 * MM, false, true); // bottom strip
+    c.rect(0, kPageHeight - 20 * MM, 10 * MM, 3 * MM, false, true); // near the top
     const QString path = env.file(QStringLiteral("flip.pdf"));
     QVERIFY(doc.save(path).ok());
     using exports_test::pdf_pixel;
@@ -183,8 +183,8 @@ void TestDrawingCanvas::pdfPageBottomIsPageOrigin()
 
 void TestDrawingCanvas::documentPages_data()
 {
-    QTest::addColumn<int>("drawn");         // pages drawn and ended
-    QTest::addColumn<bool>("extraEnd");     // one more end_page without drawing
+    QTest::addColumn<int>("drawn"); // pages drawn and ended
+    QTest::addColumn<bool>("extraEnd"); // one more end_page without drawing
     QTest::addColumn<int>("pages");
     QTest::newRow("nothing: one blank page") << 0 << false << 1;
     QTest::newRow("three pages, no trailing blank") << 3 << false << 3;
@@ -199,7 +199,7 @@ void TestDrawingCanvas::documentPages()
     TestEnv env;
     DrawingDocument doc;
     for (int i = 0; i < drawn; ++i) {
-        doc.canvas().save_state();   // left open: ending the page drops it
+        doc.canvas().save_state(); // left open: ending the page drops it
         doc.canvas().set_fill_color(QLatin1String("#EF4444"));
         doc.canvas().draw_string(100, 400, QStringLiteral("Página %1").arg(i + 1));
         QVERIFY(doc.end_page().ok());
@@ -268,5 +268,5 @@ void TestDrawingCanvas::documentWrittenOnlyAtSave()
     doc.canvas().line(0, 0, 100, 100);
     QVERIFY(doc.save(path).ok());
     QVERIFY(read_file(path).startsWith("%PDF-"));
-    QVERIFY(!doc.finish().ok());   // a document is finished once
+    QVERIFY(!doc.finish().ok()); // a document is finished once
 }

@@ -76,7 +76,7 @@ int differing_pixels(const QImage &a, const QImage &b)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
             n += std::abs(qRed(p) - qRed(q)) > 48 || std::abs(qGreen(p) - qGreen(q)) > 48
-                 || std::abs(qBlue(p) - qBlue(q)) > 48;
+                || std::abs(qBlue(p) - qBlue(q)) > 48;
         }
     return n;
 }
@@ -91,25 +91,22 @@ void TestCanvasLimits::shapesBeyondTheLimit_data()
     // shape as it shows on the sheet, drawn with sane values.
     QTest::addColumn<Draw>("extreme");
     QTest::addColumn<Draw>("seen");
-    QTest::addColumn<int>("records");   // what the recording canvas logs of the extreme shape
+    QTest::addColumn<int>("records"); // what the recording canvas logs of the extreme shape
     const double far = 1e300;
     QTest::newRow("line to 1e300") << Draw([=](PageCanvas &c) { c.line(100, 400, far, 400); })
                                    << Draw([](PageCanvas &c) { c.line(100, 400, 3000, 400); }) << 1;
-    QTest::newRow("slanted line to 1e20")
-        << Draw([](PageCanvas &c) { c.line(100, 100, 1e20, 1e20); })
-        << Draw([](PageCanvas &c) { c.line(100, 100, 3000, 3000); }) << 1;
+    QTest::newRow("slanted line to 1e20") << Draw([](PageCanvas &c) { c.line(100, 100, 1e20, 1e20); })
+                                          << Draw([](PageCanvas &c) { c.line(100, 100, 3000, 3000); }) << 1;
     QTest::newRow("line wholly beyond") << Draw([](PageCanvas &c) { c.line(1e20, 0, 2e20, 500); })
                                         << Draw([](PageCanvas &) {}) << 0;
     QTest::newRow("rectangle 1e300 wide") << Draw([=](PageCanvas &c) { c.rect(200, 300, far, 100, true, true); })
-                                          << Draw([](PageCanvas &c) { c.rect(200, 300, 3000, 100, true, true); })
-                                          << 1;
-    QTest::newRow("rectangle from -1e300 in a turned space")
-        << Draw([=](PageCanvas &c) {
-               c.translate(300, 400);
-               c.rotate(90);
-               c.rect(-far, -20, far, 40, true, true);
-           })
-        << Draw([](PageCanvas &c) { c.rect(280, 400, 40, -3000, true, true); }) << 1;
+                                          << Draw([](PageCanvas &c) { c.rect(200, 300, 3000, 100, true, true); }) << 1;
+    QTest::newRow("rectangle from -1e300 in a turned space") << Draw([=](PageCanvas &c) {
+        c.translate(300, 400);
+        c.rotate(90);
+        c.rect(-far, -20, far, 40, true, true);
+    }) << Draw([](PageCanvas &c) { c.rect(280, 400, 40, -3000, true, true); })
+                                                             << 1;
     QTest::newRow("disc of radius 1e200 about the page")
         << Draw([](PageCanvas &c) { c.circle(300, 400, 1e200, true, true); })
         << Draw([](PageCanvas &c) { c.rect(-100, -100, 1000, 1200, false, true); }) << 1;
@@ -118,37 +115,33 @@ void TestCanvasLimits::shapesBeyondTheLimit_data()
         << Draw([](PageCanvas &c) { c.line(-100, 500, 700, 500); }) << 1;
     QTest::newRow("circle 1e20 away") << Draw([](PageCanvas &c) { c.circle(1e20, 1e20, 5, true, true); })
                                       << Draw([](PageCanvas &) {}) << 0;
-    QTest::newRow("open path through -1e300")
-        << Draw([=](PageCanvas &c) {
-               CanvasPath p;
-               p.move_to(100, 500);
-               p.line_to(300, 500);
-               p.line_to(300, -far);
-               p.line_to(500, -far);
-               p.line_to(500, 500);
-               c.draw_path(p, true, false);
-           })
-        << Draw([](PageCanvas &c) {
-               CanvasPath p;
-               p.move_to(100, 500);
-               p.line_to(300, 500);
-               p.line_to(300, -3000);
-               p.move_to(500, -3000);
-               p.line_to(500, 500);
-               c.draw_path(p, true, false);
-           })
-        << 1;
-    QTest::newRow("filled contour through 1e300")
-        << Draw([=](PageCanvas &c) {
-               CanvasPath p;
-               p.move_to(100, 100);
-               p.line_to(far, 100);
-               p.line_to(far, 600);
-               p.line_to(100, 600);
-               p.close();
-               c.draw_path(p, true, true);
-           })
-        << Draw([](PageCanvas &c) { c.rect(100, 100, 3000, 500, true, true); }) << 1;
+    QTest::newRow("open path through -1e300") << Draw([=](PageCanvas &c) {
+        CanvasPath p;
+        p.move_to(100, 500);
+        p.line_to(300, 500);
+        p.line_to(300, -far);
+        p.line_to(500, -far);
+        p.line_to(500, 500);
+        c.draw_path(p, true, false);
+    }) << Draw([](PageCanvas &c) {
+        CanvasPath p;
+        p.move_to(100, 500);
+        p.line_to(300, 500);
+        p.line_to(300, -3000);
+        p.move_to(500, -3000);
+        p.line_to(500, 500);
+        c.draw_path(p, true, false);
+    }) << 1;
+    QTest::newRow("filled contour through 1e300") << Draw([=](PageCanvas &c) {
+        CanvasPath p;
+        p.move_to(100, 100);
+        p.line_to(far, 100);
+        p.line_to(far, 600);
+        p.line_to(100, 600);
+        p.close();
+        c.draw_path(p, true, true);
+    }) << Draw([](PageCanvas &c) { c.rect(100, 100, 3000, 500, true, true); })
+                                                  << 1;
     QTest::newRow("text anchored at 1e300") << Draw([=](PageCanvas &c) {
         c.set_font(QStringLiteral("Helvetica"), 12);
         c.draw_string(far, 400, QStringLiteral("Ø8"));
@@ -200,23 +193,34 @@ void TestCanvasLimits::extremePiecesWriteSoundPdf_data()
     QTest::addColumn<Json>("datos");
     const Json bore8 = {{"x", 100}, {"y", 100}, {"dia", 8}, {"dp", 12}};
     const auto panel = [&](Json taladros, Json rutas = Json::array(), double lpz = 18) {
-        return Json{{"lpx", 600}, {"lpy", 400}, {"lpz", lpz}, {"corte", ""}, {"cortes", Json::array()},
-                    {"taladros", std::move(taladros)}, {"rutas", std::move(rutas)}};
+        return Json{{"lpx", 600},
+                    {"lpy", 400},
+                    {"lpz", lpz},
+                    {"corte", ""},
+                    {"cortes", Json::array()},
+                    {"taladros", std::move(taladros)},
+                    {"rutas", std::move(rutas)}};
     };
     QTest::newRow("bore X of 1e20") << panel(Json::array({{{"x", 1e20}, {"y", 200}, {"dia", 8}, {"dp", 12}}, bore8}));
-    QTest::newRow("bore at 1e300, 1e300") << panel(Json::array({{{"x", 1e300}, {"y", 1e300}, {"dia", 8}, {"dp", 12}}, bore8}));
+    QTest::newRow("bore at 1e300, 1e300")
+        << panel(Json::array({{{"x", 1e300}, {"y", 1e300}, {"dia", 8}, {"dp", 12}}, bore8}));
     QTest::newRow("diameter and depth of 1e200")
         << panel(Json::array({{{"x", 300}, {"y", 200}, {"dia", 1e200}, {"dp", 1e200}}, bore8}));
-    QTest::newRow("route to 1e300")
-        << panel(Json::array({bore8}),
-                 Json::array({{{"dp", 10},
-                               {"paths", Json::array({{{"type", "start"}, {"x", 0}, {"y", 0}},
-                                                      {{"type", "line"}, {"x", 1e300}, {"y", 50}}})}}}));
+    QTest::newRow("route to 1e300") << panel(
+        Json::array({bore8}),
+        Json::array(
+            {{{"dp", 10},
+              {"paths",
+               Json::array({{{"type", "start"}, {"x", 0}, {"y", 0}}, {{"type", "line"}, {"x", 1e300}, {"y", 50}}})}}}));
     QTest::newRow("thickness of 1e300") << panel(Json::array({bore8}), Json::array(), 1e300);
-    QTest::newRow("cut-out 1e300 wide")
-        << Json{{"lpx", 600}, {"lpy", 400}, {"lpz", 18}, {"corte", ""},
-                {"cortes", Json::array({{{"x", 10}, {"y", 10}, {"w", 1e300}, {"h", 20}, {"dp", 8}}})},
-                {"taladros", Json::array({bore8})}, {"rutas", Json::array()}};
+    QTest::newRow("cut-out 1e300 wide") << Json{
+        {"lpx", 600},
+        {"lpy", 400},
+        {"lpz", 18},
+        {"corte", ""},
+        {"cortes", Json::array({{{"x", 10}, {"y", 10}, {"w", 1e300}, {"h", 20}, {"dp", 8}}})},
+        {"taladros", Json::array({bore8})},
+        {"rutas", Json::array()}};
 }
 
 void TestCanvasLimits::extremePiecesWriteSoundPdf()

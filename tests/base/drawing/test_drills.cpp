@@ -9,7 +9,7 @@ using namespace drawing_test;
 
 namespace {
 
-const double k = (136.0 / 600) * MM;   // page points per panel mm on a 600 x 400 panel
+const double k = (136.0 / 600) * MM; // page points per panel mm on a 600 x 400 panel
 const double origen_x = 37 * MM, origen_y = 113.1667 * MM;
 
 Json drill(Json x, Json y, Json dia)
@@ -32,7 +32,7 @@ Json drill(Json x, Json y, Json dia)
 void TestDrawingDrills::everyBoreDimensioned_data()
 {
     QTest::addColumn<double>("dia");
-    QTest::addColumn<Json>("corte");   // null: no "corte" key
+    QTest::addColumn<Json>("corte"); // null: no "corte" key
     QTest::newRow("cup, no special cut") << 35.0 << Json();
     QTest::newRow("cup, empty text") << 35.0 << Json("");
     QTest::newRow("cup, Bisagrado") << 35.0 << Json("Bisagrado");
@@ -60,9 +60,9 @@ void TestDrawingDrills::everyBoreDimensioned()
 void TestDrawingDrills::drillDrawing_data()
 {
     QTest::addColumn<Json>("taladro");
-    QTest::addColumn<double>("x");    // panel mm the circle stands at
+    QTest::addColumn<double>("x"); // panel mm the circle stands at
     QTest::addColumn<double>("y");
-    QTest::addColumn<double>("r");    // panel mm
+    QTest::addColumn<double>("r"); // panel mm
     QTest::addColumn<QString>("label");
     QTest::newRow("8.5 keeps its half") << drill(100, 150, 8.5) << 100.0 << 150.0 << 4.25 << QStringLiteral("Ø8.5");
     QTest::newRow("9.5 keeps its half") << drill(100, 150, 9.5) << 100.0 << 150.0 << 4.75 << QStringLiteral("Ø9.5");
@@ -108,14 +108,13 @@ void TestDrawingDrills::drillDrawing()
 void TestDrawingDrills::overallOffsets_data()
 {
     QTest::addColumn<Json>("taladros");
-    QTest::addColumn<double>("below");   // mm from the outline to the length's dimension line
-    QTest::addColumn<double>("left");    // mm to the width's dimension line
+    QTest::addColumn<double>("below"); // mm from the outline to the length's dimension line
+    QTest::addColumn<double>("left"); // mm to the width's dimension line
     // 4 mm beyond the outermost point dimension of its own side (5.5 mm + 2.5 mm a level), 9 mm with none.
     QTest::newRow("no point dimensions: 9 mm") << Json::array() << 9.0 << 9.0;
-    QTest::newRow("one drill near the lower-left corner: 9.5 mm")
-        << Json::array({drill(40, 360, 5)}) << 9.5 << 9.5;
-    QTest::newRow("two close drills: level 2 below, 12 mm") << Json::array({drill(40, 360, 5), drill(45, 300, 5)})
-                                                            << 12.0 << 12.0;
+    QTest::newRow("one drill near the lower-left corner: 9.5 mm") << Json::array({drill(40, 360, 5)}) << 9.5 << 9.5;
+    QTest::newRow("two close drills: level 2 below, 12 mm")
+        << Json::array({drill(40, 360, 5), drill(45, 300, 5)}) << 12.0 << 12.0;
     QTest::newRow("levels on the top side only leave the length at 9 mm")
         << Json::array({drill(40, 40, 5), drill(45, 100, 5), drill(50, 160, 5)}) << 9.0 << 12.0;
 }
@@ -126,7 +125,7 @@ void TestDrawingDrills::overallOffsets()
     QFETCH(double, below);
     QFETCH(double, left);
     Json plano = panel(600, 400, taladros);
-    plano["lpx"] = 600.4;   // written "600.4"
+    plano["lpx"] = 600.4; // written "600.4"
     const Drawn d = draw(plano);
     QVERIFY(d.result.ok());
     const CanvasRecord *length = text_record(d.records(), QStringLiteral("600.4"));

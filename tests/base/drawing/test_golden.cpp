@@ -30,9 +30,9 @@ void TestDrawingGolden::recordings()
     QVERIFY(item.is_object());
     RecordingCanvas c;
     c.begin_page();
-    const VoidResult r = dibujar_plano_en_canvas(c, item["datos_plano"],
-                                                 QString::fromStdString(item.value("id_mecanizado", "S/D")),
-                                                 QString::fromStdString(item.value("etiq", "")));
+    const VoidResult r =
+        dibujar_plano_en_canvas(c, item["datos_plano"], QString::fromStdString(item.value("id_mecanizado", "S/D")),
+                                QString::fromStdString(item.value("etiq", "")));
     QVERIFY2(r.ok(), qPrintable(r.error()));
     const QByteArray actual = c.jsonl();
     QFile expected_file(folder + QStringLiteral("/expected.jsonl"));
@@ -45,9 +45,9 @@ void TestDrawingGolden::recordings()
     const QList<QByteArray> want = expected_file.readAll().split('\n');
     const QList<QByteArray> got = actual.split('\n');
     for (qsizetype i = 0; i < std::min(want.size(), got.size()); ++i)
-        QVERIFY2(want[i] == got[i], qPrintable(QStringLiteral("line %1:\n  got  %2\n  want %3")
-                                                   .arg(i + 1)
-                                                   .arg(QString::fromUtf8(got[i].left(300)),
-                                                        QString::fromUtf8(want[i].left(300)))));
+        QVERIFY2(want[i] == got[i],
+                 qPrintable(QStringLiteral("line %1:\n  got  %2\n  want %3")
+                                .arg(i + 1)
+                                .arg(QString::fromUtf8(got[i].left(300)), QString::fromUtf8(want[i].left(300)))));
     QCOMPARE(got.size(), want.size());
 }

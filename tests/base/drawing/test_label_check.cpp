@@ -73,8 +73,9 @@ Records framed_page(const Records &plan = {}, const Records &title = {})
 {
     Records page{CanvasRecord{}, rect(10, 10, 190, 280, true, false, 1.2), rect(50, 100, 100, 100, true, true, 1.5)};
     page.insert(page.end(), plan.begin(), plan.end());
-    page.insert(page.end(), {rect(10, 10, 190, 30, true, true, 1), line(10, 25, 200, 25), line(70, 10, 70, 40),
-                             line(130, 10, 130, 40)});
+    page.insert(
+        page.end(),
+        {rect(10, 10, 190, 30, true, true, 1), line(10, 25, 200, 25), line(70, 10, 70, 40), line(130, 10, 130, 40)});
     page.insert(page.end(), title.begin(), title.end());
     return page;
 }
@@ -94,48 +95,50 @@ double advance_gap_start(const QString &t, double x)
 void TestLabelCheck::pairs_data()
 {
     QTest::addColumn<Json>("texts");
-    QTest::addColumn<QString>("fault");   // empty: none
+    QTest::addColumn<QString>("fault"); // empty: none
     const QString over = QStringLiteral("over each other"), side = QStringLiteral("side by side under 1 mm apart"),
                   close = QStringLiteral("under 0.8 mm apart");
     const double h = ink_height(QStringLiteral("Ø5"));
     const double h80 = ink_height(QStringLiteral("80"));
     const double end80 = advance_gap_start(QStringLiteral("80"), 100);
     const double lead20 = ink_box(text(QStringLiteral("20"), 0, 0)).local.left();
-    const QRectF ink80 = ink_box(text(QStringLiteral("80"), 0, 0)).local, ink20 = ink_box(text(QStringLiteral("20"), 0, 0)).local;
+    const QRectF ink80 = ink_box(text(QStringLiteral("80"), 0, 0)).local,
+                 ink20 = ink_box(text(QStringLiteral("20"), 0, 0)).local;
     // "20" up and to the right of "80", its ink `dx` and `dy` points clear of it.
     const auto diagonal = [&](double dx, double dy) {
-        return Json::array({text_json(QStringLiteral("80"), 100, 100),
-                            text_json(QStringLiteral("20"), end80 - lead20 + dx, 100 + ink80.bottom() - ink20.top() + dy)});
+        return Json::array(
+            {text_json(QStringLiteral("80"), 100, 100),
+             text_json(QStringLiteral("20"), end80 - lead20 + dx, 100 + ink80.bottom() - ink20.top() + dy)});
     };
     QTest::newRow("two texts on each other")
         << Json::array({text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("20"), 102, 100)}) << over;
-    QTest::newRow("stacked, touching") << Json::array({text_json(QStringLiteral("Ø5"), 100, 100),
-                                                       text_json(QStringLiteral("Ø5"), 100, 100 + h)})
+    QTest::newRow("stacked, touching") << Json::array(
+        {text_json(QStringLiteral("Ø5"), 100, 100), text_json(QStringLiteral("Ø5"), 100, 100 + h)})
                                        << close;
     QTest::newRow("stacked, 0.2 pt into each other")
         << Json::array({text_json(QStringLiteral("Ø5"), 100, 100), text_json(QStringLiteral("Ø5"), 100, 100 + h - 0.2)})
         << over;
-    QTest::newRow("stacked, 0.7 mm apart") << Json::array({text_json(QStringLiteral("Ø5"), 100, 100),
-                                                           text_json(QStringLiteral("Ø5"), 100, 100 + h + 0.7 * MM)})
+    QTest::newRow("stacked, 0.7 mm apart") << Json::array(
+        {text_json(QStringLiteral("Ø5"), 100, 100), text_json(QStringLiteral("Ø5"), 100, 100 + h + 0.7 * MM)})
                                            << close;
-    QTest::newRow("stacked, 0.9 mm apart") << Json::array({text_json(QStringLiteral("Ø5"), 100, 100),
-                                                           text_json(QStringLiteral("Ø5"), 100, 100 + h + 0.9 * MM)})
+    QTest::newRow("stacked, 0.9 mm apart") << Json::array(
+        {text_json(QStringLiteral("Ø5"), 100, 100), text_json(QStringLiteral("Ø5"), 100, 100 + h + 0.9 * MM)})
                                            << QString();
-    QTest::newRow("one line, touching: reads as one number")
-        << Json::array({text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("20"), end80 - lead20, 100)})
-        << over;
-    QTest::newRow("one line, 0.5 pt apart") << Json::array({text_json(QStringLiteral("80"), 100, 100),
-                                                            text_json(QStringLiteral("20"), end80 - lead20 + 0.5, 100)})
+    QTest::newRow("one line, touching: reads as one number") << Json::array(
+        {text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("20"), end80 - lead20, 100)})
+                                                             << over;
+    QTest::newRow("one line, 0.5 pt apart") << Json::array(
+        {text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("20"), end80 - lead20 + 0.5, 100)})
                                             << over;
-    QTest::newRow("one line, 1.5 pt apart") << Json::array({text_json(QStringLiteral("80"), 100, 100),
-                                                            text_json(QStringLiteral("20"), end80 - lead20 + 1.5, 100)})
+    QTest::newRow("one line, 1.5 pt apart") << Json::array(
+        {text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("20"), end80 - lead20 + 1.5, 100)})
                                             << side;
-    QTest::newRow("one line, 0.9 mm apart")
-        << Json::array({text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("20"), end80 - lead20 + 0.9 * MM, 100)})
-        << side;
-    QTest::newRow("one line, 1.1 mm apart")
-        << Json::array({text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("20"), end80 - lead20 + 1.1 * MM, 100)})
-        << QString();
+    QTest::newRow("one line, 0.9 mm apart") << Json::array(
+        {text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("20"), end80 - lead20 + 0.9 * MM, 100)})
+                                            << side;
+    QTest::newRow("one line, 1.1 mm apart") << Json::array(
+        {text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("20"), end80 - lead20 + 1.1 * MM, 100)})
+                                            << QString();
     QTest::newRow("one line, lines half a height apart")
         << Json::array({text_json(QStringLiteral("80"), 100, 100),
                         text_json(QStringLiteral("20"), end80 - lead20 + 0.5, 100 + h80 / 2)})
@@ -143,22 +146,22 @@ void TestLabelCheck::pairs_data()
     // Corner to corner the distance counts, not the gap along one axis.
     QTest::newRow("diagonal, 0.5 mm clear on each axis") << diagonal(0.5 * MM, 0.5 * MM) << close;
     QTest::newRow("diagonal, 0.6 mm clear on each axis") << diagonal(0.6 * MM, 0.6 * MM) << QString();
-    QTest::newRow("far apart") << Json::array({text_json(QStringLiteral("80"), 100, 100),
-                                               text_json(QStringLiteral("80"), 100, 130)})
+    QTest::newRow("far apart") << Json::array(
+        {text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("80"), 100, 130)})
                                << QString();
-    QTest::newRow("rotated 90°, crossing") << Json::array({text_json(QStringLiteral("1234567"), 100, 100),
-                                                           text_json(QStringLiteral("1234567"), 110, 90, 90)})
+    QTest::newRow("rotated 90°, crossing") << Json::array(
+        {text_json(QStringLiteral("1234567"), 100, 100), text_json(QStringLiteral("1234567"), 110, 90, 90)})
                                            << over;
-    QTest::newRow("rotated 90°, beside the end")
-        << Json::array({text_json(QStringLiteral("1234567"), 100, 100),
-                        text_json(QStringLiteral("1234567"), advance_gap_start(QStringLiteral("1234567"), 100) + 8, 90, 90)})
-        << QString();
+    QTest::newRow("rotated 90°, beside the end") << Json::array(
+        {text_json(QStringLiteral("1234567"), 100, 100),
+         text_json(QStringLiteral("1234567"), advance_gap_start(QStringLiteral("1234567"), 100) + 8, 90, 90)})
+                                                 << QString();
     // A 45° text's page-aligned bounds cover the corner where the short one stands; its ink does not.
-    QTest::newRow("rotated 45°, in the corner of its bounds")
-        << Json::array({text_json(QStringLiteral("1234567890"), 100, 100, 45), text_json(QStringLiteral("8"), 100, 115)})
-        << QString();
-    QTest::newRow("rotated 45°, on its ink") << Json::array({text_json(QStringLiteral("1234567890"), 100, 100, 45),
-                                                              text_json(QStringLiteral("8"), 110, 110)})
+    QTest::newRow("rotated 45°, in the corner of its bounds") << Json::array(
+        {text_json(QStringLiteral("1234567890"), 100, 100, 45), text_json(QStringLiteral("8"), 100, 115)})
+                                                              << QString();
+    QTest::newRow("rotated 45°, on its ink") << Json::array(
+        {text_json(QStringLiteral("1234567890"), 100, 100, 45), text_json(QStringLiteral("8"), 110, 110)})
                                              << over;
     QTest::newRow("two vertical texts run together")
         << Json::array({text_json(QStringLiteral("164"), 100, 100, 90),
@@ -192,30 +195,29 @@ void TestLabelCheck::pairs()
 void TestLabelCheck::placeFaults_data()
 {
     QTest::addColumn<Json>("label");
-    QTest::addColumn<bool>("title");      // drawn with the title block, after its rectangle
-    QTest::addColumn<QString>("fault");   // empty: none
+    QTest::addColumn<bool>("title"); // drawn with the title block, after its rectangle
+    QTest::addColumn<QString>("fault"); // empty: none
     QTest::newRow("inside the plan") << text_json(QStringLiteral("Ø8"), 80, 150) << false << QString();
-    QTest::newRow("past the frame's right side") << text_json(QStringLiteral("Ø8"), 198, 150) << false
-                                                 << QStringLiteral("outside the frame");
-    QTest::newRow("past the frame's top") << text_json(QStringLiteral("164"), 100, 289) << false
-                                          << QStringLiteral("outside the frame");
-    QTest::newRow("turned, past the frame's left side") << text_json(QStringLiteral("1234"), 11, 150, 90) << false
-                                                        << QStringLiteral("outside the frame");
+    QTest::newRow("past the frame's right side")
+        << text_json(QStringLiteral("Ø8"), 198, 150) << false << QStringLiteral("outside the frame");
+    QTest::newRow("past the frame's top")
+        << text_json(QStringLiteral("164"), 100, 289) << false << QStringLiteral("outside the frame");
+    QTest::newRow("turned, past the frame's left side")
+        << text_json(QStringLiteral("1234"), 11, 150, 90) << false << QStringLiteral("outside the frame");
     QTest::newRow("just above the title block") << text_json(QStringLiteral("P=8mm"), 20, 42) << false << QString();
-    QTest::newRow("into the title block") << text_json(QStringLiteral("P=8mm"), 20, 39) << false
-                                          << QStringLiteral("over the title block");
+    QTest::newRow("into the title block")
+        << text_json(QStringLiteral("P=8mm"), 20, 39) << false << QStringLiteral("over the title block");
     QTest::newRow("title-block value in its cell") << text_json(QStringLiteral("MEC-01"), 73, 12) << true << QString();
-    QTest::newRow("title-block value past its cell")
-        << text_json(QStringLiteral("COCINA MODULO ALTO"), 73, 12) << true
-        << QStringLiteral("past its title-block cell");
-    QTest::newRow("title-block label into the row above") << text_json(QStringLiteral("ESCALA:"), 133, 24) << true
-                                                          << QStringLiteral("past its title-block cell");
-    QTest::newRow("across the panel outline") << text_json(QStringLiteral("Ø8"), 148, 150) << false
-                                              << QStringLiteral("on the panel outline");
-    QTest::newRow("across the outline's top") << text_json(QStringLiteral("Ø8"), 80, 198) << false
-                                              << QStringLiteral("on the panel outline");
-    QTest::newRow("clear of the outline, outside the panel") << text_json(QStringLiteral("Ø8"), 152, 150) << false
-                                                             << QString();
+    QTest::newRow("title-block value past its cell") << text_json(QStringLiteral("COCINA MODULO ALTO"), 73, 12) << true
+                                                     << QStringLiteral("past its title-block cell");
+    QTest::newRow("title-block label into the row above")
+        << text_json(QStringLiteral("ESCALA:"), 133, 24) << true << QStringLiteral("past its title-block cell");
+    QTest::newRow("across the panel outline")
+        << text_json(QStringLiteral("Ø8"), 148, 150) << false << QStringLiteral("on the panel outline");
+    QTest::newRow("across the outline's top")
+        << text_json(QStringLiteral("Ø8"), 80, 198) << false << QStringLiteral("on the panel outline");
+    QTest::newRow("clear of the outline, outside the panel")
+        << text_json(QStringLiteral("Ø8"), 152, 150) << false << QString();
 }
 
 void TestLabelCheck::placeFaults()
@@ -239,8 +241,10 @@ void TestLabelCheck::dimensionMarks_data()
     // Dimensions drawn by the renderer's own primitive: x1, x2, offset (mm).
     QTest::addColumn<Json>("dimensions");
     QTest::addColumn<QStringList>("crossed");
-    QTest::addColumn<QStringList>("extended");   // the texts an extension line runs through
-    const auto dim = [](double x1, double x2, double offset) { return Json{{"x1", x1}, {"x2", x2}, {"offset", offset}}; };
+    QTest::addColumn<QStringList>("extended"); // the texts an extension line runs through
+    const auto dim = [](double x1, double x2, double offset) {
+        return Json{{"x1", x1}, {"x2", x2}, {"offset", offset}};
+    };
     QTest::newRow("a long form") << Json::array({dim(100, 200, -5.5)}) << QStringList{} << QStringList{};
     QTest::newRow("a short form") << Json::array({dim(100, 120, -5.5)}) << QStringList{} << QStringList{};
     QTest::newRow("below: the text on the next level's line")
@@ -251,7 +255,8 @@ void TestLabelCheck::dimensionMarks_data()
         << Json::array({dim(100, 120, 5.5), dim(133, 233, 5.5)}) << QStringList{QStringLiteral("20")}
         << QStringList{QStringLiteral("20")};
     QTest::newRow("an outer level's extension line through a text")
-        << Json::array({dim(100, 200, -5.5), dim(150, 300, -12)}) << QStringList{} << QStringList{QStringLiteral("100")};
+        << Json::array({dim(100, 200, -5.5), dim(150, 300, -12)}) << QStringList{}
+        << QStringList{QStringLiteral("100")};
     QTest::newRow("an outer level's extension line beside a text")
         << Json::array({dim(100, 200, -5.5), dim(170, 300, -12)}) << QStringList{} << QStringList{};
 }
@@ -284,8 +289,9 @@ void TestLabelCheck::titleBlockCellsTogether()
     // A cell's label and value belong together; neighbouring cells' texts do not meet.
     const QString bold = QStringLiteral("Helvetica-Bold");
     const PageReport r = check_page(framed_page(
-        {}, {text(QStringLiteral("CÓDIGO / ID:"), 73, 30), text(QStringLiteral("MEC-01"), 73, 14, 0, false, bold, 8),
-             text(QStringLiteral("ESCALA:"), 133, 30), text(QStringLiteral("1:4.4"), 133, 14, 0, false, bold, 8)}));
+        {},
+        {text(QStringLiteral("CÓDIGO / ID:"), 73, 30), text(QStringLiteral("MEC-01"), 73, 14, 0, false, bold, 8),
+         text(QStringLiteral("ESCALA:"), 133, 30), text(QStringLiteral("1:4.4"), 133, 14, 0, false, bold, 8)}));
     QCOMPARE(int(r.labels.size()), 4);
     for (const Label &l : r.labels)
         QCOMPARE(l.kind, Kind::TitleBlock);
@@ -323,17 +329,17 @@ void TestLabelCheck::kinds()
 void TestLabelCheck::countedForms_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QStringList>("values");   // "value×count"
+    QTest::addColumn<QStringList>("values"); // "value×count"
     QTest::newRow("plain") << QStringLiteral("Ø5") << QStringList{QStringLiteral("Ø5×1")};
     QTest::newRow("bores counted") << QStringLiteral("Ø5 ×6") << QStringList{QStringLiteral("Ø5×6")};
     QTest::newRow("depths counted") << QStringLiteral("P=8mm ×5") << QStringList{QStringLiteral("P=8mm×5")};
     QTest::newRow("radii counted") << QStringLiteral("R97.5 ×2") << QStringList{QStringLiteral("R97.5×2")};
-    QTest::newRow("pitch row") << QStringLiteral("100 + 5×32")
-                               << QStringList{QStringLiteral("100×1"), QStringLiteral("132×1"), QStringLiteral("164×1"),
-                                              QStringLiteral("196×1"), QStringLiteral("228×1"), QStringLiteral("260×1")};
-    QTest::newRow("pitch row, half millimetres") << QStringLiteral("9.5 + 2×32")
-                                                 << QStringList{QStringLiteral("9.5×1"), QStringLiteral("41.5×1"),
-                                                                QStringLiteral("73.5×1")};
+    QTest::newRow("pitch row") << QStringLiteral(
+        "100 + 5×32") << QStringList{QStringLiteral("100×1"), QStringLiteral("132×1"), QStringLiteral("164×1"),
+                                     QStringLiteral("196×1"), QStringLiteral("228×1"), QStringLiteral("260×1")};
+    QTest::newRow("pitch row, half millimetres")
+        << QStringLiteral("9.5 + 2×32")
+        << QStringList{QStringLiteral("9.5×1"), QStringLiteral("41.5×1"), QStringLiteral("73.5×1")};
 }
 
 void TestLabelCheck::countedForms()
@@ -350,15 +356,14 @@ void TestLabelCheck::missingValues_data()
 {
     QTest::addColumn<QStringList>("printed");
     QTest::addColumn<QStringList>("missing");
-    QTest::newRow("all six bores counted") << QStringList{QStringLiteral("Ø5 ×6"), QStringLiteral("164")}
-                                           << QStringList{};
-    QTest::newRow("bores split over two labels") << QStringList{QStringLiteral("Ø5 ×4"), QStringLiteral("Ø5 ×2"),
-                                                                QStringLiteral("164")}
-                                                 << QStringList{};
+    QTest::newRow("all six bores counted")
+        << QStringList{QStringLiteral("Ø5 ×6"), QStringLiteral("164")} << QStringList{};
+    QTest::newRow("bores split over two labels")
+        << QStringList{QStringLiteral("Ø5 ×4"), QStringLiteral("Ø5 ×2"), QStringLiteral("164")} << QStringList{};
     QTest::newRow("two bores lost") << QStringList{QStringLiteral("Ø5 ×4"), QStringLiteral("164")}
                                     << QStringList{QStringLiteral("bore \"Ø5\": 6 wanted, 4 shown")};
-    QTest::newRow("dimension in a pitch row") << QStringList{QStringLiteral("Ø5 ×6"), QStringLiteral("100 + 5×32")}
-                                              << QStringList{};
+    QTest::newRow("dimension in a pitch row")
+        << QStringList{QStringLiteral("Ø5 ×6"), QStringLiteral("100 + 5×32")} << QStringList{};
     QTest::newRow("dimension lost") << QStringList{QStringLiteral("Ø5 ×6"), QStringLiteral("100 + 1×32")}
                                     << QStringList{QStringLiteral("dimension \"164\": 1 wanted, 0 shown")};
     QTest::newRow("a bore value is no dimension")
@@ -384,32 +389,30 @@ void TestLabelCheck::missingValues()
 void TestLabelCheck::expectedOfPiece_data()
 {
     QTest::addColumn<QString>("piece");
-    QTest::addColumn<QStringList>("wanted");   // "kind:text×count"
-    QTest::newRow("six close bores")
-        << QStringLiteral("six close bores")
-        << QStringList{QStringLiteral("bore:Ø5×1"), QStringLiteral("bore:Ø5×1"), QStringLiteral("bore:Ø5×1"),
-                       QStringLiteral("bore:Ø5×1"), QStringLiteral("bore:Ø5×1"), QStringLiteral("bore:Ø5×1"),
-                       QStringLiteral("dimension:100×1"), QStringLiteral("dimension:150×1"),
-                       QStringLiteral("dimension:106×1"), QStringLiteral("dimension:112×1"),
-                       QStringLiteral("dimension:118×1"), QStringLiteral("dimension:124×1"),
-                       QStringLiteral("dimension:130×1"), QStringLiteral("dimension:600×1"),
-                       QStringLiteral("dimension:400×1"), QStringLiteral("dimension:18×1")};
-    QTest::newRow("two-groove back")
-        << QStringLiteral("two-groove back")
-        << QStringList{QStringLiteral("dimension:20×1"), QStringLiteral("dimension:800×1"), QStringLiteral("dimension:600×1"),
-                       QStringLiteral("dimension:18×1"), QStringLiteral("depth:P=8.5mm×1"),
-                       QStringLiteral("depth:P=6mm×1")};
+    QTest::addColumn<QStringList>("wanted"); // "kind:text×count"
+    QTest::newRow("six close bores") << QStringLiteral(
+        "six close bores") << QStringList{QStringLiteral("bore:Ø5×1"),       QStringLiteral("bore:Ø5×1"),
+                                          QStringLiteral("bore:Ø5×1"),       QStringLiteral("bore:Ø5×1"),
+                                          QStringLiteral("bore:Ø5×1"),       QStringLiteral("bore:Ø5×1"),
+                                          QStringLiteral("dimension:100×1"), QStringLiteral("dimension:150×1"),
+                                          QStringLiteral("dimension:106×1"), QStringLiteral("dimension:112×1"),
+                                          QStringLiteral("dimension:118×1"), QStringLiteral("dimension:124×1"),
+                                          QStringLiteral("dimension:130×1"), QStringLiteral("dimension:600×1"),
+                                          QStringLiteral("dimension:400×1"), QStringLiteral("dimension:18×1")};
+    QTest::newRow("two-groove back") << QStringLiteral(
+        "two-groove back") << QStringList{QStringLiteral("dimension:20×1"),  QStringLiteral("dimension:800×1"),
+                                          QStringLiteral("dimension:600×1"), QStringLiteral("dimension:18×1"),
+                                          QStringLiteral("depth:P=8.5mm×1"), QStringLiteral("depth:P=6mm×1")};
     // Each corner's centre and radius once per page: four per contour.
-    QTest::newRow("R97.5 corners")
-        << QStringLiteral("R97.5 corners")
-        << QStringList{QStringLiteral("radius:R97.5×1"), QStringLiteral("radius:R97.5×1"),
-                       QStringLiteral("radius:R97.5×1"), QStringLiteral("radius:R97.5×1"),
-                       QStringLiteral("radius:R97.5×1"), QStringLiteral("radius:R97.5×1"),
-                       QStringLiteral("radius:R97.5×1"), QStringLiteral("radius:R97.5×1"),
-                       QStringLiteral("dimension:97.5×1"), QStringLiteral("dimension:100.5×1"),
-                       QStringLiteral("dimension:3×1"), QStringLiteral("dimension:1200×1"),
-                       QStringLiteral("dimension:600×1"), QStringLiteral("dimension:30×1"),
-                       QStringLiteral("depth:P=10mm×1")};
+    QTest::newRow("R97.5 corners") << QStringLiteral(
+        "R97.5 corners") << QStringList{QStringLiteral("radius:R97.5×1"),   QStringLiteral("radius:R97.5×1"),
+                                        QStringLiteral("radius:R97.5×1"),   QStringLiteral("radius:R97.5×1"),
+                                        QStringLiteral("radius:R97.5×1"),   QStringLiteral("radius:R97.5×1"),
+                                        QStringLiteral("radius:R97.5×1"),   QStringLiteral("radius:R97.5×1"),
+                                        QStringLiteral("dimension:97.5×1"), QStringLiteral("dimension:100.5×1"),
+                                        QStringLiteral("dimension:3×1"),    QStringLiteral("dimension:1200×1"),
+                                        QStringLiteral("dimension:600×1"),  QStringLiteral("dimension:30×1"),
+                                        QStringLiteral("depth:P=10mm×1")};
 }
 
 void TestLabelCheck::expectedOfPiece()
@@ -430,12 +433,11 @@ void TestLabelCheck::renderedPage()
 {
     // A plain panel with one bore in its middle: the checker finds the
     // renderer's frame, title block and outline and no fault.
-    const workshop_pieces::Piece p{QStringLiteral("one bore"),
-                                   Json{{"datos_plano", drawing_test::panel(600, 400, Json::array({{{"x", 300},
-                                                                                                     {"y", 200},
-                                                                                                     {"dia", 8}}}))},
-                                        {"id_mecanizado", "MEC-01"},
-                                        {"etiq", "Balda fija"}}};
+    const workshop_pieces::Piece p{
+        QStringLiteral("one bore"),
+        Json{{"datos_plano", drawing_test::panel(600, 400, Json::array({{{"x", 300}, {"y", 200}, {"dia", 8}}}))},
+             {"id_mecanizado", "MEC-01"},
+             {"etiq", "Balda fija"}}};
     QString error;
     const PageReport r = check_item(p.item, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -454,23 +456,24 @@ void TestLabelCheck::renderedPage()
 void TestLabelCheck::registerComparison_data()
 {
     // The page holds "Ø8" at (80, 150) and "600" centred at (100, 60).
-    QTest::addColumn<Json>("registered");   // entries {text, x, y, centred, size}; null: none handed over
+    QTest::addColumn<Json>("registered"); // entries {text, x, y, centred, size}; null: none handed over
     QTest::addColumn<QString>("fault");
     const auto entry = [](const char *t, double x, double y, bool centred = false, double size = 6) {
         return Json{{"text", t}, {"x", x}, {"y", y}, {"centred", centred}, {"size", size}};
     };
     QTest::newRow("every text registered")
         << Json::array({entry("Ø8", 80, 150), entry("600", 100, 60, true)}) << QString();
-    QTest::newRow("anchor within 0.03 pt") << Json::array({entry("Ø8", 80.03, 150), entry("600", 100, 59.98, true)})
-                                           << QString();
+    QTest::newRow("anchor within 0.03 pt")
+        << Json::array({entry("Ø8", 80.03, 150), entry("600", 100, 59.98, true)}) << QString();
     QTest::newRow("one text left out") << Json::array({entry("Ø8", 80, 150)})
                                        << QStringLiteral("not in the register: \"600\" (dimension)");
     QTest::newRow("anchor 0.2 pt off") << Json::array({entry("Ø8", 80.2, 150), entry("600", 100, 60, true)})
                                        << QStringLiteral("not in the register: \"Ø8\" (bore)");
     QTest::newRow("registered as left-aligned") << Json::array({entry("Ø8", 80, 150), entry("600", 100, 60)})
                                                 << QStringLiteral("not in the register: \"600\" (dimension)");
-    QTest::newRow("registered at another size") << Json::array({entry("Ø8", 80, 150, false, 6.5), entry("600", 100, 60, true)})
-                                                << QStringLiteral("not in the register: \"Ø8\" (bore)");
+    QTest::newRow("registered at another size")
+        << Json::array({entry("Ø8", 80, 150, false, 6.5), entry("600", 100, 60, true)})
+        << QStringLiteral("not in the register: \"Ø8\" (bore)");
     QTest::newRow("registered with its count") << Json::array({entry("Ø8 ×2", 80, 150), entry("600", 100, 60, true)})
                                                << QStringLiteral("not in the register: \"Ø8\" (bore)");
     QTest::newRow("entries with no text on the page are no fault")
@@ -491,17 +494,18 @@ void TestLabelCheck::registerComparison()
                             QStringLiteral("Helvetica"), e.at("size"), e.at("centred")});
         wanted.registered = std::move(list);
     }
-    const PageReport r = check_page(framed_page({text(QStringLiteral("Ø8"), 80, 150), text(QStringLiteral("600"), 100, 60, 0, true)}),
-                                    wanted);
+    const PageReport r = check_page(
+        framed_page({text(QStringLiteral("Ø8"), 80, 150), text(QStringLiteral("600"), 100, 60, 0, true)}), wanted);
     QCOMPARE(r.describe(), fault);
 }
 
 void TestLabelCheck::contours_data()
 {
     // A label by a stroked shape drawn on the plan (the panel outline is 50-150 x 100-200).
-    QTest::addColumn<Json>("shape");   // {"path": [[x, y]...], "closed"} or {"rect": [x, y, w, h]}, with "stroke"
+    QTest::addColumn<Json>("shape"); // {"path": [[x, y]...], "closed"} or {"rect": [x, y, w, h]}, with "stroke"
     QTest::addColumn<bool>("fault");
-    const auto path = [](std::initializer_list<std::pair<double, double>> pts, bool closed = false, bool stroke = true) {
+    const auto path = [](std::initializer_list<std::pair<double, double>> pts, bool closed = false,
+                         bool stroke = true) {
         Json p = Json::array();
         for (const auto &[x, y] : pts)
             p.push_back(Json::array({x, y}));
@@ -512,7 +516,8 @@ void TestLabelCheck::contours_data()
     QTest::newRow("a slot's side just under the label") << path({{70, 149.1}, {100, 149.1}}) << false;
     QTest::newRow("a closed contour's closing side through it")
         << path({{85, 140}, {85, 145}, {95, 145}, {85, 160}}, true) << true;
-    QTest::newRow("a filled, unstroked path under it") << path({{70, 152}, {100, 152}, {100, 170}}, true, false) << false;
+    QTest::newRow("a filled, unstroked path under it")
+        << path({{70, 152}, {100, 152}, {100, 170}}, true, false) << false;
     QTest::newRow("a cut-out's edge through it")
         << Json{{"rect", Json::array({60, 153, 50, 20})}, {"stroke", true}} << true;
     QTest::newRow("around it, clear") << Json{{"rect", Json::array({70, 140, 30, 30})}, {"stroke", true}} << false;
@@ -544,7 +549,7 @@ void TestLabelCheck::contours()
 void TestLabelCheck::circles_data()
 {
     // Bores as the renderer draws them: a circle and, for a bore label, its text beside it.
-    QTest::addColumn<Json>("circles");   // [x, y, r]
+    QTest::addColumn<Json>("circles"); // [x, y, r]
     QTest::addColumn<Json>("label");
     QTest::addColumn<bool>("fault");
     const Json label = text_json(QStringLiteral("Ø8"), 84, 150);
@@ -584,11 +589,12 @@ void TestLabelCheck::circles()
 void TestLabelCheck::farFromItsBore_data()
 {
     // Bores of Ø6 on a plan of one point per millimetre, "Ø6" written at (84, 150).
-    QTest::addColumn<Json>("circles");   // [x, y, r]
+    QTest::addColumn<Json>("circles"); // [x, y, r]
     QTest::addColumn<QString>("label");
     QTest::addColumn<double>("scale");
     QTest::addColumn<bool>("fault");
-    QTest::newRow("beside its bore") << Json::array({Json::array({80, 149, 3})}) << QStringLiteral("Ø6") << 1.0 << false;
+    QTest::newRow("beside its bore") << Json::array({Json::array({80, 149, 3})}) << QStringLiteral("Ø6") << 1.0
+                                     << false;
     QTest::newRow("5 mm from its bore") << Json::array({Json::array({80, 149 - 5 * MM, 3})}) << QStringLiteral("Ø6")
                                         << 1.0 << true;
     QTest::newRow("beside a bore of another diameter only")
@@ -596,10 +602,10 @@ void TestLabelCheck::farFromItsBore_data()
     QTest::newRow("a counted label beside one of its bores")
         << Json::array({Json::array({80, 110, 3}), Json::array({80, 130, 3}), Json::array({80, 149, 3})})
         << QStringLiteral("Ø6 ×3") << 1.0 << false;
-    QTest::newRow("its bore beyond the frame") << Json::array({Json::array({250, 149, 3})}) << QStringLiteral("Ø6") << 1.0
-                                               << false;
-    QTest::newRow("no scale: not looked at") << Json::array({Json::array({80, 100, 3})}) << QStringLiteral("Ø6") << 0.0
-                                             << false;
+    QTest::newRow("its bore beyond the frame")
+        << Json::array({Json::array({250, 149, 3})}) << QStringLiteral("Ø6") << 1.0 << false;
+    QTest::newRow("no scale: not looked at")
+        << Json::array({Json::array({80, 100, 3})}) << QStringLiteral("Ø6") << 0.0 << false;
 }
 
 void TestLabelCheck::farFromItsBore()
@@ -622,25 +628,27 @@ void TestLabelCheck::farFromItsBore()
     Wanted wanted;
     wanted.points_per_mm = scale;
     const PageReport r = check_page(framed_page(plan), wanted);
-    QCOMPARE(r.describe(), fault ? QStringLiteral("far from every bore of its diameter: \"%1\" (bore)").arg(label) : QString());
+    QCOMPARE(r.describe(),
+             fault ? QStringLiteral("far from every bore of its diameter: \"%1\" (bore)").arg(label) : QString());
 }
 
 void TestLabelCheck::miscounted_data()
 {
     QTest::addColumn<QStringList>("printed");
     QTest::addColumn<QStringList>("miscounted");
-    QTest::newRow("counts as drawn") << QStringList{QStringLiteral("Ø5 ×4"), QStringLiteral("Ø5 ×2"), QStringLiteral("P=8mm ×3")}
+    QTest::newRow("counts as drawn") << QStringList{QStringLiteral("Ø5 ×4"), QStringLiteral("Ø5 ×2"),
+                                                    QStringLiteral("P=8mm ×3")}
                                      << QStringList{};
-    QTest::newRow("two bores too many")
-        << QStringList{QStringLiteral("Ø5 ×8"), QStringLiteral("P=8mm ×3")}
-        << QStringList{QStringLiteral("bore \"Ø5\": 6 drawn, 8 counted")};
-    QTest::newRow("a sawn groove counted twice")
-        << QStringList{QStringLiteral("Ø5 ×6"), QStringLiteral("P=8mm ×5")}
-        << QStringList{QStringLiteral("depth \"P=8mm\": 3 drawn, 5 counted")};
-    QTest::newRow("equal labels twice") << QStringList{QStringLiteral("Ø5 ×6"), QStringLiteral("P=8mm ×3"), QStringLiteral("P=8mm ×2")}
+    QTest::newRow("two bores too many") << QStringList{QStringLiteral("Ø5 ×8"), QStringLiteral("P=8mm ×3")}
+                                        << QStringList{QStringLiteral("bore \"Ø5\": 6 drawn, 8 counted")};
+    QTest::newRow("a sawn groove counted twice") << QStringList{QStringLiteral("Ø5 ×6"), QStringLiteral("P=8mm ×5")}
+                                                 << QStringList{QStringLiteral("depth \"P=8mm\": 3 drawn, 5 counted")};
+    QTest::newRow("equal labels twice") << QStringList{QStringLiteral("Ø5 ×6"), QStringLiteral("P=8mm ×3"),
+                                                       QStringLiteral("P=8mm ×2")}
                                         << QStringList{QStringLiteral("depth \"P=8mm\": 3 drawn, 5 counted")};
-    QTest::newRow("a radius with no arc") << QStringList{QStringLiteral("Ø5 ×6"), QStringLiteral("P=8mm ×3"), QStringLiteral("R30")}
-                                          << QStringList{QStringLiteral("radius \"R30\": 0 drawn, 1 counted")};
+    QTest::newRow("a radius with no arc")
+        << QStringList{QStringLiteral("Ø5 ×6"), QStringLiteral("P=8mm ×3"), QStringLiteral("R30")}
+        << QStringList{QStringLiteral("radius \"R30\": 0 drawn, 1 counted")};
 }
 
 void TestLabelCheck::miscounted()
@@ -651,7 +659,8 @@ void TestLabelCheck::miscounted()
     double y = 60;
     for (const QString &t : printed)
         plan.push_back(text(t, 160, y += 10));
-    const std::vector<ExpectedValue> wanted{{Kind::Bore, QStringLiteral("Ø5"), 6}, {Kind::Depth, QStringLiteral("P=8mm"), 3}};
+    const std::vector<ExpectedValue> wanted{{Kind::Bore, QStringLiteral("Ø5"), 6},
+                                            {Kind::Depth, QStringLiteral("P=8mm"), 3}};
     const PageReport r = check_page(framed_page(plan), wanted);
     QCOMPARE(r.miscounted, miscounted);
     QVERIFY(r.missing.isEmpty());
@@ -660,28 +669,38 @@ void TestLabelCheck::miscounted()
 void TestLabelCheck::depthPockets_data()
 {
     QTest::addColumn<Json>("datos");
-    QTest::addColumn<QStringList>("depths");   // "P=8mm×3"
+    QTest::addColumn<QStringList>("depths"); // "P=8mm×3"
     const auto cut = [](double x0, double y0, double x1, double y1, double dp) {
-        return Json{{"dp", dp}, {"az", 0.0},
-                    {"paths", Json::array({{{"type", "start"}, {"x", x0}, {"y", y0}}, {{"type", "line"}, {"x", x1}, {"y", y1}}})}};
+        return Json{
+            {"dp", dp},
+            {"az", 0.0},
+            {"paths",
+             Json::array({{{"type", "start"}, {"x", x0}, {"y", y0}}, {{"type", "line"}, {"x", x1}, {"y", y1}}})}};
     };
     const auto rect = [](double x, double y, double w, double h, double dp) {
         return Json{{"x", x}, {"y", y}, {"w", w}, {"h", h}, {"dp", dp}};
     };
     const auto panel = [](Json cortes, Json rutas) {
-        return Json{{"lpx", 600}, {"lpy", 400}, {"lpz", 18}, {"corte", ""}, {"cortes", std::move(cortes)},
-                    {"taladros", Json::array()}, {"rutas", std::move(rutas)}};
+        return Json{{"lpx", 600},
+                    {"lpy", 400},
+                    {"lpz", 18},
+                    {"corte", ""},
+                    {"cortes", std::move(cortes)},
+                    {"taladros", Json::array()},
+                    {"rutas", std::move(rutas)}};
     };
     // As the CIX reader writes three sawn grooves 15 mm apart: the first two one cluster.
     QTest::newRow("three close sawn grooves")
         << panel(Json::array({rect(98, 48, 19, 304, 8), rect(128, 48, 4, 304, 8)}),
                  Json::array({cut(100, 50, 100, 350, 8), cut(115, 50, 115, 350, 8), cut(130, 50, 130, 350, 8)}))
         << QStringList{QStringLiteral("P=8mm×3")};
-    QTest::newRow("one sawn groove") << panel(Json::array({rect(98, 48, 4, 304, 8.5)}), Json::array({cut(100, 50, 100, 350, 8.5)}))
+    QTest::newRow("one sawn groove") << panel(Json::array({rect(98, 48, 4, 304, 8.5)}),
+                                              Json::array({cut(100, 50, 100, 350, 8.5)}))
                                      << QStringList{QStringLiteral("P=8.5mm×1")};
     // (A blind saw cut elsewhere shows the side view: cut-outs alone never do.)
     QTest::newRow("a sawn groove without a depth: through, its rectangle 8 mm")
-        << panel(Json::array({rect(98, 48, 4, 304, 8)}), Json::array({cut(100, 50, 100, 350, 18), cut(400, 0, 400, 400, 6)}))
+        << panel(Json::array({rect(98, 48, 4, 304, 8)}),
+                 Json::array({cut(100, 50, 100, 350, 18), cut(400, 0, 400, 400, 6)}))
         << QStringList{QStringLiteral("P=6mm×1"), QStringLiteral("P=8mm×1")};
     QTest::newRow("two full-length grooves, one pocket on the side view")
         << panel(Json::array(), Json::array({cut(0, 20, 600, 20, 8), cut(0, 380, 600, 380, 8)}))
@@ -690,9 +709,12 @@ void TestLabelCheck::depthPockets_data()
         << panel(Json::array({rect(98, 48, 4, 304, 6)}), Json::array({cut(100, 50, 100, 350, 8)}))
         << QStringList{QStringLiteral("P=6mm×1"), QStringLiteral("P=8mm×1")};
     QTest::newRow("a bevelled cut has no depth label")
-        << panel(Json::array(), Json::array({Json{{"dp", 8}, {"az", 45},
-                                                  {"paths", Json::array({{{"type", "start"}, {"x", 0}, {"y", 20}},
-                                                                         {{"type", "line"}, {"x", 600}, {"y", 20}}})}}}))
+        << panel(Json::array(),
+                 Json::array({Json{{"dp", 8},
+                                   {"az", 45},
+                                   {"paths",
+                                    Json::array({{{"type", "start"}, {"x", 0}, {"y", 20}},
+                                                 {{"type", "line"}, {"x", 600}, {"y", 20}}})}}}))
         << QStringList{};
 }
 
@@ -714,7 +736,8 @@ void TestLabelCheck::boresLocated_data()
     QTest::addColumn<QPointF>("bore");
     QTest::addColumn<Json>("texts");
     QTest::addColumn<QString>("unlocated");
-    const Json plain = Json::array({text_json(QStringLiteral("37"), 100, 60), text_json(QStringLiteral("100"), 40, 150, 90)});
+    const Json plain =
+        Json::array({text_json(QStringLiteral("37"), 100, 60), text_json(QStringLiteral("100"), 40, 150, 90)});
     QTest::newRow("x and y printed") << QPointF(37, 100) << plain << QString();
     QTest::newRow("x from the right edge, y from the bottom") << QPointF(523, 620) << plain << QString();
     QTest::newRow("y inside a pitch row")
@@ -731,7 +754,8 @@ void TestLabelCheck::boresLocated_data()
     QTest::newRow("printed to the tenth") << QPointF(37.04, 100) << plain << QString();
     QTest::newRow("printed value off by 0.2") << QPointF(37.2, 100) << plain << QStringLiteral("x not printed");
     QTest::newRow("a bore label's number is no dimension")
-        << QPointF(37, 100) << Json::array({text_json(QStringLiteral("Ø37"), 100, 60), text_json(QStringLiteral("100"), 40, 150, 90)})
+        << QPointF(37, 100)
+        << Json::array({text_json(QStringLiteral("Ø37"), 100, 60), text_json(QStringLiteral("100"), 40, 150, 90)})
         << QStringLiteral("x not printed");
 }
 
@@ -753,9 +777,17 @@ void TestLabelCheck::boresOfPiece()
 {
     // Cups and large holes too, whatever the piece's special cut says;
     // bores off the face are not looked for.
-    const Json datos{{"lpx", 600}, {"lpy", 400}, {"lpz", 18}, {"corte", ""}, {"cortes", Json::array()}, {"rutas", Json::array()},
-                     {"taladros", Json::array({{{"x", 22.5}, {"y", 100}, {"dia", 35}}, {{"x", 300}, {"y", 200}, {"dia", 60}},
-                                               {{"x", 720}, {"y", 200}, {"dia", 8}}, {{"x", 30}, {"y", -5}, {"dia", 8}}})}};
+    const Json datos{{"lpx", 600},
+                     {"lpy", 400},
+                     {"lpz", 18},
+                     {"corte", ""},
+                     {"cortes", Json::array()},
+                     {"rutas", Json::array()},
+                     {"taladros",
+                      Json::array({{{"x", 22.5}, {"y", 100}, {"dia", 35}},
+                                   {{"x", 300}, {"y", 200}, {"dia", 60}},
+                                   {{"x", 720}, {"y", 200}, {"dia", 8}},
+                                   {{"x", 30}, {"y", -5}, {"dia", 8}}})}};
     QStringList names;
     for (const BoreCentre &b : bores_to_locate(datos))
         names << b.name;

@@ -31,8 +31,8 @@ LabelRegister::Label label(const QString &text, QPointF at, LabelKind kind = Lab
 
 void TestLabelRegister::gaps_data()
 {
-    QTest::addColumn<QPointF>("shift");   // of the second text's anchor from where it would touch the first, mm
-    QTest::addColumn<double>("angle");    // the second text's
+    QTest::addColumn<QPointF>("shift"); // of the second text's anchor from where it would touch the first, mm
+    QTest::addColumn<double>("angle"); // the second text's
     QTest::addColumn<bool>("fits");
     // The second "88" stands right of the first (along the line) or above it (across).
     QTest::newRow("side by side 0.9 mm apart") << QPointF(0.9, 0) << 0.0 << false;
@@ -65,13 +65,13 @@ void TestLabelRegister::gaps()
 
 void TestLabelRegister::marks_data()
 {
-    QTest::addColumn<int>("what");        // -1: a circle, else a Line
+    QTest::addColumn<int>("what"); // -1: a circle, else a Line
     QTest::addColumn<double>("distance"); // from the text's box, mm (to a circle's edge)
     QTest::addColumn<bool>("fits");
     QTest::newRow("circle 0.7 mm off") << -1 << 0.7 << false;
     QTest::newRow("circle 0.9 mm off") << -1 << 0.9 << true;
     QTest::newRow("contour through") << int(Line::Contour) << 0.0 << false;
-    QTest::newRow("contour 0.4 mm off") << int(Line::Contour) << 0.4 << false;   // half its 1.5 pt stroke and 0.3 mm
+    QTest::newRow("contour 0.4 mm off") << int(Line::Contour) << 0.4 << false; // half its 1.5 pt stroke and 0.3 mm
     QTest::newRow("contour 0.7 mm off") << int(Line::Contour) << 0.7 << true;
     QTest::newRow("tick 0.2 mm off") << int(Line::Tick) << 0.2 << false;
     QTest::newRow("extension line 0.2 mm off") << int(Line::Extension) << 0.2 << false;
@@ -97,16 +97,16 @@ void TestLabelRegister::marks()
         r.add_line(QPointF(x, b.top() - 5), QPointF(x, b.bottom() + 5), Line(what));
     }
     QCOMPARE(r.fits(b, 0), fits);
-    if (what >= 0 && !fits && Line(what) != Line::Contour)   // the relaxed look passes other dimensions' lines
+    if (what >= 0 && !fits && Line(what) != Line::Contour) // the relaxed look passes other dimensions' lines
         QVERIFY(r.fits(b, 0, {}, {.lines = false}));
 }
 
 void TestLabelRegister::movesAndCounts_data()
 {
-    QTest::addColumn<QPointF>("second");   // the second equal label's own place from the first's, mm
+    QTest::addColumn<QPointF>("second"); // the second equal label's own place from the first's, mm
     QTest::addColumn<int>("countWithin");
-    QTest::addColumn<int>("texts");        // texts recorded
-    QTest::addColumn<QString>("first");    // the first text as it ends
+    QTest::addColumn<int>("texts"); // texts recorded
+    QTest::addColumn<QString>("first"); // the first text as it ends
     QTest::newRow("on the first, counted") << QPointF(0, 0) << 1 << 1 << QStringLiteral("Ø5 ×2");
     QTest::newRow("on the first, counting not allowed: moved") << QPointF(0, 0) << 0 << 2 << QStringLiteral("Ø5");
     QTest::newRow("room of its own: not counted") << QPointF(20, 0) << 1 << 2 << QStringLiteral("Ø5");
@@ -152,9 +152,9 @@ void TestLabelRegister::trialTakenBack()
     LabelRegister r;
     const QRectF b = LabelRegister::box_of(label(QStringLiteral("164"), kAt));
     const LabelRegister::Mark m = r.mark();
-    r.put(label(QStringLiteral("164"), kAt), std::vector<LabelRegister::Segment>{
-                                                  {QPointF(kAt.x() - 20, kAt.y() + 20), QPointF(kAt.x() + 20, kAt.y() - 20),
-                                                   Line::Extension}});
+    r.put(label(QStringLiteral("164"), kAt),
+          std::vector<LabelRegister::Segment>{
+              {QPointF(kAt.x() - 20, kAt.y() + 20), QPointF(kAt.x() + 20, kAt.y() - 20), Line::Extension}});
     QVERIFY(!r.fits(b, 0));
     r.undo(m);
     QCOMPARE(r.size(), 0);
@@ -211,6 +211,6 @@ void TestLabelRegister::drawsWhatItRecords()
         QCOMPARE(drawn[i]->font_size, r.drawn()[i].size);
     }
     QCOMPARE(c.saved_levels(), 0);
-    r.draw_pending(c);   // nothing left: nothing drawn twice
+    r.draw_pending(c); // nothing left: nothing drawn twice
     QCOMPARE(of_op(c.records(), Op::Text).size(), drawn.size());
 }

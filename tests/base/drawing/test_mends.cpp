@@ -11,8 +11,9 @@ namespace {
 
 Json saw(Json dp, Json x0 = 100)
 {
-    return {{"dp", dp},
-            {"paths", Json::array({{{"type", "start"}, {"x", x0}, {"y", 50}}, {{"type", "line"}, {"x", 300}, {"y", 50}}})}};
+    return {
+        {"dp", dp},
+        {"paths", Json::array({{{"type", "start"}, {"x", x0}, {"y", 50}}, {{"type", "line"}, {"x", 300}, {"y", 50}}})}};
 }
 
 bool side_view(const Drawn &d)
@@ -28,11 +29,11 @@ void TestDrawingMends::unreadableDepthsDraw_data()
 {
     QTest::addColumn<Json>("plano");
     QTest::addColumn<bool>("sideView");
-    QTest::addColumn<QString>("depthLabel");   // the side view's label of the route, empty: none
-    QTest::newRow("route depth of letters reads 0") << panel(600, 400, {}, Json::array({saw("abc")})) << true
-                                                    << QStringLiteral("P=0mm");
-    QTest::newRow("route depth with a comma") << panel(600, 400, {}, Json::array({saw("10,5")})) << true
-                                              << QStringLiteral("P=10.5mm");
+    QTest::addColumn<QString>("depthLabel"); // the side view's label of the route, empty: none
+    QTest::newRow("route depth of letters reads 0")
+        << panel(600, 400, {}, Json::array({saw("abc")})) << true << QStringLiteral("P=0mm");
+    QTest::newRow("route depth with a comma")
+        << panel(600, 400, {}, Json::array({saw("10,5")})) << true << QStringLiteral("P=10.5mm");
     QTest::newRow("route angle of letters reads 0")
         << panel(600, 400, {}, Json::array({{{"dp", 18}, {"az", "x"}, {"paths", saw(18)["paths"]}}})) << false
         << QString();
@@ -75,7 +76,7 @@ void TestDrawingMends::failuresAreValues_data()
 {
     QTest::addColumn<Json>("plano");
     QTest::addColumn<QString>("reason");
-    QTest::addColumn<int>("recordsKept");   // what the page keeps, -1: not checked
+    QTest::addColumn<int>("recordsKept"); // what the page keeps, -1: not checked
     const Json line = {{"type", "line"}, {"x", 1}, {"y", 1}};
     QTest::newRow("drawing data not a map") << Json::array({1, 2}) << QStringLiteral("no son un mapa") << 1;
     QTest::newRow("a drill not a map") << panel(600, 400, Json::array({5})) << QStringLiteral("\"taladros\"") << 1;
@@ -83,9 +84,8 @@ void TestDrawingMends::failuresAreValues_data()
                                        << 1;
     QTest::newRow("a route not a map") << panel(600, 400, {}, Json::array({Json::array()}))
                                        << QStringLiteral("\"rutas\"") << 1;
-    QTest::newRow("a command not a map")
-        << panel(600, 400, {}, Json::array({{{"paths", Json::array({line, "arc"})}}})) << QStringLiteral("comando 2")
-        << 2;
+    QTest::newRow("a command not a map") << panel(600, 400, {}, Json::array({{{"paths", Json::array({line, "arc"})}}}))
+                                         << QStringLiteral("comando 2") << 2;
     QTest::newRow("a cut-out not a map") << panel(600, 400, {}, {}, Json::array({Json()}))
                                          << QStringLiteral("\"cortes\"") << 2;
 }
@@ -99,7 +99,7 @@ void TestDrawingMends::failuresAreValues()
     QVERIFY(!d.result.ok());
     QVERIFY2(d.result.error().contains(QStringLiteral("MEC-33")) && d.result.error().contains(reason),
              qPrintable(d.result.error()));
-    QCOMPARE(int(d.records().size()), recordsKept);   // the frame (and the outline) stay drawn
+    QCOMPARE(int(d.records().size()), recordsKept); // the frame (and the outline) stay drawn
 }
 
 void TestDrawingMends::canvasFailureKeepsPage()
@@ -114,7 +114,7 @@ void TestDrawingMends::canvasFailureKeepsPage()
     QVERIFY2(r.error().contains(QStringLiteral("MEC-04")) && r.error().contains(QStringLiteral("lienzo")),
              qPrintable(r.error()));
     QCOMPARE(int(c.records().size()), 7);
-    QCOMPARE(c.saved_levels(), 3);   // the plan view's, the point dimension's and the dimension's
+    QCOMPARE(c.saved_levels(), 3); // the plan view's, the point dimension's and the dimension's
     c.end_page();
     QCOMPARE(c.saved_levels(), 0);
 }
@@ -124,17 +124,17 @@ void TestDrawingMends::nonFiniteSkipped_data()
     QTest::addColumn<Json>("plano");
     QTest::addColumn<int>("circles");
     QTest::addColumn<int>("paths");
-    QTest::addColumn<int>("cutRects");   // rects stroked at 0.8 in the plan view
+    QTest::addColumn<int>("cutRects"); // rects stroked at 0.8 in the plan view
     const Json ok_drill = {{"x", 100}, {"y", 100}, {"dia", 8}};
     const Json ok_cut = {{"x", 0}, {"y", 10}, {"w", 600}, {"h", 8}, {"dp", 18}};
     QTest::newRow("finite") << panel(600, 400, Json::array({ok_drill}), Json::array({saw(18)}), Json::array({ok_cut}))
                             << 1 << 1 << 1;
     QTest::newRow("drill at infinity") << panel(600, 400, Json::array({ok_drill, {{"x", "inf"}, {"y", 1}, {"dia", 5}}}))
                                        << 1 << 0 << 0;
-    QTest::newRow("drill of nan diameter") << panel(600, 400, Json::array({{{"x", 1}, {"y", 1}, {"dia", "nan"}}}))
-                                           << 0 << 0 << 0;
-    QTest::newRow("route point overflowing") << panel(600, 400, {}, Json::array({saw(18, "1e309"), saw(18)})) << 0
-                                             << 1 << 0;
+    QTest::newRow("drill of nan diameter")
+        << panel(600, 400, Json::array({{{"x", 1}, {"y", 1}, {"dia", "nan"}}})) << 0 << 0 << 0;
+    QTest::newRow("route point overflowing")
+        << panel(600, 400, {}, Json::array({saw(18, "1e309"), saw(18)})) << 0 << 1 << 0;
     QTest::newRow("route of nan depth") << panel(600, 400, {}, Json::array({saw("nan")})) << 0 << 0 << 0;
     QTest::newRow("cut-out of infinite width")
         << panel(600, 400, {}, {}, Json::array({{{"x", 0}, {"y", 10}, {"w", "inf"}, {"h", 8}}, ok_cut})) << 0 << 0 << 1;
@@ -150,20 +150,22 @@ void TestDrawingMends::nonFiniteSkipped()
     QVERIFY2(d.result.ok(), qPrintable(d.result.error()));
     QCOMPARE(int(of_op(d.records(), Op::Circle).size()), circles);
     QCOMPARE(int(of_op(d.records(), Op::Path).size()), paths);
-    QCOMPARE(int(select(d.records(), [](const CanvasRecord &r) { return r.op == Op::Rect && r.line_width == 0.8; })
-                     .size()),
-             cutRects);
+    QCOMPARE(
+        int(select(d.records(), [](const CanvasRecord &r) { return r.op == Op::Rect && r.line_width == 0.8; }).size()),
+        cutRects);
     QVERIFY(text_record(d.records(), QStringLiteral("VA DOVADA")));
 }
 
 void TestDrawingMends::nonFiniteThickness()
 {
     // An infinite thickness reads as 18: a cut-out 18 deep goes through (white), one 17 deep does not.
-    Json plano = panel(600, 400, {}, {}, Json::array({{{"x", 0}, {"y", 10}, {"w", 600}, {"h", 8}, {"dp", 18}},
-                                                      {{"x", 0}, {"y", 50}, {"w", 600}, {"h", 8}, {"dp", 17}}}));
+    Json plano = panel(600, 400, {}, {},
+                       Json::array({{{"x", 0}, {"y", 10}, {"w", 600}, {"h", 8}, {"dp", 18}},
+                                    {{"x", 0}, {"y", 50}, {"w", 600}, {"h", 8}, {"dp", 17}}}));
     plano["lpz"] = "inf";
     const Drawn d = draw(plano);
-    const auto cuts = select(d.records(), [](const CanvasRecord &r) { return r.op == Op::Rect && r.line_width == 0.8; });
+    const auto cuts =
+        select(d.records(), [](const CanvasRecord &r) { return r.op == Op::Rect && r.line_width == 0.8; });
     QCOMPARE(int(cuts.size()), 2);
     QCOMPARE(hex_color(cuts[0]->fill_color), QStringLiteral("#FFFFFF"));
     QCOMPARE(hex_color(cuts[1]->fill_color), QStringLiteral("#F3F4F6"));

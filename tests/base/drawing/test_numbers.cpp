@@ -11,7 +11,6 @@
 
 using namespace drawing;
 
-
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -190,7 +189,7 @@ void TestDrawingNumbers::codePointCuts_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("n");
     QTest::addColumn<QString>("expected");
-    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");   // one code point, two UTF-16 units
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // one code point, two UTF-16 units
     QTest::newRow("ascii") << QStringLiteral("MEC-0123456789") << 5 << QStringLiteral("MEC-0");
     QTest::newRow("shorter than the cut") << QStringLiteral("ab") << 25 << QStringLiteral("ab");
     QTest::newRow("accents") << QString(41, QChar(0x00D3)) << 40 << QString(40, QChar(0x00D3));

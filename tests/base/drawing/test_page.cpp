@@ -31,18 +31,18 @@ void TestDrawingPage::layout_data()
     QTest::addColumn<Json>("plano");
     QTest::addColumn<bool>("sideView");
     QTest::addColumn<QString>("scale");
-    QTest::addColumn<double>("x");   // outline, page mm
+    QTest::addColumn<double>("x"); // outline, page mm
     QTest::addColumn<double>("y");
     QTest::addColumn<double>("w");
     QTest::addColumn<double>("h");
     QTest::newRow("600 x 400") << panel(600, 400) << false << QStringLiteral("1:4.4") << 37.0 << 113.1667 << 136.0
                                << 90.6667;
-    QTest::newRow("2000 x 600 with side view") << panel(2000, 600, blind_drill()) << true << QStringLiteral("1:14.7")
-                                               << 37.0 << 160.6 << 136.0 << 40.8;
+    QTest::newRow("2000 x 600 with side view")
+        << panel(2000, 600, blind_drill()) << true << QStringLiteral("1:14.7") << 37.0 << 160.6 << 136.0 << 40.8;
     QTest::newRow("100 x 50 enlarged") << panel(100, 50) << false << QStringLiteral("1.4:1") << 37.0 << 124.5 << 136.0
                                        << 68.0;
-    QTest::newRow("tall panel limited by height") << panel(400, 2030) << false << QStringLiteral("1:10.0") << 85.0
-                                                  << 57.0 << 40.0 << 203.0;
+    QTest::newRow("tall panel limited by height")
+        << panel(400, 2030) << false << QStringLiteral("1:10.0") << 85.0 << 57.0 << 40.0 << 203.0;
     QTest::newRow("decimal comma size") << Json{{"lpx", "600,5"}, {"lpy", 400}} << false << QStringLiteral("1:4.4")
                                         << 37.0 << 113.204 << 136.0 << 90.591;
 }
@@ -90,7 +90,7 @@ void TestDrawingPage::invalidPanel()
     QFETCH(Json, plano);
     const Drawn d = draw(plano, QStringLiteral("MEC-07"));
     QVERIFY(d.result.ok());
-    QCOMPARE(int(d.records().size()), 3);   // the frame and two lines of text, nothing else
+    QCOMPARE(int(d.records().size()), 3); // the frame and two lines of text, nothing else
     QCOMPARE(texts(d.records()),
              (QStringList{QStringLiteral("[MEC-07] - ERROR DE DATOS"),
                           QStringLiteral("Aviso: Dimensiones de panel no válidas para dibujado vectorial.")}));
@@ -109,18 +109,19 @@ void TestDrawingPage::sideViewDecision_data()
 {
     QTest::addColumn<Json>("plano");
     QTest::addColumn<bool>("sideView");
-    const Json line = Json::array({{{"type", "start"}, {"x", 0}, {"y", 10}}, {{"type", "line"}, {"x", 600}, {"y", 10}}});
+    const Json line =
+        Json::array({{{"type", "start"}, {"x", 0}, {"y", 10}}, {{"type", "line"}, {"x", 600}, {"y", 10}}});
     QTest::newRow("route without dp is through") << panel(600, 400, {}, Json::array({{{"paths", line}}})) << false;
-    QTest::newRow("route as deep as the board") << panel(600, 400, {}, Json::array({{{"dp", 18}, {"paths", line}}}))
-                                                << false;
+    QTest::newRow("route as deep as the board")
+        << panel(600, 400, {}, Json::array({{{"dp", 18}, {"paths", line}}})) << false;
     QTest::newRow("blind route") << panel(600, 400, {}, Json::array({{{"dp", 8}, {"paths", line}}})) << true;
     QTest::newRow("bevelled through route")
         << panel(600, 400, {}, Json::array({{{"dp", 18}, {"az", 45}, {"paths", line}}})) << true;
     QTest::newRow("drill without dp is through")
         << panel(600, 400, Json::array({{{"x", 100}, {"y", 100}, {"dia", 5}}})) << false;
     QTest::newRow("blind drill") << panel(600, 400, blind_drill()) << true;
-    QTest::newRow("blind groove alone") << panel(600, 400, {}, {}, Json::array({{{"x", 0}, {"y", 10}, {"w", 600},
-                                                                                 {"h", 8}, {"dp", 8}}}))
+    QTest::newRow("blind groove alone") << panel(600, 400, {}, {},
+                                                 Json::array({{{"x", 0}, {"y", 10}, {"w", 600}, {"h", 8}, {"dp", 8}}}))
                                         << false;
 }
 

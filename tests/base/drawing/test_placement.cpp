@@ -23,17 +23,19 @@ Json drill(double x, double y, double dia, double dp = 12)
 
 Json saw(double x0, double x1, double y, double dp)
 {
-    return {{"dp", dp},
-            {"paths", Json::array({{{"type", "start"}, {"x", x0}, {"y", y}}, {{"type", "line"}, {"x", x1}, {"y", y}}})}};
+    return {
+        {"dp", dp},
+        {"paths", Json::array({{{"type", "start"}, {"x", x0}, {"y", y}}, {{"type", "line"}, {"x", x1}, {"y", y}}})}};
 }
 
 // A blind half-round pocket of radius r about (xc, yc): start, arc, line back.
 Json half_round(double xc, double yc, double r)
 {
     return {{"dp", 8},
-            {"paths", Json::array({{{"type", "start"}, {"x", xc - r}, {"y", yc}},
-                                   {{"type", "arc"}, {"x", xc + r}, {"y", yc}, {"xc", xc}, {"yc", yc}, {"dir", "dirCW"}},
-                                   {{"type", "line"}, {"x", xc - r}, {"y", yc}}})}};
+            {"paths",
+             Json::array({{{"type", "start"}, {"x", xc - r}, {"y", yc}},
+                          {{"type", "arc"}, {"x", xc + r}, {"y", yc}, {"xc", xc}, {"yc", yc}, {"dir", "dirCW"}},
+                          {{"type", "line"}, {"x", xc - r}, {"y", yc}}})}};
 }
 
 // A rounded rectangle of corner radius r, `inset` in from the panel's edges.
@@ -45,9 +47,10 @@ Json rounded(double lpx, double lpy, double r, double inset, double dp)
         return Json{{"type", "arc"}, {"x", x}, {"y", y}, {"xc", xc}, {"yc", yc}, {"dir", "dirCW"}};
     };
     return {{"dp", dp},
-            {"paths", Json::array({pt("start", a + r, a), pt("line", b - r, a), arc(b, a + r, b - r, a + r),
-                                   pt("line", b, c - r), arc(b - r, c, b - r, c - r), pt("line", a + r, c),
-                                   arc(a, c - r, a + r, c - r), pt("line", a, a + r), arc(a + r, a, a + r, a + r)})}};
+            {"paths",
+             Json::array({pt("start", a + r, a), pt("line", b - r, a), arc(b, a + r, b - r, a + r),
+                          pt("line", b, c - r), arc(b - r, c, b - r, c - r), pt("line", a + r, c),
+                          arc(a, c - r, a + r, c - r), pt("line", a, a + r), arc(a + r, a, a + r, a + r)})}};
 }
 
 // The ink of a text on the page, y up, rotation included.
@@ -57,10 +60,10 @@ QRectF ink(const CanvasRecord &t)
     device.setDotsPerMeterX(qRound(72 / 0.0254));
     device.setDotsPerMeterY(qRound(72 / 0.0254));
     const QFontMetricsF fm(exports::pdf_font(t.font_size * 10, t.font == QLatin1String("Helvetica-Bold")), &device);
-    const QRectF big = fm.tightBoundingRect(t.text);   // y down, from the baseline
+    const QRectF big = fm.tightBoundingRect(t.text); // y down, from the baseline
     const double shift = t.align == TextAlign::Centre ? -fm.horizontalAdvance(t.text) / 20 : 0;
     const double u0 = big.left() / 10 + shift, u1 = big.right() / 10 + shift;
-    const double v0 = -big.bottom() / 10, v1 = -big.top() / 10;   // y up
+    const double v0 = -big.bottom() / 10, v1 = -big.top() / 10; // y up
     const QPointF a = t.points[0];
     if (std::abs(t.angle - 90) < 1e-6)
         return QRectF(QPointF(a.x() - v1, a.y() + u0), QPointF(a.x() - v0, a.y() + u1));
@@ -74,7 +77,10 @@ bool in_title_block(const CanvasRecord &t)
 
 QString describe(const CanvasRecord &t)
 {
-    return QStringLiteral("\"%1\" at (%2, %3) mm").arg(t.text).arg(t.points[0].x() / MM, 0, 'f', 1).arg(t.points[0].y() / MM, 0, 'f', 1);
+    return QStringLiteral("\"%1\" at (%2, %3) mm")
+        .arg(t.text)
+        .arg(t.points[0].x() / MM, 0, 'f', 1)
+        .arg(t.points[0].y() / MM, 0, 'f', 1);
 }
 
 } // namespace
@@ -83,30 +89,31 @@ void TestDrawingPlacement::pages_data()
 {
     QTest::addColumn<Json>("plano");
     QTest::addColumn<QString>("etiq");
-    QTest::addColumn<QStringList>("printed");   // texts the page must show
+    QTest::addColumn<QStringList>("printed"); // texts the page must show
 
     QTest::newRow("80 long and 20 short on one side")
         << panel(600, 400, Json::array({drill(80, 50, 5), drill(20, 120, 5)})) << QString()
         << QStringList{QStringLiteral("80"), QStringLiteral("20")};
-    QTest::newRow("32 mm shelf-pin row")
-        << panel(600, 400, Json::array({drill(164, 37, 5), drill(196, 37, 5), drill(228, 37, 5), drill(260, 37, 5)}))
-        << QString() << QStringList{QStringLiteral("164"), QStringLiteral("196"), QStringLiteral("228"), QStringLiteral("260")};
-    QTest::newRow("drawer front 88 and 30")
-        << panel(600, 150, Json::array({drill(30, 40, 5), drill(88, 110, 5)})) << QString()
-        << QStringList{QStringLiteral("88"), QStringLiteral("30")};
+    QTest::newRow("32 mm shelf-pin row") << panel(
+        600, 400, Json::array({drill(164, 37, 5), drill(196, 37, 5), drill(228, 37, 5), drill(260, 37, 5)}))
+                                         << QString()
+                                         << QStringList{QStringLiteral("164"), QStringLiteral("196"),
+                                                        QStringLiteral("228"), QStringLiteral("260")};
+    QTest::newRow("drawer front 88 and 30") << panel(600, 150, Json::array({drill(30, 40, 5), drill(88, 110, 5)}))
+                                            << QString() << QStringList{QStringLiteral("88"), QStringLiteral("30")};
     Json six = Json::array();
     for (int i = 0; i < 6; ++i)
         six.push_back(drill(100 + 6 * i, 200, 5));
-    QTest::newRow("six bores 6 mm apart") << panel(600, 400, six) << QString()
-                                          << QStringList{QStringLiteral("100 + 5×6"), QStringLiteral("200")};
+    QTest::newRow("six bores 6 mm apart")
+        << panel(600, 400, six) << QString() << QStringList{QStringLiteral("100 + 5×6"), QStringLiteral("200")};
     QTest::newRow("two long forms just over 7 mm apart")
         << panel(600, 400, Json::array({drill(100, 50, 5), drill(131.5, 120, 5)})) << QString()
         << QStringList{QStringLiteral("100"), QStringLiteral("131.5")};
     Json back = panel(800, 600, Json::array({drill(60, 300, 8, 10)}), Json(),
                       Json::array({{{"x", 0}, {"y", 12}, {"w", 800}, {"h", 8}, {"dp", 8.5}},
                                    {{"x", 0}, {"y", 580}, {"w", 800}, {"h", 8}, {"dp", 6}}}));
-    QTest::newRow("two grooves P=8.5 and P=6") << back << QString()
-                                               << QStringList{QStringLiteral("P=8.5mm"), QStringLiteral("P=6mm")};
+    QTest::newRow("two grooves P=8.5 and P=6")
+        << back << QString() << QStringList{QStringLiteral("P=8.5mm"), QStringLiteral("P=6mm")};
     Json pockets = Json::array();
     for (int i = 0; i < 5; ++i)
         pockets.push_back(saw(100 + 2 * i, 300, 50 + 20 * i, 8));
@@ -135,11 +142,10 @@ void TestDrawingPlacement::pages_data()
                                                   << QStringList{QStringLiteral("Ø8"), QStringLiteral("9")};
     QTest::newRow("dowel 9 mm from the right edge") << panel(600, 400, Json::array({drill(591, 200, 8)})) << QString()
                                                     << QStringList{QStringLiteral("Ø8"), QStringLiteral("9")};
-    QTest::newRow("drill outside the panel") << panel(600, 400, Json::array({drill(700, 200, 8)})) << QString()
-                                             << QStringList{QStringLiteral("Ø8")};
+    QTest::newRow("drill outside the panel")
+        << panel(600, 400, Json::array({drill(700, 200, 8)})) << QString() << QStringList{QStringLiteral("Ø8")};
     QTest::newRow("40 capitals in the title block")
-        << panel(600, 400) << QStringLiteral("MUEBLE BAJO FREGADERO COCINA PRINCIPAL XL")
-        << QStringList{};
+        << panel(600, 400) << QStringLiteral("MUEBLE BAJO FREGADERO COCINA PRINCIPAL XL") << QStringList{};
 }
 
 void TestDrawingPlacement::pages()
@@ -175,7 +181,8 @@ void TestDrawingPlacement::pages()
         if (in_title_block(*t) || (t->font_size != 6.5 && !radio))
             continue;
         const QRectF a = ink(*t).adjusted(-0.75, -0.75, 0.75, 0.75);
-        QVERIFY2(!a.intersects(panel_box) || panel_box.contains(a), qPrintable(describe(*t) + QStringLiteral(" on the outline")));
+        QVERIFY2(!a.intersects(panel_box) || panel_box.contains(a),
+                 qPrintable(describe(*t) + QStringLiteral(" on the outline")));
     }
     // Title-block values stay in their cells: at most 1 mm short of the next rule.
     const double rules[] = {56, 91, 151, 171, 199};
@@ -183,7 +190,8 @@ void TestDrawingPlacement::pages()
         if (!in_title_block(*t))
             continue;
         const double right = ink(*t).right() / MM;
-        const double cell_end = *std::find_if(std::begin(rules), std::end(rules), [&](double r) { return r * MM > t->points[0].x(); });
+        const double cell_end =
+            *std::find_if(std::begin(rules), std::end(rules), [&](double r) { return r * MM > t->points[0].x(); });
         QVERIFY2(right <= cell_end - 0.5, qPrintable(describe(*t) + QStringLiteral(" runs over its cell")));
         QVERIFY(t->font_size >= 5);
     }
@@ -197,9 +205,8 @@ void TestDrawingPlacement::titleBlockFit_data()
     QTest::newRow("short stays at 8 pt") << QStringLiteral("TRASERA") << QStringLiteral("TRASERA") << 8.0;
     QTest::newRow("long capitals shrink")
         << QStringLiteral("MUEBLE BAJO FREGADERO COCINA PRINCIPAL XL")
-        << QStringLiteral("MUEBLE BAJO FREGADERO COCINA PRINCIPAL X") << -1.0;   // 40 characters, smaller
-    QTest::newRow("too wide even at 5 pt is cut") << QString(45, QLatin1Char('W'))
-                                                   << QString() << 5.0;
+        << QStringLiteral("MUEBLE BAJO FREGADERO COCINA PRINCIPAL X") << -1.0; // 40 characters, smaller
+    QTest::newRow("too wide even at 5 pt is cut") << QString(45, QLatin1Char('W')) << QString() << 5.0;
 }
 
 void TestDrawingPlacement::titleBlockFit()

@@ -43,18 +43,18 @@ void TestDrawingPointDimensions::levelsAndDuplicates_data()
     // Each point: its panel x and y in mm. Levels follow where the texts land,
     // not how close the points are.
     QTest::addColumn<std::vector<QPointF>>("points");
-    QTest::addColumn<std::vector<int>>("xLevels");   // recorded horizontal levels, in order
+    QTest::addColumn<std::vector<int>>("xLevels"); // recorded horizontal levels, in order
     QTest::newRow("first point: level 1") << std::vector<QPointF>{{100, 50}} << std::vector<int>{1};
-    QTest::newRow("a duplicate within 0.5 pt") << std::vector<QPointF>{{100, 50}, {100 + 0.49 / (0.2 * MM), 110}}
-                                               << std::vector<int>{1};
+    QTest::newRow("a duplicate within 0.5 pt")
+        << std::vector<QPointF>{{100, 50}, {100 + 0.49 / (0.2 * MM), 110}} << std::vector<int>{1};
     QTest::newRow("exactly 0.5 pt apart is no duplicate")
         << std::vector<QPointF>{{100, 50}, {100 + 0.5 / (0.2 * MM), 110}} << std::vector<int>{1, 2};
-    QTest::newRow("texts clear of each other share a level") << std::vector<QPointF>{{100, 50}, {250, 110}}
-                                                             << std::vector<int>{1, 1};
-    QTest::newRow("80 long and 20 short from one edge") << std::vector<QPointF>{{80, 50}, {20, 110}}
-                                                        << std::vector<int>{1, 2};
-    QTest::newRow("long forms 7.1 mm apart on the page") << std::vector<QPointF>{{100, 50}, {135.5, 110}}
-                                                         << std::vector<int>{1, 2};
+    QTest::newRow("texts clear of each other share a level")
+        << std::vector<QPointF>{{100, 50}, {250, 110}} << std::vector<int>{1, 1};
+    QTest::newRow("80 long and 20 short from one edge")
+        << std::vector<QPointF>{{80, 50}, {20, 110}} << std::vector<int>{1, 2};
+    QTest::newRow("long forms 7.1 mm apart on the page")
+        << std::vector<QPointF>{{100, 50}, {135.5, 110}} << std::vector<int>{1, 2};
     QTest::newRow("five close points take levels 1 to 5")
         << std::vector<QPointF>{{100, 20}, {102, 60}, {104, 100}, {106, 140}, {108, 180}}
         << std::vector<int>{1, 2, 3, 4, 5};
@@ -98,23 +98,24 @@ void TestDrawingPointDimensions::edgeMargins()
     // Only the panel's inner points: x 100, 150 and 0.6; y 100, 150 and 399.4.
     QCOMPARE(int(pg.cotas_x_dibujadas.size()), 3);
     QCOMPARE(int(pg.cotas_y_dibujadas.size()), 3);
-    QCOMPARE(texts(c.records()), (QStringList{QStringLiteral("100"), QStringLiteral("150"), QStringLiteral("100"),
-                                              QStringLiteral("150"), QStringLiteral("0.6"), QStringLiteral("0.6")}));
+    QCOMPARE(texts(c.records()),
+             (QStringList{QStringLiteral("100"), QStringLiteral("150"), QStringLiteral("100"), QStringLiteral("150"),
+                          QStringLiteral("0.6"), QStringLiteral("0.6")}));
 }
 
 void TestDrawingPointDimensions::edgesAndValues_data()
 {
     QTest::addColumn<QPointF>("point");
     QTest::addColumn<QString>("xText");
-    QTest::addColumn<double>("xLineY");   // page mm of the horizontal dimension line
+    QTest::addColumn<double>("xLineY"); // page mm of the horizontal dimension line
     QTest::addColumn<QString>("yText");
-    QTest::addColumn<double>("yLineX");   // page mm of the vertical dimension line
-    QTest::newRow("mid-length is measured from the left") << QPointF(300, 100) << QStringLiteral("300") << 185.5
-                                                          << QStringLiteral("100") << 34.5;
-    QTest::newRow("mid-width is measured from the bottom") << QPointF(100, 200) << QStringLiteral("100") << 94.5
-                                                           << QStringLiteral("200") << 34.5;
-    QTest::newRow("right half, lower half") << QPointF(500, 340) << QStringLiteral("100") << 94.5
-                                            << QStringLiteral("60") << 165.5;
+    QTest::addColumn<double>("yLineX"); // page mm of the vertical dimension line
+    QTest::newRow("mid-length is measured from the left")
+        << QPointF(300, 100) << QStringLiteral("300") << 185.5 << QStringLiteral("100") << 34.5;
+    QTest::newRow("mid-width is measured from the bottom")
+        << QPointF(100, 200) << QStringLiteral("100") << 94.5 << QStringLiteral("200") << 34.5;
+    QTest::newRow("right half, lower half")
+        << QPointF(500, 340) << QStringLiteral("100") << 94.5 << QStringLiteral("60") << 165.5;
 }
 
 void TestDrawingPointDimensions::edgesAndValues()
@@ -130,7 +131,7 @@ void TestDrawingPointDimensions::edgesAndValues()
     pg.acotar_punto_dinamico(c, point.x(), point.y(), pg.page_x(point.x()), pg.page_y(point.y()));
     QCOMPARE(texts(c.records()), (QStringList{xText, yText}));
     const auto lines = of_op(c.records(), Op::Line);
-    QCOMPARE(int(lines.size()), 12);   // per axis: the extension line, then the dimension's five
+    QCOMPARE(int(lines.size()), 12); // per axis: the extension line, then the dimension's five
     // The horizontal dimension line is the 4th line, the vertical one the 10th.
     QVERIFY(near(lines[3]->points[0].y() / MM, xLineY) && near(lines[3]->points[1].y() / MM, xLineY));
     QVERIFY(near(lines[9]->points[0].x() / MM, yLineX) && near(lines[9]->points[1].x() / MM, yLineX));

@@ -26,29 +26,29 @@ void check_at(const CanvasRecord &r, int i, double x_mm, double y_mm)
 void TestDrawingPrimitives::dimensionForms_data()
 {
     QTest::addColumn<bool>("vertical");
-    QTest::addColumn<double>("p2");        // x2 (or y2) in mm; x1 = y1 = 0
-    QTest::addColumn<double>("offset");    // mm
+    QTest::addColumn<double>("p2"); // x2 (or y2) in mm; x1 = y1 = 0
+    QTest::addColumn<double>("offset"); // mm
     QTest::addColumn<bool>("leader");
-    QTest::addColumn<QPointF>("leaderFrom");   // mm
+    QTest::addColumn<QPointF>("leaderFrom"); // mm
     QTest::addColumn<QPointF>("leaderTo");
     QTest::addColumn<QPointF>("textAt");
     QTest::addColumn<bool>("centred");
-    QTest::newRow("10 mm: long form, above") << false << 10.0 << 5.0 << false << QPointF() << QPointF()
-                                               << QPointF(5, 5.8) << true;
+    QTest::newRow("10 mm: long form, above")
+        << false << 10.0 << 5.0 << false << QPointF() << QPointF() << QPointF(5, 5.8) << true;
     QTest::newRow("9.99 mm: short form") << false << 9.99 << 5.0 << true << QPointF(9.99, 5) << QPointF(12.99, 5)
                                          << QPointF(13.99, 5.8) << false;
-    QTest::newRow("offset 0 is below") << false << 20.0 << 0.0 << false << QPointF() << QPointF()
-                                       << QPointF(10, -2.5) << true;
-    QTest::newRow("x2 left of x1: leader at the larger x") << false << -5.0 << -5.0 << true << QPointF(0, -5)
-                                                           << QPointF(3, -5) << QPointF(4, -7.5) << false;
-    QTest::newRow("vertical long, right") << true << 20.0 << 5.0 << false << QPointF() << QPointF()
-                                          << QPointF(7.5, 10) << true;
-    QTest::newRow("vertical long, left") << true << 20.0 << -5.0 << false << QPointF() << QPointF()
-                                         << QPointF(-6, 10) << true;
-    QTest::newRow("vertical short, right") << true << 6.0 << 5.0 << true << QPointF(7.5, 6) << QPointF(7.5, 9)
-                                           << QPointF(7.5, 10) << false;
-    QTest::newRow("vertical short, offset 0") << true << 6.0 << 0.0 << true << QPointF(-1, 6) << QPointF(-1, 9)
-                                              << QPointF(-1, 10) << false;
+    QTest::newRow("offset 0 is below") << false << 20.0 << 0.0 << false << QPointF() << QPointF() << QPointF(10, -2.5)
+                                       << true;
+    QTest::newRow("x2 left of x1: leader at the larger x")
+        << false << -5.0 << -5.0 << true << QPointF(0, -5) << QPointF(3, -5) << QPointF(4, -7.5) << false;
+    QTest::newRow("vertical long, right")
+        << true << 20.0 << 5.0 << false << QPointF() << QPointF() << QPointF(7.5, 10) << true;
+    QTest::newRow("vertical long, left") << true << 20.0 << -5.0 << false << QPointF() << QPointF() << QPointF(-6, 10)
+                                         << true;
+    QTest::newRow("vertical short, right")
+        << true << 6.0 << 5.0 << true << QPointF(7.5, 6) << QPointF(7.5, 9) << QPointF(7.5, 10) << false;
+    QTest::newRow("vertical short, offset 0")
+        << true << 6.0 << 0.0 << true << QPointF(-1, 6) << QPointF(-1, 9) << QPointF(-1, 10) << false;
 }
 
 void TestDrawingPrimitives::dimensionForms()
@@ -63,7 +63,7 @@ void TestDrawingPrimitives::dimensionForms()
     QFETCH(bool, centred);
 
     RecordingCanvas c;
-    c.set_dash({2, 2});   // the caller's pattern reaches every line but the leader
+    c.set_dash({2, 2}); // the caller's pattern reaches every line but the leader
     if (vertical)
         dibujar_cota_vertical(c, 0, 0, p2 * MM, offset * MM, 12.5);
     else
@@ -95,8 +95,8 @@ void TestDrawingPrimitives::dimensionForms()
 void TestDrawingPrimitives::extensionLines_data()
 {
     QTest::addColumn<bool>("vertical");
-    QTest::addColumn<double>("offset");   // mm
-    QTest::addColumn<QPointF>("from");    // first extension line, mm
+    QTest::addColumn<double>("offset"); // mm
+    QTest::addColumn<QPointF>("from"); // first extension line, mm
     QTest::addColumn<QPointF>("to");
     QTest::newRow("horizontal above") << false << 5.0 << QPointF(0, 1.5) << QPointF(0, 7);
     QTest::newRow("horizontal below") << false << -5.0 << QPointF(0, -1.5) << QPointF(0, -7);

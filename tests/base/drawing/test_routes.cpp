@@ -58,8 +58,9 @@ std::vector<const CanvasRecord *> boxes(const Drawn &d)
 // The radius labels: "R" texts at size 6.
 std::vector<const CanvasRecord *> radius_labels(const Drawn &d)
 {
-    return select(d.records(),
-                  [](const CanvasRecord &r) { return r.op == Op::Text && r.font_size == 6 && r.text.startsWith(u'R'); });
+    return select(d.records(), [](const CanvasRecord &r) {
+        return r.op == Op::Text && r.font_size == 6 && r.text.startsWith(u'R');
+    });
 }
 
 const CanvasRecord *route_path(const Drawn &d, int n = 0)
@@ -143,7 +144,7 @@ void TestDrawingRoutes::pen()
     if (through)
         QCOMPARE(hex_color(p->fill_color), QStringLiteral("#FFFFFF"));
     QCOMPARE(int(p->subpaths.size()), 1);
-    QVERIFY(!p->subpaths[0].closed);   // never closed by the renderer
+    QVERIFY(!p->subpaths[0].closed); // never closed by the renderer
     QCOMPARE(int(p->subpaths[0].points.size()), 5);
 }
 
@@ -171,7 +172,7 @@ void TestDrawingRoutes::box_data()
     QTest::addColumn<double>("y0");
     QTest::addColumn<double>("y1");
     QTest::addColumn<Json>("taladros");
-    QTest::addColumn<QStringList>("dims");   // size-6 texts before the route outline
+    QTest::addColumn<QStringList>("dims"); // size-6 texts before the route outline
     const QStringList empty;
     QTest::newRow("symmetric, equal counts: right and lower margins")
         << 100.0 << 500.0 << 100.0 << 300.0 << Json::array()
@@ -212,7 +213,7 @@ void TestDrawingRoutes::box()
     const Drawn d = draw_routes(Json::array({route(p, 18)}), taladros);
     const auto b = boxes(d);
     QCOMPARE(int(b.size()), 1);
-    const double k = (136.0 / 600) * MM;   // page points per panel mm
+    const double k = (136.0 / 600) * MM; // page points per panel mm
     QVERIFY(near(b[0]->w, (x1 - x0) * k) && near(b[0]->h, (y1 - y0) * k));
     QCOMPARE(b[0]->dash, (std::vector<double>{3, 3}));
     QVERIFY(!b[0]->fill);
@@ -232,22 +233,21 @@ void TestDrawingRoutes::box()
 void TestDrawingRoutes::chords_data()
 {
     // Arcs about (300, 200) starting at (400, 200), the page angle 0.
-    QTest::addColumn<Json>("end");   // [x, y]
+    QTest::addColumn<Json>("end"); // [x, y]
     QTest::addColumn<QString>("dir");
     QTest::addColumn<int>("chords");
-    QTest::addColumn<bool>("turnsUp");   // the first chord goes up the page
+    QTest::addColumn<bool>("turnsUp"); // the first chord goes up the page
     const double r9 = 9 * std::numbers::pi / 180;
     QTest::newRow("quarter: 45") << Json::array({300, 100}) << QStringLiteral("dirCCW") << 45 << true;
-    QTest::newRow("a little under a quarter: 44") << Json::array({300.5, 100}) << QStringLiteral("dirCCW") << 44
-                                                  << true;
+    QTest::newRow("a little under a quarter: 44")
+        << Json::array({300.5, 100}) << QStringLiteral("dirCCW") << 44 << true;
     QTest::newRow("9 degrees: 5") << Json::array({300 + 100 * std::cos(r9), 200 - 100 * std::sin(r9)})
                                   << QStringLiteral("dirCCW") << 5 << true;
-    QTest::newRow("full circle counter-clockwise") << Json::array({400, 200}) << QStringLiteral("dirCCW") << 180
-                                                   << true;
+    QTest::newRow("full circle counter-clockwise")
+        << Json::array({400, 200}) << QStringLiteral("dirCCW") << 180 << true;
     QTest::newRow("full circle clockwise") << Json::array({400, 200}) << QStringLiteral("dirCW") << 180 << false;
     QTest::newRow("no dir turns counter-clockwise") << Json::array({300, 100}) << QString() << 45 << true;
-    QTest::newRow("any other dir turns clockwise") << Json::array({300, 100}) << QStringLiteral("ccw") << 135
-                                                   << false;
+    QTest::newRow("any other dir turns clockwise") << Json::array({300, 100}) << QStringLiteral("ccw") << 135 << false;
 }
 
 void TestDrawingRoutes::chords()
@@ -271,8 +271,8 @@ void TestDrawingRoutes::radiusMarks()
 {
     // Two arcs about one centre, radii 100.04 and 100.06: two keys, labelled R100 and R100.1;
     // the same key in a later route is not marked again; the mark sits at the arc's middle.
-    const Json first = Json::array({start(400.04, 200), arc(400.04, 200, 300, 200), start(400.06, 200),
-                                    arc(400.06, 200, 300, 200)});
+    const Json first =
+        Json::array({start(400.04, 200), arc(400.04, 200, 300, 200), start(400.06, 200), arc(400.06, 200, 300, 200)});
     const Json again = Json::array({start(400.04, 200), arc(200 - 0.04, 200, 300, 200)});
     const Drawn d = draw_routes(Json::array({route(first, 18), route(again, 18)}));
     const auto marks = radius_labels(d);
@@ -282,7 +282,8 @@ void TestDrawingRoutes::radiusMarks()
     QCOMPARE(marks[0]->font, QStringLiteral("Helvetica"));
     QCOMPARE(marks[0]->font_size, 6.0);
     const auto radius_lines = select(d.records(), [](const CanvasRecord &r) {
-        return r.op == Op::Line && r.dash == std::vector<double>{2, 2} && hex_color(r.stroke_color) == QLatin1String("#EF4444");
+        return r.op == Op::Line && r.dash == std::vector<double>{2, 2}
+        && hex_color(r.stroke_color) == QLatin1String("#EF4444");
     });
     QCOMPARE(int(radius_lines.size()), 2);
     // Full circle from the angle 0: its middle lies at the angle pi, left of the centre.
@@ -311,7 +312,7 @@ void TestDrawingRoutes::arcEdgeCases()
     const Drawn d2 = draw_routes(Json::array({route(zero, 8)}));
     QVERIFY(text_record(d2.records(), QStringLiteral("R0")));
     const CanvasRecord *p = route_path(d2);
-    QVERIFY(near(p->subpaths[0].points[3].x(), p->subpaths[0].points[0].x()));   // chords end at the centre
+    QVERIFY(near(p->subpaths[0].points[3].x(), p->subpaths[0].points[0].x())); // chords end at the centre
 
     const Json other = Json::array({start(100, 100), {{"type", "mark"}, {"x", 250}, {"y", 150}}, line(300, 100)});
     const Drawn d3 = draw_routes(Json::array({route(other, 8)}));

@@ -11,14 +11,15 @@ using namespace drawing_test;
 
 namespace {
 
-const double k = (136.0 / 600) * MM;   // page points per panel mm on a 600 x 400 panel
+const double k = (136.0 / 600) * MM; // page points per panel mm on a 600 x 400 panel
 const double ox = 37 * MM;
-const double base = 40 * MM;           // the band's bottom edge
-const double top = base + 18 * k;      // the machined face
+const double base = 40 * MM; // the band's bottom edge
+const double top = base + 18 * k; // the machined face
 
 Json saw(Json x0, Json x1, Json dp, Json az = Json())
 {
-    Json r = {{"paths", Json::array({{{"type", "start"}, {"x", x0}, {"y", 50}}, {{"type", "line"}, {"x", x1}, {"y", 50}}})}};
+    Json r = {
+        {"paths", Json::array({{{"type", "start"}, {"x", x0}, {"y", 50}}, {{"type", "line"}, {"x", x1}, {"y", 50}}})}};
     if (!dp.is_null())
         r["dp"] = dp;
     if (!az.is_null())
@@ -42,7 +43,7 @@ std::vector<const CanvasRecord *> pockets(const Drawn &d)
 {
     return select(d.records(), [](const CanvasRecord &r) {
         const bool low = (r.op == Op::Rect && r.points[0].y() < 80 * MM && r.points[0].y() > 35 * MM)
-                         || (r.op == Op::Path && r.subpaths[0].points[0].y() < 80 * MM);
+            || (r.op == Op::Path && r.subpaths[0].points[0].y() < 80 * MM);
         return low && r.fill && hex_color(r.fill_color) == QLatin1String("#FFFFFF");
     });
 }
@@ -60,7 +61,7 @@ void TestDrawingSideView::bevel()
     const double prof = 10 * k;
     QVERIFY(near(pts[0].x(), ox + 100 * k) && near(pts[0].y(), top + 0.1));
     QVERIFY(near(pts[1].x(), ox + 200 * k) && near(pts[1].y(), top + 0.1));
-    QVERIFY(near(pts[2].x(), ox + 200 * k - prof) && near(pts[2].y(), top - prof));   // the floor is shorter on the right
+    QVERIFY(near(pts[2].x(), ox + 200 * k - prof) && near(pts[2].y(), top - prof)); // the floor is shorter on the right
     QVERIFY(near(pts[3].x(), ox + 100 * k) && near(pts[3].y(), top - prof));
     const CanvasRecord *label = text_record(d.records(), QStringLiteral("45º"));
     QVERIFY(label);
@@ -68,7 +69,7 @@ void TestDrawingSideView::bevel()
     QCOMPARE(label->font_size, 6.0);
     QCOMPARE(hex_color(label->fill_color), QStringLiteral("#EF4444"));
     QVERIFY(near(label->points[0].x(), ox + 200 * k + 2) && near(label->points[0].y(), top - prof / 2));
-    QVERIFY(texts_starting(d.records(), QStringLiteral("P=")).empty());   // no depth label on a bevel
+    QVERIFY(texts_starting(d.records(), QStringLiteral("P=")).empty()); // no depth label on a bevel
 
     const Drawn outward = draw_side(Json::array({saw(100, 200, 10, -30)}));
     QVERIFY(pockets(outward)[0]->subpaths[0].points[2].x() > ox + 200 * k);
@@ -79,8 +80,8 @@ void TestDrawingSideView::bevel()
 void TestDrawingSideView::depthLabels_data()
 {
     QTest::addColumn<Json>("dp");
-    QTest::addColumn<QString>("label");   // empty: none
-    QTest::addColumn<double>("height");   // pocket height, panel mm (plus 0.1 pt)
+    QTest::addColumn<QString>("label"); // empty: none
+    QTest::addColumn<double>("height"); // pocket height, panel mm (plus 0.1 pt)
     QTest::newRow("8.5 gives P=8.5mm") << Json(8.5) << QStringLiteral("P=8.5mm") << 8.5;
     QTest::newRow("10.5 gives P=10.5mm") << Json(10.5) << QStringLiteral("P=10.5mm") << 10.5;
     QTest::newRow("9.96 gives P=10mm") << Json(9.96) << QStringLiteral("P=10mm") << 9.96;
@@ -110,8 +111,8 @@ void TestDrawingSideView::depthLabels()
 void TestDrawingSideView::extents_data()
 {
     QTest::addColumn<Json>("item");
-    QTest::addColumn<double>("x");   // panel mm of the pocket's left end
-    QTest::addColumn<double>("w");   // its page width in mm (not panel mm)
+    QTest::addColumn<double>("x"); // panel mm of the pocket's left end
+    QTest::addColumn<double>("w"); // its page width in mm (not panel mm)
     QTest::newRow("a route of one x: 1.5 mm wide") << saw(300, 300, 8) << 300.0 << 1.5;
     QTest::newRow("one x where page rounding shows: 1.5 mm") << saw(500, 500, 8) << 500.0 << 1.5;
     QTest::newRow("one x given as texts: 1.5 mm") << saw("12,5", "12.5", 8) << 12.5 << 1.5;
@@ -144,7 +145,7 @@ void TestDrawingSideView::itemsLeftOut()
                               Json::array({cut, odd_commands, commands_text}));
     QVERIFY2(d.result.ok(), qPrintable(d.result.error()));
     const auto p = pockets(d);
-    QCOMPARE(int(p.size()), 3);   // the cut-out, the last route, the drill
+    QCOMPARE(int(p.size()), 3); // the cut-out, the last route, the drill
     QVERIFY(near(p[0]->points[0].x(), ox + 250 * k) && near(p[0]->w, 0));
     QVERIFY(near(p[1]->points[0].x(), ox + 300 * k));
     QCOMPARE(texts_starting(d.records(), QStringLiteral("P=")).size(), size_t(2));
@@ -158,7 +159,7 @@ void TestDrawingSideView::drillsAndThickness()
     QCOMPARE(int(p.size()), 2);
     QVERIFY(near(p[0]->points[0].x(), ox + (500 - 4) * k) && near(p[0]->w, 8 * k));
     QVERIFY(near(p[0]->h, 10 * k + 0.1));
-    QVERIFY(near(p[1]->h, 18 * k + 0.1) && near(p[1]->points[0].y(), base));   // no dp: through
+    QVERIFY(near(p[1]->h, 18 * k + 0.1) && near(p[1]->points[0].y(), base)); // no dp: through
     const auto centre_lines = select(d.records(), [](const CanvasRecord &r) {
         return r.op == Op::Line && r.dash == std::vector<double>{4, 2, 1, 2};
     });

@@ -10,7 +10,7 @@ using namespace drawing_test;
 void TestDrawingTitleBlock::cells_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<double>("x");   // page mm
+    QTest::addColumn<double>("x"); // page mm
     QTest::addColumn<double>("y");
     QTest::addColumn<QString>("font");
     QTest::addColumn<double>("size");
@@ -78,8 +78,8 @@ void TestDrawingTitleBlock::cuts_data()
     QTest::addColumn<QString>("idShown");
     QTest::addColumn<QString>("etiqShown");
     const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");
-    QTest::newRow("empty label gives N/A") << QStringLiteral("MEC-01") << QString() << QStringLiteral("MEC-01")
-                                           << QStringLiteral("N/A");
+    QTest::newRow("empty label gives N/A")
+        << QStringLiteral("MEC-01") << QString() << QStringLiteral("MEC-01") << QStringLiteral("N/A");
     QTest::newRow("label of 40 whole") << QStringLiteral("MEC-01") << QString(40, QLatin1Char('a'))
                                        << QStringLiteral("MEC-01") << QString(40, QLatin1Char('a'));
     QTest::newRow("label of 41 cut") << QStringLiteral("MEC-01") << QString(41, QLatin1Char('b'))
@@ -90,8 +90,8 @@ void TestDrawingTitleBlock::cuts_data()
     QTest::newRow("astral label counts code points")
         << QStringLiteral("MEC-01") << QString(38, QLatin1Char('a')) + face + QStringLiteral("bb")
         << QStringLiteral("MEC-01") << QString(38, QLatin1Char('a')) + face + QStringLiteral("b");
-    QTest::newRow("code of 26 cut to 25") << QString(26, QLatin1Char('7')) << QStringLiteral("x")
-                                          << QString(25, QLatin1Char('7')) << QStringLiteral("x");
+    QTest::newRow("code of 26 cut to 25")
+        << QString(26, QLatin1Char('7')) << QStringLiteral("x") << QString(25, QLatin1Char('7')) << QStringLiteral("x");
     QTest::newRow("empty code stays empty") << QString() << QStringLiteral("x") << QString() << QStringLiteral("x");
 }
 

@@ -32,7 +32,7 @@ std::vector<const CanvasRecord *> bore_labels(const Drawn &d)
 {
     return select(d.records(), [](const CanvasRecord &r) {
         return r.op == Op::Text && r.font == QLatin1String("Helvetica-Bold") && r.font_size == 6.5
-               && r.text.startsWith(QChar(0x00D8));
+            && r.text.startsWith(QChar(0x00D8));
     });
 }
 
@@ -44,7 +44,7 @@ QRectF ink(const CanvasRecord &label)
     device.setDotsPerMeterX(qRound(72 / 0.0254));
     device.setDotsPerMeterY(qRound(72 / 0.0254));
     const QFontMetricsF fm(exports::pdf_font(label.font_size * 10, true), &device);
-    const QRectF big = fm.tightBoundingRect(label.text);   // y down, from the baseline
+    const QRectF big = fm.tightBoundingRect(label.text); // y down, from the baseline
     const QRectF glyphs(big.x() / 10, big.y() / 10, big.width() / 10, big.height() / 10);
     return QRectF(label.points[0].x() + glyphs.left(), label.points[0].y() - glyphs.bottom(), glyphs.width(),
                   glyphs.height());
@@ -63,7 +63,7 @@ void TestDrawingWorkshopMarks::halfMillimetres_data()
 {
     QTest::addColumn<Json>("plano");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("dimension");   // a dimension's text (Helvetica 6), not a bore label
+    QTest::addColumn<bool>("dimension"); // a dimension's text (Helvetica 6), not a bore label
     Json cup = panel(600, 400, Json::array({drill(22.5, 100, 35)}));
     cup["corte"] = "Bisagrado";
     QTest::newRow("hinge cup at x 22.5") << cup << QStringLiteral("22.5") << true;
@@ -75,12 +75,13 @@ void TestDrawingWorkshopMarks::halfMillimetres_data()
     QTest::newRow("bore 8.5") << panel(600, 400, Json::array({drill(100, 100, 8.5)})) << QStringLiteral("Ø8.5")
                               << false;
     QTest::newRow("bore 8") << panel(600, 400, Json::array({drill(100, 100, 8)})) << QStringLiteral("Ø8") << false;
-    QTest::newRow("route depth 10.5")
-        << panel(600, 400, {},
-                 Json::array({{{"dp", 10.5},
-                               {"paths", Json::array({{{"type", "start"}, {"x", 100}, {"y", 50}},
-                                                      {{"type", "line"}, {"x", 300}, {"y", 50}}})}}}))
-        << QStringLiteral("P=10.5mm") << true;
+    QTest::newRow("route depth 10.5") << panel(
+        600, 400, {},
+        Json::array(
+            {{{"dp", 10.5},
+              {"paths",
+               Json::array({{{"type", "start"}, {"x", 100}, {"y", 50}}, {{"type", "line"}, {"x", 300}, {"y", 50}}})}}}))
+                                      << QStringLiteral("P=10.5mm") << true;
 }
 
 void TestDrawingWorkshopMarks::halfMillimetres()
@@ -128,12 +129,13 @@ void TestDrawingWorkshopMarks::radiusOverFill()
     QCOMPARE(int(paths.size()), 1);
     const CanvasRecord &route = *paths[0];
     const auto marks = select(d.records(), [&](const CanvasRecord &r) { return r.op == Op::Text && r.text == label; });
-    QCOMPARE(int(marks.size()), 4);   // four corners, four centres
+    QCOMPARE(int(marks.size()), 4); // four corners, four centres
     QPolygonF contour;
     for (const QPointF &pt : route.subpaths[0].points)
         contour << pt;
     const auto radius_lines = select(d.records(), [](const CanvasRecord &r) {
-        return r.op == Op::Line && r.dash == std::vector<double>{2, 2} && hex_color(r.stroke_color) == QLatin1String("#EF4444");
+        return r.op == Op::Line && r.dash == std::vector<double>{2, 2}
+        && hex_color(r.stroke_color) == QLatin1String("#EF4444");
     });
     QCOMPARE(int(radius_lines.size()), 4);
     for (const CanvasRecord *m : marks) {
@@ -149,8 +151,8 @@ void TestDrawingWorkshopMarks::closeBores_data()
 {
     QTest::addColumn<Json>("plano");
     QTest::addColumn<int>("bores");
-    QTest::addColumn<int>("labels");   // labels drawn
-    QTest::addColumn<QString>("first");   // the first label's text
+    QTest::addColumn<int>("labels"); // labels drawn
+    QTest::addColumn<QString>("first"); // the first label's text
     const auto row = [](double lpx, double lpy, int n, double step, double dia) {
         Json list = Json::array();
         for (int i = 0; i < n; ++i)
@@ -158,16 +160,16 @@ void TestDrawingWorkshopMarks::closeBores_data()
         return panel(lpx, lpy, list);
     };
     // Equal bores in a row at one pitch, so close that their labels would crowd each other: one label for the row.
-    QTest::newRow("six 6 mm apart, 600 panel: the row's one label") << row(600, 400, 6, 6, 5) << 6 << 1
-                                                                    << QStringLiteral("Ø5 ×6");
-    QTest::newRow("six 6 mm apart, 2400 panel: the row's one label") << row(2400, 800, 6, 6, 5) << 6 << 1
-                                                                     << QStringLiteral("Ø5 ×6");
+    QTest::newRow("six 6 mm apart, 600 panel: the row's one label")
+        << row(600, 400, 6, 6, 5) << 6 << 1 << QStringLiteral("Ø5 ×6");
+    QTest::newRow("six 6 mm apart, 2400 panel: the row's one label")
+        << row(2400, 800, 6, 6, 5) << 6 << 1 << QStringLiteral("Ø5 ×6");
     // Four places around a small circle stay clear of each other; the bores past them are counted on the first.
     QTest::newRow("six on one spot") << row(600, 400, 6, 0, 5) << 6 << 4 << QStringLiteral("Ø5 ×3");
     QTest::newRow("eight on one spot") << row(600, 400, 8, 0, 5) << 8 << 4 << QStringLiteral("Ø5 ×5");
     Json mixed = row(2400, 800, 6, 6, 5);
     mixed["taladros"].push_back(drill(118, 200, 8));
-    QTest::newRow("a bore of another size among them") << mixed << 7 << 2 << QStringLiteral("Ø8");   // the larger first
+    QTest::newRow("a bore of another size among them") << mixed << 7 << 2 << QStringLiteral("Ø8"); // the larger first
     QTest::newRow("far apart stay where they are") << row(600, 400, 3, 100, 5) << 3 << 3 << QStringLiteral("Ø5");
 }
 
@@ -190,22 +192,21 @@ void TestDrawingWorkshopMarks::closeBores()
         counted += count_of(placed[i]->text);
         // Each label stands by a bore of its size: within 3 mm of its circle, and 0.8 mm clear of it.
         const QRectF box = ink(*placed[i]);
-        const double k = panel_outline(d.records())->w / plano["lpx"].get<double>();   // page points per mm
+        const double k = panel_outline(d.records())->w / plano["lpx"].get<double>(); // page points per mm
         const bool beside = std::any_of(circles.begin(), circles.end(), [&](const CanvasRecord *c) {
             const QPointF centre = c->points[0];
             const double dx = std::max({box.left() - centre.x(), 0.0, centre.x() - box.right()});
             const double dy = std::max({box.top() - centre.y(), 0.0, centre.y() - box.bottom()});
             const double gap = std::hypot(dx, dy) - c->r;
-            return placed[i]->text.startsWith(QStringLiteral("Ø%1").arg(qRound(c->r * 2 / k)))
-                   && gap >= 0.8 * MM - 0.3 && gap <= 3 * MM;
+            return placed[i]->text.startsWith(QStringLiteral("Ø%1").arg(qRound(c->r * 2 / k))) && gap >= 0.8 * MM - 0.3
+                && gap <= 3 * MM;
         });
         QVERIFY2(beside, qPrintable(placed[i]->text));
     }
-    QCOMPARE(counted, bores);   // every bore is told, on its own label or in a count
+    QCOMPARE(counted, bores); // every bore is told, on its own label or in a count
     // Labels of other sizes are never counted into one of another size.
-    QVERIFY(std::none_of(placed.begin(), placed.end(), [](const CanvasRecord *r) {
-        return r->text.startsWith(QStringLiteral("Ø8 ×"));
-    }));
+    QVERIFY(std::none_of(placed.begin(), placed.end(),
+                         [](const CanvasRecord *r) { return r->text.startsWith(QStringLiteral("Ø8 ×")); }));
     QFETCH(QString, first);
     QCOMPARE(placed[0]->text, first);
 }

@@ -31,17 +31,21 @@ Json groove(double x0, double y0, double x1, double y1, double dp)
     return {{"dp", dp}, {"paths", Json::array({cmd("start", x0, y0), cmd("line", x1, y1)})}};
 }
 
-
 Json panel(double lpx, double lpy, double lpz, Json taladros, Json rutas = Json::array(), Json cortes = Json::array())
 {
-    return {{"lpx", lpx}, {"lpy", lpy}, {"lpz", lpz}, {"corte", ""}, {"cortes", std::move(cortes)},
-            {"taladros", std::move(taladros)}, {"rutas", std::move(rutas)}};
+    return {{"lpx", lpx},
+            {"lpy", lpy},
+            {"lpz", lpz},
+            {"corte", ""},
+            {"cortes", std::move(cortes)},
+            {"taladros", std::move(taladros)},
+            {"rutas", std::move(rutas)}};
 }
 
 Piece piece(const QString &name, Json datos, const QString &id, const QString &etiq)
 {
-    return {name, Json{{"datos_plano", std::move(datos)}, {"id_mecanizado", id.toStdString()},
-                       {"etiq", etiq.toStdString()}}};
+    return {name,
+            Json{{"datos_plano", std::move(datos)}, {"id_mecanizado", id.toStdString()}, {"etiq", etiq.toStdString()}}};
 }
 
 // ---- The kinds, with their sizes as parameters ------------------------------
@@ -117,10 +121,10 @@ Json rounded_worktop(double width, double depth, double radius, double inset)
 
 Json drills_near_edges(double width, double height, double in, double outside)
 {
-    return panel(width, height, 18,
-                 Json::array({drill(width / 2, in, 8, 12), drill(width - in, height / 2, 8, 12),
-                              drill(in, height / 3, 8, 12), drill(width / 3, height - in, 8, 12),
-                              drill(width + outside, height / 2, 8, 12)}));
+    return panel(
+        width, height, 18,
+        Json::array({drill(width / 2, in, 8, 12), drill(width - in, height / 2, 8, 12), drill(in, height / 3, 8, 12),
+                     drill(width / 3, height - in, 8, 12), drill(width + outside, height / 2, 8, 12)}));
 }
 
 Json dowels_from_edge(double a, double b)
@@ -130,15 +134,23 @@ Json dowels_from_edge(double a, double b)
 
 // A 600 x 400 panel with a closed route of ten straight sides (dimensioned
 // by its bounding box) and Ø5 drills under the box and beside it.
-Json route_with_drills(double box_x, double box_y, double box_w, double box_h, std::vector<std::pair<double, double>> drills)
+Json route_with_drills(double box_x, double box_y, double box_w, double box_h,
+                       std::vector<std::pair<double, double>> drills)
 {
     // The box with a notch in each long side: ten sides.
     const double n = box_w / 5;
-    const std::vector<std::pair<double, double>> corners{
-        {box_x, box_y},          {box_x + 2 * n, box_y},          {box_x + 2 * n, box_y + 15},
-        {box_x + 3 * n, box_y + 15}, {box_x + 3 * n, box_y},      {box_x + box_w, box_y},
-        {box_x + box_w, box_y + box_h}, {box_x + 3 * n, box_y + box_h}, {box_x + 3 * n, box_y + box_h - 15},
-        {box_x + 2 * n, box_y + box_h - 15}, {box_x + 2 * n, box_y + box_h}, {box_x, box_y + box_h}};
+    const std::vector<std::pair<double, double>> corners{{box_x, box_y},
+                                                         {box_x + 2 * n, box_y},
+                                                         {box_x + 2 * n, box_y + 15},
+                                                         {box_x + 3 * n, box_y + 15},
+                                                         {box_x + 3 * n, box_y},
+                                                         {box_x + box_w, box_y},
+                                                         {box_x + box_w, box_y + box_h},
+                                                         {box_x + 3 * n, box_y + box_h},
+                                                         {box_x + 3 * n, box_y + box_h - 15},
+                                                         {box_x + 2 * n, box_y + box_h - 15},
+                                                         {box_x + 2 * n, box_y + box_h},
+                                                         {box_x, box_y + box_h}};
     Json paths = Json::array({cmd("start", corners[0].first, corners[0].second)});
     for (size_t i = 1; i < corners.size(); ++i)
         paths.push_back(cmd("line", corners[i].first, corners[i].second));
@@ -161,9 +173,10 @@ Json rounded_slots(int count, double length, double width, double first_x, doubl
     for (int k = 0; k < count; ++k) {
         const double x = first_x + k * (width + 40);
         rutas.push_back({{"dp", 10},
-                         {"paths", Json::array({cmd("start", x, y + r), cmd("line", x, y + length - r),
-                                                arc(x + width, y + length - r, x + r, y + length - r),
-                                                cmd("line", x + width, y + r), arc(x, y + r, x + r, y + r)})}});
+                         {"paths",
+                          Json::array({cmd("start", x, y + r), cmd("line", x, y + length - r),
+                                       arc(x + width, y + length - r, x + r, y + length - r),
+                                       cmd("line", x + width, y + r), arc(x, y + r, x + r, y + r)})}});
     }
     return panel(800, 500, 18, Json::array(), std::move(rutas));
 }
@@ -187,7 +200,8 @@ public:
     }
     void saw_cut(double x, double y, double xe, double ye, double dp)
     {
-        block(QStringLiteral("CUT_G"), {{"X", x}, {"Y", y}, {"XE", xe}, {"YE", ye}, {"DP", dp}, {"DIA", 4}}, QStringLiteral("Ranura"));
+        block(QStringLiteral("CUT_G"), {{"X", x}, {"Y", y}, {"XE", xe}, {"YE", ye}, {"DP", dp}, {"DIA", 4}},
+              QStringLiteral("Ranura"));
     }
     // A routed contour: its start, then lines and arcs ({x, y} or {x, y, xc, yc, cw}).
     struct Step
@@ -320,7 +334,10 @@ public:
     // A length from lo to hi in half millimetres.
     double length(double lo, double hi) { return lo + below(int((hi - lo) * 2) + 1) / 2.0; }
     template <typename T>
-    T one_of(std::initializer_list<T> values) { return values.begin()[below(int(values.size()))]; }
+    T one_of(std::initializer_list<T> values)
+    {
+        return values.begin()[below(int(values.size()))];
+    }
 
 private:
     std::mt19937 m_engine;
@@ -347,10 +364,10 @@ Piece random_piece(Dice &d, int n)
                      id, QStringLiteral("Panel"));
     case 3: {
         const double near = d.length(20, 40);
-        return piece(tag + QStringLiteral("drawer front"),
-                     drawer_front(d.length(296, 896), d.length(120, 300), near,
-                                  near + d.one_of({32.0, 58.0, 64.0, 96.0})),
-                     id, QStringLiteral("Frente cajón"));
+        return piece(
+            tag + QStringLiteral("drawer front"),
+            drawer_front(d.length(296, 896), d.length(120, 300), near, near + d.one_of({32.0, 58.0, 64.0, 96.0})), id,
+            QStringLiteral("Frente cajón"));
     }
     case 4:
         return piece(tag + QStringLiteral("grooved back"),
@@ -362,19 +379,18 @@ Piece random_piece(Dice &d, int n)
                      pockets(d.between(2, 7), d.length(60, 300), d.length(8, 20), d.one_of({6.0, 8.0, 10.0})), id,
                      QStringLiteral("Panel ranurado"));
     case 6:
-        return piece(tag + QStringLiteral("rounded worktop"),
-                     rounded_worktop(d.length(800, 2400), d.length(500, 700), d.one_of({50.0, 97.5, 100.0}),
-                                     d.length(2, 6)),
-                     id, QStringLiteral("Encimera"));
+        return piece(
+            tag + QStringLiteral("rounded worktop"),
+            rounded_worktop(d.length(800, 2400), d.length(500, 700), d.one_of({50.0, 97.5, 100.0}), d.length(2, 6)), id,
+            QStringLiteral("Encimera"));
     case 7:
         return piece(tag + QStringLiteral("drills near edges"),
                      drills_near_edges(d.length(300, 900), d.length(200, 700), d.length(5, 12), d.length(20, 160)), id,
                      QStringLiteral("Balda"));
     case 8:
-        return piece(tag + QStringLiteral("dowels from an edge"),
-                     dowels_from_edge(d.length(15, 40), d.length(60, 120)), id,
-                     d.one_of({QStringLiteral("COCINA MODULO ALTO IZQUIERDO PUERTA 1234"),
-                               QStringLiteral("Balda fija")}));
+        return piece(
+            tag + QStringLiteral("dowels from an edge"), dowels_from_edge(d.length(15, 40), d.length(60, 120)), id,
+            d.one_of({QStringLiteral("COCINA MODULO ALTO IZQUIERDO PUERTA 1234"), QStringLiteral("Balda fija")}));
     case 9: {
         const double bx = d.length(120, 250), by = d.length(80, 150), bw = d.length(150, 280), bh = d.length(120, 200);
         return piece(tag + QStringLiteral("route and drills"),
@@ -419,13 +435,14 @@ void collect(const Json &node, const QString &file, std::vector<Piece> &out)
         const auto it = node.find("datos_plano");
         if (it != node.end() && it->is_object()) {
             const auto code = node.find("id_mecanizado");
-            const QString id = code != node.end() && code->is_string() ? QString::fromStdString(code->get<std::string>())
-                                                                       : QStringLiteral("S/D");
+            const QString id = code != node.end() && code->is_string()
+                ? QString::fromStdString(code->get<std::string>())
+                : QStringLiteral("S/D");
             Json item{{"datos_plano", *it}, {"id_mecanizado", id.toStdString()}};
             if (const auto etiq = node.find("etiq"); etiq != node.end() && etiq->is_string())
                 item["etiq"] = *etiq;
-            out.push_back({file + QStringLiteral(": ") + id + QStringLiteral(" #%1").arg(out.size() + 1),
-                           std::move(item)});
+            out.push_back(
+                {file + QStringLiteral(": ") + id + QStringLiteral(" #%1").arg(out.size() + 1), std::move(item)});
             return;
         }
         for (const auto &[key, value] : node.items())
@@ -444,10 +461,10 @@ Json rounded_contour(double x0, double y0, double x1, double y1, double r, doubl
         return Json{{"type", "arc"}, {"x", x}, {"y", y}, {"xc", xc}, {"yc", yc}, {"dir", "dirCW"}};
     };
     return {{"dp", dp},
-            {"paths", Json::array({cmd("start", x0 + r, y0), cmd("line", x1 - r, y0), arc(x1, y0 + r, x1 - r, y0 + r),
-                                   cmd("line", x1, y1 - r), arc(x1 - r, y1, x1 - r, y1 - r), cmd("line", x0 + r, y1),
-                                   arc(x0, y1 - r, x0 + r, y1 - r), cmd("line", x0, y0 + r),
-                                   arc(x0 + r, y0, x0 + r, y0 + r)})}};
+            {"paths",
+             Json::array({cmd("start", x0 + r, y0), cmd("line", x1 - r, y0), arc(x1, y0 + r, x1 - r, y0 + r),
+                          cmd("line", x1, y1 - r), arc(x1 - r, y1, x1 - r, y1 - r), cmd("line", x0 + r, y1),
+                          arc(x0, y1 - r, x0 + r, y1 - r), cmd("line", x0, y0 + r), arc(x0 + r, y0, x0 + r, y0 + r)})}};
 }
 
 std::vector<Piece> named()
@@ -478,8 +495,8 @@ std::vector<Piece> named()
               QStringLiteral("MEC-RUT"), QStringLiteral("Panel")),
         piece(QStringLiteral("rounded slots"), rounded_slots(3, 200, 60, 120, 100), QStringLiteral("MEC-OJO"),
               QStringLiteral("Panel ranurado")),
-        piece(QStringLiteral("three close grooves"), close_sawn_grooves(560, 720, 3, 100, 15, 8), QStringLiteral("MEC-3R"),
-              QStringLiteral("Lateral ranurado")),
+        piece(QStringLiteral("three close grooves"), close_sawn_grooves(560, 720, 3, 100, 15, 8),
+              QStringLiteral("MEC-3R"), QStringLiteral("Lateral ranurado")),
         piece(QStringLiteral("imported kitchen door"), imported_door(446, 716, 2, 22.5), QStringLiteral("IMP-01"),
               QStringLiteral("Puerta cocina")),
         piece(QStringLiteral("imported wardrobe door"), imported_door(496, 2096, 4, 22.5), QStringLiteral("IMP-02"),

@@ -14,8 +14,8 @@ namespace workshop_pieces {
 
 struct Piece
 {
-    QString name;   // what the piece shows ("shelf-pin side", "random 17: door")
-    Json item;      // {"datos_plano", "id_mecanizado", "etiq"}
+    QString name; // what the piece shows ("shelf-pin side", "random 17: door")
+    Json item; // {"datos_plano", "id_mecanizado", "etiq"}
     const Json &datos_plano() const { return item.at("datos_plano"); }
 };
 

@@ -50,9 +50,12 @@ void TestDrawingCache::keysFollowExactInputs_data()
     const Page p1 = page(a, "MEC-01", "LATERAL");
     const Page p2 = page(panel_data(3), "MEC-02", "");
 
-    QTest::newRow("same inputs, copied") << std::vector<Page>{p1, p2} << std::vector<Page>{page(a, "MEC-01", "LATERAL"), p2} << true;
-    QTest::newRow("one bore moved") << std::vector<Page>{p1} << std::vector<Page>{page(moved, "MEC-01", "LATERAL")} << false;
-    QTest::newRow("600 against 600.0") << std::vector<Page>{p1} << std::vector<Page>{page(as_float, "MEC-01", "LATERAL")} << false;
+    QTest::newRow("same inputs, copied") << std::vector<Page>{p1, p2}
+                                         << std::vector<Page>{page(a, "MEC-01", "LATERAL"), p2} << true;
+    QTest::newRow("one bore moved") << std::vector<Page>{p1} << std::vector<Page>{page(moved, "MEC-01", "LATERAL")}
+                                    << false;
+    QTest::newRow("600 against 600.0") << std::vector<Page>{p1}
+                                       << std::vector<Page>{page(as_float, "MEC-01", "LATERAL")} << false;
     QTest::newRow("another id") << std::vector<Page>{p1} << std::vector<Page>{page(a, "MEC-10", "LATERAL")} << false;
     QTest::newRow("another label") << std::vector<Page>{p1} << std::vector<Page>{page(a, "MEC-01", "lateral")} << false;
     QTest::newRow("text moved across the id and label")
@@ -97,7 +100,7 @@ void TestDrawingCache::failedDrawingNotKept()
     const Json bad = Json::array({1, 2});
     const std::vector<DrawingPageInput> pages{{&bad, QStringLiteral("MEC-01"), {}}};
     QVERIFY(!documento_plano(pages, &cache).ok());
-    QVERIFY(!documento_plano(pages, &cache).ok());   // drawn (and failing) again, not answered from the cache
+    QVERIFY(!documento_plano(pages, &cache).ok()); // drawn (and failing) again, not answered from the cache
     QCOMPARE(cache.stats().misses, 2);
     QCOMPARE(cache.stats().entries, 0);
 }
@@ -108,18 +111,18 @@ void TestDrawingCache::boundedLeastRecentFirst()
     const QByteArray doc(400, 'x');
     cache.insert("a", doc);
     cache.insert("b", doc);
-    QVERIFY(cache.find("a"));   // "a" is now the most recent
-    cache.insert("c", doc);     // 1200 bytes: the least recent, "b", goes
+    QVERIFY(cache.find("a")); // "a" is now the most recent
+    cache.insert("c", doc); // 1200 bytes: the least recent, "b", goes
     QVERIFY(cache.find("a"));
     QVERIFY(!cache.find("b"));
     QVERIFY(cache.find("c"));
     QCOMPARE(cache.stats().bytes, 800);
 
-    cache.insert("huge", QByteArray(1001, 'y'));   // larger than the bound: not kept, nothing evicted
+    cache.insert("huge", QByteArray(1001, 'y')); // larger than the bound: not kept, nothing evicted
     QVERIFY(!cache.find("huge"));
     QCOMPARE(cache.stats().entries, 2);
 
-    cache.insert("a", QByteArray(900, 'z'));   // replaced in place; the others give way
+    cache.insert("a", QByteArray(900, 'z')); // replaced in place; the others give way
     QCOMPARE(cache.find("a")->size(), 900);
     QVERIFY(cache.stats().bytes <= 1000);
 }

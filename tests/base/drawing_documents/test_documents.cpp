@@ -47,8 +47,8 @@ PlanoResult write_with(const QString &entry, const Json &datos, const QString &p
 {
     if (entry == QLatin1String("individual"))
         return generar_plano_mecanizado(datos, QStringLiteral("MEC-01"), path, QStringLiteral("LATERAL"));
-    return generar_planos_consolidados({pieza(QStringLiteral("MEC-01")), DrawingPieceSnapshot{datos, QStringLiteral("MEC-02"), {}}},
-                                       path);
+    return generar_planos_consolidados(
+        {pieza(QStringLiteral("MEC-01")), DrawingPieceSnapshot{datos, QStringLiteral("MEC-02"), {}}}, path);
 }
 
 QString log_prefix(const QString &entry)
@@ -73,23 +73,22 @@ void TestDrawingDocuments::cleanup()
 void TestDrawingDocuments::consolidatedItems_data()
 {
     QTest::addColumn<Json>("items");
-    QTest::addColumn<QStringList>("pages");   // a text each page shows, in order
+    QTest::addColumn<QStringList>("pages"); // a text each page shows, in order
 
     const Json drawable = panel_data(3);
     QTest::newRow("piece snapshot") << Json::array({{{"snapshot", "MEC-01"}}}) << exports_test::texts({"MEC-01"});
-    QTest::newRow("map without data or id") << Json::array({Json::object()})
-                                            << exports_test::texts({"[S/D] - ERROR DE DATOS"});
-    QTest::newRow("map with an id, no data") << Json::array({{{"id_mecanizado", "MEC-09"}}})
-                                             << exports_test::texts({"[MEC-09] - ERROR DE DATOS"});
+    QTest::newRow("map without data or id")
+        << Json::array({Json::object()}) << exports_test::texts({"[S/D] - ERROR DE DATOS"});
+    QTest::newRow("map with an id, no data")
+        << Json::array({{{"id_mecanizado", "MEC-09"}}}) << exports_test::texts({"[MEC-09] - ERROR DE DATOS"});
     QTest::newRow("map with data, id and label")
         << Json::array({{{"datos_plano", drawable}, {"id_mecanizado", "MEC-03"}, {"etiq", "PUERTA"}}})
         << exports_test::texts({"PUERTA"});
     QTest::newRow("numbers, texts, null and booleans give no page")
-        << Json::array({5, "texto", {{"snapshot", "MEC-04"}}, nullptr, true, 2.5})
-        << exports_test::texts({"MEC-04"});
-    QTest::newRow("list order kept")
-        << Json::array({{{"snapshot", "MEC-02"}}, Json::object(), {{"snapshot", "MEC-01"}}})
-        << exports_test::texts({"MEC-02", "[S/D] - ERROR DE DATOS", "MEC-01"});
+        << Json::array({5, "texto", {{"snapshot", "MEC-04"}}, nullptr, true, 2.5}) << exports_test::texts({"MEC-04"});
+    QTest::newRow("list order kept") << Json::array(
+        {{{"snapshot", "MEC-02"}}, Json::object(), {{"snapshot", "MEC-01"}}})
+                                     << exports_test::texts({"MEC-02", "[S/D] - ERROR DE DATOS", "MEC-01"});
 }
 
 void TestDrawingDocuments::consolidatedItems()
@@ -102,7 +101,7 @@ void TestDrawingDocuments::consolidatedItems()
     vdlog::Capture log;
     QVERIFY(generar_planos_consolidados(items_from(items), path).ok());
     QVERIFY(log.lines().isEmpty());
-    QCOMPARE(pdf_pages(path), int(pages.size()));   // one page per drawn item, none trailing
+    QCOMPARE(pdf_pages(path), int(pages.size())); // one page per drawn item, none trailing
     QCOMPARE(pdf_page_size(path), QString::fromLatin1(kA4));
     for (int i = 0; i < pages.size(); ++i)
         QVERIFY2(pdf_text(path, i + 1).contains(pages[i]), qPrintable(pages[i]));
@@ -135,7 +134,7 @@ void TestDrawingDocuments::drawingDataNotAMap()
     QCOMPARE(log.lines().size(), 1);
     QVERIFY(log.lines().first().startsWith(QStringLiteral("ERROR - ") + log_prefix(entry)));
     QCOMPARE(read_file(path), older);
-    QCOMPARE(files_in(dir.path()), exports_test::texts({"MEC-01.pdf"}));   // no temporary file left either
+    QCOMPARE(files_in(dir.path()), exports_test::texts({"MEC-01.pdf"})); // no temporary file left either
 }
 
 void TestDrawingDocuments::emptyListGivesOneBlankPage()
@@ -203,8 +202,8 @@ void TestDrawingDocuments::missingFoldersMade()
     // A file where a folder should be is a failure, told and logged.
     write_file(dir.filePath(QStringLiteral("bloqueo")), "x");
     vdlog::Capture log;
-    const PlanoResult blocked =
-        generar_plano_mecanizado(panel_data(), QStringLiteral("MEC-01"), dir.filePath(QStringLiteral("bloqueo/a/MEC-01.pdf")));
+    const PlanoResult blocked = generar_plano_mecanizado(panel_data(), QStringLiteral("MEC-01"),
+                                                         dir.filePath(QStringLiteral("bloqueo/a/MEC-01.pdf")));
     QVERIFY(blocked.failed());
     QVERIFY(log.contains(QStringLiteral("Error crítico al generar plano individual: ")));
 }
@@ -228,8 +227,8 @@ void TestDrawingDocuments::relativePathFollowsOutputRule()
     const QString relative = QStringLiteral("planos/MEC-05.pdf");
     const PlanoResult result = generar_plano_mecanizado(panel_data(), QStringLiteral("MEC-05"), relative);
     QVERIFY(result.ok());
-    const QString expected = (base_writable ? base : env.file(QStringLiteral("home/Documents"))) + QLatin1Char('/')
-                             + relative;
+    const QString expected =
+        (base_writable ? base : env.file(QStringLiteral("home/Documents"))) + QLatin1Char('/') + relative;
     QVERIFY2(QFileInfo::exists(expected), qPrintable(expected));
     QVERIFY(pdf_text(expected).contains(QStringLiteral("MEC-05")));
 }

@@ -71,9 +71,8 @@ void TestPlanosExportRun::fileNames_data()
     QTest::newRow("separators and parent steps dropped")
         << texts({"../../etc/passwd", "a/b\\c", "C:\\x"})
         << texts({"00_PLANOS_UNIFICADOS.pdf", "....etcpasswd.pdf", "abc.pdf", "Cx.pdf"});
-    QTest::newRow("nothing left gives M-XX") << texts({"", "  ", "///"})
-                                             << texts({"00_PLANOS_UNIFICADOS.pdf", "M-XX.pdf", "M-XX (2).pdf",
-                                                       "M-XX (3).pdf"});
+    QTest::newRow("nothing left gives M-XX")
+        << texts({"", "  ", "///"}) << texts({"00_PLANOS_UNIFICADOS.pdf", "M-XX.pdf", "M-XX (2).pdf", "M-XX (3).pdf"});
     QTest::newRow("equal ignoring case") << texts({"mec-01", "MEC-01", "Mec-01"})
                                          << texts({"00_PLANOS_UNIFICADOS.pdf", "mec-01.pdf", "MEC-01 (2).pdf",
                                                    "Mec-01 (3).pdf"});
@@ -84,10 +83,11 @@ void TestPlanosExportRun::fileNames_data()
                        long_id.left(120) + QStringLiteral(" (2).pdf")};
     QTest::newRow("a cut never ends in a blank")
         << QStringList{QString(119, QLatin1Char('a')) + QStringLiteral(" b")}
-        << QStringList{QStringLiteral("00_PLANOS_UNIFICADOS.pdf"), QString(119, QLatin1Char('a')) + QStringLiteral(".pdf")};
-    QTest::newRow("120 characters stay whole")
-        << QStringList{QString(120, QLatin1Char('a'))}
-        << QStringList{QStringLiteral("00_PLANOS_UNIFICADOS.pdf"), QString(120, QLatin1Char('a')) + QStringLiteral(".pdf")};
+        << QStringList{QStringLiteral("00_PLANOS_UNIFICADOS.pdf"),
+                       QString(119, QLatin1Char('a')) + QStringLiteral(".pdf")};
+    QTest::newRow("120 characters stay whole") << QStringList{QString(120, QLatin1Char('a'))}
+                                               << QStringList{QStringLiteral("00_PLANOS_UNIFICADOS.pdf"),
+                                                              QString(120, QLatin1Char('a')) + QStringLiteral(".pdf")};
     // Three UTF-8 bytes each: 66 of them stay within the 200 bytes a name part may take.
     QTest::newRow("wide characters cut to fit a file name")
         << QStringList{QString(300, QChar(0x6728))}
@@ -176,7 +176,7 @@ void TestPlanosExportRun::piecesCutFromTheConsolidatedDocument()
 {
     QTemporaryDir dir;
     std::vector<DrawingPieceSnapshot> items = pieces(3);
-    items[2].etiq = QStringLiteral("Zócalo XYZ 789 ¿qué?");   // letters no other page has
+    items[2].etiq = QStringLiteral("Zócalo XYZ 789 ¿qué?"); // letters no other page has
     ExportWatch watch;
     QCOMPARE(run(watch, items, dir.path()).written, 4);
     const QByteArray unificado = read_file(dir.filePath(QStringLiteral("00_PLANOS_UNIFICADOS.pdf")));
@@ -198,8 +198,8 @@ void TestPlanosExportRun::deniedWriteStops_data()
     // Every drawing is made before the first rename, so the progress runs to
     // the end; the locked file and those after it are not put in place.
     const std::vector<int> all_drawn{1, 2, 3, 4, 5};
-    QTest::newRow("consolidated file locked") << QStringLiteral("00_PLANOS_UNIFICADOS.pdf") << QStringList()
-                                              << all_drawn;
+    QTest::newRow("consolidated file locked")
+        << QStringLiteral("00_PLANOS_UNIFICADOS.pdf") << QStringList() << all_drawn;
     QTest::newRow("second piece locked") << QStringLiteral("MEC-02.pdf")
                                          << texts({"00_PLANOS_UNIFICADOS.pdf", "MEC-01.pdf"}) << all_drawn;
 }
@@ -210,9 +210,8 @@ void TestPlanosExportRun::deniedWriteStops()
     QFETCH(QStringList, left);
     QFETCH(std::vector<int>, progress);
     QTemporaryDir dir;
-    exports::set_write_fault_injector([locked](const QString &target) {
-        return QFileInfo(target).fileName() == locked ? EACCES : 0;
-    });
+    exports::set_write_fault_injector(
+        [locked](const QString &target) { return QFileInfo(target).fileName() == locked ? EACCES : 0; });
     vdlog::Capture log;
     ExportWatch watch;
     const PlanosExportReport report = run(watch, pieces(5), dir.path());
@@ -220,7 +219,7 @@ void TestPlanosExportRun::deniedWriteStops()
     QCOMPARE(report.error, QStringLiteral("Cierre el archivo PDF antes de intentar exportarlo nuevamente."));
     QCOMPARE(report.written, int(left.size()));
     QCOMPARE(watch.progress, progress);
-    QCOMPARE(files_in(dir.path()), left);   // nothing after the locked file, no temporary file
+    QCOMPARE(files_in(dir.path()), left); // nothing after the locked file, no temporary file
     QVERIFY(log.lines().isEmpty());
 }
 
@@ -258,8 +257,8 @@ void TestPlanosExportRun::secondExportFromCache()
     ExportWatch second;
     QCOMPARE(run(second, pieces(4), dir.path(), cache).written, 5);
     QCOMPARE(cache->stats().hits, 5);
-    QCOMPARE(cache->stats().misses, 5);   // nothing drawn again
-    QCOMPARE(files_in(dir.path()).size(), 5);   // but every file written again
+    QCOMPARE(cache->stats().misses, 5); // nothing drawn again
+    QCOMPARE(files_in(dir.path()).size(), 5); // but every file written again
 }
 
 // A file whose data the disk did not take keeps the file it would have
@@ -280,7 +279,7 @@ void TestPlanosExportRun::fileNotOnDiskKeepsTheOldOne()
     QCOMPARE(read_file(dir.filePath(QStringLiteral("MEC-02.pdf"))), QByteArray("viejo"));
     for (const QString &name : texts({"00_PLANOS_UNIFICADOS.pdf", "MEC-01.pdf", "MEC-03.pdf"}))
         QVERIFY2(read_file(dir.filePath(name)).startsWith("%PDF-"), qPrintable(name));
-    QCOMPARE(files_in(dir.path()), names);   // no temporary file left
+    QCOMPARE(files_in(dir.path()), names); // no temporary file left
     QCOMPARE(log.lines().size(), 1);
     QVERIFY(log.lines()[0].contains(QStringLiteral("MEC-02")));
 }
@@ -296,7 +295,8 @@ void TestPlanosExportRun::replacesMoreFilesThanMayBeOpen()
     QTemporaryDir dir;
     std::vector<DrawingPieceSnapshot> items;
     for (int i = 1; i <= kPieces; ++i)
-        items.push_back(pieza(QStringLiteral("MEC-%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("P%1").arg(i), 1));
+        items.push_back(
+            pieza(QStringLiteral("MEC-%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("P%1").arg(i), 1));
     const QStringList names = planos_export_names(items);
     for (const QString &name : names)
         write_file(dir.filePath(name), "viejo");

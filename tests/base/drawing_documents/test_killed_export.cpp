@@ -106,13 +106,14 @@ int run_export_once(const QString &folder, const QString &generation)
     std::fflush(stdout);
     char go[8];
     if (!std::fgets(go, sizeof go, stdin))
-        return 2;   // not needed after all
-    return export_job(folder, generation, [] {
-               std::printf("done\n");
-               std::fflush(stdout);
-           })
-               ? 0
-               : 1;
+        return 2; // not needed after all
+    return export_job(folder, generation,
+                      [] {
+                          std::printf("done\n");
+                          std::fflush(stdout);
+                      })
+        ? 0
+        : 1;
 }
 
 void TestKilledExport::killedExportsLeaveOldOrNew()
@@ -183,8 +184,11 @@ void TestKilledExport::killedExportsLeaveOldOrNew()
             const QByteArray bytes = read_file(QDir(folder).filePath(name));
             const bool is_old = bytes == old_bytes;
             const bool is_new = !is_old && whole_new(bytes, new_files.at(name), name.startsWith(u'0') ? kPieces : 1);
-            QVERIFY2(is_old || is_new, qPrintable(QStringLiteral("round %1: %2 is neither old nor new (%3 bytes)")
-                                                      .arg(round).arg(name).arg(bytes.size())));
+            QVERIFY2(is_old || is_new,
+                     qPrintable(QStringLiteral("round %1: %2 is neither old nor new (%3 bytes)")
+                                    .arg(round)
+                                    .arg(name)
+                                    .arg(bytes.size())));
             if (is_new) {
                 ++now_new;
                 a_new_one = name;
@@ -196,7 +200,7 @@ void TestKilledExport::killedExportsLeaveOldOrNew()
             QVERIFY2(text.contains(QStringLiteral("NUEVO")) && !text.contains(QStringLiteral("VIEJO")),
                      qPrintable(a_new_one));
         }
-        QCOMPARE(int(QDir(folder).entryList(QDir::Files).size()), kPieces + 1);   // nothing else in sight
+        QCOMPARE(int(QDir(folder).entryList(QDir::Files).size()), kPieces + 1); // nothing else in sight
         if (now_new == kPieces + 1)
             ++whole_runs;
         else if (now_new == 0)

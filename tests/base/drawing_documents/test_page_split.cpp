@@ -20,9 +20,9 @@ namespace {
 QByteArray rendered(const QString &pdf, int page = 1)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-gray"),
-                                         QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                         QString::number(page), pdf});
+    p.start(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-gray"), QStringLiteral("-f"),
+             QString::number(page), QStringLiteral("-l"), QString::number(page), pdf});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QByteArray();
     return p.readAllStandardOutput();
@@ -57,7 +57,7 @@ QByteArray pdf_of(const QList<QByteArray> &objects, const QByteArray &trailer = 
     for (qsizetype offset : offsets)
         out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " " + trailer + " >>\nstartxref\n"
-           + QByteArray::number(xref) + "\n%%EOF\n";
+        + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
 
@@ -70,11 +70,11 @@ QByteArray unterminated_with_table(const QList<QByteArray> &entries)
     out += "1 0 obj\n<< /Type /Catalog /Pages 1 0 R /Kids [";
     const qsizetype xref = out.size();
     out += "xref\n0 " + QByteArray::number(entries.size() + 2) + "\n0000000000 65535 f \n"
-           + QByteArray::number(first).rightJustified(10, '0') + " 00000 n \n";
+        + QByteArray::number(first).rightJustified(10, '0') + " 00000 n \n";
     for (const QByteArray &entry : entries)
         out += entry + " \n";
     out += "trailer\n<< /Size " + QByteArray::number(entries.size() + 2) + " /Root 1 0 R >>\nstartxref\n"
-           + QByteArray::number(xref) + "\n%%EOF\n";
+        + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
 
@@ -133,10 +133,10 @@ void TestPdfPageSplit::otherDocumentsRefused_data()
         << pdf_of({"<< /Type /Catalog /Pages 2 0 R >>",
                    "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 595 842] >>", page});
     QTest::newRow("no catalog") << pdf_of({"<< /Type /Pages /Kids [] /Count 0 >>"}, "/Info 1 0 R");
-    QTest::newRow("encrypted")
-        << pdf_of({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page,
-                   "<< /Filter /Standard /V 1 /R 2 >>"},
-                  "/Root 1 0 R /Encrypt 4 0 R");
+    QTest::newRow("encrypted") << pdf_of({"<< /Type /Catalog /Pages 2 0 R >>",
+                                          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page,
+                                          "<< /Filter /Standard /V 1 /R 2 >>"},
+                                         "/Root 1 0 R /Encrypt 4 0 R");
     QTest::newRow("a catalog with more than its pages")
         << pdf_of({"<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                    page, "<< /Type /Metadata /Subtype /XML /Length 0 >>\nstream\n\nendstream"});
@@ -160,11 +160,11 @@ void TestPdfPageSplit::otherDocumentsRefused()
 void TestPdfPageSplit::onlyReferencesRenumbered()
 {
     const QByteArray stream = "BT (9 0 R) Tj ET endobj stream";
-    const QByteArray pdf = pdf_of(
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [5 0 R 3 0 R] /Count 2 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Note (7 0 R \\) 8 0 R) >>",
-         "<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"});
+    const QByteArray pdf =
+        pdf_of({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [5 0 R 3 0 R] /Count 2 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Note (7 0 R \\) 8 0 R) >>",
+                "<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"});
     const Result<PdfPages> split = PdfPages::read(pdf);
     QVERIFY2(split, qPrintable(split.error()));
     QCOMPARE(split->count(), 2);
@@ -173,11 +173,11 @@ void TestPdfPageSplit::onlyReferencesRenumbered()
     QVERIFY2(second.contains("3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
                              "/Note (7 0 R \\) 8 0 R) >>"),
              second.constData());
-    const QByteArray contents = "4 0 obj\n<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream
-                                + "\nendstream\nendobj";
+    const QByteArray contents =
+        "4 0 obj\n<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream\nendobj";
     QVERIFY(second.contains(contents));
     QVERIFY(second.contains("/Kids [3 0 R]\n/Count 1"));
     QVERIFY(!second.contains("5 0 obj"));
-    QVERIFY(PdfPages::read(second));   // what it writes reads back
+    QVERIFY(PdfPages::read(second)); // what it writes reads back
     QCOMPARE(PdfPages::read(second)->count(), 1);
 }

@@ -76,8 +76,8 @@ QString pdf_pixel(const QString &pdf, int page, double x_mm, double y_mm, int dp
     p.start(QStringLiteral("pdftoppm"),
             {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
              QStringLiteral("-l"), QString::number(page), QStringLiteral("-x"), QString::number(x),
-             QStringLiteral("-y"), QString::number(y), QStringLiteral("-W"), QStringLiteral("1"),
-             QStringLiteral("-H"), QStringLiteral("1"), pdf});
+             QStringLiteral("-y"), QString::number(y), QStringLiteral("-W"), QStringLiteral("1"), QStringLiteral("-H"),
+             QStringLiteral("1"), pdf});
     p.waitForFinished(60000);
     const QByteArray ppm = p.readAllStandardOutput();
     if (ppm.size() < 3)
@@ -97,8 +97,8 @@ QStringList pdf_pixel_column(const QString &pdf, int page, double x_mm, int dpi)
     p.start(QStringLiteral("pdftoppm"),
             {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
              QStringLiteral("-l"), QString::number(page), QStringLiteral("-x"), QString::number(x),
-             QStringLiteral("-y"), QStringLiteral("0"), QStringLiteral("-W"), QStringLiteral("1"),
-             QStringLiteral("-H"), QStringLiteral("100000"), pdf});
+             QStringLiteral("-y"), QStringLiteral("0"), QStringLiteral("-W"), QStringLiteral("1"), QStringLiteral("-H"),
+             QStringLiteral("100000"), pdf});
     p.waitForFinished(60000);
     const QByteArray ppm = p.readAllStandardOutput();
     // P6\n<w> <h>\n255\n then RGB bytes
@@ -130,7 +130,8 @@ std::vector<PdfWord> pdf_words(const QString &pdf, int page)
         const auto m = it.next();
         QString text = m.captured(5);
         text.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-        text.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        text.replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
         words.push_back({text, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
                          m.captured(4).toDouble()});
     }
@@ -139,11 +140,12 @@ std::vector<PdfWord> pdf_words(const QString &pdf, int page)
 
 QString sheet_xml(const QString &path)
 {
-    return run_tool(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral("-c"),
-                     QStringLiteral("import sys, zipfile; "
-                                    "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml').decode())"),
-                     path});
+    return run_tool(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, zipfile; "
+                        "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml').decode())"),
+         path});
 }
 
 Json read_xlsx(const QString &path)
@@ -160,8 +162,12 @@ Json read_xlsx(const QString &path)
                                  {fixture_path(QStringLiteral("exports/dump_xlsx.py")), readable}, &code);
     if (code != 0) {
         QTest::qFail(qPrintable(QStringLiteral("openpyxl no pudo leer ") + path), __FILE__, __LINE__);
-        return Json{{"sheets", Json::array()}, {"cells", Json::object()}, {"merges", Json::array({""})},
-                    {"widths", Json::object()}, {"max_row", 0}, {"max_column", 0}};
+        return Json{{"sheets", Json::array()},
+                    {"cells", Json::object()},
+                    {"merges", Json::array({""})},
+                    {"widths", Json::object()},
+                    {"max_row", 0},
+                    {"max_column", 0}};
     }
     return Json::parse(out.toStdString(), nullptr, false);
 }
@@ -222,10 +228,10 @@ QStringList FileStepLog::steps() const
     std::lock_guard lock(m_mutex);
     QStringList out;
     for (const auto &[step, path] : m_steps) {
-        const char *name = step == FileStep::SyncFile         ? "flush "
-                           : step == FileStep::SyncFileSystem ? "flush file system of "
-                           : step == FileStep::Rename         ? "rename "
-                                                              : "flush folder ";
+        const char *name = step == FileStep::SyncFile ? "flush "
+            : step == FileStep::SyncFileSystem        ? "flush file system of "
+            : step == FileStep::Rename                ? "rename "
+                                                      : "flush folder ";
         out << QLatin1String(name) + QFileInfo(path).fileName();
     }
     return out;
@@ -243,8 +249,7 @@ QString FileStepLog::disk_paid_once(const QStringList &targets) const
     for (const auto &[step, path] : m_steps) {
         const QFileInfo info(path);
         switch (step) {
-        case FileStep::SyncFile:
-            return QStringLiteral("a file flushed on its own: ") + info.fileName();
+        case FileStep::SyncFile: return QStringLiteral("a file flushed on its own: ") + info.fileName();
         case FileStep::SyncFileSystem:
             if (info.absoluteFilePath() != folder)
                 return QStringLiteral("flush for another folder: ") + path;

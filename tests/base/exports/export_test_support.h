@@ -12,7 +12,7 @@
 #include <vector>
 
 // Compares two JSON values by their text (QCOMPARE cannot take Json itself).
-#define JCOMPARE(actual, expected) \
+#define JCOMPARE(actual, expected)                                                                                     \
     QCOMPARE(QString::fromStdString(Json(actual).dump()), QString::fromStdString(Json(expected).dump()))
 
 namespace exports_test {
@@ -35,7 +35,11 @@ QString pdf_pixel(const QString &pdf, int page, double x_mm, double y_mm, int dp
 // Colours (#RRGGBB) of the pixel column at x_mm, top to bottom, of one page.
 QStringList pdf_pixel_column(const QString &pdf, int page, double x_mm, int dpi = 72);
 // Words of one page with their boxes in points (pdftotext -bbox).
-struct PdfWord { QString text; double x_min, y_min, x_max, y_max; };
+struct PdfWord
+{
+    QString text;
+    double x_min, y_min, x_max, y_max;
+};
 std::vector<PdfWord> pdf_words(const QString &pdf, int page);
 
 // The first sheet's XML, straight from the archive.

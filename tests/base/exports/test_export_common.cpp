@@ -57,8 +57,8 @@ void TestExportCommon::specialCutText_data()
     QTest::newRow("id without cut") << QStringLiteral("MEC-03") << QString() << QStringLiteral("[MEC-03] Ver Plano");
     QTest::newRow("id with blank cut") << QStringLiteral("MEC-03") << QStringLiteral("   ")
                                        << QStringLiteral("[MEC-03] Ver Plano");
-    QTest::newRow("id with cut and trailing blank") << QStringLiteral("MEC-03") << QStringLiteral("Rebaje 10x10 ")
-                                                    << QStringLiteral("[MEC-03] Rebaje 10x10");
+    QTest::newRow("id with cut and trailing blank")
+        << QStringLiteral("MEC-03") << QStringLiteral("Rebaje 10x10 ") << QStringLiteral("[MEC-03] Rebaje 10x10");
     QTest::newRow("no id keeps blanks") << QString() << QStringLiteral(" Corte 45 ") << QStringLiteral(" Corte 45 ");
     QTest::newRow("no id, no cut") << QString() << QString() << QString();
 }
@@ -124,10 +124,8 @@ void TestExportCommon::splitOutputPath()
 void TestExportCommon::groupsKeepFirstPieceOrder()
 {
     const PieceDicts pieces = {
-        {{"mat", " Tablero 18mm"}, {"mueble", "Alto"}},
-        {{"mat", "MDF 15mm"}, {"mueble", ""}},
-        {{"mat", "Tablero 18mm "}, {"mueble", " Alto "}},
-        {{"mat", "  "}, {"mueble", "alto"}},
+        {{"mat", " Tablero 18mm"}, {"mueble", "Alto"}},   {{"mat", "MDF 15mm"}, {"mueble", ""}},
+        {{"mat", "Tablero 18mm "}, {"mueble", " Alto "}}, {{"mat", "  "}, {"mueble", "alto"}},
         {{"mat", ""}, {"mueble", "Piezas Sueltas"}},
     };
     const auto by_mat = group_by_material(pieces);
@@ -144,8 +142,8 @@ void TestExportCommon::groupsKeepFirstPieceOrder()
     QCOMPARE(by_module[0].name, QStringLiteral("Alto"));
     QCOMPARE(by_module[0].pieces.size(), size_t(2));
     QCOMPARE(by_module[1].name, QStringLiteral("Piezas Sueltas"));
-    QCOMPARE(by_module[1].pieces.size(), size_t(2));   // the empty module and the literal name
-    QCOMPARE(by_module[2].name, QStringLiteral("alto"));   // letter case makes its own group
+    QCOMPARE(by_module[1].pieces.size(), size_t(2)); // the empty module and the literal name
+    QCOMPARE(by_module[2].name, QStringLiteral("alto")); // letter case makes its own group
 }
 
 void TestExportCommon::outputFileKeepsOldFileOnFailure()
@@ -190,8 +188,8 @@ void TestExportCommon::failureLogHidesAccountName_data()
                                    << QStringLiteral("Error exportando a SketchUp Layout: ");
     QTest::newRow("PDF tables") << QStringLiteral("pdf") << shortLabel
                                 << QStringLiteral("Error construyendo PDF de la tabla de despiece: ");
-    QTest::newRow("PDF with a row taller than a page") << QStringLiteral("pdf") << tallLabel
-                                                       << QStringLiteral("se recortaron: ");
+    QTest::newRow("PDF with a row taller than a page")
+        << QStringLiteral("pdf") << tallLabel << QStringLiteral("se recortaron: ");
 }
 
 // An export into a missing folder of another account: the log names the
@@ -205,12 +203,13 @@ void TestExportCommon::failureLogHidesAccountName()
     const QString account = QStringLiteral("vd-cuenta-de-prueba");
     const QString folder = QStringLiteral("/home/") + account + QStringLiteral("/Obra");
     QVERIFY(!QDir(folder).exists());
-    const PiezaList pieces{std::make_shared<Pieza>(Json{{"mat", "MDF 18mm"}, {"mueble", "Alto"},
-                                                         {"etiq", label.toStdString()}})};
+    const PiezaList pieces{
+        std::make_shared<Pieza>(Json{{"mat", "MDF 18mm"}, {"mueble", "Alto"}, {"etiq", label.toStdString()}})};
     vdlog::Capture log;
     ExportResult result;
     if (export_kind == QStringLiteral("excel"))
-        result = export_to_excel(pieces, folder + QStringLiteral("/Obra.xlsx"), Json::object(), QStringLiteral("netas"));
+        result =
+            export_to_excel(pieces, folder + QStringLiteral("/Obra.xlsx"), Json::object(), QStringLiteral("netas"));
     else if (export_kind == QStringLiteral("layout"))
         result = export_layout_excel(pieces, folder, QStringLiteral("netas"));
     else

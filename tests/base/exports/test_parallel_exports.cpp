@@ -34,8 +34,8 @@ const Json kClient = {{"cliente", "Obra Lima"}, {"fecha", "2024-06-30"}};
 struct Run
 {
     ExportResult result;
-    QStringList log;          // the run's folder written as "<dir>"
-    QStringList files;        // names in the folder, hidden ones included
+    QStringList log; // the run's folder written as "<dir>"
+    QStringList files; // names in the folder, hidden ones included
     int usage_events = 0;
     QString folder;
 };
@@ -50,8 +50,11 @@ Run run_export(const TestEnv &env, const QString &name, int threads, const QStri
     set_export_threads(threads);
     vdlog::Capture log;
     if (kind == QStringLiteral("excel"))
-        run.result = export_to_excel(pieces, run.folder + QStringLiteral("/Obra.xlsx"), kClient, QStringLiteral("netas"),
-                                     [&run](int, int) { ++run.usage_events; return success(); });
+        run.result = export_to_excel(pieces, run.folder + QStringLiteral("/Obra.xlsx"), kClient,
+                                     QStringLiteral("netas"), [&run](int, int) {
+                                         ++run.usage_events;
+                                         return success();
+                                     });
     else if (kind == QStringLiteral("layout"))
         run.result = export_layout_excel(pieces, run.folder, QStringLiteral("netas"));
     else
@@ -116,8 +119,13 @@ PiezaList varied_job()
         const int material = i < 150 ? 0 : 1 + i % 11;
         Json m = {{"mueble", i % 9 ? "Modulo " + std::to_string(i % 9) : " "},
                   {"mat", material == 11 ? "" : "Melamina " + std::to_string(material) + " 18mm"},
-                  {"cant", std::to_string(i % 4 + 1)}, {"l", std::to_string(300 + i)}, {"a", std::to_string(100 + i)},
-                  {"l1", i % 3 ? "PVC Blanco" : ""}, {"l1_esp", 0.45}, {"a2", i % 5 ? "" : "TC-ALU-1"}, {"a2_esp", 2.0},
+                  {"cant", std::to_string(i % 4 + 1)},
+                  {"l", std::to_string(300 + i)},
+                  {"a", std::to_string(100 + i)},
+                  {"l1", i % 3 ? "PVC Blanco" : ""},
+                  {"l1_esp", 0.45},
+                  {"a2", i % 5 ? "" : "TC-ALU-1"},
+                  {"a2_esp", 2.0},
                   {"etiq", i % 17 ? "Lateral " + std::to_string(i) : std::string(300, char('a' + i % 26))},
                   {"corte", i % 13 ? "" : "Rebaje 10x10"}};
         if (i % 7 == 0)
@@ -169,29 +177,33 @@ void TestParallelExports::parallelMatchesOneThread()
     QCOMPARE(many.log, one.log);
     QCOMPARE(many.usage_events, one.usage_events);
     QCOMPARE(one.usage_events, kind == QStringLiteral("excel") ? 1 : 0);
-    QCOMPARE(many.files, one.files);   // no temporary file left either
+    QCOMPARE(many.files, one.files); // no temporary file left either
     QCOMPARE(one.files.size(), one.result.groups.size());
     for (const QString &name : one.files)
         compare_contents(one, many, name);
     if (kind == QStringLiteral("pdf"))
-        QVERIFY(one.log.join(QLatin1Char('\n')).contains(QStringLiteral("se recortaron: <dir>/Despiece - Melamina 7 18mm.pdf")));
+        QVERIFY(one.log.join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("se recortaron: <dir>/Despiece - Melamina 7 18mm.pdf")));
 }
 
 void TestParallelExports::stopsAtFirstFailedFile_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QStringList>("denied");      // files whose write is refused
-    QTest::addColumn<QStringList>("failing");     // files whose write fails otherwise (no space)
-    QTest::addColumn<int>("stopped_at");          // 1-based
-    QTest::addColumn<bool>("refused_value");      // the fifth workbook holds a text too long for a cell
+    QTest::addColumn<QStringList>("denied"); // files whose write is refused
+    QTest::addColumn<QStringList>("failing"); // files whose write fails otherwise (no space)
+    QTest::addColumn<int>("stopped_at"); // 1-based
+    QTest::addColumn<bool>("refused_value"); // the fifth workbook holds a text too long for a cell
     const QStringList none;
-    QTest::newRow("xlsx: third of five denied") << QStringLiteral("excel") << QStringList{QStringLiteral("3")} << none << 3 << false;
-    QTest::newRow("layout: third of five denied") << QStringLiteral("layout") << QStringList{QStringLiteral("3")} << none << 3 << false;
-    QTest::newRow("PDF: third of five denied") << QStringLiteral("pdf") << QStringList{QStringLiteral("3")} << none << 3 << false;
-    QTest::newRow("PDF: second and fourth denied") << QStringLiteral("pdf")
-                                                   << QStringList{QStringLiteral("4"), QStringLiteral("2")} << none << 2 << false;
-    QTest::newRow("PDF: third fails, fourth denied") << QStringLiteral("pdf") << QStringList{QStringLiteral("4")}
-                                                     << QStringList{QStringLiteral("3")} << 3 << false;
+    QTest::newRow("xlsx: third of five denied")
+        << QStringLiteral("excel") << QStringList{QStringLiteral("3")} << none << 3 << false;
+    QTest::newRow("layout: third of five denied")
+        << QStringLiteral("layout") << QStringList{QStringLiteral("3")} << none << 3 << false;
+    QTest::newRow("PDF: third of five denied")
+        << QStringLiteral("pdf") << QStringList{QStringLiteral("3")} << none << 3 << false;
+    QTest::newRow("PDF: second and fourth denied")
+        << QStringLiteral("pdf") << QStringList{QStringLiteral("4"), QStringLiteral("2")} << none << 2 << false;
+    QTest::newRow("PDF: third fails, fourth denied")
+        << QStringLiteral("pdf") << QStringList{QStringLiteral("4")} << QStringList{QStringLiteral("3")} << 3 << false;
     QTest::newRow("xlsx: second denied, fifth refused by the writer")
         << QStringLiteral("excel") << QStringList{QStringLiteral("2")} << none << 2 << true;
     QTest::newRow("layout: fifth refused by the writer") << QStringLiteral("layout") << none << none << 5 << true;
@@ -208,14 +220,16 @@ void TestParallelExports::stopsAtFirstFailedFile()
     QFETCH(int, stopped_at);
     QFETCH(bool, refused_value);
     const QString stem = kind == QStringLiteral("excel") ? QStringLiteral("Obra - M")
-                         : kind == QStringLiteral("layout") ? QStringLiteral("M")
-                                                            : QStringLiteral("Despiece - M");
+        : kind == QStringLiteral("layout")               ? QStringLiteral("M")
+                                                         : QStringLiteral("Despiece - M");
     const QString ext = kind == QStringLiteral("pdf") ? QStringLiteral(".pdf") : QStringLiteral(".xlsx");
     PiezaList job;
     for (int i = 0; i < 205; ++i) {
         // Group 1 is the largest, so its file is the last one done on the pool.
         const int group = i < 200 ? 1 : i - 198;
-        Json m = {{"mat", "M" + std::to_string(group)}, {"mueble", "M" + std::to_string(group)}, {"l", "100"},
+        Json m = {{"mat", "M" + std::to_string(group)},
+                  {"mueble", "M" + std::to_string(group)},
+                  {"l", "100"},
                   {"etiq", "Pieza " + std::to_string(i)}};
         if (refused_value && group == 5)
             m["etiq"] = std::string(40000, 'x');
@@ -253,7 +267,7 @@ void TestParallelExports::stopsAtFirstFailedFile()
         if (is_denial)
             QCOMPARE(run.result.permission_error->path, run.folder + QLatin1Char('/') + stopped);
         QCOMPARE(run.usage_events, 0);
-        QCOMPARE(run.files.size(), 5);   // no temporary file left
+        QCOMPARE(run.files.size(), 5); // no temporary file left
         for (int n = 1; n <= 5; ++n) {
             QFile f(run.folder + QLatin1Char('/') + stem + QString::number(n) + ext);
             QVERIFY(f.open(QIODevice::ReadOnly));
@@ -291,7 +305,9 @@ void TestParallelExports::diskPaidOnceThenOneFolderFlush()
     for (int i = 0; i < 24; ++i)
         job.push_back(std::make_shared<Pieza>(Json{{"mueble", "Modulo " + std::to_string(i % 5 + 1)},
                                                    {"mat", "Melamina " + std::to_string(i % 6 + 1) + " 18mm"},
-                                                   {"cant", "1"}, {"l", "600"}, {"a", "400"}}));
+                                                   {"cant", "1"},
+                                                   {"l", "600"},
+                                                   {"a", "400"}}));
     TestEnv env;
     FileStepLog steps;
     const Run run = run_export(env, QStringLiteral("salida"), threads, kind, job);

@@ -40,18 +40,30 @@ void TestPdfCutList::oneDocumentPerMaterial()
 {
     TestEnv env;
     const PiezaList job = make_pieces({
-        {{"id", 7}, {"mat", " Tablero 18mm"}, {"cant", "3"}, {"l", "720"}, {"a", "560"}, {"l_corte", 716.0},
-         {"a_corte", 556.0}, {"id_mecanizado", "MEC-03"}, {"etiq", "Lateral"}},
+        {{"id", 7},
+         {"mat", " Tablero 18mm"},
+         {"cant", "3"},
+         {"l", "720"},
+         {"a", "560"},
+         {"l_corte", 716.0},
+         {"a_corte", 556.0},
+         {"id_mecanizado", "MEC-03"},
+         {"etiq", "Lateral"}},
         {{"id", 2}, {"mat", "Blanco/Negro 18mm"}, {"cant", "1"}, {"l", "300"}, {"a", "200"}, {"corte", "Corte 45"}},
-        {{"id", 9}, {"mat", "Tablero 18mm"}, {"cant", "2"}, {"l", "500"}, {"a", "100"}, {"corte", "Corte 45"},
+        {{"id", 9},
+         {"mat", "Tablero 18mm"},
+         {"cant", "2"},
+         {"l", "500"},
+         {"a", "100"},
+         {"corte", "Corte 45"},
          {"id_mecanizado", "MEC-04"}},
         {{"id", 1}, {"mat", " "}, {"cant", "1"}, {"l", "10"}, {"a", "10"}},
     });
     const ExportResult result = export_table_pdf(job, env.root(), kClient, QStringLiteral("netas"));
     QVERIFY(result.success);
     QCOMPARE(result.groups, texts({"Tablero 18mm", "Blanco/Negro 18mm", "Sin Material"}));
-    QCOMPARE(files_in(env.root()), texts({"Despiece - BlancoNegro 18mm.pdf", "Despiece - Sin Material.pdf",
-                                                "Despiece - Tablero 18mm.pdf"}));
+    QCOMPARE(files_in(env.root()),
+             texts({"Despiece - BlancoNegro 18mm.pdf", "Despiece - Sin Material.pdf", "Despiece - Tablero 18mm.pdf"}));
     const QString tablero = pdf_text(env.file(QStringLiteral("Despiece - Tablero 18mm.pdf")));
     QVERIFY(tablero.contains(QStringLiteral("Material: Tablero 18mm")));
     QVERIFY(tablero.contains(QStringLiteral("[MEC-03] Ver Plano")));
@@ -114,7 +126,8 @@ void TestPdfCutList::missingFolderIsLoggedTwice()
     TestEnv env;
     vdlog::Capture log;
     const PiezaList job = make_pieces({{{"mat", "M"}}});
-    const ExportResult result = export_table_pdf(job, env.file(QStringLiteral("falta")), kClient, QStringLiteral("netas"));
+    const ExportResult result =
+        export_table_pdf(job, env.file(QStringLiteral("falta")), kClient, QStringLiteral("netas"));
     QVERIFY(!result.success && !result.denied() && result.groups.isEmpty());
     QVERIFY(log.contains(QStringLiteral("ERROR - Error construyendo PDF de la tabla de despiece: ")));
     QVERIFY(log.contains(QStringLiteral("ERROR - Error exportando a PDF: ")));

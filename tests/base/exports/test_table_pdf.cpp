@@ -20,10 +20,23 @@ namespace {
 
 Json fila(Json cant, const std::string &etiq = "", const std::string &corte = "")
 {
-    return Json{{"mat", "Melamina 18mm"}, {"cant", std::move(cant)}, {"largo", 600}, {"ancho", 400},
-                {"veta", "LARGO"}, {"l1", "PVC1"}, {"l2", ""}, {"a1", "PVC2"}, {"a2", ""},
-                {"bl", ""}, {"bc", ""}, {"rl", ""}, {"rd", ""}, {"rp", ""}, {"re", ""},
-                {"corte", corte}, {"etiq", etiq}};
+    return Json{{"mat", "Melamina 18mm"},
+                {"cant", std::move(cant)},
+                {"largo", 600},
+                {"ancho", 400},
+                {"veta", "LARGO"},
+                {"l1", "PVC1"},
+                {"l2", ""},
+                {"a1", "PVC2"},
+                {"a2", ""},
+                {"bl", ""},
+                {"bc", ""},
+                {"rl", ""},
+                {"rd", ""},
+                {"rp", ""},
+                {"re", ""},
+                {"corte", corte},
+                {"etiq", etiq}};
 }
 
 std::vector<Json> filas(int n)
@@ -36,7 +49,8 @@ std::vector<Json> filas(int n)
 
 const Json kClient = {{"cliente", "Juan Pérez"}, {"fecha", "2024-05-01"}};
 
-QString write_pdf(const TestEnv &env, const std::vector<Json> &rows, const QString &material = QStringLiteral("Melamina 18mm"),
+QString write_pdf(const TestEnv &env, const std::vector<Json> &rows,
+                  const QString &material = QStringLiteral("Melamina 18mm"),
                   const QString &mode = QStringLiteral("netas"), const Json &client = kClient)
 {
     const QString path = env.file(QStringLiteral("Despiece - prueba.pdf"));
@@ -66,12 +80,19 @@ namespace {
 
 // The plain columns that a name test fills: key, left and right edge in mm
 // from the page's left edge (the table starts at the 14 mm margin).
-struct PlainColumn { const char *key; double left_mm, right_mm; };
-const PlainColumn kNameColumns[] = {{"veta", 55, 69}, {"l1", 69, 79}, {"l2", 79, 89},
+struct PlainColumn
+{
+    const char *key;
+    double left_mm, right_mm;
+};
+const PlainColumn kNameColumns[] = {{"veta", 55, 69}, {"l1", 69, 79},  {"l2", 79, 89},
                                     {"a1", 89, 99},   {"a2", 99, 109}, {"rd", 136, 145}};
 constexpr double kEtiquetaLeftMm = 203;
 
-double mm_pt(double mm) { return mm * 72 / 25.4; }
+double mm_pt(double mm)
+{
+    return mm * 72 / 25.4;
+}
 
 // Where rows begin, in points from the page top: the end of the header
 // (green) and the start of the second data row (beige), read down a pixel
@@ -163,7 +184,8 @@ void TestTablePdf::singlePageDocument()
     QCOMPARE(pdf_pages(path), 1);
     // A4 landscape: 297 x 210 mm is 841.9 x 595.3 pt.
     const QStringList size = pdf_page_size(path).split(QLatin1Char(' '));
-    QVERIFY2(size.size() >= 3 && std::abs(size[0].toDouble() - 841.9) < 0.6 && std::abs(size[2].toDouble() - 595.3) < 0.6,
+    QVERIFY2(size.size() >= 3 && std::abs(size[0].toDouble() - 841.9) < 0.6
+                 && std::abs(size[2].toDouble() - 595.3) < 0.6,
              qPrintable(pdf_page_size(path)));
 
     const QString text = pdf_text(path);
@@ -263,7 +285,7 @@ void TestTablePdf::bandingByAbsoluteRow()
             runs.removeFirst();
         runs.removeFirst();
         if (!runs.isEmpty() && runs.back() == QStringLiteral("white"))
-            runs.removeLast();   // the page below the table (or a last white row, counted below)
+            runs.removeLast(); // the page below the table (or a last white row, counted below)
         return runs;
     };
     const QStringList rows1 = table_part(page1);
@@ -299,13 +321,13 @@ void TestTablePdf::longLabelWraps()
             label_lines.insert(std::round(w.y_min));
             label_bottom = std::max(label_bottom, w.y_max);
             QVERIFY2(w.x_max <= right_margin, qPrintable(w.text));
-            QVERIFY(w.x_min >= (297 - 14 - 80) * 72 / 25.4);   // inside the ETIQUETA column
+            QVERIFY(w.x_min >= (297 - 14 - 80) * 72 / 25.4); // inside the ETIQUETA column
         }
         if (w.text == QStringLiteral("siguiente"))
             next_top = w.y_min;
     }
     QVERIFY2(label_lines.size() >= 3, "the long label wraps onto several lines");
-    QVERIFY(next_top > label_bottom);   // the row grew: the next row starts below it
+    QVERIFY(next_top > label_bottom); // the row grew: the next row starts below it
     // The long band code of the first row: whole, over several lines of its column.
     const auto [row_top, row_bottom] = first_row_bounds(path);
     const auto band = words_in(words, mm_pt(69), mm_pt(79), row_top, row_bottom);
@@ -316,8 +338,8 @@ void TestTablePdf::longLabelWraps()
 void TestTablePdf::plainCellsKeepWholeNames_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<double>("size");    // the face in a band column; -1: between 5 and 7 pt
-    QTest::addColumn<int>("lines");      // lines in a band column; 0: more than one
+    QTest::addColumn<double>("size"); // the face in a band column; -1: between 5 and 7 pt
+    QTest::addColumn<int>("lines"); // lines in a band column; 0: more than one
     QTest::newRow("short") << QStringLiteral("P1") << 7.0 << 1;
     QTest::newRow("fits the column, not the padding") << QStringLiteral("PVC2") << 7.0 << 1;
     QTest::newRow("one word, drawn smaller") << QStringLiteral("TC-ALU-1") << -1.0 << 1;
@@ -358,16 +380,22 @@ void TestTablePdf::plainCellsKeepWholeNames()
     for (const PlainColumn &column : kNameColumns) {
         const double left = mm_pt(column.left_mm), right = mm_pt(column.right_mm);
         const std::vector<PdfWord> cell = words_in(words, left - 3, right + 3, row_top - 3, row_bottom + 3);
-        const QString where = QStringLiteral("%1: %2").arg(QLatin1String(column.key), joined(cell, QStringLiteral("|")));
+        const QString where =
+            QStringLiteral("%1: %2").arg(QLatin1String(column.key), joined(cell, QStringLiteral("|")));
         for (const PdfWord &w : cell) {
             QVERIFY2(w.x_min >= left + 0.25 && w.x_max <= right - 0.25 && w.y_min >= row_top && w.y_max <= row_bottom,
-                     qPrintable(where + QStringLiteral(" / %1 at %2-%3, %4-%5").arg(w.text).arg(w.x_min).arg(w.x_max)
-                                    .arg(w.y_min).arg(w.y_max)));
+                     qPrintable(where
+                                + QStringLiteral(" / %1 at %2-%3, %4-%5")
+                                      .arg(w.text)
+                                      .arg(w.x_min)
+                                      .arg(w.x_max)
+                                      .arg(w.y_min)
+                                      .arg(w.y_max)));
         }
         QVERIFY2(!joined(cell, QString()).contains(QStringLiteral("…")), qPrintable(where));
         QCOMPARE(joined(cell, QString()), without_blanks);
         if (!broken)
-            QCOMPARE(joined(cell, QStringLiteral(" ")), name);   // wrapped at blanks only
+            QCOMPARE(joined(cell, QStringLiteral(" ")), name); // wrapped at blanks only
         if (QByteArray(column.key) != "l1")
             continue;
         if (lines > 0)
@@ -379,16 +407,18 @@ void TestTablePdf::plainCellsKeepWholeNames()
             // Pieces of a word: the text box is 1.117 times the size (Liberation Sans).
             face = (cell.front().y_max - cell.front().y_min) / 1.117;
         } else {
-            const PdfWord &longest = *std::max_element(cell.begin(), cell.end(), [](const PdfWord &a, const PdfWord &b) {
-                return a.x_max - a.x_min < b.x_max - b.x_min;
-            });
+            const PdfWord &longest =
+                *std::max_element(cell.begin(), cell.end(), [](const PdfWord &a, const PdfWord &b) {
+                    return a.x_max - a.x_min < b.x_max - b.x_min;
+                });
             for (const PdfWord &w : label) {
                 if (w.text == longest.text)
                     face = 7 * (longest.x_max - longest.x_min) / (w.x_max - w.x_min);
             }
         }
         if (size > 0)
-            QVERIFY2(std::abs(face - size) < (broken ? 0.15 : 0.04), qPrintable(where + QStringLiteral(" at %1 pt").arg(face)));
+            QVERIFY2(std::abs(face - size) < (broken ? 0.15 : 0.04),
+                     qPrintable(where + QStringLiteral(" at %1 pt").arg(face)));
         else
             QVERIFY2(face > 5.05 && face < 6.95, qPrintable(where + QStringLiteral(" at %1 pt").arg(face)));
     }
@@ -421,7 +451,7 @@ void TestTablePdf::wrappedRowsBreakBetweenPages()
     for (int page = 1; page <= pages; ++page) {
         const std::vector<PdfWord> words = pdf_words(path, page);
         int labels = 0;
-        double header_top = 0;   // below the "ENCHAPE" group title
+        double header_top = 0; // below the "ENCHAPE" group title
         for (const PdfWord &w : words) {
             if (w.text == QStringLiteral("Pieza"))
                 ++labels;
@@ -529,9 +559,9 @@ void TestTablePdf::tooTallRowIsClipped()
 void TestTablePdf::textsPrintAsTyped()
 {
     TestEnv env;
-    const QString path = write_pdf(env, {fila(1, "Puerta <izq>", "Rebaje & <b>canto</b>")},
-                                   QStringLiteral("Cocina & Baño"), QStringLiteral("netas"),
-                                   Json{{"cliente", "Pérez & Hijos <SA>"}, {"fecha", "1/2/24"}});
+    const QString path =
+        write_pdf(env, {fila(1, "Puerta <izq>", "Rebaje & <b>canto</b>")}, QStringLiteral("Cocina & Baño"),
+                  QStringLiteral("netas"), Json{{"cliente", "Pérez & Hijos <SA>"}, {"fecha", "1/2/24"}});
     QVERIFY(!path.isEmpty());
     const QString text = pdf_text(path);
     QVERIFY(text.contains(QStringLiteral("Material: Cocina & Baño")));
@@ -552,7 +582,8 @@ void TestTablePdf::deniedWriteKeepsOldFile()
     }
     vdlog::Capture log;
     set_write_fault_injector([](const QString &) { return EACCES; });
-    const WriteOutcome out = generar_pdf_despiece(path, kClient, QStringLiteral("M"), filas(2), QStringLiteral("netas"));
+    const WriteOutcome out =
+        generar_pdf_despiece(path, kClient, QStringLiteral("M"), filas(2), QStringLiteral("netas"));
     set_write_fault_injector({});
     QVERIFY(out.denied());
     QCOMPARE(out.error, QStringLiteral("Cierre el archivo PDF antes de intentar exportarlo nuevamente."));

@@ -38,21 +38,46 @@ Json piece(const std::string &mat, Json extra = Json::object())
     return p;
 }
 
-const Json kClient = {{"cliente", "Juan Pérez"}, {"fecha", "2024-05-01"}, {"celular", "999 888 777"},
-                      {"direccion", "Av. Sol 123"}, {"correo", "juan@example.com"}};
+const Json kClient = {{"cliente", "Juan Pérez"},
+                      {"fecha", "2024-05-01"},
+                      {"celular", "999 888 777"},
+                      {"direccion", "Av. Sol 123"},
+                      {"correo", "juan@example.com"}};
 
 // The fixture job: three materials (one of them in two spellings) and a blank one.
 PiezaList fixture_job()
 {
     return make_pieces({
-        piece("Melamina Blanca 18mm", {{"cant", "2"}, {"l", "720"}, {"a", "560"}, {"v", "LARGO"},
-                                       {"l1", "PVC1"}, {"l1_esp", 2.0}, {"a1", "PVC045"}, {"a1_esp", 0.45},
-                                       {"l_corte", 716.0}, {"a_corte", 558.0}, {"bl", "L1"}, {"bc", "2"},
-                                       {"rl", "L2"}, {"rd", "18"}, {"rp", "8"}, {"re", "4"},
-                                       {"etiq", "Lateral izq"}, {"id_mecanizado", "MEC-03"}, {"corte", ""}}),
+        piece("Melamina Blanca 18mm",
+              {{"cant", "2"},
+               {"l", "720"},
+               {"a", "560"},
+               {"v", "LARGO"},
+               {"l1", "PVC1"},
+               {"l1_esp", 2.0},
+               {"a1", "PVC045"},
+               {"a1_esp", 0.45},
+               {"l_corte", 716.0},
+               {"a_corte", 558.0},
+               {"bl", "L1"},
+               {"bc", "2"},
+               {"rl", "L2"},
+               {"rd", "18"},
+               {"rp", "8"},
+               {"re", "4"},
+               {"etiq", "Lateral izq"},
+               {"id_mecanizado", "MEC-03"},
+               {"corte", ""}}),
         piece("MDF 15mm", {{"l1", "PVC1"}, {"l1_esp", 1.0}, {"corte", "Rebaje 10x10 "}}),
-        piece("Melamina Blanca 18mm", {{"cant", "12,5"}, {"l", "300"}, {"l2", "PVC1"}, {"l2_esp", 1.0},
-                                       {"a2", "-"}, {"l1", "0"}, {"a1", "None"}, {"corte", " Corte 45 "}}),
+        piece("Melamina Blanca 18mm",
+              {{"cant", "12,5"},
+               {"l", "300"},
+               {"l2", "PVC1"},
+               {"l2_esp", 1.0},
+               {"a2", "-"},
+               {"l1", "0"},
+               {"a1", "None"},
+               {"corte", " Corte 45 "}}),
         piece(" Roble/Nogal 18mm "),
         piece("Roble/Nogal 18mm"),
         piece("   "),
@@ -88,11 +113,13 @@ void TestXlsxCutList::writesOneWorkbookPerMaterial()
     const ExportResult result = export_to_excel(fixture_job(), chosen, kClient, QStringLiteral("netas"));
     QVERIFY(result.success);
     QVERIFY(!result.denied());
-    QCOMPARE(result.groups, (QStringList{QStringLiteral("Melamina Blanca 18mm"), QStringLiteral("MDF 15mm"),
-                                         QStringLiteral("Roble/Nogal 18mm"), QStringLiteral("Sin Material")}));
+    QCOMPARE(result.groups,
+             (QStringList{QStringLiteral("Melamina Blanca 18mm"), QStringLiteral("MDF 15mm"),
+                          QStringLiteral("Roble/Nogal 18mm"), QStringLiteral("Sin Material")}));
     QStringList files = QDir(env.root()).entryList(QDir::Files | QDir::Hidden);
-    QCOMPARE(files, (QStringList{QStringLiteral("Obra - MDF 15mm.xlsx"), QStringLiteral("Obra - Melamina Blanca 18mm.xlsx"),
-                                 QStringLiteral("Obra - RobleNogal 18mm.xlsx"), QStringLiteral("Obra - Sin Material.xlsx")}));
+    QCOMPARE(files,
+             (QStringList{QStringLiteral("Obra - MDF 15mm.xlsx"), QStringLiteral("Obra - Melamina Blanca 18mm.xlsx"),
+                          QStringLiteral("Obra - RobleNogal 18mm.xlsx"), QStringLiteral("Obra - Sin Material.xlsx")}));
 
     const Json book = read_xlsx(env.file(QStringLiteral("Obra - Melamina Blanca 18mm.xlsx")));
     JCOMPARE(book["sheets"], Json::array({"LISTA FINAL"}));
@@ -102,9 +129,12 @@ void TestXlsxCutList::writesOneWorkbookPerMaterial()
     JCOMPARE(cell(book, "C1")["bold"], Json(true));
     JCOMPARE(cell(book, "C1")["color"], Json("515150"));
     const std::pair<const char *, const char *> block[] = {
-        {"A8", "Nombre del Cliente:"}, {"B8", "Juan Pérez"}, {"F8", "LEYENDA DE ENCHAPES:"}, {"J8", "Fecha:"},
-        {"L8", "2024-05-01"}, {"P8", "Celular:"}, {"Q8", "999 888 777"}, {"A11", "Direccion:"},
-        {"B11", "Av. Sol 123"}, {"J11", "Correo Electronico:"}, {"L11", "juan@example.com"}};
+        {"A8", "Nombre del Cliente:"},  {"B8", "Juan Pérez"},
+        {"F8", "LEYENDA DE ENCHAPES:"}, {"J8", "Fecha:"},
+        {"L8", "2024-05-01"},           {"P8", "Celular:"},
+        {"Q8", "999 888 777"},          {"A11", "Direccion:"},
+        {"B11", "Av. Sol 123"},         {"J11", "Correo Electronico:"},
+        {"L11", "juan@example.com"}};
     for (const auto &[ref, text] : block) {
         JCOMPARE(cell(book, ref)["v"], Json(text));
         JCOMPARE(cell(book, ref)["t"], Json("s"));
@@ -126,8 +156,8 @@ void TestXlsxCutList::writesOneWorkbookPerMaterial()
     QCOMPARE(above, 1 + 11 + 4);
     // Grouped header.
     JCOMPARE(book["merges"], Json::array({"A13:E13", "F13:I13", "J13:K13", "L13:O13", "P13:P14", "Q13:Q14"}));
-    const std::pair<const char *, const char *> top[] = {{"A13", "DIMENSIONES"}, {"F13", "ENCHAPE"},
-                                                         {"J13", "BISAGRADO"}, {"L13", "RANURAS"},
+    const std::pair<const char *, const char *> top[] = {{"A13", "DIMENSIONES"},    {"F13", "ENCHAPE"},
+                                                         {"J13", "BISAGRADO"},      {"L13", "RANURAS"},
                                                          {"P13", "CORTE ESPECIAL"}, {"Q13", "ETIQUETA"}};
     for (const auto &[ref, text] : top) {
         JCOMPARE(cell(book, ref)["v"], Json(text));
@@ -136,8 +166,21 @@ void TestXlsxCutList::writesOneWorkbookPerMaterial()
         JCOMPARE(cell(book, ref)["h"], Json("center"));
         JCOMPARE(cell(book, ref)["border"], Json(true));
     }
-    const char *labels[] = {"Material y Espesor", "Cant", "Largo", "Ancho", "Veta", "L1", "L2", "A1",
-                            "A2", "Lado", "Cant", "LADO", "DIST", "PROF", "ES"};
+    const char *labels[] = {"Material y Espesor",
+                            "Cant",
+                            "Largo",
+                            "Ancho",
+                            "Veta",
+                            "L1",
+                            "L2",
+                            "A1",
+                            "A2",
+                            "Lado",
+                            "Cant",
+                            "LADO",
+                            "DIST",
+                            "PROF",
+                            "ES"};
     for (int c = 0; c < 15; ++c) {
         const std::string ref = std::string(1, char('A' + c)) + "14";
         JCOMPARE(cell(book, ref.c_str())["v"], Json(labels[c]));
@@ -146,8 +189,23 @@ void TestXlsxCutList::writesOneWorkbookPerMaterial()
     }
     QVERIFY(cell(book, "P14")["v"].is_null());
     // Piece rows: numbers are numbers, texts are texts, every cell formatted.
-    const Json row15[] = {"Melamina Blanca 18mm", 2, 716, 558, "LARGO", "PVC1", nullptr, "PVC045", nullptr,
-                          "L1", 2, "L2", 18, 8, 4, "[MEC-03] Ver Plano", "Lateral izq"};
+    const Json row15[] = {"Melamina Blanca 18mm",
+                          2,
+                          716,
+                          558,
+                          "LARGO",
+                          "PVC1",
+                          nullptr,
+                          "PVC045",
+                          nullptr,
+                          "L1",
+                          2,
+                          "L2",
+                          18,
+                          8,
+                          4,
+                          "[MEC-03] Ver Plano",
+                          "Lateral izq"};
     for (int c = 0; c < 17; ++c) {
         const std::string ref = std::string(1, char('A' + c)) + "15";
         const Json got = cell(book, ref.c_str());
@@ -170,14 +228,14 @@ void TestXlsxCutList::writesOneWorkbookPerMaterial()
     JCOMPARE(cell(book, "H16")["v"], Json("None"));
     JCOMPARE(book["max_row"], Json(16));
     // Widths: label + 4, longest value + 4, clamped to 6..60.
-    QVERIFY(width_is(book, "A", 24));   // "Melamina Blanca 18mm" (20) + 4
+    QVERIFY(width_is(book, "A", 24)); // "Melamina Blanca 18mm" (20) + 4
     QVERIFY(width_is(book, "B", 8));
     QVERIFY(width_is(book, "C", 9));
-    QVERIFY(width_is(book, "F", 8));    // "PVC1" + 4
-    QVERIFY(width_is(book, "H", 10));   // "PVC045" + 4
+    QVERIFY(width_is(book, "F", 8)); // "PVC1" + 4
+    QVERIFY(width_is(book, "H", 10)); // "PVC045" + 4
     QVERIFY(width_is(book, "I", 6));
     QVERIFY(width_is(book, "O", 6));
-    QVERIFY(width_is(book, "P", 22));   // "[MEC-03] Ver Plano" (18) + 4
+    QVERIFY(width_is(book, "P", 22)); // "[MEC-03] Ver Plano" (18) + 4
     QVERIFY(width_is(book, "Q", 15));
 
     // Another material's workbook lists only its own bands and its own rows.
@@ -186,7 +244,7 @@ void TestXlsxCutList::writesOneWorkbookPerMaterial()
     JCOMPARE(cell(mdf, "G9")["v"], Json("1.0 mm"));
     QVERIFY(cell(mdf, "F10").is_null());
     JCOMPARE(cell(mdf, "P15")["v"], Json("Rebaje 10x10 "));
-    QVERIFY(width_is(mdf, "A", 22));   // at least the label's 18 + 4
+    QVERIFY(width_is(mdf, "A", 22)); // at least the label's 18 + 4
     QVERIFY(width_is(mdf, "P", 17));
 
     // One group for both spellings; column A keeps each piece's own text.
@@ -213,7 +271,8 @@ void TestXlsxCutList::modeSelectsSizes()
     QFETCH(int, largo);
     QFETCH(int, ancho);
     TestEnv env;
-    const PiezaList job = make_pieces({piece("M", {{"l", "720"}, {"a", "560"}, {"l_corte", 716.0}, {"a_corte", 558.0}})});
+    const PiezaList job =
+        make_pieces({piece("M", {{"l", "720"}, {"a", "560"}, {"l_corte", 716.0}, {"a_corte", 558.0}})});
     QVERIFY(export_to_excel(job, env.file(QStringLiteral("o.xlsx")), kClient, mode).success);
     const Json book = read_xlsx(env.file(QStringLiteral("o - M.xlsx")));
     JCOMPARE(cell(book, "C15")["v"], Json(largo));
@@ -225,8 +284,9 @@ void TestXlsxCutList::emptyClientValuesLeaveNoCell()
 {
     TestEnv env;
     const PiezaList job = make_pieces({piece("M")});
-    QVERIFY(export_to_excel(job, env.file(QStringLiteral("o")), Json{{"cliente", ""}}, QStringLiteral("netas")).success);
-    QVERIFY(QFile::exists(env.file(QStringLiteral("o - M"))));   // no extension chosen, none given
+    QVERIFY(
+        export_to_excel(job, env.file(QStringLiteral("o")), Json{{"cliente", ""}}, QStringLiteral("netas")).success);
+    QVERIFY(QFile::exists(env.file(QStringLiteral("o - M")))); // no extension chosen, none given
     const Json book = read_xlsx(env.file(QStringLiteral("o - M")));
     JCOMPARE(cell(book, "A8")["v"], Json("Nombre del Cliente:"));
     for (const char *ref : {"B8", "L8", "Q8", "B11", "L11"})
@@ -282,10 +342,12 @@ void TestXlsxCutList::equalSafeNamesGetNumbers()
 {
     TestEnv env;
     const PiezaList job = make_pieces({piece("Roble/Nogal"), piece("RobleNogal"), piece("roblenogal"), piece("///")});
-    const ExportResult result = export_to_excel(job, env.file(QStringLiteral("Obra.xlsx")), kClient, QStringLiteral("netas"));
+    const ExportResult result =
+        export_to_excel(job, env.file(QStringLiteral("Obra.xlsx")), kClient, QStringLiteral("netas"));
     QVERIFY(result.success);
-    QCOMPARE(result.groups, (QStringList{QStringLiteral("Roble/Nogal"), QStringLiteral("RobleNogal"),
-                                         QStringLiteral("roblenogal"), QStringLiteral("///")}));
+    QCOMPARE(result.groups,
+             (QStringList{QStringLiteral("Roble/Nogal"), QStringLiteral("RobleNogal"), QStringLiteral("roblenogal"),
+                          QStringLiteral("///")}));
     JCOMPARE(cell(read_xlsx(env.file(QStringLiteral("Obra - RobleNogal.xlsx"))), "A15")["v"], Json("Roble/Nogal"));
     JCOMPARE(cell(read_xlsx(env.file(QStringLiteral("Obra - RobleNogal (2).xlsx"))), "A15")["v"], Json("RobleNogal"));
     JCOMPARE(cell(read_xlsx(env.file(QStringLiteral("Obra - roblenogal (3).xlsx"))), "A15")["v"], Json("roblenogal"));
@@ -300,7 +362,8 @@ void TestXlsxCutList::usageEventAfterSuccess()
         calls.emplace_back(piezas, uso_cnc);
         return success();
     };
-    QVERIFY(export_to_excel(PiezaList{}, env.file(QStringLiteral("o.xlsx")), kClient, QStringLiteral("netas"), hook).success);
+    QVERIFY(export_to_excel(PiezaList{}, env.file(QStringLiteral("o.xlsx")), kClient, QStringLiteral("netas"), hook)
+                .success);
     QCOMPARE(calls, (std::vector<std::pair<int, int>>{{0, 0}}));
     QVERIFY(QDir(env.root()).entryList(QDir::Files).isEmpty());
 
@@ -312,12 +375,14 @@ void TestXlsxCutList::usageEventAfterSuccess()
     // A failing queue is logged and the export still succeeds.
     vdlog::Capture log;
     auto failing = [](int, int) -> VoidResult { return VoidResult::failure(QStringLiteral("ajustes bloqueados")); };
-    const ExportResult result = export_to_excel(job, env.file(QStringLiteral("o.xlsx")), kClient, QStringLiteral("netas"), failing);
+    const ExportResult result =
+        export_to_excel(job, env.file(QStringLiteral("o.xlsx")), kClient, QStringLiteral("netas"), failing);
     QVERIFY(result.success);
     QCOMPARE(result.groups.size(), 2);
     QVERIFY(log.contains(QStringLiteral("ajustes bloqueados")));
     auto throwing = [](int, int) -> VoidResult { throw std::runtime_error("sin disco"); };
-    QVERIFY(export_to_excel(job, env.file(QStringLiteral("o.xlsx")), kClient, QStringLiteral("netas"), throwing).success);
+    QVERIFY(
+        export_to_excel(job, env.file(QStringLiteral("o.xlsx")), kClient, QStringLiteral("netas"), throwing).success);
     QVERIFY(log.contains(QStringLiteral("sin disco")));
 }
 
@@ -330,7 +395,8 @@ void TestXlsxCutList::usageEventReachesTheQueue()
     PiezaList job = make_pieces({piece("A"), piece("B")});
     job[1]->enriquecida_con_cix = true;
     QVERIFY(export_to_excel(job, env.file(QStringLiteral("o.xlsx")), kClient, QStringLiteral("netas"),
-                            excel_usage_hook(reporter)).success);
+                            excel_usage_hook(reporter))
+                .success);
     QTRY_VERIFY(UsageReporter::idle());
     const Json queue = load_local_data().value("telemetry_queue", Json::array());
     QCOMPARE(int(queue.size()), 1);
@@ -353,17 +419,22 @@ void TestXlsxCutList::deniedWriteReachesCaller()
     }
     int usage_calls = 0;
     vdlog::Capture log;
-    set_write_fault_injector([](const QString &target) { return target.endsWith(QStringLiteral("M3.xlsx")) ? EACCES : 0; });
-    const ExportResult result = export_to_excel(job, env.file(QStringLiteral("o.xlsx")), kClient, QStringLiteral("netas"),
-                                                [&](int, int) { ++usage_calls; return success(); });
+    set_write_fault_injector(
+        [](const QString &target) { return target.endsWith(QStringLiteral("M3.xlsx")) ? EACCES : 0; });
+    const ExportResult result =
+        export_to_excel(job, env.file(QStringLiteral("o.xlsx")), kClient, QStringLiteral("netas"), [&](int, int) {
+            ++usage_calls;
+            return success();
+        });
     set_write_fault_injector({});
     QVERIFY(result.denied());
     QVERIFY(!result.success);
     QCOMPARE(result.permission_error->path, third);
     QCOMPARE(usage_calls, 0);
     QVERIFY(log.lines().isEmpty());
-    QCOMPARE(QDir(env.root()).entryList(QDir::Files | QDir::Hidden),
-             (QStringList{QStringLiteral("o - M1.xlsx"), QStringLiteral("o - M2.xlsx"), QStringLiteral("o - M3.xlsx")}));
+    QCOMPARE(
+        QDir(env.root()).entryList(QDir::Files | QDir::Hidden),
+        (QStringList{QStringLiteral("o - M1.xlsx"), QStringLiteral("o - M2.xlsx"), QStringLiteral("o - M3.xlsx")}));
     QFile f(third);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("libro abierto en Excel"));
@@ -375,17 +446,20 @@ void TestXlsxCutList::otherFailuresAreLogged()
     vdlog::Capture log;
     // A folder that does not exist.
     const PiezaList job = make_pieces({piece("M1")});
-    ExportResult result = export_to_excel(job, env.file(QStringLiteral("falta/o.xlsx")), kClient, QStringLiteral("netas"));
+    ExportResult result =
+        export_to_excel(job, env.file(QStringLiteral("falta/o.xlsx")), kClient, QStringLiteral("netas"));
     QVERIFY(!result.success && !result.denied() && result.groups.isEmpty());
     QVERIFY(log.contains(QStringLiteral("ERROR - Error exportando a Excel múltiple: ")));
 
     // A value the writer refuses (a text longer than a cell may hold) in the third workbook.
     log.clear();
     int usage_calls = 0;
-    const PiezaList big = make_pieces({piece("M1"), piece("M2"), piece("M3", {{"etiq", std::string(40000, 'x')}}),
-                                       piece("M4")});
-    result = export_to_excel(big, env.file(QStringLiteral("o.xlsx")), kClient, QStringLiteral("netas"),
-                             [&](int, int) { ++usage_calls; return success(); });
+    const PiezaList big =
+        make_pieces({piece("M1"), piece("M2"), piece("M3", {{"etiq", std::string(40000, 'x')}}), piece("M4")});
+    result = export_to_excel(big, env.file(QStringLiteral("o.xlsx")), kClient, QStringLiteral("netas"), [&](int, int) {
+        ++usage_calls;
+        return success();
+    });
     QVERIFY(!result.success && !result.denied() && result.groups.isEmpty());
     QVERIFY(log.contains(QStringLiteral("Error exportando a Excel múltiple: ")));
     QCOMPARE(usage_calls, 0);

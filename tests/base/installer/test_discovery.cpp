@@ -50,15 +50,15 @@ void TestDiscovery::installed_versions_data()
     QTest::addColumn<QString>("error");
 
     QTest::newRow("no key") << QStringList() << QString() << QStringList() << QString();
-    QTest::newRow("8 only") << QStringList{"Software\\Boole & Partners\\PolyBoard 8"} << QString()
-                            << QStringList{"8"} << QString();
+    QTest::newRow("8 only") << QStringList{"Software\\Boole & Partners\\PolyBoard 8"} << QString() << QStringList{"8"}
+                            << QString();
     QTest::newRow("both, 7 first") << QStringList{"Software\\Boole & Partners\\PolyBoard 8",
                                                   "Software\\Boole & Partners\\PolyBoard 7"}
                                    << QString() << QStringList{"7", "8"} << QString();
-    QTest::newRow("key in another case") << QStringList{"software\\boole & partners\\polyboard 7\\Folders"}
-                                         << QString() << QStringList{"7"} << QString();
-    QTest::newRow("PolyBoard 80 is not 8") << QStringList{"Software\\Boole & Partners\\PolyBoard 80"} << QString()
-                                           << QStringList() << QString();
+    QTest::newRow("key in another case") << QStringList{"software\\boole & partners\\polyboard 7\\Folders"} << QString()
+                                         << QStringList{"7"} << QString();
+    QTest::newRow("PolyBoard 80 is not 8")
+        << QStringList{"Software\\Boole & Partners\\PolyBoard 80"} << QString() << QStringList() << QString();
     QTest::newRow("a key that cannot be opened")
         << QStringList{"Software\\Boole & Partners\\PolyBoard 8"} << QStringLiteral("8") << QStringList()
         << QStringLiteral("Acceso denegado.");
@@ -88,17 +88,26 @@ void TestDiscovery::library_parent_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("parent");
 
-    QTest::newRow("trailing separator, mixed case")
-        << "C:\\Users\\Public\\Documents\\Polyboard 7\\Methods\\" << "C:\\Users\\Public\\Documents\\Polyboard 7";
-    QTest::newRow("materials folder") << "D:\\PB\\Materials" << "D:\\PB";
-    QTest::newRow("hint in a parent") << "E:\\methods_backup\\lib" << "E:\\methods_backup";
-    QTest::newRow("drive root keeps its separator") << "C:\\methods" << "C:\\";
-    QTest::newRow("forward slashes, dots, doubled separators") << "C:/PB//Lib/./x/../Methods" << "C:\\PB\\Lib";
-    QTest::newRow("dot-dot stops at the root") << "C:\\..\\..\\Methods" << "C:\\";
-    QTest::newRow("network share") << "\\\\server\\share\\PB\\Methods" << "\\\\server\\share\\PB";
-    QTest::newRow("this system's path") << "/srv/pb/PB8/Methods/" << "/srv/pb/PB8";
-    QTest::newRow("this system's root") << "/methods" << "/";
-    QTest::newRow("this system's dot-dot") << "/srv/a/b/../Methods" << "/srv/a";
+    QTest::newRow("trailing separator, mixed case") << "C:\\Users\\Public\\Documents\\Polyboard 7\\Methods\\"
+                                                    << "C:\\Users\\Public\\Documents\\Polyboard 7";
+    QTest::newRow("materials folder") << "D:\\PB\\Materials"
+                                      << "D:\\PB";
+    QTest::newRow("hint in a parent") << "E:\\methods_backup\\lib"
+                                      << "E:\\methods_backup";
+    QTest::newRow("drive root keeps its separator") << "C:\\methods"
+                                                    << "C:\\";
+    QTest::newRow("forward slashes, dots, doubled separators") << "C:/PB//Lib/./x/../Methods"
+                                                               << "C:\\PB\\Lib";
+    QTest::newRow("dot-dot stops at the root") << "C:\\..\\..\\Methods"
+                                               << "C:\\";
+    QTest::newRow("network share") << "\\\\server\\share\\PB\\Methods"
+                                   << "\\\\server\\share\\PB";
+    QTest::newRow("this system's path") << "/srv/pb/PB8/Methods/"
+                                        << "/srv/pb/PB8";
+    QTest::newRow("this system's root") << "/methods"
+                                        << "/";
+    QTest::newRow("this system's dot-dot") << "/srv/a/b/../Methods"
+                                           << "/srv/a";
 }
 
 void TestDiscovery::library_parent()
@@ -110,9 +119,9 @@ void TestDiscovery::library_parent()
 
 void TestDiscovery::library_folder_data()
 {
-    QTest::addColumn<QStringList>("values");   // of the Folders key; empty: no key
-    QTest::addColumn<bool>("refused");         // the Folders key cannot be opened
-    QTest::addColumn<QString>("cache");        // polyboard_paths as JSON, empty: absent
+    QTest::addColumn<QStringList>("values"); // of the Folders key; empty: no key
+    QTest::addColumn<bool>("refused"); // the Folders key cannot be opened
+    QTest::addColumn<QString>("cache"); // polyboard_paths as JSON, empty: absent
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QStringList>("logged");
     QTest::addColumn<int>("warnings");
@@ -120,11 +129,10 @@ void TestDiscovery::library_folder_data()
 
     const QString key = QStringLiteral("[Software\\Boole & Partners\\PolyBoard 8\\Folders");
     const QStringList pb8 = {"Library={root}/PB8/Methods"};
-    QTest::newRow("library under Methods")
-        << pb8 << false << QString() << "{root}/PB8"
-        << QStringList{"INFO - Ruta detectada en " + key + "\\Library]: {root}/PB8",
-                       "INFO - Ruta persistida en zq_config.json para PolyBoard 8"}
-        << 0 << R"({"8":"{root}/PB8"})";
+    QTest::newRow("library under Methods") << pb8 << false << QString() << "{root}/PB8"
+                                           << QStringList{"INFO - Ruta detectada en " + key + "\\Library]: {root}/PB8",
+                                                          "INFO - Ruta persistida en zq_config.json para PolyBoard 8"}
+                                           << 0 << R"({"8":"{root}/PB8"})";
     QTest::newRow("Windows path on another system")
         << QStringList{"Library=C:\\Users\\Public\\Documents\\Polyboard 7\\Methods\\"} << false << QString() << ""
         << QStringList{"WARNING - La ruta existe en registro pero no en disco: C:\\Users\\***\\Documents\\Polyboard 7"}
@@ -145,36 +153,36 @@ void TestDiscovery::library_folder_data()
         << QStringList{"Library={root}/Old/Methods", "Materials={root}/PB8/Materials"} << false << QString()
         << "{root}/PB8" << QStringList{"La ruta existe en registro pero no en disco: {root}/Old", "\\Materials]"} << 1
         << R"({"8":"{root}/PB8"})";
-    QTest::newRow("Folders key missing")
-        << QStringList() << false << QString() << ""
-        << QStringList{"WARNING - No se pudo abrir la clave oficial de PolyBoard " + key
-                       + "]: El sistema no puede encontrar el archivo especificado."}
-        << 1 << QString();
-    QTest::newRow("Folders key refused")
-        << pb8 << true << QString() << ""
-        << QStringList{"WARNING - No se pudo abrir la clave oficial de PolyBoard " + key + "]: Acceso denegado."} << 1
-        << QString();
+    QTest::newRow("Folders key missing") << QStringList() << false << QString() << ""
+                                         << QStringList{"WARNING - No se pudo abrir la clave oficial de PolyBoard "
+                                                        + key
+                                                        + "]: El sistema no puede encontrar el archivo especificado."}
+                                         << 1 << QString();
+    QTest::newRow("Folders key refused") << pb8 << true << QString() << ""
+                                         << QStringList{"WARNING - No se pudo abrir la clave oficial de PolyBoard "
+                                                        + key + "]: Acceso denegado."}
+                                         << 1 << QString();
     QTest::newRow("registry before the cache")
-        << pb8 << false << R"({"8":"{root}/Cached"})" << "{root}/PB8" << QStringList{"\\Library]: {root}/PB8"} << 0
-        << R"({"8":"{root}/PB8"})";
+        << pb8 << false << R"({"8":"{root}/Cached"})"
+        << "{root}/PB8" << QStringList{"\\Library]: {root}/PB8"} << 0 << R"({"8":"{root}/PB8"})";
     QTest::newRow("cache when the registry gives nothing")
-        << QStringList() << false << R"({"8":"{root}/Cached"})" << "{root}/Cached"
-        << QStringList{"INFO - Ruta de PolyBoard 8 obtenida desde zq_config.json: {root}/Cached"} << 1
-        << R"({"8":"{root}/Cached"})";
-    QTest::newRow("stale cache") << QStringList() << false << R"({"8":"{root}/Gone"})" << "" << QStringList() << 1
-                                 << R"({"8":"{root}/Gone"})";
+        << QStringList() << false << R"({"8":"{root}/Cached"})"
+        << "{root}/Cached" << QStringList{"INFO - Ruta de PolyBoard 8 obtenida desde zq_config.json: {root}/Cached"}
+        << 1 << R"({"8":"{root}/Cached"})";
+    QTest::newRow("stale cache") << QStringList() << false << R"({"8":"{root}/Gone"})"
+                                 << "" << QStringList() << 1 << R"({"8":"{root}/Gone"})";
     QTest::newRow("cache not a map, registry finds")
-        << pb8 << false << R"("texto")" << "{root}/PB8" << QStringList{"WARNING - No se pudo guardar la caché: "} << 1
-        << R"("texto")";
+        << pb8 << false << R"("texto")"
+        << "{root}/PB8" << QStringList{"WARNING - No se pudo guardar la caché: "} << 1 << R"("texto")";
     QTest::newRow("cache not a map, registry gives nothing")
-        << QStringList() << false << R"("texto")" << ""
-        << QStringList{"WARNING - Error al leer caché zq_config.json: "} << 2 << R"("texto")";
+        << QStringList() << false << R"("texto")"
+        << "" << QStringList{"WARNING - Error al leer caché zq_config.json: "} << 2 << R"("texto")";
     QTest::newRow("cache entry not text")
-        << QStringList() << false << R"({"8":5})" << "" << QStringList{"WARNING - Error al leer caché zq_config.json: "}
-        << 2 << R"({"8":5})";
+        << QStringList() << false << R"({"8":5})"
+        << "" << QStringList{"WARNING - Error al leer caché zq_config.json: "} << 2 << R"({"8":5})";
     QTest::newRow("other versions kept in the cache")
-        << pb8 << false << R"({"7":"C:\\PB7"})" << "{root}/PB8" << QStringList() << 0
-        << R"({"7":"C:\\PB7","8":"{root}/PB8"})";
+        << pb8 << false << R"({"7":"C:\\PB7"})"
+        << "{root}/PB8" << QStringList() << 0 << R"({"7":"C:\\PB7","8":"{root}/PB8"})";
 }
 
 void TestDiscovery::library_folder()
@@ -192,9 +200,8 @@ void TestDiscovery::library_folder()
         QDir().mkpath(rig.env.file(QString::fromUtf8(folder)));
     set_values(rig, values);
     if (!cache.isEmpty())
-        QVERIFY(modify_local_data([&](Json &data) {
-            data["polyboard_paths"] = Json::parse(rooted(cache, rig.env).toStdString());
-        }));
+        QVERIFY(modify_local_data(
+            [&](Json &data) { data["polyboard_paths"] = Json::parse(rooted(cache, rig.env).toStdString()); }));
     FakeRegistry registry;
     if (refused)
         registry.unopenable.insert(rig.folders_key().toLower());
@@ -212,24 +219,31 @@ void TestDiscovery::library_folder()
 
 void TestDiscovery::polyboard_running_data()
 {
-    QTest::addColumn<QString>("tool");   // "prints", "hangs", "missing"
+    QTest::addColumn<QString>("tool"); // "prints", "hangs", "missing"
     QTest::addColumn<QString>("output");
     QTest::addColumn<int>("exit_code");
     QTest::addColumn<bool>("running");
     QTest::addColumn<bool>("warned");
 
     QTest::newRow("PolyBoard.exe listed")
-        << "prints" << "PolyBoard.exe                 4242 Console                    1    120.000 KB\r\n" << 0 << true
-        << false;
-    QTest::newRow("Polyboard.exe listed") << "prints" << "Polyboard.exe   17 Console   1   9.000 KB\r\n" << 0 << true
-                                          << false;
-    QTest::newRow("image name in capitals") << "prints" << "POLYBOARD.EXE   17 Console   1   9.000 KB\r\n" << 0
-                                            << true << false;
-    QTest::newRow("no task matches")
-        << "prints" << "INFO: No tasks are running which match the specified criteria.\r\n" << 0 << false << false;
-    QTest::newRow("another program only") << "prints" << "vadovada.exe   12 Console   1   9.000 KB\r\n" << 0 << false
-                                          << false;
-    QTest::newRow("exit code not looked at") << "prints" << "PolyBoard.exe 1 Console\n" << 1 << true << false;
+        << "prints"
+        << "PolyBoard.exe                 4242 Console                    1    120.000 KB\r\n"
+        << 0 << true << false;
+    QTest::newRow("Polyboard.exe listed") << "prints"
+                                          << "Polyboard.exe   17 Console   1   9.000 KB\r\n"
+                                          << 0 << true << false;
+    QTest::newRow("image name in capitals") << "prints"
+                                            << "POLYBOARD.EXE   17 Console   1   9.000 KB\r\n"
+                                            << 0 << true << false;
+    QTest::newRow("no task matches") << "prints"
+                                     << "INFO: No tasks are running which match the specified criteria.\r\n"
+                                     << 0 << false << false;
+    QTest::newRow("another program only") << "prints"
+                                          << "vadovada.exe   12 Console   1   9.000 KB\r\n"
+                                          << 0 << false << false;
+    QTest::newRow("exit code not looked at") << "prints"
+                                             << "PolyBoard.exe 1 Console\n"
+                                             << 1 << true << false;
     QTest::newRow("no tasklist") << "missing" << QString() << 0 << false << true;
     QTest::newRow("tasklist hangs") << "hangs" << QString() << 0 << false << true;
 }

@@ -21,7 +21,9 @@ QByteArray small_package()
 
 ScriptedReply package_reply(const QByteArray &body, const QByteArray &hash)
 {
-    return ScriptedReply::json(200, body).with_header("Content-Type", "application/zip").with_header("X-File-Hash", hash);
+    return ScriptedReply::json(200, body)
+        .with_header("Content-Type", "application/zip")
+        .with_header("X-File-Hash", hash);
 }
 
 } // namespace
@@ -43,15 +45,17 @@ void TestDownload::request_body_and_headers()
     QCOMPARE(requests[0].path, QByteArray("/api/descargar.php"));
     QCOMPARE(requests[0].headers.value("content-type"), QByteArray("application/json"));
     // Keys in the service's order; the token last.
-    QCOMPARE(requests[0].body, QByteArray(R"({"api_key":"KEY-1","email":"taller@example.com","hwid":"hw-1",)"
-                                          R"("categoria":"profesional","archivo":"pack.zip","session_token":"tok"})"));
-    QCOMPARE(run.progress, (QStringList{"Localizando biblioteca física de PolyBoard 8...",
-                                        "Conectando con el servidor seguro de VA Dovada...",
-                                        "Descargando paquete de configuración de forma segura...",
-                                        "Descomprimiendo y validando archivos en memoria...",
-                                        "El paquete no contiene archivo .reg. Continuando con la copia de archivos...",
-                                        "Instalando y fusionando recursos de forma segura...",
-                                        "Limpiando archivos temporales del sistema..."}));
+    QCOMPARE(requests[0].body,
+             QByteArray(R"({"api_key":"KEY-1","email":"taller@example.com","hwid":"hw-1",)"
+                        R"("categoria":"profesional","archivo":"pack.zip","session_token":"tok"})"));
+    QCOMPARE(run.progress,
+             (QStringList{"Localizando biblioteca física de PolyBoard 8...",
+                          "Conectando con el servidor seguro de VA Dovada...",
+                          "Descargando paquete de configuración de forma segura...",
+                          "Descomprimiendo y validando archivos en memoria...",
+                          "El paquete no contiene archivo .reg. Continuando con la copia de archivos...",
+                          "Instalando y fusionando recursos de forma segura...",
+                          "Limpiando archivos temporales del sistema..."}));
     QCOMPARE(rig.library_file(QStringLiteral("Methods/corte.txt")), QByteArray("corte"));
 }
 
@@ -59,10 +63,11 @@ void TestDownload::replies_data()
 {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<bool>("prefix");     // the message only begins so
+    QTest::addColumn<bool>("prefix"); // the message only begins so
     QTest::addColumn<int>("requests");
 
-    const QString size = QStringLiteral("Error de Seguridad: La configuración excede el tamaño máximo seguro en memoria.");
+    const QString size =
+        QStringLiteral("Error de Seguridad: La configuración excede el tamaño máximo seguro en memoria.");
     const QString corrupt = QStringLiteral("Error de Seguridad: El paquete descargado está corrupto o fue manipulado.");
     const QString no_hash = QStringLiteral("Error: El servidor no proporcionó una firma de seguridad (Hash).");
     const QString denied = QStringLiteral("Acceso denegado. No tiene permisos para este recurso.");
@@ -71,31 +76,42 @@ void TestDownload::replies_data()
     QTest::newRow("52428801 bytes refused") << "over" << size << false << 1;
     QTest::newRow("body without a length") << "unannounced" << kSuccess << false << 1;
     QTest::newRow("52428801 bytes without a length refused") << "over unannounced" << size << false << 1;
-    QTest::newRow("connection closed early") << "early close" << "Error de conexión: " << true << 1;
+    QTest::newRow("connection closed early") << "early close"
+                                             << "Error de conexión: " << true << 1;
     QTest::newRow("hash in capitals") << "upper hash" << corrupt << false << 1;
     QTest::newRow("hash of other bytes") << "wrong hash" << corrupt << false << 1;
     QTest::newRow("no hash header") << "no hash" << no_hash << false << 1;
     QTest::newRow("empty hash header") << "empty hash" << no_hash << false << 1;
-    QTest::newRow("403 with its error") << "403 error" << "Licencia vencida para este equipo." << false << 1;
+    QTest::newRow("403 with its error") << "403 error"
+                                        << "Licencia vencida para este equipo." << false << 1;
     QTest::newRow("403 without error") << "403 no error" << denied << false << 1;
     QTest::newRow("403 not JSON") << "403 html" << denied << false << 1;
     QTest::newRow("403 error not a text") << "403 number" << denied << false << 1;
     QTest::newRow("403 of 1 MiB read only in part") << "403 big" << denied << false << 1;
-    QTest::newRow("403 nested 64 levels") << "403 depth 64" << "Licencia vencida para este equipo." << false << 1;
+    QTest::newRow("403 nested 64 levels") << "403 depth 64"
+                                          << "Licencia vencida para este equipo." << false << 1;
     QTest::newRow("403 nested 65 levels unreadable") << "403 depth 65" << denied << false << 1;
     QTest::newRow("403 nested 70000 levels unreadable") << "403 depth 70000" << denied << false << 1;
-    QTest::newRow("500") << "500" << "Error en el servidor de descargas (Código 500)." << false << 1;
-    QTest::newRow("307 not followed") << "307" << "Error en el servidor de descargas (Código 307)." << false << 1;
+    QTest::newRow("500") << "500"
+                         << "Error en el servidor de descargas (Código 500)." << false << 1;
+    QTest::newRow("307 not followed") << "307"
+                                      << "Error en el servidor de descargas (Código 307)." << false << 1;
     QTest::newRow("302 to another listener not followed")
-        << "302 elsewhere" << "Error en el servidor de descargas (Código 302)." << false << 1;
+        << "302 elsewhere"
+        << "Error en el servidor de descargas (Código 302)." << false << 1;
     QTest::newRow("trickle past the deadline")
-        << "trickle" << "Error de conexión: La descarga superó el tiempo máximo (10 minutos)." << false << 1;
-    QTest::newRow("server silent") << "silent" << "Error de conexión: El servidor no respondió" << true << 1;
-    QTest::newRow("hashed body that is no ZIP") << "not zip" << "Error durante la instalación: " << true << 1;
-    QTest::newRow("no service address") << "no address" << "Error de conexión: Servicio no configurado." << false << 0;
-    QTest::newRow("plain http to another host")
-        << "foreign http" << "Error de conexión: Servicio no configurado." << false << 0;
-    QTest::newRow("nothing listens") << "refused" << "Error de conexión: " << true << 0;
+        << "trickle"
+        << "Error de conexión: La descarga superó el tiempo máximo (10 minutos)." << false << 1;
+    QTest::newRow("server silent") << "silent"
+                                   << "Error de conexión: El servidor no respondió" << true << 1;
+    QTest::newRow("hashed body that is no ZIP") << "not zip"
+                                                << "Error durante la instalación: " << true << 1;
+    QTest::newRow("no service address") << "no address"
+                                        << "Error de conexión: Servicio no configurado." << false << 0;
+    QTest::newRow("plain http to another host") << "foreign http"
+                                                << "Error de conexión: Servicio no configurado." << false << 0;
+    QTest::newRow("nothing listens") << "refused"
+                                     << "Error de conexión: " << true << 0;
 }
 
 void TestDownload::replies()
@@ -110,7 +126,7 @@ void TestDownload::replies()
     QString api_url = rig.api_url();
     const QByteArray package = small_package();
     const QByteArray hash = sha256_hex(package);
-    LoopbackHttpServer elsewhere;   // a second address a redirect may name
+    LoopbackHttpServer elsewhere; // a second address a redirect may name
     QVERIFY(elsewhere.start());
     elsewhere.set_handler([&](const RecordedRequest &) { return package_reply(package, hash); });
     if (reply == QLatin1String("exact")) {
@@ -144,12 +160,13 @@ void TestDownload::replies()
     } else if (reply == QLatin1String("403 number")) {
         rig.serve(ScriptedReply::json(403, R"({"error": 5})"));
     } else if (reply == QLatin1String("403 big")) {
-        rig.serve(ScriptedReply::json(403, R"({"relleno": ")" + QByteArray(1024 * 1024, 'a') + R"(", "error": "tarde"})"));
+        rig.serve(
+            ScriptedReply::json(403, R"({"relleno": ")" + QByteArray(1024 * 1024, 'a') + R"(", "error": "tarde"})"));
     } else if (reply.startsWith(QLatin1String("403 depth "))) {
         // The object is the first level; its "error" comes before the nested value.
         const int levels = reply.mid(10).toInt();
-        rig.serve(ScriptedReply::json(403, R"({"error": "Licencia vencida para este equipo.", "x": )"
-                                               + nested_arrays_text(levels - 1) + "}"));
+        rig.serve(ScriptedReply::json(
+            403, R"({"error": "Licencia vencida para este equipo.", "x": )" + nested_arrays_text(levels - 1) + "}"));
     } else if (reply == QLatin1String("500")) {
         rig.serve(ScriptedReply::json(500, "{}"));
     } else if (reply == QLatin1String("307")) {
@@ -208,8 +225,9 @@ void TestDownload::polyboard_running_sends_nothing()
     InstallationWorker worker(rig.config());
     const WorkerRun run = rig.run(worker);
 
-    QCOMPARE(run.message, QStringLiteral("PolyBoard 8 está en ejecución.\n\nPor favor, ciérrelo completamente para que "
-                                         "VA Dovada pueda inyectar la configuración de forma segura."));
+    QCOMPARE(run.message,
+             QStringLiteral("PolyBoard 8 está en ejecución.\n\nPor favor, ciérrelo completamente para que "
+                            "VA Dovada pueda inyectar la configuración de forma segura."));
     QVERIFY(!run.success);
     QVERIFY(run.progress.isEmpty());
     QVERIFY(rig.server.requests().isEmpty());

@@ -19,7 +19,8 @@ const QString kSuccess = QStringLiteral("¡Instalación completada con éxito! S
 
 QByteArray reg_setting(const QString &name)
 {
-    return ("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Boole & Partners\\PolyBoard 7]\r\n\""
+    return ("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Boole & Partners\\PolyBoard "
+            "7]\r\n\""
             + name + "\"=\"1\"\r\n")
         .toUtf8();
 }
@@ -29,7 +30,7 @@ class ScriptedFiles : public installer::MergeFileSystem
 {
 public:
     QString library;
-    QSet<QString> failed_folders, denied, broken;   // library-relative
+    QSet<QString> failed_folders, denied, broken; // library-relative
 
     VoidResult make_path(const QString &folder) override
     {
@@ -92,10 +93,10 @@ void TestMerge::passed_over_data()
 
     const QString note = QStringLiteral("\n\nAtención: archivos no copiados (en uso o sin permiso): ");
     const QStringList all = {"a.txt", "b.txt", "Methods/m1.txt", "Methods/m2.txt", "Methods/deep/d.txt", "z.txt"};
-    QTest::newRow("a file in use") << QStringList() << QStringList{"Methods/m1.txt"} << QStringList()
-                                   << note + "1\nMethods/m1.txt"
-                                   << QStringList{"WARNING - Acceso denegado, archivo en uso omitido: {lib}/Methods/m1.txt"}
-                                   << QStringList{"a.txt", "b.txt", "Methods/m2.txt", "Methods/deep/d.txt", "z.txt"};
+    QTest::newRow("a file in use")
+        << QStringList() << QStringList{"Methods/m1.txt"} << QStringList() << note + "1\nMethods/m1.txt"
+        << QStringList{"WARNING - Acceso denegado, archivo en uso omitido: {lib}/Methods/m1.txt"}
+        << QStringList{"a.txt", "b.txt", "Methods/m2.txt", "Methods/deep/d.txt", "z.txt"};
     QTest::newRow("a folder that cannot be made")
         << QStringList{"Methods"} << QStringList() << QStringList() << note + "2\nMethods/m1.txt\nMethods/m2.txt"
         << QStringList{"ERROR - Fallo al construir estructura en {lib}/Methods: Acceso denegado"}
@@ -105,8 +106,8 @@ void TestMerge::passed_over_data()
                                         << QStringList{"a.txt", "b.txt", "Methods/m1.txt", "Methods/m2.txt",
                                                        "Methods/deep/d.txt"};
     QTest::newRow("six passed over, five named")
-        << QStringList() << all << QStringList()
-        << note + "6\na.txt\nb.txt\nz.txt\nMethods/m1.txt\nMethods/m2.txt" << QStringList() << QStringList();
+        << QStringList() << all << QStringList() << note + "6\na.txt\nb.txt\nz.txt\nMethods/m1.txt\nMethods/m2.txt"
+        << QStringList() << QStringList();
 }
 
 void TestMerge::passed_over()
@@ -191,9 +192,12 @@ void TestMerge::export_folder_failure_is_told()
     vdlog::Capture capture;
     const WorkerRun run = rig.install(zip.build(), seams);
 
-    QCOMPARE(run.message, kSuccess + QStringLiteral("\n\nAtención: no se pudo fijar la carpeta de exportación de "
-                                                    "PolyBoard (Post-Procesador 33)."));
+    QCOMPARE(run.message,
+             kSuccess
+                 + QStringLiteral("\n\nAtención: no se pudo fijar la carpeta de exportación de "
+                                  "PolyBoard (Post-Procesador 33)."));
     QVERIFY(run.success);
-    QVERIFY(capture.contains(QStringLiteral("ERROR - Error fijando ruta del Post-Procesador 33 (v8): Acceso denegado.")));
+    QVERIFY(
+        capture.contains(QStringLiteral("ERROR - Error fijando ruta del Post-Procesador 33 (v8): Acceso denegado.")));
     QCOMPARE(rig.library_file(QStringLiteral("Methods/m.txt")), QByteArray("metodo"));
 }

@@ -40,36 +40,41 @@ QByteArray reg_package(const QByteArray &reg_bytes, const QString &reg_name = QS
 
 void TestRegFile::utf16_with_bom_byte_for_byte()
 {
-    const QString in = QChar(0xFEFF) + QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
-                                                      "[HKEY_CURRENT_USER\\Software\\Boole & Partners\\PolyBoard 7\\Folders]\r\n"
-                                                      "\"Library\"=\"<RUTA_INSTALACION>\\\\Methods\"\n"
-                                                      "\"Año\"=\"sí\"\r");
-    const QString out = QChar(0xFEFF) + QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
-                                                       "[HKEY_CURRENT_USER\\Software\\Boole & Partners\\PolyBoard 8\\Folders]\r\n"
-                                                       "\"Library\"=\"C:\\\\PB8\\\\Methods\"\r\n"
-                                                       "\"Año\"=\"sí\"\r\n");
+    const QString in = QChar(0xFEFF)
+        + QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                         "[HKEY_CURRENT_USER\\Software\\Boole & Partners\\PolyBoard 7\\Folders]\r\n"
+                         "\"Library\"=\"<RUTA_INSTALACION>\\\\Methods\"\n"
+                         "\"Año\"=\"sí\"\r");
+    const QString out = QChar(0xFEFF)
+        + QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                         "[HKEY_CURRENT_USER\\Software\\Boole & Partners\\PolyBoard 8\\Folders]\r\n"
+                         "\"Library\"=\"C:\\\\PB8\\\\Methods\"\r\n"
+                         "\"Año\"=\"sí\"\r\n");
     const std::optional<installer::RegText> text = installer::decode_reg_file(utf16le(in));
     QVERIFY(text);
     QCOMPARE(int(text->encoding), int(RegEncoding::Utf16Le));
-    installer::RegText retargeted{installer::retarget_reg_text(text->text, QStringLiteral("C:\\PB8\\"), QStringLiteral("8")),
-                                  text->encoding};
+    installer::RegText retargeted{
+        installer::retarget_reg_text(text->text, QStringLiteral("C:\\PB8\\"), QStringLiteral("8")), text->encoding};
     QCOMPARE(installer::encode_reg_file(retargeted), utf16le(out));
 }
 
 void TestRegFile::encodings_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("encoding");   // -1: not readable
+    QTest::addColumn<int>("encoding"); // -1: not readable
     QTest::addColumn<QString>("text");
 
     const int utf16 = int(RegEncoding::Utf16Le);
     const int utf8 = int(RegEncoding::Utf8);
-    QTest::newRow("UTF-16LE with its mark") << QByteArray("\xFF\xFE" "R\0E\0", 6) << utf16 << QString(QChar(0xFEFF)) + "RE";
+    QTest::newRow("UTF-16LE with its mark") << QByteArray("\xFF\xFE"
+                                                          "R\0E\0",
+                                                          6)
+                                            << utf16 << QString(QChar(0xFEFF)) + "RE";
     QTest::newRow("UTF-16LE without a mark") << QByteArray("R\0E\0G\0", 6) << utf16 << "REG";
     QTest::newRow("even-length UTF-8") << QByteArray("REGEDIT4\r\n\r\n") << utf8 << "REGEDIT4\n\n";
     QTest::newRow("odd-length UTF-8") << QByteArray("REGEDIT4\n\n[X]") << utf8 << "REGEDIT4\n\n[X]";
-    QTest::newRow("UTF-8 keeps its mark") << QByteArray("\xEF\xBB\xBFREGEDIT4") << utf8
-                                          << QString(QChar(0xFEFF)) + "REGEDIT4";
+    QTest::newRow("UTF-8 keeps its mark")
+        << QByteArray("\xEF\xBB\xBFREGEDIT4") << utf8 << QString(QChar(0xFEFF)) + "REGEDIT4";
     QTest::newRow("UTF-8 accents") << QByteArray("\"A\xC3\xB1o\"") << utf8 << QStringLiteral("\"Año\"");
     QTest::newRow("every line end becomes one") << QByteArray("a\rb\r\nc\nd") << utf8 << "a\nb\nc\nd";
     QTest::newRow("neither encoding") << QByteArray("\xFF\x00\xD8", 3) << -1 << QString();
@@ -100,19 +105,35 @@ void TestRegFile::retarget_data()
 
     QTest::newRow("library under a Polyboard 7 folder, version 8")
         << "[HKEY_CURRENT_USER\\Software\\Boole & Partners\\PolyBoard 7]\n\"Ruta\"=\"<RUTA_INSTALACION>\""
-        << "C:\\Users\\Public\\Documents\\Polyboard 7\\" << "8"
+        << "C:\\Users\\Public\\Documents\\Polyboard 7\\"
+        << "8"
         << "[HKEY_CURRENT_USER\\Software\\Boole & Partners\\PolyBoard 8]\n"
            "\"Ruta\"=\"C:\\\\Users\\\\Public\\\\Documents\\\\Polyboard 7\"";
     QTest::newRow("both spellings, capitals left alone")
-        << "PolyBoard 7|Polyboard 7|POLYBOARD 7|polyboard 7|PolyBoard 70" << "C:\\PB" << "8"
+        << "PolyBoard 7|Polyboard 7|POLYBOARD 7|polyboard 7|PolyBoard 70"
+        << "C:\\PB"
+        << "8"
         << "PolyBoard 8|Polyboard 8|POLYBOARD 7|polyboard 7|PolyBoard 80";
-    QTest::newRow("version 7 changes only the placeholder")
-        << "PolyBoard 7 <RUTA_INSTALACION>" << "C:\\PB" << "7" << "PolyBoard 7 C:\\\\PB";
-    QTest::newRow("forward slashes and a trailing one") << "\"<RUTA_INSTALACION>\"" << "C:/PB/Lib/" << "8"
-                                                       << "\"C:\\\\PB\\\\Lib\"";
-    QTest::newRow("trailing separators of both kinds") << "<RUTA_INSTALACION>" << "D:\\PB\\/\\" << "8" << "D:\\\\PB";
-    QTest::newRow("placeholder twice") << "<RUTA_INSTALACION>;<RUTA_INSTALACION>" << "E:\\L" << "8" << "E:\\\\L;E:\\\\L";
-    QTest::newRow("this system's path keeps its slashes") << "<RUTA_INSTALACION>" << "/srv/PB 8/" << "8" << "/srv/PB 8";
+    QTest::newRow("version 7 changes only the placeholder") << "PolyBoard 7 <RUTA_INSTALACION>"
+                                                            << "C:\\PB"
+                                                            << "7"
+                                                            << "PolyBoard 7 C:\\\\PB";
+    QTest::newRow("forward slashes and a trailing one") << "\"<RUTA_INSTALACION>\""
+                                                        << "C:/PB/Lib/"
+                                                        << "8"
+                                                        << "\"C:\\\\PB\\\\Lib\"";
+    QTest::newRow("trailing separators of both kinds") << "<RUTA_INSTALACION>"
+                                                       << "D:\\PB\\/\\"
+                                                       << "8"
+                                                       << "D:\\\\PB";
+    QTest::newRow("placeholder twice") << "<RUTA_INSTALACION>;<RUTA_INSTALACION>"
+                                       << "E:\\L"
+                                       << "8"
+                                       << "E:\\\\L;E:\\\\L";
+    QTest::newRow("this system's path keeps its slashes") << "<RUTA_INSTALACION>"
+                                                          << "/srv/PB 8/"
+                                                          << "8"
+                                                          << "/srv/PB 8";
 }
 
 void TestRegFile::retarget()
@@ -136,28 +157,29 @@ void TestRegFile::allow_list_data()
     const QString run = QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
 
     QTest::newRow("a good file") << kHeader + "[" + kPb8 + "\\Folders]\n\"Library\"=\"C:\\\\PB\"\n\n[" + kPb8
-                                        + "\\Export\\33]\n\".Folder\"=hex(2):43,00,\\\n  3a,00\n"
+            + "\\Export\\33]\n\".Folder\"=hex(2):43,00,\\\n  3a,00\n"
                                  << allowed << QString();
     QTest::newRow("the version key itself") << kHeader + "[" + kPb8 + "]\n" << allowed << QString();
-    QTest::newRow("parts in any case")
-        << kHeader + "[hkey_current_user\\SOFTWARE\\boole & partners\\polyboard 8\\X]\n" << allowed << QString();
+    QTest::newRow("parts in any case") << kHeader + "[hkey_current_user\\SOFTWARE\\boole & partners\\polyboard 8\\X]\n"
+                                       << allowed << QString();
     QTest::newRow("REGEDIT4 header") << "REGEDIT4\n\n[" + kPb8 + "\\X]\n" << allowed << QString();
     QTest::newRow("value data not interpreted")
-        << kHeader + "[" + kPb8 + "]\n\"Run\"=\"[HKEY_LOCAL_MACHINE\\\\Software]\"\n" << allowed << QString();
-    QTest::newRow("HKLM") << kHeader + "[HKEY_LOCAL_MACHINE\\Software\\Boole & Partners\\PolyBoard 8]\n" << refused
-                          << "HKEY_LOCAL_MACHINE\\Software\\Boole & Partners\\PolyBoard 8";
+        << kHeader + "[" + kPb8 + "]\n\"Run\"=\"[HKEY_LOCAL_MACHINE\\\\Software]\"\n"
+        << allowed << QString();
+    QTest::newRow("HKLM") << kHeader + "[HKEY_LOCAL_MACHINE\\Software\\Boole & Partners\\PolyBoard 8]\n"
+                          << refused << "HKEY_LOCAL_MACHINE\\Software\\Boole & Partners\\PolyBoard 8";
     QTest::newRow("HKCU Run") << kHeader + "[" + kPb8 + "]\n[" + run + "]\n\"x\"=\"y\"\n" << refused << run;
     QTest::newRow("PolyBoard 80") << kHeader + "[" + kPb8 + "0\\Folders]\n" << refused << kPb8 + "0\\Folders";
     QTest::newRow("another version") << kHeader + "[HKEY_CURRENT_USER\\Software\\Boole & Partners\\PolyBoard 7]\n"
                                      << refused << "HKEY_CURRENT_USER\\Software\\Boole & Partners\\PolyBoard 7";
-    QTest::newRow("the vendor key above") << kHeader + "[HKEY_CURRENT_USER\\Software\\Boole & Partners]\n" << refused
-                                          << "HKEY_CURRENT_USER\\Software\\Boole & Partners";
-    QTest::newRow("abbreviated root") << kHeader + "[HKCU\\Software\\Boole & Partners\\PolyBoard 8]\n" << refused
-                                      << "HKCU\\Software\\Boole & Partners\\PolyBoard 8";
+    QTest::newRow("the vendor key above") << kHeader + "[HKEY_CURRENT_USER\\Software\\Boole & Partners]\n"
+                                          << refused << "HKEY_CURRENT_USER\\Software\\Boole & Partners";
+    QTest::newRow("abbreviated root") << kHeader + "[HKCU\\Software\\Boole & Partners\\PolyBoard 8]\n"
+                                      << refused << "HKCU\\Software\\Boole & Partners\\PolyBoard 8";
     QTest::newRow("key deletion") << kHeader + "[-" + kPb8 + "\\Folders]\n" << refused << "-" + kPb8 + "\\Folders";
     QTest::newRow("a key after a continued value")
-        << kHeader + "[" + kPb8 + "]\n\"x\"=hex:00,\\\n  [HKEY_LOCAL_MACHINE\\Software]\n" << refused
-        << "HKEY_LOCAL_MACHINE\\Software";
+        << kHeader + "[" + kPb8 + "]\n\"x\"=hex:00,\\\n  [HKEY_LOCAL_MACHINE\\Software]\n"
+        << refused << "HKEY_LOCAL_MACHINE\\Software";
     QTest::newRow("dot-dot part") << kHeader + "[" + kPb8 + "\\..\\..\\Microsoft]\n" << invalid << QString();
     QTest::newRow("dot part") << kHeader + "[" + kPb8 + "\\.\\X]\n" << invalid << QString();
     QTest::newRow("empty part") << kHeader + "[" + kPb8 + "\\\\X]\n" << invalid << QString();
@@ -179,35 +201,44 @@ void TestRegFile::allow_list()
 
 void TestRegFile::reg_exe_data()
 {
-    QTest::addColumn<QString>("tool");   // imports, fails, missing, hangs, system root
-    QTest::addColumn<QString>("file");   // good, foreign key, no header, unreadable
+    QTest::addColumn<QString>("tool"); // imports, fails, missing, hangs, system root
+    QTest::addColumn<QString>("file"); // good, foreign key, no header, unreadable
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("called");
-    QTest::addColumn<bool>("applied");   // .Folder set and files merged
+    QTest::addColumn<bool>("applied"); // .Folder set and files merged
 
     const QString done = QStringLiteral("¡Instalación completada con éxito! Su Polyboard está listo.");
-    QTest::newRow("good file imported") << "imports" << "good" << done << true << true;
-    QTest::newRow("reg.exe in SystemRoot") << "system root" << "good" << done << true << true;
+    QTest::newRow("good file imported") << "imports"
+                                        << "good" << done << true << true;
+    QTest::newRow("reg.exe in SystemRoot") << "system root"
+                                           << "good" << done << true << true;
     QTest::newRow("reg.exe exit 1")
-        << "fails" << "good"
+        << "fails"
+        << "good"
         << "¡Atención! Su Antivirus o Windows Defender ha bloqueado la configuración de PolyBoard.\n\nPor favor, pause "
            "temporalmente su antivirus y vuelva a intentarlo."
         << true << false;
-    QTest::newRow("reg.exe missing") << "missing" << "good"
-                                     << "Error Crítico: No se encontró la herramienta 'reg.exe' en el sistema operativo."
-                                     << false << false;
-    QTest::newRow("reg.exe hangs") << "hangs" << "good" << "Error durante la instalación: reg.exe no respondió a tiempo."
-                                   << true << false;
+    QTest::newRow("reg.exe missing")
+        << "missing"
+        << "good"
+        << "Error Crítico: No se encontró la herramienta 'reg.exe' en el sistema operativo." << false << false;
+    QTest::newRow("reg.exe hangs") << "hangs"
+                                   << "good"
+                                   << "Error durante la instalación: reg.exe no respondió a tiempo." << true << false;
     QTest::newRow("key outside the allowed one")
-        << "imports" << "foreign key"
+        << "imports"
+        << "foreign key"
         << "Error de Seguridad: El archivo de registro del paquete intenta modificar una clave no permitida: "
            "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
         << false << false;
-    QTest::newRow("no header") << "imports" << "no header"
-                               << "Error de Integridad: El archivo de registro del paquete no es válido." << false << false;
-    QTest::newRow("neither UTF-16LE nor UTF-8") << "imports" << "unreadable"
-                                                << "Error de Integridad: El archivo de registro del paquete no es válido."
-                                                << false << false;
+    QTest::newRow("no header") << "imports"
+                               << "no header"
+                               << "Error de Integridad: El archivo de registro del paquete no es válido." << false
+                               << false;
+    QTest::newRow("neither UTF-16LE nor UTF-8")
+        << "imports"
+        << "unreadable"
+        << "Error de Integridad: El archivo de registro del paquete no es válido." << false << false;
 }
 
 void TestRegFile::reg_exe()
@@ -240,14 +271,17 @@ void TestRegFile::reg_exe()
         rig.env.unset("SystemRoot");
     }
 
-    const QString good = kHeader + "[" + kPb8.chopped(1) + "7\\Folders]\n\"Library\"=\"<RUTA_INSTALACION>\\\\Methods\"\n";
+    const QString good =
+        kHeader + "[" + kPb8.chopped(1) + "7\\Folders]\n\"Library\"=\"<RUTA_INSTALACION>\\\\Methods\"\n";
     QByteArray bytes;
     if (file == QLatin1String("good"))
         bytes = utf16le(QChar(0xFEFF) + good);
     else if (file == QLatin1String("foreign key"))
-        bytes = (kHeader + "[" + kPb8 + "]\n[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n"
-                           "\"x\"=\"y\"\n").toUtf8();
-        else if (file == QLatin1String("no header"))
+        bytes = (kHeader + "[" + kPb8
+                 + "]\n[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n"
+                   "\"x\"=\"y\"\n")
+                    .toUtf8();
+    else if (file == QLatin1String("no header"))
         bytes = ("[" + kPb8 + "]\n").toUtf8();
     else
         bytes = QByteArray("\xFF\x00\xD8", 3);
@@ -255,19 +289,22 @@ void TestRegFile::reg_exe()
     vdlog::Capture capture;
     const WorkerRun run = rig.install(reg_package(bytes), seams);
     QCOMPARE(run.message, message);
-    QCOMPARE(rig.tools.calls(QStringLiteral("reg.exe")).size(), (called && tool != QLatin1String("system root")) ? 1 : 0);
+    QCOMPARE(rig.tools.calls(QStringLiteral("reg.exe")).size(),
+             (called && tool != QLatin1String("system root")) ? 1 : 0);
 
     const platform::Registry registry;
-    const std::optional<platform::RegValue> folder =
-        registry.value(QStringLiteral("Software\\Boole & Partners\\PolyBoard 8\\Export\\33"), QStringLiteral(".Folder"));
+    const std::optional<platform::RegValue> folder = registry.value(
+        QStringLiteral("Software\\Boole & Partners\\PolyBoard 8\\Export\\33"), QStringLiteral(".Folder"));
     QCOMPARE(folder.has_value(), applied);
-    QCOMPARE(rig.library_file(QStringLiteral("Methods/corte.txt")), applied ? QByteArray("corte") : QByteArray("<missing>"));
+    QCOMPARE(rig.library_file(QStringLiteral("Methods/corte.txt")),
+             applied ? QByteArray("corte") : QByteArray("<missing>"));
     QCOMPARE(rig.library_file(QStringLiteral("config.reg")), QByteArray("<missing>"));
     if (applied) {
         QCOMPARE(int(folder->type), int(platform::RegType::ExpandString));
         QCOMPARE(folder->text, rig.export_folder());
         // The file reg.exe imported names the user's library, for version 8.
-        QCOMPARE(registry.text(rig.folders_key(), QStringLiteral("Library")), rig.library() + QStringLiteral("\\Methods"));
+        QCOMPARE(registry.text(rig.folders_key(), QStringLiteral("Library")),
+                 rig.library() + QStringLiteral("\\Methods"));
     }
     if (tool == QLatin1String("imports") && applied) {
         const QStringList calls = rig.tools.calls(QStringLiteral("reg.exe"));
@@ -275,7 +312,8 @@ void TestRegFile::reg_exe()
         QVERIFY(calls[0].endsWith(QLatin1String("/extracted/config.reg")));
         QCOMPARE(rig.tools.reg_input(),
                  utf16le(QChar(0xFEFF) + QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[") + kPb8
-                         + QStringLiteral("\\Folders]\r\n\"Library\"=\"") + rig.library() + QStringLiteral("\\\\Methods\"\r\n")));
+                         + QStringLiteral("\\Folders]\r\n\"Library\"=\"") + rig.library()
+                         + QStringLiteral("\\\\Methods\"\r\n")));
     }
     if (tool == QLatin1String("fails"))
         QVERIFY(capture.contains(QStringLiteral("ERROR - Bloqueo de reg.exe detectado: ERROR: Acceso denegado.")));

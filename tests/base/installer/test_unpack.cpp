@@ -81,18 +81,17 @@ void TestUnpack::whole_package_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("blocked");
 
-    QTest::newRow("climbing entry passed over") << QStringList{"../x", "ok.txt"} << QStringList{"ok.txt"}
-                                                << QStringList{"../x"};
-    QTest::newRow("backslash climb passed over") << QStringList{"..\\x", "ok.txt"} << QStringList{"ok.txt"}
-                                                 << QStringList{"..\\x"};
-    QTest::newRow("absolute names kept inside") << QStringList{"/abs", "\\back"} << QStringList{"abs", "back"}
-                                                << QStringList();
+    QTest::newRow("climbing entry passed over")
+        << QStringList{"../x", "ok.txt"} << QStringList{"ok.txt"} << QStringList{"../x"};
+    QTest::newRow("backslash climb passed over")
+        << QStringList{"..\\x", "ok.txt"} << QStringList{"ok.txt"} << QStringList{"..\\x"};
+    QTest::newRow("absolute names kept inside")
+        << QStringList{"/abs", "\\back"} << QStringList{"abs", "back"} << QStringList();
     QTest::newRow("backslash makes a folder") << QStringList{"a\\b"} << QStringList{"a/", "a/b"} << QStringList();
-    QTest::newRow("separators only, silently") << QStringList{"\\", "ok.txt"} << QStringList{"ok.txt"}
-                                               << QStringList();
+    QTest::newRow("separators only, silently") << QStringList{"\\", "ok.txt"} << QStringList{"ok.txt"} << QStringList();
     QTest::newRow("one directory entry") << QStringList{"carpeta/"} << QStringList{"carpeta/"} << QStringList();
-    QTest::newRow("folder made for a nested file") << QStringList{"x/y/z.txt"} << QStringList{"x/", "x/y/", "x/y/z.txt"}
-                                                   << QStringList();
+    QTest::newRow("folder made for a nested file")
+        << QStringList{"x/y/z.txt"} << QStringList{"x/", "x/y/", "x/y/z.txt"} << QStringList();
 }
 
 void TestUnpack::whole_package()
@@ -162,7 +161,7 @@ void TestUnpack::limits()
     const UnpackResult result = installer::unpack_package(bytes, out, limits);
     QCOMPARE(int(result.outcome), outcome);
     if (package == QLatin1String("bomb") || package.startsWith(QLatin1String("20001")))
-        QCOMPARE(tree(out), QStringList());   // refused before anything is written
+        QCOMPARE(tree(out), QStringList()); // refused before anything is written
     if (package == QLatin1String("20000 entries"))
         QCOMPARE(QDir(out + QStringLiteral("/f")).count(), 20002u);
 }
@@ -193,14 +192,15 @@ void TestUnpack::run_messages_data()
                                          "totalidad por el sistema de seguridad.");
     QTest::newRow("only ../x") << "escape" << empty;
     QTest::newRow("archive without entries") << "empty" << empty;
-    QTest::newRow("one directory entry is not empty")
-        << "dir" << "¡Instalación completada con éxito! Su Polyboard está listo.";
+    QTest::newRow("one directory entry is not empty") << "dir"
+                                                      << "¡Instalación completada con éxito! Su Polyboard está listo.";
     const QString drive = QStringLiteral("Error durante la instalación: la entrada \"%1\" nombra otra unidad y no "
                                          "se puede comparar con la carpeta de extracción");
     QTest::newRow("entry naming another drive") << "drive" << drive.arg(QStringLiteral("C:evil.txt"));
     QTest::newRow("drive after a leading backslash") << "drive path" << drive.arg(QStringLiteral("c:/Windows/x"));
     QTest::newRow("20,001 entries")
-        << "many" << "Error de Seguridad: El paquete descomprimido excede el tamaño o el número de archivos permitidos.";
+        << "many"
+        << "Error de Seguridad: El paquete descomprimido excede el tamaño o el número de archivos permitidos.";
 }
 
 void TestUnpack::run_messages()
@@ -212,7 +212,7 @@ void TestUnpack::run_messages()
     if (package == QLatin1String("escape")) {
         bytes = zip_of({QStringLiteral("../x")});
     } else if (package == QLatin1String("empty")) {
-        bytes = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');   // the end record alone
+        bytes = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'); // the end record alone
     } else if (package == QLatin1String("dir")) {
         bytes = zip_of({QStringLiteral("Materials/")});
     } else if (package == QLatin1String("drive")) {
@@ -233,6 +233,6 @@ void TestUnpack::run_messages()
         QVERIFY(QFileInfo(rig.library() + QStringLiteral("/Materials")).isDir());
     if (package == QLatin1String("escape"))
         QVERIFY(!QFileInfo::exists(rig.env.file(QStringLiteral("tmp/x"))));
-    if (package.startsWith(QLatin1String("drive")))   // nothing of the package reaches the library
+    if (package.startsWith(QLatin1String("drive"))) // nothing of the package reaches the library
         QVERIFY(!QFileInfo::exists(rig.library() + QStringLiteral("/ok.txt")));
 }

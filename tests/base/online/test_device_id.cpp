@@ -39,7 +39,7 @@ void TestDeviceId::follows_the_user_folder()
     }
     TestEnv env;
     const QString second = platform::device_id();
-    QVERIFY(second != first);   // another installation
+    QVERIFY(second != first); // another installation
     env.unset("LOCALAPPDATA");
     const QString home_id = platform::device_id();
     QCOMPARE(QString::fromLatin1(stored(env.file(QStringLiteral("home/VADovada")))), home_id);

@@ -29,7 +29,7 @@ void TestHttpExchange::body_cap_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("body_size");
-    QTest::addColumn<int>("piece");   // 0: all at once
+    QTest::addColumn<int>("piece"); // 0: all at once
     QTest::addColumn<qint64>("cap");
     QTest::addColumn<int>("kept");
     QTest::addColumn<bool>("over");

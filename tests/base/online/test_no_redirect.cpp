@@ -29,7 +29,8 @@ struct RedirectRig
             qFatal("loopback servers did not start");
         const QByteArray target = elsewhere.url(QStringLiteral("/destino")).toUtf8();
         first.set_handler([status, target](const RecordedRequest &) {
-            return ScriptedReply::json(status, R"({"status": "success", "country": "PE"})").with_header("Location", target);
+            return ScriptedReply::json(status, R"({"status": "success", "country": "PE"})")
+                .with_header("Location", target);
         });
         elsewhere.set_handler([](const RecordedRequest &) {
             return ScriptedReply::json(200, R"({"status": "success", "country": "CL", "version": "9.9.9"})");
@@ -91,11 +92,15 @@ void TestNoRedirect::every_request_data()
     QTest::addColumn<QString>("request");
     QTest::addColumn<QString>("outcome");
 
-    QTest::newRow("start-up version check") << "version" << "status 302";
-    QTest::newRow("start-up announcement") << "comunicados" << "status 302";
-    QTest::newRow("usage event") << "usage" << R"({"status":"error","message":"Error HTTP 302"})";
+    QTest::newRow("start-up version check") << "version"
+                                            << "status 302";
+    QTest::newRow("start-up announcement") << "comunicados"
+                                           << "status 302";
+    QTest::newRow("usage event") << "usage"
+                                 << R"({"status":"error","message":"Error HTTP 302"})";
     // The lookup reads whatever body comes back, status aside; never the other address's.
-    QTest::newRow("country lookup") << "lookup" << R"("PE")";
+    QTest::newRow("country lookup") << "lookup"
+                                    << R"("PE")";
 }
 
 // Each request of the program, answered with a redirect to a second listener:
@@ -109,15 +114,19 @@ void TestNoRedirect::every_request()
     QString got;
     serve_while([&](online::SendToken &token) {
         if (request == u"version" || request == u"comunicados") {
-            const online::ServiceFetch fetch = online::fetch_service_record(
-                QStringLiteral("/api/") + request + QStringLiteral(".json"), {{"User-Agent", online::kStartupUserAgent}}, token);
-            got = fetch.outcome == online::ServiceFetch::Outcome::HttpStatus ? QStringLiteral("status ") + QString::number(fetch.status)
-                                                                             : QStringLiteral("other: ") + fetch.error;
+            const online::ServiceFetch fetch =
+                online::fetch_service_record(QStringLiteral("/api/") + request + QStringLiteral(".json"),
+                                             {{"User-Agent", online::kStartupUserAgent}}, token);
+            got = fetch.outcome == online::ServiceFetch::Outcome::HttpStatus
+                ? QStringLiteral("status ") + QString::number(fetch.status)
+                : QStringLiteral("other: ") + fetch.error;
         } else if (request == u"usage") {
-            const Json reply = online::post_usage_request(QUrl(rig.first.url(QStringLiteral("/usage"))), Json{{"evento", "x"}}, 5000, token);
+            const Json reply = online::post_usage_request(QUrl(rig.first.url(QStringLiteral("/usage"))),
+                                                          Json{{"evento", "x"}}, 5000, token);
             got = QString::fromStdString(reply.dump());
         } else {
-            got = QString::fromStdString(online::lookup_country(QUrl(rig.first.url(QStringLiteral("/geo"))), 5000, token).dump());
+            got = QString::fromStdString(
+                online::lookup_country(QUrl(rig.first.url(QStringLiteral("/geo"))), 5000, token).dump());
         }
     });
 

@@ -29,7 +29,7 @@ void TestServiceSettings::missing_file_gives_build_defaults()
     QCOMPARE(read.geoip_url, defaults.geoip_url);
     QCOMPARE(read.messaging_web_url, defaults.messaging_web_url);
     QCOMPARE(read.app_key, defaults.app_key);
-    QVERIFY(!QFile::exists(service_settings_path()));   // reading creates nothing
+    QVERIFY(!QFile::exists(service_settings_path())); // reading creates nothing
 
     env.unset("LOCALAPPDATA");
     QCOMPARE(service_settings_path(), env.file(QStringLiteral("home/VADovada/vadovada_service.ini")));
@@ -38,16 +38,17 @@ void TestServiceSettings::missing_file_gives_build_defaults()
 void TestServiceSettings::values_from_file()
 {
     TestEnv env;
-    write_ini(env, "[service]\n"
-                   "base_url = https://servicio.example\n"
-                   "usage_endpoint=\n"                              // explicitly off
-                   "geoip_url=https://pais.example/json?a=1,2\n"   // a comma stays
-                   "app_key=clave\n");
+    write_ini(env,
+              "[service]\n"
+              "base_url = https://servicio.example\n"
+              "usage_endpoint=\n" // explicitly off
+              "geoip_url=https://pais.example/json?a=1,2\n" // a comma stays
+              "app_key=clave\n");
     const ServiceSettings read = load_service_settings();
     QCOMPARE(read.service_base_url, QStringLiteral("https://servicio.example"));
     QCOMPARE(read.usage_endpoint, QString());
     QCOMPARE(read.geoip_url, QStringLiteral("https://pais.example/json?a=1,2"));
-    QCOMPARE(read.messaging_web_url, default_service_settings().messaging_web_url);   // missing key
+    QCOMPARE(read.messaging_web_url, default_service_settings().messaging_web_url); // missing key
     QCOMPARE(read.app_key, QStringLiteral("clave"));
 }
 

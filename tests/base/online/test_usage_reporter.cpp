@@ -21,7 +21,7 @@
 using namespace Qt::StringLiterals;
 
 // Compares JSON texts: key order and integer/float kinds count.
-#define JCOMPARE(actual, expected) \
+#define JCOMPARE(actual, expected)                                                                                     \
     QCOMPARE(QString::fromStdString(Json(actual).dump()), QString::fromStdString(Json(expected).dump()))
 
 namespace {
@@ -54,7 +54,8 @@ void set_queue(const Json &queue)
 
 Json entry(const char *accion, int piezas, int uso_cnc = 0)
 {
-    return Json{{"hardware_id", "hw-1"}, {"rol", "Master"}, {"accion", accion}, {"piezas", piezas}, {"uso_cnc", uso_cnc}};
+    return Json{
+        {"hardware_id", "hw-1"}, {"rol", "Master"}, {"accion", accion}, {"piezas", piezas}, {"uso_cnc", uso_cnc}};
 }
 
 QStringList lines_with(const vdlog::Capture &capture, const QString &fragment)
@@ -125,7 +126,9 @@ void TestUsageReporter::immediate_event_keys_and_headers()
     QCOMPARE(posts[0].method, QByteArray("POST"));
     QVERIFY(posts[0].headers.value("content-type").startsWith("application/json"));
     const Json event = body_of(posts[0]);
-    QCOMPARE(keys_of(event), (QStringList{u"action"_s, u"hardware_id"_s, u"rol"_s, u"accion"_s, u"piezas"_s, u"uso_cnc"_s, u"pais"_s, u"version_app"_s, u"os_version"_s}));
+    QCOMPARE(keys_of(event),
+             (QStringList{u"action"_s, u"hardware_id"_s, u"rol"_s, u"accion"_s, u"piezas"_s, u"uso_cnc"_s, u"pais"_s,
+                          u"version_app"_s, u"os_version"_s}));
     JCOMPARE(event["action"], Json("telemetria"));
     JCOMPARE(event["hardware_id"], Json("hw-1"));
     JCOMPARE(event["rol"], Json("Profesional"));
@@ -138,14 +141,14 @@ void TestUsageReporter::immediate_event_keys_and_headers()
     JCOMPARE(event["version_app"], Json("2.4.0"));
     QCOMPARE(QString::fromStdString(event["os_version"].get<std::string>()), UsageReporter::os_version());
     QVERIFY(capture.lines().filter(QStringLiteral("ERROR")).isEmpty());
-    QVERIFY(stored_queue().is_null());   // the queue is not touched
+    QVERIFY(stored_queue().is_null()); // the queue is not touched
 }
 
 void TestUsageReporter::lookup_country_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<QByteArray>("expected");   // JSON text of "pais"
+    QTest::addColumn<QByteArray>("expected"); // JSON text of "pais"
     QTest::newRow("country") << 200 << QByteArray(R"({"country": "MX"})") << QByteArray(R"("MX")");
     QTest::newRow("error status with country") << 500 << QByteArray(R"({"country": "CO"})") << QByteArray(R"("CO")");
     QTest::newRow("value as received") << 200 << QByteArray(R"({"country": {"code": 34}})")
@@ -181,7 +184,7 @@ void TestUsageReporter::lookup_times_out()
     QElapsedTimer clock;
     clock.start();
     UsageReporter().send_telemetry(QStringLiteral("hw"), QStringLiteral("r"), QStringLiteral("Planos_CNC"), 0, 0);
-    QVERIFY(clock.elapsed() < 500);   // returns at once
+    QVERIFY(clock.elapsed() < 500); // returns at once
     QTRY_VERIFY_WITH_TIMEOUT(UsageReporter::idle(), kWaitMs);
     const auto posts = m_server->requests_to("/usage");
     QCOMPARE(posts.size(), 1);
@@ -199,17 +202,17 @@ void TestUsageReporter::immediate_reply_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<QString>("logged");   // empty: nothing logged
+    QTest::addColumn<QString>("logged"); // empty: nothing logged
     QTest::newRow("success") << 200 << QByteArray(R"({"status": "success"})") << QString();
     QTest::newRow("error with message") << 200 << QByteArray(R"({"status": "error", "message": "Cuota superada"})")
                                         << "Fallo en telemetría (Servidor): Cuota superada";
-    QTest::newRow("error without message") << 200 << QByteArray(R"({"status": "error"})")
-                                           << "Fallo en telemetría (Servidor): Desconocido";
+    QTest::newRow("error without message")
+        << 200 << QByteArray(R"({"status": "error"})") << "Fallo en telemetría (Servidor): Desconocido";
     QTest::newRow("no status") << 200 << QByteArray(R"({"ok": true})") << "Fallo en telemetría (Servidor): Desconocido";
     QTest::newRow("status not text") << 200 << QByteArray(R"({"status": true})")
                                      << "Fallo en telemetría (Servidor): Desconocido";
-    QTest::newRow("error status claiming success") << 500 << QByteArray(R"({"status": "success"})")
-                                                   << "Fallo en telemetría (Servidor): Error HTTP 500";
+    QTest::newRow("error status claiming success")
+        << 500 << QByteArray(R"({"status": "success"})") << "Fallo en telemetría (Servidor): Error HTTP 500";
     QTest::newRow("error status with message") << 403 << QByteArray(R"({"status": "error", "message": "Prohibido"})")
                                                << "Fallo en telemetría (Servidor): Prohibido";
     QTest::newRow("not json") << 200 << QByteArray("<html></html>")
@@ -230,14 +233,14 @@ void TestUsageReporter::immediate_reply()
     vdlog::Capture capture;
     UsageReporter().send_telemetry(QStringLiteral("hw"), QStringLiteral("r"), QStringLiteral("Exportar_Excel"), 3, 0);
     QTRY_VERIFY_WITH_TIMEOUT(UsageReporter::idle(), kWaitMs);
-    QCOMPARE(m_server->requests_to("/usage").size(), 1);   // never retried
+    QCOMPARE(m_server->requests_to("/usage").size(), 1); // never retried
     const QStringList failures = lines_with(capture, QStringLiteral("Fallo en telemetría"));
     if (logged.isEmpty()) {
         QVERIFY(failures.isEmpty());
     } else {
         QCOMPARE(failures, QStringList{QStringLiteral("ERROR - ") + logged});
     }
-    QVERIFY(stored_queue().is_null());   // an undelivered immediate event is not queued
+    QVERIFY(stored_queue().is_null()); // an undelivered immediate event is not queued
 }
 
 void TestUsageReporter::immediate_refused()
@@ -262,7 +265,7 @@ void TestUsageReporter::immediate_times_out()
     clock.start();
     UsageReporter().send_telemetry(QStringLiteral("hw"), QStringLiteral("r"), QStringLiteral("Exportar_Excel"), 3, 0);
     QTRY_VERIFY_WITH_TIMEOUT(UsageReporter::idle(), kWaitMs);
-    QVERIFY(clock.elapsed() >= 750);   // the post's time-out, not earlier
+    QVERIFY(clock.elapsed() >= 750); // the post's time-out, not earlier
     QCOMPARE(lines_with(capture, QStringLiteral("Fallo en telemetría (Servidor): Tiempo de espera agotado")).size(), 1);
 }
 
@@ -274,7 +277,7 @@ void TestUsageReporter::empty_endpoint_sends_nothing()
     reporter.send_telemetry(QStringLiteral("hw"), QStringLiteral("r"), QStringLiteral("Exportar_Excel"), 3, 0);
     reporter.sync_telemetry_silently();
     QTRY_VERIFY_WITH_TIMEOUT(UsageReporter::idle(), kWaitMs);
-    QVERIFY(m_server->requests().isEmpty());   // not even the lookup
+    QVERIFY(m_server->requests().isEmpty()); // not even the lookup
     JCOMPARE(stored_queue(), Json::array({entry("Exportar_Excel", 1)}));
 
     // An address of another host over plain HTTP is not used either.
@@ -301,7 +304,7 @@ void TestUsageReporter::queue_entry_keys()
     QVERIFY(queue[0]["piezas"].is_number_integer());
     JCOMPARE(queue[0]["piezas"], Json(12));
     JCOMPARE(queue[0]["uso_cnc"], Json(1));
-    JCOMPARE(queue[1]["piezas"], Json(3));   // oldest first
+    JCOMPARE(queue[1]["piezas"], Json(3)); // oldest first
 }
 
 void TestUsageReporter::queue_replaces_foreign_value()
@@ -329,7 +332,7 @@ void TestUsageReporter::queue_needs_an_endpoint()
     QVERIFY(stored_queue().is_null());
     set_queue(Json::array({entry("Exportar_Excel", 1)}));
     reporter.queue_telemetry(QStringLiteral("r"), QStringLiteral("Exportar_Excel"), 2, 0);
-    JCOMPARE(stored_queue(), Json::array({entry("Exportar_Excel", 1)}));   // what was there stays
+    JCOMPARE(stored_queue(), Json::array({entry("Exportar_Excel", 1)})); // what was there stays
     QVERIFY(m_server->requests().isEmpty());
 }
 
@@ -355,15 +358,17 @@ void TestUsageReporter::queue_keeps_the_newest()
 
     const Json stored = stored_queue();
     QCOMPARE(int(stored.size()), std::min(before + 1, int(UsageReporter::QUEUE_LIMIT)));
-    JCOMPARE(stored[0], entry("Exportar_Excel", dropped));   // the oldest left
+    JCOMPARE(stored[0], entry("Exportar_Excel", dropped)); // the oldest left
     JCOMPARE(stored[stored.size() - 2], entry("Exportar_Excel", before - 1));
     JCOMPARE(stored.back()["piezas"], Json(99999));
     const QStringList lines = lines_with(capture, QStringLiteral("Cola de telemetría llena"));
     if (dropped == 0)
         QVERIFY(lines.isEmpty());
     else
-        QCOMPARE(lines, QStringList{QStringLiteral("WARNING - Cola de telemetría llena: se descartaron los %1 "
-                                                   "eventos más antiguos.").arg(dropped)});
+        QCOMPARE(lines,
+                 QStringList{QStringLiteral("WARNING - Cola de telemetría llena: se descartaron los %1 "
+                                            "eventos más antiguos.")
+                                 .arg(dropped)});
     QVERIFY(m_server->requests().isEmpty());
 }
 
@@ -378,23 +383,28 @@ void TestUsageReporter::queue_posted_form()
     QTRY_VERIFY_WITH_TIMEOUT(UsageReporter::idle(), kWaitMs);
     const auto posts = m_server->requests_to("/usage");
     QCOMPARE(posts.size(), 3);
-    QVERIFY(m_server->requests_to("/geo").isEmpty());   // no country for queued entries
+    QVERIFY(m_server->requests_to("/geo").isEmpty()); // no country for queued entries
 
     const Json first = body_of(posts[0]);
-    QCOMPARE(keys_of(first), (QStringList{u"action"_s, u"hardware_id"_s, u"rol"_s, u"accion"_s, u"piezas"_s, u"uso_cnc"_s, u"version_app"_s, u"os_version"_s}));
+    QCOMPARE(keys_of(first),
+             (QStringList{u"action"_s, u"hardware_id"_s, u"rol"_s, u"accion"_s, u"piezas"_s, u"uso_cnc"_s,
+                          u"version_app"_s, u"os_version"_s}));
     JCOMPARE(first["action"], Json("telemetria"));
     JCOMPARE(first["piezas"], Json(7));
-    JCOMPARE(first["version_app"], Json("2.4.0"));   // the version of the sending moment
+    JCOMPARE(first["version_app"], Json("2.4.0")); // the version of the sending moment
     QCOMPARE(QString::fromStdString(first["os_version"].get<std::string>()), UsageReporter::os_version());
 
-    const Json second = body_of(posts[1]);   // carries its own version: stored keys alone
-    QCOMPARE(keys_of(second), (QStringList{u"action"_s, u"hardware_id"_s, u"rol"_s, u"accion"_s, u"piezas"_s, u"uso_cnc"_s, u"version_app"_s}));
+    const Json second = body_of(posts[1]); // carries its own version: stored keys alone
+    QCOMPARE(keys_of(second),
+             (QStringList{u"action"_s, u"hardware_id"_s, u"rol"_s, u"accion"_s, u"piezas"_s, u"uso_cnc"_s,
+                          u"version_app"_s}));
     JCOMPARE(second["version_app"], Json("2.3.0"));
 
-    const Json third = body_of(posts[2]);    // stored order kept
-    QCOMPARE(keys_of(third), (QStringList{u"action"_s, u"rol"_s, u"zeta"_s, u"accion"_s, u"version_app"_s, u"os_version"_s}));
+    const Json third = body_of(posts[2]); // stored order kept
+    QCOMPARE(keys_of(third),
+             (QStringList{u"action"_s, u"rol"_s, u"zeta"_s, u"accion"_s, u"version_app"_s, u"os_version"_s}));
 
-    JCOMPARE(stored_queue(), Json::array({"no es un objeto"}));   // not ours to post or drop
+    JCOMPARE(stored_queue(), Json::array({"no es un objeto"})); // not ours to post or drop
 }
 
 void TestUsageReporter::queue_second_of_three_fails()
@@ -409,7 +419,7 @@ void TestUsageReporter::queue_second_of_three_fails()
     QTRY_VERIFY_WITH_TIMEOUT(UsageReporter::idle(), kWaitMs);
     const auto posts = m_server->requests_to("/usage");
     QCOMPARE(posts.size(), 3);
-    for (int i = 0; i < 3; ++i)   // in queue order
+    for (int i = 0; i < 3; ++i) // in queue order
         JCOMPARE(body_of(posts[i])["piezas"], Json(i + 1));
     QCOMPARE(lines_with(capture, QStringLiteral("INFO - Telemetría offline enviada con éxito al servidor.")).size(), 2);
     QVERIFY(lines_with(capture, QStringLiteral("ERROR")).isEmpty());
@@ -423,10 +433,10 @@ void TestUsageReporter::queue_kept_across_failed_sends()
     reporter.queue_telemetry(QStringLiteral("r"), QStringLiteral("Exportar_Excel"), 4, 0);
     const Json queued = stored_queue();
     for (int round = 1; round <= 3; ++round) {
-        UsageReporter().sync_telemetry_silently();   // another instance shares the queue
+        UsageReporter().sync_telemetry_silently(); // another instance shares the queue
         QTRY_VERIFY_WITH_TIMEOUT(UsageReporter::idle(), kWaitMs);
         QCOMPARE(m_server->requests_to("/usage").size(), round);
-        JCOMPARE(stored_queue(), queued);   // still there, once
+        JCOMPARE(stored_queue(), queued); // still there, once
     }
     m_server->set_handler([](const RecordedRequest &) { return ScriptedReply(); });
     reporter.sync_telemetry_silently();
@@ -437,7 +447,7 @@ void TestUsageReporter::queue_kept_across_failed_sends()
 void TestUsageReporter::queue_empty_or_absent_sends_and_writes_nothing_data()
 {
     QTest::addColumn<bool>("store_exists");
-    QTest::addColumn<QByteArray>("queue");   // JSON text, empty: key absent
+    QTest::addColumn<QByteArray>("queue"); // JSON text, empty: key absent
     QTest::newRow("no store") << false << QByteArray();
     QTest::newRow("key absent") << true << QByteArray();
     QTest::newRow("empty list") << true << QByteArray("[]");
@@ -473,7 +483,7 @@ void TestUsageReporter::queue_refused_keeps_entries()
     UsageReporter().sync_telemetry_silently();
     QTRY_VERIFY_WITH_TIMEOUT(UsageReporter::idle(), kWaitMs);
     JCOMPARE(stored_queue(), Json::array({entry("Exportar_Excel", 1), entry("Exportar_Excel", 2)}));
-    QVERIFY(lines_with(capture, QStringLiteral("Telemetría")).isEmpty());   // nothing logged for queued entries
+    QVERIFY(lines_with(capture, QStringLiteral("Telemetría")).isEmpty()); // nothing logged for queued entries
 }
 
 void TestUsageReporter::queue_entry_added_during_send_stays()
@@ -485,7 +495,7 @@ void TestUsageReporter::queue_entry_added_during_send_stays()
     });
     const UsageReporter reporter;
     reporter.sync_telemetry_silently();
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->held_count(), 1, kWaitMs);   // the second post is out
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->held_count(), 1, kWaitMs); // the second post is out
     set_queue([] {
         Json queue = stored_queue();
         queue.push_back(entry("Exportar_Excel", 9));
@@ -537,12 +547,12 @@ void TestUsageReporter::queue_sends_one_at_a_time_and_reruns()
     reporter.queue_telemetry(QStringLiteral("r"), QStringLiteral("Exportar_Excel"), 3, 0);
     UsageReporter().sync_telemetry_silently();
     QTest::qWait(200);
-    QCOMPARE(m_server->requests_to("/usage").size(), 1);   // no second send beside the first
+    QCOMPARE(m_server->requests_to("/usage").size(), 1); // no second send beside the first
 
     m_server->release_held();
     QTRY_VERIFY_WITH_TIMEOUT(UsageReporter::idle(), kWaitMs);
     const auto posts = m_server->requests_to("/usage");
-    QCOMPARE(posts.size(), 3);   // each entry posted once: the rerun took the other two
+    QCOMPARE(posts.size(), 3); // each entry posted once: the rerun took the other two
     JCOMPARE(body_of(posts[1])["piezas"], Json(2));
     JCOMPARE(body_of(posts[2])["piezas"], Json(3));
     JCOMPARE(stored_queue(), Json::array());
@@ -572,7 +582,7 @@ void TestUsageReporter::queue_concurrent_writers_lose_nothing()
     writer.join();
     QTRY_VERIFY_WITH_TIMEOUT(UsageReporter::idle(), kWaitMs);
     const Json queue = stored_queue();
-    QCOMPARE(queue.size(), size_t(40));   // the delivered five gone, all forty undelivered kept
+    QCOMPARE(queue.size(), size_t(40)); // the delivered five gone, all forty undelivered kept
     for (int i = 0; i < 40; ++i)
         JCOMPARE(queue[size_t(i)]["piezas"], Json(i));
 }
@@ -608,7 +618,7 @@ void TestUsageReporter::queue_final_cycle_is_locked()
 
 void TestUsageReporter::shutdown_aborts_and_joins_quickly()
 {
-    UsageReporter::set_timeouts_for_tests(0, 0);   // the real 2 s and 15 s
+    UsageReporter::set_timeouts_for_tests(0, 0); // the real 2 s and 15 s
     m_server->set_handler([](const RecordedRequest &request) {
         if (request.path == "/usage" && body_of(request)["piezas"] == 1)
             return ScriptedReply();

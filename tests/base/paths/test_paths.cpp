@@ -26,10 +26,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(QResource::registerResource(QStringLiteral(VD_BUILD_DIR "/resources.rcc")));
-    }
+    void initTestCase() { QVERIFY(QResource::registerResource(QStringLiteral(VD_BUILD_DIR "/resources.rcc"))); }
 
     void init()
     {
@@ -82,9 +79,11 @@ private slots:
         QCOMPARE(resolve_qt_resource(QStringLiteral("assets/nada.png")), QStringLiteral(":/assets/nada.png"));
         // On disk only: the disk path.
         touch(m_base + QStringLiteral("/assets/propio.png"));
-        QCOMPARE(resolve_qt_resource(QStringLiteral("assets/propio.png")), m_base + QStringLiteral("/assets/propio.png"));
+        QCOMPARE(resolve_qt_resource(QStringLiteral("assets/propio.png")),
+                 m_base + QStringLiteral("/assets/propio.png"));
         touch(m_base + QStringLiteral("/propios/x.png"));
-        QCOMPARE(resolve_qt_resource(QStringLiteral("propios/")), m_base + QStringLiteral("/propios/")); // a folder counts
+        QCOMPARE(resolve_qt_resource(QStringLiteral("propios/")),
+                 m_base + QStringLiteral("/propios/")); // a folder counts
         // In both places: the bundle wins.
         touch(m_base + QStringLiteral("/assets/logo.png"));
         QCOMPARE(resolve_qt_resource(QStringLiteral("assets/logo.png")), QStringLiteral(":/assets/logo.png"));
@@ -115,7 +114,8 @@ private slots:
         QTest::newRow("slashes") << QStringLiteral("Salida/plano.pdf") << QStringLiteral("@/Salida/plano.pdf");
         QTest::newRow("drive without separator") << QStringLiteral("C:plano.pdf") << QStringLiteral("@/C:plano.pdf");
         // Rooted without a drive: keeps only the base's drive, and a base here has none.
-        QTest::newRow("rooted without drive") << QStringLiteral("\\Salida\\plano.pdf") << QStringLiteral("/Salida/plano.pdf");
+        QTest::newRow("rooted without drive")
+            << QStringLiteral("\\Salida\\plano.pdf") << QStringLiteral("/Salida/plano.pdf");
     }
 
     void relativeOutput()
@@ -140,8 +140,8 @@ private slots:
                                                 << QStringLiteral("C:\\Users\\ana/Documents/Salida/plano.pdf");
         QTest::newRow("HOMEPATH alone") << QString() << QString() << QStringLiteral("\\Users\\ana")
                                         << QStringLiteral("\\Users\\ana/Documents/Salida/plano.pdf");
-        QTest::newRow("no Windows profile") << QString() << QString() << QString()
-                                            << QStringLiteral("~/Documents/Salida/plano.pdf");
+        QTest::newRow("no Windows profile")
+            << QString() << QString() << QString() << QStringLiteral("~/Documents/Salida/plano.pdf");
     }
 
     void unwritableBaseFallsBackToDocuments()
@@ -150,9 +150,12 @@ private slots:
         QFETCH(QString, homeDrive);
         QFETCH(QString, homePath);
         QFETCH(QString, expected);
-        if (!userProfile.isNull()) m_env->set("USERPROFILE", userProfile);
-        if (!homeDrive.isNull()) m_env->set("HOMEDRIVE", homeDrive);
-        if (!homePath.isNull()) m_env->set("HOMEPATH", homePath);
+        if (!userProfile.isNull())
+            m_env->set("USERPROFILE", userProfile);
+        if (!homeDrive.isNull())
+            m_env->set("HOMEDRIVE", homeDrive);
+        if (!homePath.isNull())
+            m_env->set("HOMEPATH", homePath);
         expected.replace(QStringLiteral("~"), m_env->file(QStringLiteral("home")));
         // A base folder that is gone (an installation that cannot be written).
         paths_testing::set_base_path_override(m_env->file(QStringLiteral("no-existe")));
@@ -175,18 +178,19 @@ private slots:
         QTest::newRow("windows user") << QStringLiteral("C:\\Users\\usuario\\Documents\\reporte general zq.txt")
                                       << QStringLiteral("C:\\Users\\***\\Documents\\reporte general zq.txt");
         QTest::newRow("lower-case users") << QStringLiteral("C:\\users\\usuario") << QStringLiteral("C:\\users\\***");
-        QTest::newRow("forward slashes with drive") << QStringLiteral("C:/Users/usuario/Documents/r.txt")
-                                                    << QStringLiteral("C:\\Users\\***\\Documents\\r.txt");
+        QTest::newRow("forward slashes with drive")
+            << QStringLiteral("C:/Users/usuario/Documents/r.txt") << QStringLiteral("C:\\Users\\***\\Documents\\r.txt");
         // Qt's form of C:\users\root\Documents on Windows: the backslash after
         // the drive stays where it was.
-        QTest::newRow("qt form, lower case") << QStringLiteral("C:/users/root/Documents")
-                                             << QStringLiteral("C:\\users\\***\\Documents");
-        QTest::newRow("qt form, other drive") << QStringLiteral("d:/USERS/Juan Pérez/Obras/a.dpro")
-                                              << QStringLiteral("d:\\USERS\\***\\Obras\\a.dpro");
+        QTest::newRow("qt form, lower case")
+            << QStringLiteral("C:/users/root/Documents") << QStringLiteral("C:\\users\\***\\Documents");
+        QTest::newRow("qt form, other drive")
+            << QStringLiteral("d:/USERS/Juan Pérez/Obras/a.dpro") << QStringLiteral("d:\\USERS\\***\\Obras\\a.dpro");
         QTest::newRow("drive and account only") << QStringLiteral("C:/Users/ana") << QStringLiteral("C:\\Users\\***");
         QTest::newRow("wine profile folder") << QStringLiteral("C:\\users\\root\\AppData\\Local\\VADovada")
                                              << QStringLiteral("C:\\users\\***\\AppData\\Local\\VADovada");
-        QTest::newRow("other drive folder") << QStringLiteral("D:\\Proyectos\\r.txt") << QStringLiteral("D:\\Proyectos\\r.txt");
+        QTest::newRow("other drive folder")
+            << QStringLiteral("D:\\Proyectos\\r.txt") << QStringLiteral("D:\\Proyectos\\r.txt");
         QTest::newRow("two components") << QStringLiteral("C:\\Users") << QStringLiteral("C:\\Users");
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("linux home") << QStringLiteral("/home/ana/Documents/TornalyStudio/reporte general zq.txt")
@@ -214,9 +218,10 @@ private slots:
             << QStringLiteral("de C:\\Users\\***\\a.txt a c:/users/***/b.txt");
         QTest::newRow("quoted path") << QStringLiteral("archivo '/home/ana/r.txt' roto")
                                      << QStringLiteral("archivo '/home/***/r.txt' roto");
-        QTest::newRow("account at the end") << QStringLiteral("carpeta /home/ana") << QStringLiteral("carpeta /home/***");
-        QTest::newRow("home below another folder") << QStringLiteral("/srv/home/ana/r.txt")
-                                                   << QStringLiteral("/srv/home/ana/r.txt");
+        QTest::newRow("account at the end")
+            << QStringLiteral("carpeta /home/ana") << QStringLiteral("carpeta /home/***");
+        QTest::newRow("home below another folder")
+            << QStringLiteral("/srv/home/ana/r.txt") << QStringLiteral("/srv/home/ana/r.txt");
         QTest::newRow("no path") << QStringLiteral("línea 3, columna 7") << QStringLiteral("línea 3, columna 7");
     }
 
@@ -232,8 +237,9 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("masked");
-        QTest::newRow("windows, qt form") << QStringLiteral("SCRIPT selector «Guardar»: C:/users/root/Documents/Obra.dpro")
-                                          << QStringLiteral("SCRIPT selector «Guardar»: C:/users/***/Documents/Obra.dpro");
+        QTest::newRow("windows, qt form")
+            << QStringLiteral("SCRIPT selector «Guardar»: C:/users/root/Documents/Obra.dpro")
+            << QStringLiteral("SCRIPT selector «Guardar»: C:/users/***/Documents/Obra.dpro");
         QTest::newRow("windows, native form") << QStringLiteral("SCRIPT no se abre: C:\\Users\\ana\\x.pdf")
                                               << QStringLiteral("SCRIPT no se abre: C:\\Users\\***\\x.pdf");
         QTest::newRow("posix") << QStringLiteral("SCRIPT paso 2 save: ERROR no se pudo crear la carpeta /home/ana/o")
@@ -252,8 +258,9 @@ private slots:
         vdlog::set_path_masking(false);
         vdlog::info(message);
         vdlog::set_stdout_enabled(true);
-        QCOMPARE(log.lines(), QStringList({QStringLiteral("INFO - ") + message, QStringLiteral("INFO - ") + masked,
-                                           QStringLiteral("INFO - ") + message}));
+        QCOMPARE(log.lines(),
+                 QStringList({QStringLiteral("INFO - ") + message, QStringLiteral("INFO - ") + masked,
+                              QStringLiteral("INFO - ") + message}));
     }
 
     void compareVersions_data()
@@ -297,7 +304,8 @@ private slots:
     void compareVersionsErrors()
     {
         QFETCH(QString, bad);
-        for (const auto &r : {compare_versions(bad, QStringLiteral("2.4.0")), compare_versions(QStringLiteral("2.4.0"), bad)}) {
+        for (const auto &r :
+             {compare_versions(bad, QStringLiteral("2.4.0")), compare_versions(QStringLiteral("2.4.0"), bad)}) {
             QVERIFY(!r.ok());
             QVERIFY(r.error().contains(QStringLiteral("Versión no válida")));
         }

@@ -17,7 +17,10 @@ namespace {
 
 std::unique_ptr<TestEnv> g_env;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+QString S(const char *text)
+{
+    return QString::fromUtf8(text);
+}
 
 // The store's keys in order, "key=value" each.
 QStringList store_lines(const PriceManager &pm)
@@ -100,7 +103,8 @@ void TestCostEstimate::workedExample()
     const SectionTotals a = section_totals(materials.subtotal(), 10.0);
     const SectionTotals b = section_totals(services.subtotal(), 0.0);
     const SectionTotals c = section_totals(labour.subtotal(), 5.0);
-    QCOMPARE(amount_text(a.subtotal) + QLatin1Char('/') + amount_text(a.total) + QLatin1Char('/') + amount_text(a.contingency()),
+    QCOMPARE(amount_text(a.subtotal) + QLatin1Char('/') + amount_text(a.total) + QLatin1Char('/')
+                 + amount_text(a.contingency()),
              S("275.00/302.50/27.50"));
     QCOMPARE(amount_text(c.total), S("378.00"));
     QCOMPARE(amount_text(line_subtotal(1, 3, 120.0, true)), S("360.00"));
@@ -117,7 +121,7 @@ void TestCostEstimate::workedExample()
 
 void TestCostEstimate::sheetQuantity_data()
 {
-    QTest::addColumn<Json>("format");   // the store's _format_l_ / _format_a_ entries of "B" (absent keys left out)
+    QTest::addColumn<Json>("format"); // the store's _format_l_ / _format_a_ entries of "B" (absent keys left out)
     QTest::addColumn<double>("m2");
     QTest::addColumn<double>("largo");
     QTest::addColumn<double>("ancho");
@@ -129,9 +133,12 @@ void TestCostEstimate::sheetQuantity_data()
     QTest::newRow("13.06: three") << none << 13.06 << 2.44 << 2.14 << 3.0;
     QTest::newRow("5.0: a whole sheet") << none << 5.0 << 2.44 << 2.14 << 1.0;
     QTest::newRow("0.0: none") << none << 0.0 << 2.44 << 2.14 << 0.0;
-    QTest::newRow("decimal comma texts") << Json{{"_format_l_B", "2,75"}, {"_format_a_B", "1,83"}} << 7.5 << 2.75 << 1.83 << 1.5;
-    QTest::newRow("blank width: both default") << Json{{"_format_l_B", 3.0}, {"_format_a_B", ""}} << 7.5 << 2.44 << 2.14 << 1.5;
-    QTest::newRow("null length: both default") << Json{{"_format_l_B", nullptr}, {"_format_a_B", 3.0}} << 7.5 << 2.44 << 2.14 << 1.5;
+    QTest::newRow("decimal comma texts") << Json{{"_format_l_B", "2,75"}, {"_format_a_B", "1,83"}} << 7.5 << 2.75
+                                         << 1.83 << 1.5;
+    QTest::newRow("blank width: both default")
+        << Json{{"_format_l_B", 3.0}, {"_format_a_B", ""}} << 7.5 << 2.44 << 2.14 << 1.5;
+    QTest::newRow("null length: both default")
+        << Json{{"_format_l_B", nullptr}, {"_format_a_B", 3.0}} << 7.5 << 2.44 << 2.14 << 1.5;
     QTest::newRow("only a length: width default") << Json{{"_format_l_B", 3.0}} << 7.5 << 3.0 << 2.14 << 1.5;
     QTest::newRow("length 0: 5.22 m2") << Json{{"_format_l_B", 0}, {"_format_a_B", 2.14}} << 7.5 << 0.0 << 2.14 << 1.5;
     QTest::newRow("integer texts") << Json{{"_format_l_B", "3"}, {"_format_a_B", 2}} << 13.0 << 3.0 << 2.0 << 2.5;
@@ -187,14 +194,26 @@ void TestCostEstimate::listing_data()
     // Code-point order: upper case, lower case, accented; a letter beyond the
     // 16-bit range after U+FB01, which UTF-16 order would put first.
     QTest::newRow("no filter") << QString()
-                               << QStringList{S("Abeto 2.44 x 2.14 m"), S("Canto 22 mm x 0.45 mm"), S("Flete"), S("Tirador (Largo: 450.0 mm)"),
-                                              S("Tornillo"), S("Zeta 2,75 x 1,83 m"), S("abeto"), S("sin tipo"), S("zz_first_in_file"), S("Álamo 0 x 2.0 m"),
-                                              S("álamo"), S("ﬁno"), S("𝔸ncho")};
+                               << QStringList{S("Abeto 2.44 x 2.14 m"),
+                                              S("Canto 22 mm x 0.45 mm"),
+                                              S("Flete"),
+                                              S("Tirador (Largo: 450.0 mm)"),
+                                              S("Tornillo"),
+                                              S("Zeta 2,75 x 1,83 m"),
+                                              S("abeto"),
+                                              S("sin tipo"),
+                                              S("zz_first_in_file"),
+                                              S("Álamo 0 x 2.0 m"),
+                                              S("álamo"),
+                                              S("ﬁno"),
+                                              S("𝔸ncho")};
     QTest::newRow("boards") << S("Tablero")
-                            << QStringList{S("Abeto 2.44 x 2.14 m"), S("Zeta 2,75 x 1,83 m"), S("abeto"), S("Álamo 0 x 2.0 m"), S("álamo")};
+                            << QStringList{S("Abeto 2.44 x 2.14 m"), S("Zeta 2,75 x 1,83 m"), S("abeto"),
+                                           S("Álamo 0 x 2.0 m"), S("álamo")};
     QTest::newRow("bands") << S("Enchape") << QStringList{S("Canto 22 mm x 0.45 mm")};
     QTest::newRow("accessories") << S("Accesorio") << QStringList{S("Tirador (Largo: 450.0 mm)"), S("Tornillo")};
-    QTest::newRow("services take untyped items") << S("Servicio/Otro") << QStringList{S("Flete"), S("sin tipo"), S("ﬁno"), S("𝔸ncho")};
+    QTest::newRow("services take untyped items")
+        << S("Servicio/Otro") << QStringList{S("Flete"), S("sin tipo"), S("ﬁno"), S("𝔸ncho")};
     QTest::newRow("unknown category") << S("Otro") << QStringList{};
 }
 
@@ -251,9 +270,11 @@ void TestCostEstimate::bandAndHardwareNames_data()
     QTest::newRow("other word") << S("enchapado") << S("Enchape enchapado") << Json();
     QTest::newRow("slide") << S("Corredera Telescópica 450mm (Par)") << S("Enchape Corredera Telescópica 450mm (Par)")
                            << Json{{"l", 450.0}};
-    QTest::newRow("hinge wins over slide") << S("Bisagra corredera 35mm") << S("Enchape Bisagra corredera 35mm") << Json();
+    QTest::newRow("hinge wins over slide")
+        << S("Bisagra corredera 35mm") << S("Enchape Bisagra corredera 35mm") << Json();
     QTest::newRow("slide without length") << S("CORREDERA simple") << S("Enchape CORREDERA simple") << Json();
-    QTest::newRow("first match") << S("corredera 300mm x 45mm") << S("Enchape corredera 300mm x 45mm") << Json{{"l", 300.0}};
+    QTest::newRow("first match") << S("corredera 300mm x 45mm") << S("Enchape corredera 300mm x 45mm")
+                                 << Json{{"l", 300.0}};
 }
 
 void TestCostEstimate::bandAndHardwareNames()
@@ -272,44 +293,58 @@ void TestCostEstimate::fillPlan()
                  "Bisagra Estándar": 4.5,
                  "Enchape blanco": "doce", "_type_Enchape blanco": "Enchape",
                  "Ensamblaje / Armado": 150, "_type_Ensamblaje / Armado": "Servicio/Otro"})");
-    const BoardMap tableros = {{S("Melamina Blanca"), {2, 1, 11.5}}, {S("MDF"), {3, 0, 14.0}}, {S("Vacío"), {0, 0, 0.0}}};
+    const BoardMap tableros = {
+        {S("Melamina Blanca"), {2, 1, 11.5}}, {S("MDF"), {3, 0, 14.0}}, {S("Vacío"), {0, 0, 0.0}}};
     const BandMap enchapes = {{S("blanco"), 12.5}, {S("Enchape negro"), 0.0}};
-    const HardwareMap herrajes = {{S("Bisagra Estándar"), 7}, {S("Corredera Telescópica 450mm (Par)"), 3},
-                                  {S("Corredera Telescópica 500mm (Par)"), 0}, {S("Tirador"), 4}};
+    const HardwareMap herrajes = {{S("Bisagra Estándar"), 7},
+                                  {S("Corredera Telescópica 450mm (Par)"), 3},
+                                  {S("Corredera Telescópica 500mm (Par)"), 0},
+                                  {S("Tirador"), 4}};
     const FillPlan plan = plan_fill(pm, tableros, enchapes, herrajes);
     QVERIFY(plan.new_items_added);
     QStringList lines;
     for (const FillLine &l : plan.lines)
         lines << describe(l);
-    QCOMPARE(lines, (QStringList{
-                        S("A|Melamina Blanca|2.5|Plancha|35|Tablero|11.5"),
-                        S("A|MDF|3|Plancha|0|Tablero|14"),
-                        S("A|Enchape blanco|12.5|Mts|0|Enchape|-"),       // "doce" does not read: 0.0
-                        S("A|Bisagra Estándar|3.5|Par|4.5|Accesorio|-"),
-                        S("A|Corredera Telescópica 450mm (Par)|3|Par|0|Accesorio|-"),
-                        S("A|Tirador|4|Und|0|Accesorio|-"),
-                        S("B|Movilidad o Transporte|1|Viaje|0|free|-"),
-                        S("C|Ensamblaje / Armado|1|Día|150|free|-"),
-                        S("C|Instalación en Obra|1|Día|0|free|-"),
-                    }));
+    QCOMPARE(lines,
+             (QStringList{
+                 S("A|Melamina Blanca|2.5|Plancha|35|Tablero|11.5"),
+                 S("A|MDF|3|Plancha|0|Tablero|14"),
+                 S("A|Enchape blanco|12.5|Mts|0|Enchape|-"), // "doce" does not read: 0.0
+                 S("A|Bisagra Estándar|3.5|Par|4.5|Accesorio|-"),
+                 S("A|Corredera Telescópica 450mm (Par)|3|Par|0|Accesorio|-"),
+                 S("A|Tirador|4|Und|0|Accesorio|-"),
+                 S("B|Movilidad o Transporte|1|Viaje|0|free|-"),
+                 S("C|Ensamblaje / Armado|1|Día|150|free|-"),
+                 S("C|Instalación en Obra|1|Día|0|free|-"),
+             }));
     // Registrations in order, after the stored keys; a stored price without a
     // category keeps its price and gains "Accesorio"; a count of 0 registers nothing.
-    QCOMPARE(store_lines(pm), (QStringList{
-                                  S("Melamina Blanca=35"), S("_type_Melamina Blanca=\"Tablero\""),
-                                  S("Bisagra Estándar=4.5"),
-                                  S("Enchape blanco=\"doce\""), S("_type_Enchape blanco=\"Enchape\""),
-                                  S("Ensamblaje / Armado=150"), S("_type_Ensamblaje / Armado=\"Servicio/Otro\""),
-                                  S("MDF=0.0"), S("_type_MDF=\"Tablero\""),
-                                  S("Vacío=0.0"), S("_type_Vacío=\"Tablero\""),
-                                  S("Enchape negro=0.0"), S("_type_Enchape negro=\"Enchape\""),
-                                  S("_type_Bisagra Estándar=\"Accesorio\""),
-                                  S("Corredera Telescópica 450mm (Par)=0.0"),
-                                  S("_type_Corredera Telescópica 450mm (Par)=\"Accesorio\""),
-                                  S("_format_l_Corredera Telescópica 450mm (Par)=450.0"),
-                                  S("Tirador=0.0"), S("_type_Tirador=\"Accesorio\""),
-                                  S("Movilidad o Transporte=0.0"), S("_type_Movilidad o Transporte=\"Servicio/Otro\""),
-                                  S("Instalación en Obra=0.0"), S("_type_Instalación en Obra=\"Servicio/Otro\""),
-                              }));
+    QCOMPARE(store_lines(pm),
+             (QStringList{
+                 S("Melamina Blanca=35"),
+                 S("_type_Melamina Blanca=\"Tablero\""),
+                 S("Bisagra Estándar=4.5"),
+                 S("Enchape blanco=\"doce\""),
+                 S("_type_Enchape blanco=\"Enchape\""),
+                 S("Ensamblaje / Armado=150"),
+                 S("_type_Ensamblaje / Armado=\"Servicio/Otro\""),
+                 S("MDF=0.0"),
+                 S("_type_MDF=\"Tablero\""),
+                 S("Vacío=0.0"),
+                 S("_type_Vacío=\"Tablero\""),
+                 S("Enchape negro=0.0"),
+                 S("_type_Enchape negro=\"Enchape\""),
+                 S("_type_Bisagra Estándar=\"Accesorio\""),
+                 S("Corredera Telescópica 450mm (Par)=0.0"),
+                 S("_type_Corredera Telescópica 450mm (Par)=\"Accesorio\""),
+                 S("_format_l_Corredera Telescópica 450mm (Par)=450.0"),
+                 S("Tirador=0.0"),
+                 S("_type_Tirador=\"Accesorio\""),
+                 S("Movilidad o Transporte=0.0"),
+                 S("_type_Movilidad o Transporte=\"Servicio/Otro\""),
+                 S("Instalación en Obra=0.0"),
+                 S("_type_Instalación en Obra=\"Servicio/Otro\""),
+             }));
     // A second plan over the same results registers nothing and keeps the category a namesake has.
     pm.set("_type_MDF", "Servicio/Otro");
     const QStringList before = store_lines(pm);
@@ -323,17 +358,20 @@ void TestCostEstimate::reservedNamesPricedZero()
 {
     PriceManager pm;
     fill(pm, R"({"Roble": 200, "_type_Roble": "Tablero", "_format_l_Roble": 2.75, "_global_iva": 18})");
-    const BoardMap tableros = {{S("_type_Roble"), {1, 0, 5.0}}, {S("_format_l_Roble"), {1, 0, 5.0}},
-                               {S("_global_iva"), {1, 0, 5.0}}, {S("Roble"), {1, 0, 5.0}}};
+    const BoardMap tableros = {{S("_type_Roble"), {1, 0, 5.0}},
+                               {S("_format_l_Roble"), {1, 0, 5.0}},
+                               {S("_global_iva"), {1, 0, 5.0}},
+                               {S("Roble"), {1, 0, 5.0}}};
     const FillPlan plan = plan_fill(pm, tableros, {}, {});
     QStringList lines;
     for (size_t i = 0; i < 4; ++i)
         lines << describe(plan.lines[i]);
-    QCOMPARE(lines, (QStringList{S("A|_type_Roble|1|Plancha|0|Tablero|5"), S("A|_format_l_Roble|1|Plancha|0|Tablero|5"),
-                                 S("A|_global_iva|1|Plancha|0|Tablero|5"), S("A|Roble|1|Plancha|200|Tablero|5")}));
-    QCOMPARE(store_lines(pm).mid(0, 5), (QStringList{S("Roble=200"), S("_type_Roble=\"Tablero\""),
-                                                     S("_format_l_Roble=2.75"), S("_global_iva=18"),
-                                                     S("Movilidad o Transporte=0.0")}));
+    QCOMPARE(lines,
+             (QStringList{S("A|_type_Roble|1|Plancha|0|Tablero|5"), S("A|_format_l_Roble|1|Plancha|0|Tablero|5"),
+                          S("A|_global_iva|1|Plancha|0|Tablero|5"), S("A|Roble|1|Plancha|200|Tablero|5")}));
+    QCOMPARE(store_lines(pm).mid(0, 5),
+             (QStringList{S("Roble=200"), S("_type_Roble=\"Tablero\""), S("_format_l_Roble=2.75"), S("_global_iva=18"),
+                          S("Movilidad o Transporte=0.0")}));
     for (const char *key : {"_type_Roble", "_format_l_Roble", "_global_iva"})
         QCOMPARE(item_price(pm, key), 0.0);
     QCOMPARE(item_price(pm, "Roble"), 200.0);
@@ -360,17 +398,17 @@ void TestCostEstimate::normalisedNumbers()
 
 void TestCostEstimate::finalNames_data()
 {
-    QTest::addColumn<Json>("stored");    // the store before
-    QTest::addColumn<Json>("data");      // the form's map
-    QTest::addColumn<QString>("name");   // the final name
+    QTest::addColumn<Json>("stored"); // the store before
+    QTest::addColumn<Json>("data"); // the form's map
+    QTest::addColumn<QString>("name"); // the final name
     QTest::addColumn<QString>("unit");
-    QTest::addColumn<Json>("written");   // the store's entries of the final name after
+    QTest::addColumn<Json>("written"); // the store's entries of the final name after
 
     const Json board = {{"N", 200.0}, {"_type_N", "Tablero"}, {"_format_l_N", 2.44}, {"_format_a_N", 2.14}};
     QTest::newRow("new board keeps its name")
-        << Json::object() << Json{{"tipo", "Tablero"}, {"nombre", "N"}, {"precio", 50.0}, {"largo", 2.44}, {"ancho", 2.14}}
-        << S("N") << S("Plancha")
-        << Json{{"N", 50.0}, {"_type_N", "Tablero"}, {"_format_l_N", "2.44"}, {"_format_a_N", "2.14"}};
+        << Json::object()
+        << Json{{"tipo", "Tablero"}, {"nombre", "N"}, {"precio", 50.0}, {"largo", 2.44}, {"ancho", 2.14}} << S("N")
+        << S("Plancha") << Json{{"N", 50.0}, {"_type_N", "Tablero"}, {"_format_l_N", "2.44"}, {"_format_a_N", "2.14"}};
     QTest::newRow("same format takes the namesake over")
         << board << Json{{"tipo", "Tablero"}, {"nombre", "N"}, {"precio", 210.0}, {"largo", 2.44}, {"ancho", 2.14}}
         << S("N") << S("Plancha")
@@ -378,83 +416,103 @@ void TestCostEstimate::finalNames_data()
     QTest::newRow("other size gets an extended name")
         << board << Json{{"tipo", "Tablero"}, {"nombre", "N"}, {"precio", 99.0}, {"largo", 2.75}, {"ancho", 1.83}}
         << S("N (2.75 x 1.83 m)") << S("Plancha")
-        << Json{{"N (2.75 x 1.83 m)", 99.0}, {"_type_N (2.75 x 1.83 m)", "Tablero"},
-                {"_format_l_N (2.75 x 1.83 m)", "2.75"}, {"_format_a_N (2.75 x 1.83 m)", "1.83"}};
+        << Json{{"N (2.75 x 1.83 m)", 99.0},
+                {"_type_N (2.75 x 1.83 m)", "Tablero"},
+                {"_format_l_N (2.75 x 1.83 m)", "2.75"},
+                {"_format_a_N (2.75 x 1.83 m)", "1.83"}};
     QTest::newRow("accessory per unit takes a board over")
-        << board << Json{{"tipo", "Accesorio"}, {"nombre", "N"}, {"precio", 3.0}, {"subtipo", "unidad"}}
-        << S("N") << S("Und")
-        << Json{{"N", 3.0}, {"_type_N", "Accesorio"}, {"_format_l_N", 2.44}, {"_format_a_N", 2.14}, {"_format_sub_N", "unidad"}};
+        << board << Json{{"tipo", "Accesorio"}, {"nombre", "N"}, {"precio", 3.0}, {"subtipo", "unidad"}} << S("N")
+        << S("Und")
+        << Json{{"N", 3.0},
+                {"_type_N", "Accesorio"},
+                {"_format_l_N", 2.44},
+                {"_format_a_N", 2.14},
+                {"_format_sub_N", "unidad"}};
     QTest::newRow("service takes an accessory over")
         << Json{{"N", 5.0}, {"_type_N", "Accesorio"}, {"_format_sub_N", "metro"}}
-        << Json{{"tipo", "Servicio/Otro"}, {"nombre", "N"}, {"precio", 40.0}}
-        << S("N") << S("Und")
+        << Json{{"tipo", "Servicio/Otro"}, {"nombre", "N"}, {"precio", 40.0}} << S("N") << S("Und")
         << Json{{"N", 40.0}, {"_type_N", "Servicio/Otro"}, {"_format_sub_N", "metro"}};
     QTest::newRow("per metre over per unit")
         << Json{{"N", 5.0}, {"_type_N", "Accesorio"}, {"_format_sub_N", "unidad"}}
         << Json{{"tipo", "Accesorio"}, {"nombre", "N"}, {"precio", 8.0}, {"subtipo", "metro"}}
         << S("N (Por Metro Lineal (m))") << S("Und")
-        << Json{{"N (Por Metro Lineal (m))", 8.0}, {"_type_N (Por Metro Lineal (m))", "Accesorio"},
+        << Json{{"N (Por Metro Lineal (m))", 8.0},
+                {"_type_N (Por Metro Lineal (m))", "Accesorio"},
                 {"_format_sub_N (Por Metro Lineal (m))", "metro"}};
     QTest::newRow("band over an untyped item")
         << Json{{"N", 1.0}}
         << Json{{"tipo", "Enchape"}, {"nombre", "N"}, {"precio", 1.5}, {"ancho_e", 22.0}, {"espesor", 0.45}}
         << S("N (22.0 mm x 0.45 mm)") << S("Mts")
-        << Json{{"N (22.0 mm x 0.45 mm)", 1.5}, {"_type_N (22.0 mm x 0.45 mm)", "Enchape"},
-                {"_format_l_N (22.0 mm x 0.45 mm)", "22.0"}, {"_format_a_N (22.0 mm x 0.45 mm)", "0.45"}};
+        << Json{{"N (22.0 mm x 0.45 mm)", 1.5},
+                {"_type_N (22.0 mm x 0.45 mm)", "Enchape"},
+                {"_format_l_N (22.0 mm x 0.45 mm)", "22.0"},
+                {"_format_a_N (22.0 mm x 0.45 mm)", "0.45"}};
     QTest::newRow("service takes an untyped item over")
-        << Json{{"N", 1.0}} << Json{{"tipo", "Servicio/Otro"}, {"nombre", "N"}, {"precio", 2.0}}
-        << S("N") << S("Und") << Json{{"N", 2.0}, {"_type_N", "Servicio/Otro"}};
+        << Json{{"N", 1.0}} << Json{{"tipo", "Servicio/Otro"}, {"nombre", "N"}, {"precio", 2.0}} << S("N") << S("Und")
+        << Json{{"N", 2.0}, {"_type_N", "Servicio/Otro"}};
     QTest::newRow("accessory by length")
-        << Json::object() << Json{{"tipo", "Accesorio"}, {"nombre", "N"}, {"precio", 12.0}, {"subtipo", "largo"}, {"largo_acc", 600.0}}
+        << Json::object()
+        << Json{{"tipo", "Accesorio"}, {"nombre", "N"}, {"precio", 12.0}, {"subtipo", "largo"}, {"largo_acc", 600.0}}
         << S("N") << S("Par")
-        << Json{{"N", 12.0}, {"_type_N", "Accesorio"}, {"_format_sub_N", "largo"}, {"_format_largo_N", 600.0}, {"_format_l_N", 600.0}};
+        << Json{{"N", 12.0},
+                {"_type_N", "Accesorio"},
+                {"_format_sub_N", "largo"},
+                {"_format_largo_N", 600.0},
+                {"_format_l_N", 600.0}};
     QTest::newRow("same length by length keeps the name")
         << Json{{"N", 1.0}, {"_type_N", "Accesorio"}, {"_format_sub_N", "largo"}, {"_format_largo_N", 600.0}}
         << Json{{"tipo", "Accesorio"}, {"nombre", "N"}, {"precio", 12.0}, {"subtipo", "largo"}, {"largo_acc", 600.0}}
         << S("N") << S("Par")
-        << Json{{"N", 12.0}, {"_type_N", "Accesorio"}, {"_format_sub_N", "largo"}, {"_format_largo_N", 600.0}, {"_format_l_N", 600.0}};
+        << Json{{"N", 12.0},
+                {"_type_N", "Accesorio"},
+                {"_format_sub_N", "largo"},
+                {"_format_largo_N", 600.0},
+                {"_format_l_N", 600.0}};
     QTest::newRow("board the fill registered takes its format")
         << Json{{"N", 0.0}, {"_type_N", "Tablero"}}
-        << Json{{"tipo", "Tablero"}, {"nombre", "N"}, {"precio", 120.0}, {"largo", 2.44}, {"ancho", 2.14}}
-        << S("N") << S("Plancha")
-        << Json{{"N", 120.0}, {"_type_N", "Tablero"}, {"_format_l_N", "2.44"}, {"_format_a_N", "2.14"}};
+        << Json{{"tipo", "Tablero"}, {"nombre", "N"}, {"precio", 120.0}, {"largo", 2.44}, {"ancho", 2.14}} << S("N")
+        << S("Plancha") << Json{{"N", 120.0}, {"_type_N", "Tablero"}, {"_format_l_N", "2.44"}, {"_format_a_N", "2.14"}};
     QTest::newRow("band the fill registered takes its format")
         << Json{{"N", 0.0}, {"_type_N", "Enchape"}}
-        << Json{{"tipo", "Enchape"}, {"nombre", "N"}, {"precio", 1.5}, {"ancho_e", 22.0}, {"espesor", 0.45}}
-        << S("N") << S("Mts")
-        << Json{{"N", 1.5}, {"_type_N", "Enchape"}, {"_format_l_N", "22.0"}, {"_format_a_N", "0.45"}};
+        << Json{{"tipo", "Enchape"}, {"nombre", "N"}, {"precio", 1.5}, {"ancho_e", 22.0}, {"espesor", 0.45}} << S("N")
+        << S("Mts") << Json{{"N", 1.5}, {"_type_N", "Enchape"}, {"_format_l_N", "22.0"}, {"_format_a_N", "0.45"}};
     QTest::newRow("formatless item of another category stays apart")
         << Json{{"N", 0.0}, {"_type_N", "Enchape"}}
         << Json{{"tipo", "Tablero"}, {"nombre", "N"}, {"precio", 120.0}, {"largo", 2.44}, {"ancho", 2.14}}
         << S("N (2.44 x 2.14 m)") << S("Plancha")
-        << Json{{"N (2.44 x 2.14 m)", 120.0}, {"_type_N (2.44 x 2.14 m)", "Tablero"},
-                {"_format_l_N (2.44 x 2.14 m)", "2.44"}, {"_format_a_N (2.44 x 2.14 m)", "2.14"}};
+        << Json{{"N (2.44 x 2.14 m)", 120.0},
+                {"_type_N (2.44 x 2.14 m)", "Tablero"},
+                {"_format_l_N (2.44 x 2.14 m)", "2.44"},
+                {"_format_a_N (2.44 x 2.14 m)", "2.14"}};
     QTest::newRow("board with one side stored stays apart")
         << Json{{"N", 0.0}, {"_type_N", "Tablero"}, {"_format_l_N", 2.75}}
         << Json{{"tipo", "Tablero"}, {"nombre", "N"}, {"precio", 120.0}, {"largo", 2.44}, {"ancho", 2.14}}
         << S("N (2.44 x 2.14 m)") << S("Plancha")
-        << Json{{"N (2.44 x 2.14 m)", 120.0}, {"_type_N (2.44 x 2.14 m)", "Tablero"},
-                {"_format_l_N (2.44 x 2.14 m)", "2.44"}, {"_format_a_N (2.44 x 2.14 m)", "2.14"}};
+        << Json{{"N (2.44 x 2.14 m)", 120.0},
+                {"_type_N (2.44 x 2.14 m)", "Tablero"},
+                {"_format_l_N (2.44 x 2.14 m)", "2.44"},
+                {"_format_a_N (2.44 x 2.14 m)", "2.14"}};
     // The form's 0 x 0 is a size never typed: no key, format text or entry is made of it.
     QTest::newRow("board without a size makes no format entries")
-        << Json::object() << Json{{"tipo", "Tablero"}, {"nombre", "N"}, {"precio", 120.0}, {"largo", 0.0}, {"ancho", 0.0}}
-        << S("N") << S("Plancha") << Json{{"N", 120.0}, {"_type_N", "Tablero"}};
+        << Json::object()
+        << Json{{"tipo", "Tablero"}, {"nombre", "N"}, {"precio", 120.0}, {"largo", 0.0}, {"ancho", 0.0}} << S("N")
+        << S("Plancha") << Json{{"N", 120.0}, {"_type_N", "Tablero"}};
     QTest::newRow("board without a size keeps its namesake's size")
         << Json{{"N", 100.0}, {"_type_N", "Tablero"}, {"_format_l_N", 2.44}, {"_format_a_N", 2.14}}
-        << Json{{"tipo", "Tablero"}, {"nombre", "N"}, {"precio", 120.0}, {"largo", 0.0}, {"ancho", 0.0}}
-        << S("N") << S("Plancha")
-        << Json{{"N", 120.0}, {"_type_N", "Tablero"}, {"_format_l_N", 2.44}, {"_format_a_N", 2.14}};
+        << Json{{"tipo", "Tablero"}, {"nombre", "N"}, {"precio", 120.0}, {"largo", 0.0}, {"ancho", 0.0}} << S("N")
+        << S("Plancha") << Json{{"N", 120.0}, {"_type_N", "Tablero"}, {"_format_l_N", 2.44}, {"_format_a_N", 2.14}};
     QTest::newRow("band with a thickness of 0 is no size")
         << Json{{"N", 1.0}, {"_type_N", "Enchape"}, {"_format_l_N", 22.0}, {"_format_a_N", 0.45}}
-        << Json{{"tipo", "Enchape"}, {"nombre", "N"}, {"precio", 1.5}, {"ancho_e", 22.0}, {"espesor", 0.0}}
-        << S("N") << S("Mts")
-        << Json{{"N", 1.5}, {"_type_N", "Enchape"}, {"_format_l_N", 22.0}, {"_format_a_N", 0.45}};
+        << Json{{"tipo", "Enchape"}, {"nombre", "N"}, {"precio", 1.5}, {"ancho_e", 22.0}, {"espesor", 0.0}} << S("N")
+        << S("Mts") << Json{{"N", 1.5}, {"_type_N", "Enchape"}, {"_format_l_N", 22.0}, {"_format_a_N", 0.45}};
     QTest::newRow("stored integer format is written in digits")
         << Json{{"N", 1.0}, {"_type_N", "Enchape"}, {"_format_l_N", 22}, {"_format_a_N", 2}}
         << Json{{"tipo", "Enchape"}, {"nombre", "N"}, {"precio", 1.0}, {"ancho_e", 22.0}, {"espesor", 2.0}}
         << S("N (22.0 mm x 2.0 mm)") << S("Mts")
-        << Json{{"N (22.0 mm x 2.0 mm)", 1.0}, {"_type_N (22.0 mm x 2.0 mm)", "Enchape"},
-                {"_format_l_N (22.0 mm x 2.0 mm)", "22.0"}, {"_format_a_N (22.0 mm x 2.0 mm)", "2.0"}};
+        << Json{{"N (22.0 mm x 2.0 mm)", 1.0},
+                {"_type_N (22.0 mm x 2.0 mm)", "Enchape"},
+                {"_format_l_N (22.0 mm x 2.0 mm)", "22.0"},
+                {"_format_a_N (22.0 mm x 2.0 mm)", "2.0"}};
 }
 
 void TestCostEstimate::finalNames()
@@ -530,11 +588,15 @@ void TestCostEstimate::costRecordRoundTrip()
     const CostRecord r = sample_record();
     const Json stored = cost_record_json(r);
     QCOMPARE_JSON(stored["resultados"],
-                  (Json{{"tableros", {{"Melamina 18mm", {{"planchas_enteras", 2}, {"medias_planchas", 1}, {"m2_teorico", 11.3}}}}},
+                  (Json{{"tableros",
+                         {{"Melamina 18mm", {{"planchas_enteras", 2}, {"medias_planchas", 1}, {"m2_teorico", 11.3}}}}},
                         {"enchapes", {{"blanco", 4.4}}},
                         {"herrajes", {{"Bisagra Estándar", 7}}}}));
     QCOMPARE_JSON(stored["secciones"][2]["lineas"][0],
-                  (Json{{"tipo", "libre"}, {"item", "Ensamblaje / Armado"}, {"cantidad", 2.0}, {"dias", 3.5},
+                  (Json{{"tipo", "libre"},
+                        {"item", "Ensamblaje / Armado"},
+                        {"cantidad", 2.0},
+                        {"dias", 3.5},
                         {"precio_unitario", 120.0}}));
     // Through the member's text, as a project file carries it.
     const std::optional<CostRecord> back = read_cost_record(Json::parse(stored.dump(4)));
@@ -547,7 +609,7 @@ void TestCostEstimate::costRecordReading_data()
 {
     QTest::addColumn<Json>("stored");
     QTest::addColumn<bool>("usable");
-    QTest::addColumn<QString>("lines");   // "section:item|quantity|days|price" of what was read
+    QTest::addColumn<QString>("lines"); // "section:item|quantity|days|price" of what was read
     const Json line = {{"tipo", "catalogo"}, {"item", "A"}, {"cantidad", 2.0}, {"precio_unitario", 3.0}};
     auto three = [](Json a, Json b, Json c) {
         return Json{{"secciones", Json::array({Json{{"lineas", a}}, Json{{"lineas", b}}, Json{{"lineas", c}}})}};
@@ -561,11 +623,11 @@ void TestCostEstimate::costRecordReading_data()
     QTest::newRow("line without item left out")
         << three(Json::array({Json{{"cantidad", 1.0}}, line}), Json::array({7}), Json::array()) << true
         << S("0:A|2|1|3");
-    QTest::newRow("bad numbers read as defaults")
-        << three(Json::array(), Json::array(),
-                 Json::array({Json{{"tipo", "libre"}, {"item", "B"}, {"cantidad", -4.0}, {"dias", "3"},
-                                   {"precio_unitario", nullptr}}}))
-        << true << S("2:B|0|1|0");
+    QTest::newRow("bad numbers read as defaults") << three(
+        Json::array(), Json::array(),
+        Json::array(
+            {Json{{"tipo", "libre"}, {"item", "B"}, {"cantidad", -4.0}, {"dias", "3"}, {"precio_unitario", nullptr}}}))
+                                                  << true << S("2:B|0|1|0");
 }
 
 void TestCostEstimate::costRecordReading()
@@ -581,6 +643,6 @@ void TestCostEstimate::costRecordReading()
     for (size_t i = 0; i < 3; ++i)
         for (const CostLine &l : r->sections[i].lines)
             got << QString::number(i) + QLatin1Char(':') + l.item + QLatin1Char('|') + QString::number(l.cant)
-                       + QLatin1Char('|') + QString::number(l.days) + QLatin1Char('|') + QString::number(l.p_unit);
+                    + QLatin1Char('|') + QString::number(l.days) + QLatin1Char('|') + QString::number(l.p_unit);
     QCOMPARE(got.join(QLatin1Char(',')), lines);
 }

@@ -6,9 +6,7 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    return vd_test::run(argc, argv, {
-        vd_test::test_class<TestPriceManager>(),
-        vd_test::test_class<TestQuotationEngine>(),
-        vd_test::test_class<TestCostEstimate>()
-    });
+    return vd_test::run(argc, argv,
+                        {vd_test::test_class<TestPriceManager>(), vd_test::test_class<TestQuotationEngine>(),
+                         vd_test::test_class<TestCostEstimate>()});
 }

@@ -19,7 +19,10 @@ namespace {
 
 std::unique_ptr<TestEnv> g_env;
 
-QString store_path() { return g_env->user_folder() + QStringLiteral("/prices_db.json"); }
+QString store_path()
+{
+    return g_env->user_folder() + QStringLiteral("/prices_db.json");
+}
 
 QByteArray read_file(const QString &path)
 {
@@ -169,9 +172,10 @@ void TestPriceManager::bigIntegerKeepsTheCatalogue()
     QCOMPARE(pm.get_price("Tablero"), 10.0);
     pm.set("Canto", 2.5);
     QVERIFY(pm.save_prices().ok());
-    QCOMPARE(read_file(store_path()), QByteArray("{\n    \"Tablero\": 10.0,\n"
-                                                 "    \"_global_folio\": 123456789012345678901234567890,\n"
-                                                 "    \"Canto\": 2.5\n}"));
+    QCOMPARE(read_file(store_path()),
+             QByteArray("{\n    \"Tablero\": 10.0,\n"
+                        "    \"_global_folio\": 123456789012345678901234567890,\n"
+                        "    \"Canto\": 2.5\n}"));
 }
 
 void TestPriceManager::rejectedFiles_data()
@@ -180,8 +184,9 @@ void TestPriceManager::rejectedFiles_data()
     QTest::addColumn<QString>("logged");
     QTest::newRow("not JSON") << QByteArray("{bad")
                               << QStringLiteral("Base de datos de precios corrupta (se asumirá en cero): ");
-    QTest::newRow("a list") << QByteArray(R"([{"a": 1}])")
-                            << QStringLiteral("Base de datos de precios corrupta (se asumirá en cero): el contenido no es un objeto JSON");
+    QTest::newRow("a list")
+        << QByteArray(R"([{"a": 1}])")
+        << QStringLiteral("Base de datos de precios corrupta (se asumirá en cero): el contenido no es un objeto JSON");
     QTest::newRow("not UTF-8") << QByteArray("{\"Caj\xf3n\": 12.5}")
                                << QStringLiteral("Error inesperado leyendo prices_db.json: ");
     QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf{\"a\": 1}")

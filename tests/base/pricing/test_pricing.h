@@ -81,5 +81,5 @@ private slots:
 };
 
 // Json values compared through their text, which also shows them on failure.
-#define QCOMPARE_JSON(actual, expected) \
+#define QCOMPARE_JSON(actual, expected)                                                                                \
     QCOMPARE(QString::fromStdString((actual).dump()), QString::fromStdString((expected).dump()))

@@ -27,8 +27,8 @@ PiezaPtr piece(const QString &mat, double l, double a, const Json &cant = "1")
     return p;
 }
 
-PiezaPtr banded(double l, double a, const Json &cant, const QString &l1, const QString &l2,
-                const QString &a1, const QString &a2)
+PiezaPtr banded(double l, double a, const Json &cant, const QString &l1, const QString &l2, const QString &a1,
+                const QString &a2)
 {
     auto p = piece(QString(), l, a, cant);
     p->l1 = l1;
@@ -204,12 +204,9 @@ void TestQuotationEngine::boardsSkipBlankAndAbsurdAreas()
 {
     QuotationEngine engine;
     const PiezaList pieces = {
-        piece(QStringLiteral("   "), 2000, 1000),
-        piece(QStringLiteral(" Melamina "), 1000, 1000),
-        piece(QStringLiteral("Melamina"), 1000, 1000),
-        piece(QStringLiteral("Infinita"), kInf, 100),
-        piece(QStringLiteral("Indefinida"), kInf, 0),
-        piece(QStringLiteral("Enorme"), 1e300, 1e300),
+        piece(QStringLiteral("   "), 2000, 1000),      piece(QStringLiteral(" Melamina "), 1000, 1000),
+        piece(QStringLiteral("Melamina"), 1000, 1000), piece(QStringLiteral("Infinita"), kInf, 100),
+        piece(QStringLiteral("Indefinida"), kInf, 0),  piece(QStringLiteral("Enorme"), 1e300, 1e300),
     };
     const BoardMap got = engine.calcular_tableros(pieces);
     QCOMPARE(describe(got), QStringLiteral("Melamina=0/1/2.2"));
@@ -274,8 +271,8 @@ void TestQuotationEngine::slideLengths_data()
     QTest::newRow("accented Cajón: none") << bajo << QStringLiteral("Lateral Cajón") << 500.0 << QString();
     QTest::newRow("Cajonera module") << QStringLiteral("Cajonera") << QStringLiteral("Lateral") << 500.0
                                      << QStringLiteral("Corredera Telescópica 500mm (Par)=1");
-    QTest::newRow("words split by the blank: none") << QStringLiteral("Later") << QStringLiteral("al cajon") << 500.0
-                                                     << QString();
+    QTest::newRow("words split by the blank: none")
+        << QStringLiteral("Later") << QStringLiteral("al cajon") << 500.0 << QString();
     QTest::newRow("no lateral: none") << QStringLiteral("Cajonera") << QStringLiteral("Frente") << 500.0 << QString();
     QTest::newRow("infinite length: none") << bajo << lateral << kInf << QString();
 }
@@ -294,7 +291,8 @@ void TestQuotationEngine::slidePairsRoundUp()
 {
     QuotationEngine engine;
     const QString lateral = QStringLiteral("Lateral cajon");
-    const PiezaList three = {hardware(QString(), lateral, 500, "1", kNone), hardware(QString(), lateral, 510, "1", kNone),
+    const PiezaList three = {hardware(QString(), lateral, 500, "1", kNone),
+                             hardware(QString(), lateral, 510, "1", kNone),
                              hardware(QString(), lateral, 540, "1", kNone)};
     QCOMPARE(describe(engine.calcular_herrajes(three)), QStringLiteral("Corredera Telescópica 500mm (Par)=2"));
     QCOMPARE(describe(engine.calcular_herrajes({hardware(QString(), lateral, 500, "0", kNone)})),
@@ -303,7 +301,7 @@ void TestQuotationEngine::slidePairsRoundUp()
 
 void TestQuotationEngine::hingeCounts_data()
 {
-    QTest::addColumn<Json>("count");  // discarded: the block has no "cant"
+    QTest::addColumn<Json>("count"); // discarded: the block has no "cant"
     QTest::addColumn<Json>("quantity");
     QTest::addColumn<int>("expected"); // 0: no hinge entry
     QTest::newRow("text times quantity") << Json("2") << Json("2") << 4;

@@ -36,20 +36,19 @@ QByteArray package_with_deep_client(int levels)
 
 void TestProjectLimits::readRefusesDeepJson_data()
 {
-    QTest::addColumn<QString>("kind");      // "zip" or "plain"
+    QTest::addColumn<QString>("kind"); // "zip" or "plain"
     QTest::addColumn<QByteArray>("project");
     QTest::addColumn<QByteArray>("quotation");
-    QTest::addColumn<QString>("refused");   // how the error begins; empty: it opens
-    QTest::newRow("64 levels open") << "zip" << package_with_deep_client(62) << nested_objects_text(64)
-                                    << QString();
-    QTest::newRow("project.json 65 levels") << "zip" << package_with_deep_client(63) << QByteArray("{}")
-                                            << "project.json no es";
-    QTest::newRow("project.json 10,000 arrays") << "zip" << nested_arrays_text(10000) << QByteArray("{}")
-                                                << "project.json no es";
-    QTest::newRow("quotation.json 70,000 levels") << "zip" << QByteArray("{}") << nested_objects_text(70000)
-                                                  << "quotation.json no es";
-    QTest::newRow("plain file 10,000 arrays") << "plain" << nested_arrays_text(10000) << QByteArray()
-                                              << "El archivo no es un proyecto";
+    QTest::addColumn<QString>("refused"); // how the error begins; empty: it opens
+    QTest::newRow("64 levels open") << "zip" << package_with_deep_client(62) << nested_objects_text(64) << QString();
+    QTest::newRow("project.json 65 levels")
+        << "zip" << package_with_deep_client(63) << QByteArray("{}") << "project.json no es";
+    QTest::newRow("project.json 10,000 arrays")
+        << "zip" << nested_arrays_text(10000) << QByteArray("{}") << "project.json no es";
+    QTest::newRow("quotation.json 70,000 levels")
+        << "zip" << QByteArray("{}") << nested_objects_text(70000) << "quotation.json no es";
+    QTest::newRow("plain file 10,000 arrays")
+        << "plain" << nested_arrays_text(10000) << QByteArray() << "El archivo no es un proyecto";
 }
 
 void TestProjectLimits::readRefusesDeepJson()
@@ -79,8 +78,8 @@ void TestProjectLimits::readRefusesDeepJson()
 
 void TestProjectLimits::writeRefusesWhatReadWouldRefuse_data()
 {
-    QTest::addColumn<QString>("member");   // where the deep value goes
-    QTest::addColumn<int>("levels");       // of the deep value itself
+    QTest::addColumn<QString>("member"); // where the deep value goes
+    QTest::addColumn<int>("levels"); // of the deep value itself
     QTest::addColumn<bool>("written");
     QTest::newRow("client field, 64 in all") << "project.json" << 62 << true;
     QTest::newRow("client field, 65 in all") << "project.json" << 63 << false;

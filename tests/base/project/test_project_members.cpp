@@ -41,8 +41,8 @@ void TestProjectMembers::estimateMember_data()
     QTest::newRow("saved estimate") << saved
                                     << QStringList{QStringLiteral("project.json"), QStringLiteral("quotation.json"),
                                                    QStringLiteral("costos.json")};
-    QTest::newRow("no estimate, no member") << Json::object()
-                                            << QStringList{QStringLiteral("project.json"), QStringLiteral("quotation.json")};
+    QTest::newRow("no estimate, no member")
+        << Json::object() << QStringList{QStringLiteral("project.json"), QStringLiteral("quotation.json")};
 }
 
 void TestProjectMembers::estimateMember()
@@ -68,15 +68,15 @@ void TestProjectMembers::otherMembersLeftAlone_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<QByteArray>("estimate");   // what the read holds as the estimate
-    QTest::newRow("a member of a newer build") << QByteArray("plantillas.json") << QByteArray("{\"x\": [1, 2]}")
-                                               << QByteArray("{}");
-    QTest::newRow("a folder and an image") << QByteArray("imagenes/logo.png") << QByteArray("\x89PNG\r\n", 6)
-                                           << QByteArray("{}");
-    QTest::newRow("estimate that is no JSON") << QByteArray("costos.json") << QByteArray("{\"secciones\": [")
-                                              << QByteArray("{}");
-    QTest::newRow("estimate that is no object") << QByteArray("costos.json") << QByteArray("[1, 2, 3]")
-                                                << QByteArray("{}");
+    QTest::addColumn<QByteArray>("estimate"); // what the read holds as the estimate
+    QTest::newRow("a member of a newer build")
+        << QByteArray("plantillas.json") << QByteArray("{\"x\": [1, 2]}") << QByteArray("{}");
+    QTest::newRow("a folder and an image")
+        << QByteArray("imagenes/logo.png") << QByteArray("\x89PNG\r\n", 6) << QByteArray("{}");
+    QTest::newRow("estimate that is no JSON")
+        << QByteArray("costos.json") << QByteArray("{\"secciones\": [") << QByteArray("{}");
+    QTest::newRow("estimate that is no object")
+        << QByteArray("costos.json") << QByteArray("[1, 2, 3]") << QByteArray("{}");
     QTest::newRow("estimate") << QByteArray("costos.json") << QByteArray("{\"utilidad\": 30.0}")
                               << QByteArray("{\"utilidad\":30.0}");
 }

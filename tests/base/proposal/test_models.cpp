@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr qint64 kT0 = 1751500000123456;   // the injected clock, microseconds
+constexpr qint64 kT0 = 1751500000123456; // the injected clock, microseconds
 constexpr double kT0s = 1751500000.123456;
 
 // The change signals of a list model, in order, as short texts.
@@ -28,12 +28,10 @@ class RowLog : public QObject
 public:
     RowLog(QAbstractItemModel *m, QStringList *events)
     {
-        connect(m, &QAbstractItemModel::rowsInserted, this, [events](const QModelIndex &, int a, int) {
-            *events << QStringLiteral("inserted %1").arg(a);
-        });
-        connect(m, &QAbstractItemModel::rowsRemoved, this, [events](const QModelIndex &, int a, int) {
-            *events << QStringLiteral("removed %1").arg(a);
-        });
+        connect(m, &QAbstractItemModel::rowsInserted, this,
+                [events](const QModelIndex &, int a, int) { *events << QStringLiteral("inserted %1").arg(a); });
+        connect(m, &QAbstractItemModel::rowsRemoved, this,
+                [events](const QModelIndex &, int a, int) { *events << QStringLiteral("removed %1").arg(a); });
         connect(m, &QAbstractItemModel::dataChanged, this,
                 [events](const QModelIndex &a, const QModelIndex &b, const QList<int> &roles) {
                     QStringList r;
@@ -127,10 +125,10 @@ void TestProposalModels::areaSignals_data()
     QTest::newRow("investment, unknown area") << "investment-unknown" << QStringList{};
     QTest::newRow("add line") << "add-spec" << QStringList{"changed 0-0 [" + specs + "]"};
     QTest::newRow("add line, unknown area") << "add-spec-unknown" << QStringList{};
-    QTest::newRow("remove unknown line still notifies") << "remove-spec-unknown"
-                                                         << QStringList{"changed 0-0 [" + specs + "]"};
-    QTest::newRow("update unknown line still notifies") << "update-spec-unknown"
-                                                         << QStringList{"changed 0-0 [" + specs + "]"};
+    QTest::newRow("remove unknown line still notifies")
+        << "remove-spec-unknown" << QStringList{"changed 0-0 [" + specs + "]"};
+    QTest::newRow("update unknown line still notifies")
+        << "update-spec-unknown" << QStringList{"changed 0-0 [" + specs + "]"};
 }
 
 void TestProposalModels::areaSignals()
@@ -143,17 +141,28 @@ void TestProposalModels::areaSignals()
     const double id = first_id(m);
     QStringList events;
     RowLog log(&m, &events);
-    if (action == "add") m.addArea();
-    else if (action == "remove") m.removeArea(id);
-    else if (action == "remove-unknown") m.removeArea(id + 1);
-    else if (action == "name") m.updateArea(id, QStringLiteral("name"), QStringLiteral("Baño"));
-    else if (action == "field") m.updateArea(id, QStringLiteral("extra"), 7);
-    else if (action == "investment") m.updateArea(id, QStringLiteral("investment"), QStringLiteral("12"));
-    else if (action == "investment-unknown") m.updateArea(id + 1, QStringLiteral("investment"), 5.0);
-    else if (action == "add-spec") m.addSpec(id);
-    else if (action == "add-spec-unknown") m.addSpec(id + 1);
-    else if (action == "remove-spec-unknown") m.removeSpec(id, 99);
-    else if (action == "update-spec-unknown") m.updateSpec(id, 99, QStringLiteral("details"), QStringLiteral("x"));
+    if (action == "add")
+        m.addArea();
+    else if (action == "remove")
+        m.removeArea(id);
+    else if (action == "remove-unknown")
+        m.removeArea(id + 1);
+    else if (action == "name")
+        m.updateArea(id, QStringLiteral("name"), QStringLiteral("Baño"));
+    else if (action == "field")
+        m.updateArea(id, QStringLiteral("extra"), 7);
+    else if (action == "investment")
+        m.updateArea(id, QStringLiteral("investment"), QStringLiteral("12"));
+    else if (action == "investment-unknown")
+        m.updateArea(id + 1, QStringLiteral("investment"), 5.0);
+    else if (action == "add-spec")
+        m.addSpec(id);
+    else if (action == "add-spec-unknown")
+        m.addSpec(id + 1);
+    else if (action == "remove-spec-unknown")
+        m.removeSpec(id, 99);
+    else if (action == "update-spec-unknown")
+        m.updateSpec(id, 99, QStringLiteral("details"), QStringLiteral("x"));
     QCOMPARE(events, expected);
     if (action == "field")
         QCOMPARE(m.rows()[0]["extra"].get<int>(), 7);
@@ -175,8 +184,10 @@ void TestProposalModels::bankSignals()
     m.removeBank(id);
     QCOMPARE(events, (QStringList{"inserted 0", "changed 0-0 []", "removed 0"}));
     m.addBank();
-    QCOMPARE(dump(m.rows()[0]),
-             QStringLiteral(R"({"id":1751500000.123456,"bankName":"","accountType":"Ahorros Soles","accountNumber":"","cci":""})"));
+    QCOMPARE(
+        dump(m.rows()[0]),
+        QStringLiteral(
+            R"({"id":1751500000.123456,"bankName":"","accountType":"Ahorros Soles","accountNumber":"","cci":""})"));
     QCOMPARE(m.data(m.index(0), BankModel::AccountTypeRole).toString(), QStringLiteral("Ahorros Soles"));
     QVERIFY(!m.data(m.index(0), Qt::DisplayRole).isValid());
     QVERIFY(!m.data(m.index(1), BankModel::IdRole).isValid());
@@ -192,10 +203,9 @@ void TestProposalModels::proposalSignals_data()
     QTest::newRow("currency leaves the totals") << "currency" << QStringList{"currencySymbol"};
     QTest::newRow("region ES") << "region" << QStringList{"currencySymbol", "taxLabel", "totals", "taxRate"};
     QTest::newRow("internal cost") << "cost" << QStringList{"totals"};
-    QTest::newRow("import")
-        << "import"
-        << QStringList{"clientName", "clientEmail", "projectName", "date",       "validUntil", "description",
-                       "notes",      "includeTax",  "areasReset",  "banksReset", "totals"};
+    QTest::newRow("import") << "import" << QStringList{"clientName", "clientEmail", "projectName", "date",
+                                                       "validUntil", "description", "notes",       "includeTax",
+                                                       "areasReset", "banksReset",  "totals"};
     QTest::newRow("open import dialog") << "open-import" << QStringList{};
 }
 
@@ -208,14 +218,22 @@ void TestProposalModels::proposalSignals()
     bool import_asked = false;
     QObject::connect(m.get(), &ProposalModel::sig_open_import_dialog, [&] { import_asked = true; });
     const QStringList events = record(*m, [&] {
-        if (action == "same-name") m->setClientName(m->clientName());
-        else if (action == "rate") m->setTaxRate(21);
-        else if (action == "switch") m->setIncludeTax(false);
-        else if (action == "currency") m->setCurrencySymbol(QStringLiteral("€"));
-        else if (action == "region") AppCountryManager::set_country(QStringLiteral("ES"));
-        else if (action == "cost") m->sync_internal_cost(2500);
-        else if (action == "import") m->import_data(Json{{"clientName", "Ana"}});
-        else if (action == "open-import") m->openImportDialog();
+        if (action == "same-name")
+            m->setClientName(m->clientName());
+        else if (action == "rate")
+            m->setTaxRate(21);
+        else if (action == "switch")
+            m->setIncludeTax(false);
+        else if (action == "currency")
+            m->setCurrencySymbol(QStringLiteral("€"));
+        else if (action == "region")
+            AppCountryManager::set_country(QStringLiteral("ES"));
+        else if (action == "cost")
+            m->sync_internal_cost(2500);
+        else if (action == "import")
+            m->import_data(Json{{"clientName", "Ana"}});
+        else if (action == "open-import")
+            m->openImportDialog();
     });
     QCOMPARE(events, expected);
     QCOMPARE(import_asked, action == "open-import");
@@ -223,7 +241,7 @@ void TestProposalModels::proposalSignals()
         QCOMPARE(m->currencySymbol(), QStringLiteral("€"));
         QCOMPARE(m->taxLabel(), QStringLiteral("IVA"));
         QCOMPARE(m->taxRate(), 21.0);
-        QVERIFY(!QFile::exists(get_config_path()));   // the region change stores nothing
+        QVERIFY(!QFile::exists(get_config_path())); // the region change stores nothing
     }
     if (action == "import") {
         QCOMPARE(m->clientName(), QStringLiteral("Ana"));
@@ -238,7 +256,7 @@ void TestProposalModels::investmentReading_data()
 {
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<bool>("taken");
-    QTest::addColumn<double>("stored");   // the first area held 10 before
+    QTest::addColumn<double>("stored"); // the first area held 10 before
     QTest::newRow("1500") << QVariant(QStringLiteral("1500")) << true << 1500.0;
     QTest::newRow("1500,50") << QVariant(QStringLiteral("1500,50")) << true << 1500.5;
     QTest::newRow("1,500 reads thousands") << QVariant(QStringLiteral("1,500")) << true << 1500.0;
@@ -300,15 +318,14 @@ void TestProposalModels::duplicateIds()
     Json twin = line;
     twin["category"] = "b";
     areas.reset_rows(Json::array({Json{{"id", 9.0}, {"name", "uno"}, {"specs", Json::array({line, twin})}},
-                                  Json{{"id", 9.0}, {"name", "dos"}},
-                                  Json{{"id", "9"}, {"name", "texto"}}}));
+                                  Json{{"id", 9.0}, {"name", "dos"}}, Json{{"id", "9"}, {"name", "texto"}}}));
     areas.updateArea(9.0, QStringLiteral("name"), QStringLiteral("cambiado"));
     areas.updateSpec(9.0, 5.0, QStringLiteral("details"), QStringLiteral("d"));
     areas.removeSpec(9.0, 5.0);
     QCOMPARE(dump(areas.rows()),
              QStringLiteral(R"([{"id":9.0,"name":"cambiado","specs":[{"id":5.0,"category":"b","details":""}]},)"
                             R"({"id":9.0,"name":"dos"},{"id":"9","name":"texto"}])"));
-    areas.addSpec(9.0);   // an area without "specs" is taken as having none; the first row gets it
+    areas.addSpec(9.0); // an area without "specs" is taken as having none; the first row gets it
     QCOMPARE(areas.rows()[0]["specs"].size(), size_t(2));
     QVERIFY(!areas.rows()[1].contains("specs"));
     QCOMPARE(areas.data(areas.index(1), AreaModel::SpecsRole).toList().size(), 0);
@@ -316,22 +333,31 @@ void TestProposalModels::duplicateIds()
 
 void TestProposalModels::startValues_data()
 {
-    QTest::addColumn<QString>("settings");   // zq_config.json ("" = none)
+    QTest::addColumn<QString>("settings"); // zq_config.json ("" = none)
     QTest::addColumn<QString>("currency");
     QTest::addColumn<QString>("label");
     QTest::addColumn<double>("rate");
     QTest::addColumn<bool>("tax");
     QTest::addColumn<int>("banks");
-    QTest::newRow("no settings") << QString() << "S/" << "IGV" << 18.0 << true << 0;
-    QTest::newRow("euro stored under PE") << R"({"country": "PE", "currencySymbol": "€"})" << "€" << "IGV" << 18.0 << true << 0;
-    QTest::newRow("stored country MX") << R"({"country": "MX", "includeTax": false})" << "$" << "IVA" << 16.0 << false << 0;
+    QTest::newRow("no settings") << QString() << "S/"
+                                 << "IGV" << 18.0 << true << 0;
+    QTest::newRow("euro stored under PE") << R"({"country": "PE", "currencySymbol": "€"})"
+                                          << "€"
+                                          << "IGV" << 18.0 << true << 0;
+    QTest::newRow("stored country MX") << R"({"country": "MX", "includeTax": false})"
+                                       << "$"
+                                       << "IVA" << 16.0 << false << 0;
     QTest::newRow("wrong kinds count as missing")
-        << R"({"currencySymbol": 5, "taxRate": "18", "includeTax": "no", "companyName": null})" << "S/" << "IGV" << 18.0
-        << true << 0;
+        << R"({"currencySymbol": 5, "taxRate": "18", "includeTax": "no", "companyName": null})"
+        << "S/"
+        << "IGV" << 18.0 << true << 0;
     QTest::newRow("two accounts, a non-map dropped")
-        << R"({"banks": [{"id": 1.5, "bankName": "A"}, 42, {"id": 2.5, "bankName": "B"}]})" << "S/" << "IGV" << 18.0
-        << true << 2;
-    QTest::newRow("banks not a list") << R"({"banks": {"id": 1}})" << "S/" << "IGV" << 18.0 << true << 0;
+        << R"({"banks": [{"id": 1.5, "bankName": "A"}, 42, {"id": 2.5, "bankName": "B"}]})"
+        << "S/"
+        << "IGV" << 18.0 << true << 2;
+    QTest::newRow("banks not a list") << R"({"banks": {"id": 1}})"
+                                      << "S/"
+                                      << "IGV" << 18.0 << true << 0;
 }
 
 void TestProposalModels::startValues()
@@ -367,19 +393,29 @@ void TestProposalModels::startValues()
 void TestProposalModels::newProposalDatesAndNumber_data()
 {
     QTest::addColumn<QDate>("today");
-    QTest::addColumn<QString>("settings");   // "" = none
+    QTest::addColumn<QString>("settings"); // "" = none
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("until");
     QTest::addColumn<QString>("numero");
-    QTest::newRow("first proposal") << QDate(2026, 7, 3) << QString() << "2026-07-03" << "2026-07-18" << "PRJ-2026-001";
-    QTest::newRow("after the 7th") << QDate(2026, 7, 3) << R"({"lastProposalNumber": 7})" << "2026-07-03"
-                                   << "2026-07-18" << "PRJ-2026-008";
-    QTest::newRow("across the year") << QDate(2027, 12, 20) << R"({"lastProposalNumber": 41})" << "2027-12-20"
-                                     << "2028-01-04" << "PRJ-2027-042";
-    QTest::newRow("past 999") << QDate(2026, 2, 1) << R"({"lastProposalNumber": 999})" << "2026-02-01"
-                              << "2026-02-16" << "PRJ-2026-1000";
-    QTest::newRow("not a whole number") << QDate(2026, 2, 1) << R"({"lastProposalNumber": "7"})" << "2026-02-01"
-                                        << "2026-02-16" << "PRJ-2026-001";
+    QTest::newRow("first proposal") << QDate(2026, 7, 3) << QString() << "2026-07-03"
+                                    << "2026-07-18"
+                                    << "PRJ-2026-001";
+    QTest::newRow("after the 7th") << QDate(2026, 7, 3) << R"({"lastProposalNumber": 7})"
+                                   << "2026-07-03"
+                                   << "2026-07-18"
+                                   << "PRJ-2026-008";
+    QTest::newRow("across the year") << QDate(2027, 12, 20) << R"({"lastProposalNumber": 41})"
+                                     << "2027-12-20"
+                                     << "2028-01-04"
+                                     << "PRJ-2027-042";
+    QTest::newRow("past 999") << QDate(2026, 2, 1) << R"({"lastProposalNumber": 999})"
+                              << "2026-02-01"
+                              << "2026-02-16"
+                              << "PRJ-2026-1000";
+    QTest::newRow("not a whole number") << QDate(2026, 2, 1) << R"({"lastProposalNumber": "7"})"
+                                        << "2026-02-01"
+                                        << "2026-02-16"
+                                        << "PRJ-2026-001";
 }
 
 void TestProposalModels::newProposalDatesAndNumber()
@@ -408,7 +444,7 @@ void TestProposalModels::pdfRequestRemembersTheNumber()
     {
         ProposalModel m;
         QCOMPARE(m.numero(), QStringLiteral("PRJ-2026-001"));
-        ProposalModel unsent;   // asked for no PDF: issues nothing
+        ProposalModel unsent; // asked for no PDF: issues nothing
         QCOMPARE(unsent.numero(), QStringLiteral("PRJ-2026-001"));
         m.requestPdfGeneration();
     }
@@ -431,9 +467,12 @@ void TestProposalModels::storedNumber_data()
 {
     QTest::addColumn<QString>("record");
     QTest::addColumn<QString>("numero");
-    QTest::newRow("kept") << R"({"numero": "PRJ-2025-017"})" << "PRJ-2025-017";
-    QTest::newRow("older record") << R"({"clientName": "X"})" << "PRJ-2026-084";
-    QTest::newRow("empty kept") << R"({"numero": ""})" << "";
+    QTest::newRow("kept") << R"({"numero": "PRJ-2025-017"})"
+                          << "PRJ-2025-017";
+    QTest::newRow("older record") << R"({"clientName": "X"})"
+                                  << "PRJ-2026-084";
+    QTest::newRow("empty kept") << R"({"numero": ""})"
+                                << "";
 }
 
 void TestProposalModels::storedNumber()
@@ -460,7 +499,7 @@ void TestProposalModels::totals()
     QCOMPARE(m.total(), 1770.0);
     m.area_model()->updateArea(first_id(*m.area_model(), 1), QStringLiteral("investment"), 234.5);
     QCOMPARE(m.baseInvestment(), 1234.5);
-    QCOMPARE(m.taxAmount(), 222.20999999999998);   // 1234.5 * (18 / 100), unrounded
+    QCOMPARE(m.taxAmount(), 222.20999999999998); // 1234.5 * (18 / 100), unrounded
     m.setIncludeTax(false);
     QCOMPARE(m.taxAmount(), 0.0);
     QCOMPARE(m.total(), 1234.5);
@@ -475,8 +514,8 @@ void TestProposalModels::totals()
 
     // Saved modules: name or "Módulo Importado", cost read as the import dialog reads it.
     m.import_saved_modules(Json::array({Json{{"name", "Cocina"}, {"cost", 1850.5}}, Json::object(),
-                                        Json{{"name", nullptr}, {"cost", " 20.5 "}}, Json{{"name", 7}, {"cost", "x"}}, 3,
-                                        Json{{"name", "Grande"}, {"cost", "1e999"}}}));
+                                        Json{{"name", nullptr}, {"cost", " 20.5 "}}, Json{{"name", 7}, {"cost", "x"}},
+                                        3, Json{{"name", "Grande"}, {"cost", "1e999"}}}));
     const Json &rows = m.area_model()->rows();
     QCOMPARE(rows.size(), size_t(7));
     QCOMPARE(dump(rows[2]["name"]) + dump(rows[2]["investment"]), QStringLiteral(R"("Cocina"1850.5)"));
@@ -489,17 +528,23 @@ void TestProposalModels::totals()
 
 void TestProposalModels::logoSetter_data()
 {
-    QTest::addColumn<QString>("value");     // "<dir>" stands for the test folder
-    QTest::addColumn<QString>("expected");  // "<b64>" stands for the file's base64
-    QTest::addColumn<bool>("logged");       // "Error convirtiendo logo a base64: "
-    QTest::newRow("jpeg file URL with an escaped blank") << "file://<dir>/mi%20logo.jpg" << "data:image/jpeg;base64,<b64>"
-                                                         << false;
-    QTest::newRow("unknown extension") << "file://<dir>/logo.xyz" << "data:image/png;base64,<b64>" << false;
-    QTest::newRow("missing file") << "file://<dir>/nada.png" << "" << false;
-    QTest::newRow("a folder, which cannot be read") << "file://<dir>/carpeta.png" << "" << true;
-    QTest::newRow("empty") << "" << "" << false;
-    QTest::newRow("data text kept") << "data:image/png;base64,AAAA" << "data:image/png;base64,AAAA" << false;
-    QTest::newRow("web address kept") << "https://example.org/l.png" << "https://example.org/l.png" << false;
+    QTest::addColumn<QString>("value"); // "<dir>" stands for the test folder
+    QTest::addColumn<QString>("expected"); // "<b64>" stands for the file's base64
+    QTest::addColumn<bool>("logged"); // "Error convirtiendo logo a base64: "
+    QTest::newRow("jpeg file URL with an escaped blank") << "file://<dir>/mi%20logo.jpg"
+                                                         << "data:image/jpeg;base64,<b64>" << false;
+    QTest::newRow("unknown extension") << "file://<dir>/logo.xyz"
+                                       << "data:image/png;base64,<b64>" << false;
+    QTest::newRow("missing file") << "file://<dir>/nada.png"
+                                  << "" << false;
+    QTest::newRow("a folder, which cannot be read") << "file://<dir>/carpeta.png"
+                                                    << "" << true;
+    QTest::newRow("empty") << ""
+                           << "" << false;
+    QTest::newRow("data text kept") << "data:image/png;base64,AAAA"
+                                    << "data:image/png;base64,AAAA" << false;
+    QTest::newRow("web address kept") << "https://example.org/l.png"
+                                      << "https://example.org/l.png" << false;
 }
 
 void TestProposalModels::logoSetter()
@@ -532,7 +577,8 @@ void TestProposalModels::storedFileUrlLogo()
     QCOMPARE(m.logoBase64(), QString());
     QCOMPARE(m.logo_field(), QStringLiteral("file:///home/u/borrado.png"));
     QCOMPARE(m.propuesta()["company"]["logo"].get<std::string>(), std::string("file:///home/u/borrado.png"));
-    QCOMPARE(ProposalModel::local_path_of_file_url(QStringLiteral("file:///home/u/a%20b.png")), QStringLiteral("/home/u/a b.png"));
+    QCOMPARE(ProposalModel::local_path_of_file_url(QStringLiteral("file:///home/u/a%20b.png")),
+             QStringLiteral("/home/u/a b.png"));
     QCOMPARE(ProposalModel::local_path_of_file_url(QStringLiteral("file:///C:/Logos/mi%20logo.jpg")),
              QStringLiteral("C:/Logos/mi logo.jpg"));
 
@@ -558,7 +604,8 @@ void TestProposalModels::freshStartGolden()
     auto m = seeded_model();
     QFile golden(fixture_path(QStringLiteral("proposal/fresh_quotation.json")));
     QVERIFY(golden.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(ProjectFile::json_text(m->export_data()).value()), QString::fromUtf8(golden.readAll()).trimmed());
+    QCOMPARE(QString::fromUtf8(ProjectFile::json_text(m->export_data()).value()),
+             QString::fromUtf8(golden.readAll()).trimmed());
 }
 
 void TestProposalModels::roundTrip()
@@ -580,24 +627,27 @@ void TestProposalModels::roundTrip()
     QCOMPARE(dump(other->export_data()), dump(saved));
     QCOMPARE(other->total(), 320.75);
     other->setIncludeTax(true);
-    QCOMPARE(other->taxAmount(), 320.75 * (16.0 / 100));   // the project's switch, the run's rate
+    QCOMPARE(other->taxAmount(), 320.75 * (16.0 / 100)); // the project's switch, the run's rate
 }
 
 void TestProposalModels::outsideShapes_data()
 {
     QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("areas");      // the area rows after the import
+    QTest::addColumn<QString>("areas"); // the area rows after the import
     QTest::addColumn<QString>("banks");
     QTest::addColumn<QStringList>("logged"); // keys named in "Valor no válido" lines
-    QTest::newRow("areas a text, banks a map") << R"({"areas": "x", "banks": {"id": 1}})" << "[]" << "[]"
-                                              << QStringList{"areas", "banks"};
+    QTest::newRow("areas a text, banks a map") << R"({"areas": "x", "banks": {"id": 1}})"
+                                               << "[]"
+                                               << "[]" << QStringList{"areas", "banks"};
     QTest::newRow("non-map entries dropped") << R"({"areas": [1, {"id": 2.0, "name": "A"}], "banks": [null]})"
-                                             << R"([{"id":2.0,"name":"A"}])" << "[]" << QStringList{"areas", "banks"};
+                                             << R"([{"id":2.0,"name":"A"}])"
+                                             << "[]" << QStringList{"areas", "banks"};
     QTest::newRow("specs not a list") << R"({"areas": [{"id": 2.0, "specs": "no", "investment": "15"}]})"
-                                      << R"([{"id":2.0,"specs":[],"investment":"15"}])" << "[]" << QStringList{"specs"};
-    QTest::newRow("wrongly typed scalars kept out")
-        << R"({"clientName": 5, "includeTax": "sí", "notes": ["a"]})" << "[]" << "[]"
-        << QStringList{"clientName", "notes", "includeTax"};
+                                      << R"([{"id":2.0,"specs":[],"investment":"15"}])"
+                                      << "[]" << QStringList{"specs"};
+    QTest::newRow("wrongly typed scalars kept out") << R"({"clientName": 5, "includeTax": "sí", "notes": ["a"]})"
+                                                    << "[]"
+                                                    << "[]" << QStringList{"clientName", "notes", "includeTax"};
 }
 
 void TestProposalModels::outsideShapes()
@@ -621,10 +671,10 @@ void TestProposalModels::outsideShapes()
     QCOMPARE(keys, logged);
     QCOMPARE(m->clientName(), QStringLiteral("Familia Orvanes"));
     QVERIFY(m->includeTax());
-    QCOMPARE(events.count(QStringLiteral("clientName")), 1);   // its signal still fires
+    QCOMPARE(events.count(QStringLiteral("clientName")), 1); // its signal still fires
     QCOMPARE(events.last(), QStringLiteral("totals"));
     if (areas.contains("\"15\""))
-        QCOMPARE(m->baseInvestment(), 15.0);   // read as an amount
+        QCOMPARE(m->baseInvestment(), 15.0); // read as an amount
     // The rows survive every slot without a throw.
     m->area_model()->addSpec(2.0);
     m->area_model()->updateArea(2.0, QStringLiteral("investment"), QStringLiteral("3"));

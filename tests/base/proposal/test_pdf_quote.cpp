@@ -111,27 +111,63 @@ void TestPdfQuote::cleanup()
 
 void TestPdfQuote::money_data()
 {
-    QTest::addColumn<QString>("value");   // JSON text
+    QTest::addColumn<QString>("value"); // JSON text
     QTest::addColumn<QString>("symbol");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("zero") << "0" << "S/" << "S/ 0.00";
-    QTest::newRow("thousands") << "1234567.891" << "S/" << "S/ 1,234,567.89";
-    QTest::newRow("negative") << "-1234.5" << "S/" << "S/ -1,234.50";
-    QTest::newRow("dollar") << "1234.5" << "$" << "$ 1,234.50";
-    QTest::newRow("a text with a point") << "\"1234.5\"" << "$" << "$ 1,234.50";
-    QTest::newRow("a text with thousands commas") << "\"1,234.50\"" << "$" << "$ 0.00";
-    QTest::newRow("a decimal comma") << "\"12,5\"" << "$" << "$ 0.00";
-    QTest::newRow("empty text") << "\"\"" << "$" << "$ 0.00";
-    QTest::newRow("no value") << "null" << "$" << "$ 0.00";
-    QTest::newRow("a list") << "[1]" << "$" << "$ 0.00";
-    QTest::newRow("empty symbol") << "1000" << "" << " 1,000.00";
-    QTest::newRow("half-even on the binary value") << "2.675" << "$" << "$ 2.67";
-    QTest::newRow("tiny negative") << "-0.001" << "$" << "$ -0.00";
-    QTest::newRow("nan text") << "\"nan\"" << "$" << "$ 0.00";
-    QTest::newRow("inf text") << "\"inf\"" << "$" << "$ 0.00";
-    QTest::newRow("exponent text beyond a double") << "\"1e999\"" << "$" << "$ 0.00";
-    QTest::newRow("exponent text") << "\" 1e3 \"" << "€" << "€ 1,000.00";
-    QTest::newRow("one million exactly") << "1000000" << "$" << "$ 1,000,000.00";
+    QTest::newRow("zero") << "0"
+                          << "S/"
+                          << "S/ 0.00";
+    QTest::newRow("thousands") << "1234567.891"
+                               << "S/"
+                               << "S/ 1,234,567.89";
+    QTest::newRow("negative") << "-1234.5"
+                              << "S/"
+                              << "S/ -1,234.50";
+    QTest::newRow("dollar") << "1234.5"
+                            << "$"
+                            << "$ 1,234.50";
+    QTest::newRow("a text with a point") << "\"1234.5\""
+                                         << "$"
+                                         << "$ 1,234.50";
+    QTest::newRow("a text with thousands commas") << "\"1,234.50\""
+                                                  << "$"
+                                                  << "$ 0.00";
+    QTest::newRow("a decimal comma") << "\"12,5\""
+                                     << "$"
+                                     << "$ 0.00";
+    QTest::newRow("empty text") << "\"\""
+                                << "$"
+                                << "$ 0.00";
+    QTest::newRow("no value") << "null"
+                              << "$"
+                              << "$ 0.00";
+    QTest::newRow("a list") << "[1]"
+                            << "$"
+                            << "$ 0.00";
+    QTest::newRow("empty symbol") << "1000"
+                                  << ""
+                                  << " 1,000.00";
+    QTest::newRow("half-even on the binary value") << "2.675"
+                                                   << "$"
+                                                   << "$ 2.67";
+    QTest::newRow("tiny negative") << "-0.001"
+                                   << "$"
+                                   << "$ -0.00";
+    QTest::newRow("nan text") << "\"nan\""
+                              << "$"
+                              << "$ 0.00";
+    QTest::newRow("inf text") << "\"inf\""
+                              << "$"
+                              << "$ 0.00";
+    QTest::newRow("exponent text beyond a double") << "\"1e999\""
+                                                   << "$"
+                                                   << "$ 0.00";
+    QTest::newRow("exponent text") << "\" 1e3 \""
+                                   << "€"
+                                   << "€ 1,000.00";
+    QTest::newRow("one million exactly") << "1000000"
+                                         << "$"
+                                         << "$ 1,000,000.00";
 }
 
 void TestPdfQuote::money()
@@ -162,13 +198,13 @@ void TestPdfQuote::smallRecord()
     const PdfWord *number = find_word(words, QStringLiteral("PRJ-2026-084"));
     QVERIFY(number);
     QVERIFY2(near(number->x_max, 195 * kPtPerMm), qPrintable(QString::number(number->x_max)));
-    QVERIFY(number->y_min > name->y_min);   // 4 mm down in its cell
+    QVERIFY(number->y_min > name->y_min); // 4 mm down in its cell
     const PdfWord *prepared = find_word(words, QStringLiteral("PREPARADO"));
     QVERIFY(prepared && near(prepared->x_min, 15 * kPtPerMm));
     QVERIFY(find_word(words, QStringLiteral("VALIDEZ")));
     QVERIFY(!find_word(words, QStringLiteral("VÁLIDEZ")));
     const PdfWord *until = find_word(words, QStringLiteral("2026-07-18"));
-    QVERIFY(until && until->x_max < 195 * kPtPerMm - 5 * kPtPerMm);   // 5 mm free at the right of the dates
+    QVERIFY(until && until->x_max < 195 * kPtPerMm - 5 * kPtPerMm); // 5 mm free at the right of the dates
 
     // Project: title inside the 6 pt padding; description lines 14 pt apart.
     const PdfWord *title = find_word(words, QStringLiteral("Cocina"));
@@ -188,11 +224,11 @@ void TestPdfQuote::smallRecord()
 
     // Summary, conditions, cards.
     const QString text = pdf_text(pdf, 1);
-    for (const char *t : {"Subtotal", "Impuestos (IGV 18.0%)", "INVERSIÓN TOTAL", "S/ 1,770.00", "CONDICIONES COMERCIALES",
-                          "INFORMACIÓN DE PAGO", "BANCO ANDINO", "Tipo: Ahorros Soles", "Cta: 191-1234567-0-12",
-                          "CCI: 00219100123456701254", "CAJA SUR"})
+    for (const char *t : {"Subtotal", "Impuestos (IGV 18.0%)", "INVERSIÓN TOTAL", "S/ 1,770.00",
+                          "CONDICIONES COMERCIALES", "INFORMACIÓN DE PAGO", "BANCO ANDINO", "Tipo: Ahorros Soles",
+                          "Cta: 191-1234567-0-12", "CCI: 00219100123456701254", "CAJA SUR"})
         QVERIFY2(text.contains(QString::fromUtf8(t)), t);
-    QCOMPARE(text.count(QStringLiteral("CCI:")), 1);   // an empty CCI gives a three-line card
+    QCOMPARE(text.count(QStringLiteral("CCI:")), 1); // an empty CCI gives a three-line card
 
     // Footer: one centred line, baseline 5 mm above the edge, on the dark band.
     const PdfWord *doc = find_word(words, QStringLiteral("DOCUMENTO"));
@@ -208,14 +244,19 @@ void TestPdfQuote::smallRecord()
 void TestPdfQuote::taxRow_data()
 {
     QTest::addColumn<QString>("financial");
-    QTest::addColumn<QString>("row");   // "" = no tax row
+    QTest::addColumn<QString>("row"); // "" = no tax row
     QTest::newRow("18.0 keeps its decimal") << R"({"includeTax": true, "taxRate": 18.0, "taxLabel": "IGV"})"
-                                             << "Impuestos (IGV 18.0%)";
-    QTest::newRow("a whole 16") << R"({"includeTax": true, "taxRate": 16, "taxLabel": "IVA"})" << "Impuestos (IVA 16%)";
-    QTest::newRow("11.5") << R"({"includeTax": true, "taxRate": 11.5, "taxLabel": "IVU"})" << "Impuestos (IVU 11.5%)";
-    QTest::newRow("label and rate missing") << R"({"includeTax": true})" << "Impuestos (IGV 0%)";
-    QTest::newRow("without tax") << R"({"includeTax": false, "taxRate": 18.0})" << "";
-    QTest::newRow("no financial map at all") << "" << "";
+                                            << "Impuestos (IGV 18.0%)";
+    QTest::newRow("a whole 16") << R"({"includeTax": true, "taxRate": 16, "taxLabel": "IVA"})"
+                                << "Impuestos (IVA 16%)";
+    QTest::newRow("11.5") << R"({"includeTax": true, "taxRate": 11.5, "taxLabel": "IVU"})"
+                          << "Impuestos (IVU 11.5%)";
+    QTest::newRow("label and rate missing") << R"({"includeTax": true})"
+                                            << "Impuestos (IGV 0%)";
+    QTest::newRow("without tax") << R"({"includeTax": false, "taxRate": 18.0})"
+                                 << "";
+    QTest::newRow("no financial map at all") << ""
+                                             << "";
 }
 
 void TestPdfQuote::taxRow()
@@ -235,7 +276,7 @@ void TestPdfQuote::taxRow()
     if (!row.isEmpty())
         QVERIFY2(text.contains(row), qPrintable(text));
     if (financial.isEmpty())
-        QVERIFY(text.contains(QStringLiteral("$ 0.00")));   // "$" when the record names no currency
+        QVERIFY(text.contains(QStringLiteral("$ 0.00"))); // "$" when the record names no currency
 }
 
 void TestPdfQuote::footerOnEveryPage()
@@ -244,8 +285,11 @@ void TestPdfQuote::footerOnEveryPage()
     Json record = small_record();
     Json areas = Json::array();
     for (int i = 0; i < 40; ++i)
-        areas.push_back(Json{{"id", double(i)}, {"name", "Área " + std::to_string(i)}, {"investment", 10.0},
-                             {"specs", Json::array({Json{{"id", 0.5}, {"category", "Tablero"}, {"details", "Melamina"}}})}});
+        areas.push_back(
+            Json{{"id", double(i)},
+                 {"name", "Área " + std::to_string(i)},
+                 {"investment", 10.0},
+                 {"specs", Json::array({Json{{"id", 0.5}, {"category", "Tablero"}, {"details", "Melamina"}}})}});
     record["areas"] = areas;
     const QString pdf = env.file(QStringLiteral("f.pdf"));
     QVERIFY(generate_pdf_quote(record, pdf).written);
@@ -265,7 +309,7 @@ void TestPdfQuote::footerOnEveryPage()
 void TestPdfQuote::longCompanyNameStaysReadable_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("lines");   // lines of the name in the header
+    QTest::addColumn<int>("lines"); // lines of the name in the header
     QTest::newRow("two lines") << "Carpintería y Ebanistería Artesanal Hermanos Velázquez del Sur" << 2;
     QTest::newRow("three lines")
         << "Carpintería y Ebanistería Artesanal Hermanos Velázquez de la Sierra Sociedad Anónima Cerrada" << 3;
@@ -288,7 +332,7 @@ void TestPdfQuote::longCompanyNameStaysReadable()
     // Header: one line per distinct top among the name's words, above the rule.
     const auto words = pdf_words(pdf, 1);
     const QStringList name_words = name.toUpper().split(u' ');
-    const PdfWord *ruc = nullptr;   // the header's id line, not the footer's
+    const PdfWord *ruc = nullptr; // the header's id line, not the footer's
     for (const PdfWord &w : words) {
         if (w.text == QLatin1String("RUC:") && (!ruc || w.y_min < ruc->y_min))
             ruc = &w;
@@ -335,16 +379,16 @@ void TestPdfQuote::longCompanyNameStaysReadable()
 
 void TestPdfQuote::logos_data()
 {
-    QTest::addColumn<QString>("logo");       // "<dir>" stands for the test folder
-    QTest::addColumn<QList<double>>("image");   // width, height, x-ppi, y-ppi; empty = no image
+    QTest::addColumn<QString>("logo"); // "<dir>" stands for the test folder
+    QTest::addColumn<QList<double>>("image"); // width, height, x-ppi, y-ppi; empty = no image
     QTest::addColumn<QString>("warning");
     const QByteArray wide = png_bytes(400, 200);
     const double ppi400 = 400 / (25 / 25.4);
-    QTest::newRow("data URL without = over lines")
-        << QStringLiteral("data:image/png;base64,") + broken_base64(wide) << QList<double>{400, 200, ppi400, ppi400}
-        << QString();
+    QTest::newRow("data URL without = over lines") << QStringLiteral("data:image/png;base64,") + broken_base64(wide)
+                                                   << QList<double>{400, 200, ppi400, ppi400} << QString();
     QTest::newRow("bare base64") << broken_base64(wide) << QList<double>{400, 200, ppi400, ppi400} << QString();
-    QTest::newRow("tall logo") << QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png_bytes(20, 40).toBase64())
+    QTest::newRow("tall logo") << QStringLiteral("data:image/png;base64,")
+            + QString::fromLatin1(png_bytes(20, 40).toBase64())
                                << QList<double>{20, 40, 20 / (12.5 / 25.4), 20 / (12.5 / 25.4)} << QString();
     QTest::newRow("large logo embedded at 600 px")
         << QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png_bytes(2000, 1000).toBase64())
@@ -355,7 +399,8 @@ void TestPdfQuote::logos_data()
                                          << QStringLiteral("El logo no existe en la ruta: <dir>/nada.png");
     QTest::newRow("file that is no image") << QStringLiteral("file://<dir>/texto.png") << QList<double>{}
                                            << QStringLiteral("Error cargando logo en PDF: ");
-    QTest::newRow("text payload") << QStringLiteral("data:image/png;base64,") + QString::fromLatin1(QByteArray("hola").toBase64())
+    QTest::newRow("text payload") << QStringLiteral("data:image/png;base64,")
+            + QString::fromLatin1(QByteArray("hola").toBase64())
                                   << QList<double>{} << QStringLiteral("Error cargando logo en PDF: ");
     QTest::newRow("empty") << QString() << QList<double>{} << QString();
 }
@@ -392,7 +437,9 @@ void TestPdfQuote::logos()
         QVERIFY2(warnings.filter(QStringLiteral("logo")).isEmpty(), qPrintable(warnings.join(u'\n')));
     } else {
         QCOMPARE(warnings.filter(QStringLiteral("logo")).size(), 1);
-        QVERIFY2(warnings.filter(QStringLiteral("logo")).first().contains(warning.replace(QStringLiteral("<dir>"), env.root())),
+        QVERIFY2(warnings.filter(QStringLiteral("logo"))
+                     .first()
+                     .contains(warning.replace(QStringLiteral("<dir>"), env.root())),
                  qPrintable(warnings.join(u'\n')));
     }
     // The name stays 28 mm in, logo or not.
@@ -411,15 +458,14 @@ void TestPdfQuote::fonts_data()
                                                     "LiberationSans-Italic"}
                                      << QStringList{};
     QTest::newRow("without a bundle")
-        << QString()
-        << QStringList{"LiberationMono", "LiberationSans", "LiberationSans-Bold", "LiberationSans-Italic"}
+        << QString() << QStringList{"LiberationMono", "LiberationSans", "LiberationSans-Bold", "LiberationSans-Italic"}
         << QStringList{"WARNING - No se pudo extraer la fuente del .rcc: :/assets/fonts/Inter-Regular.ttf",
                        "WARNING - No se pudo extraer la fuente del .rcc: :/assets/fonts/Inter-Bold.ttf",
                        "WARNING - No se pudo extraer la fuente del .rcc: :/assets/fonts/Montserrat-Bold.ttf"};
-    QTest::newRow("a broken bold face")
-        << QStringLiteral(VD_BROKEN_RCC)
-        << QStringList{"Inter-Regular", "LiberationMono", "LiberationSans", "LiberationSans-Bold", "LiberationSans-Italic"}
-        << QStringList{"ERROR - Error registrando fuente Inter-Bold extraída: "};
+    QTest::newRow("a broken bold face") << QStringLiteral(VD_BROKEN_RCC)
+                                        << QStringList{"Inter-Regular", "LiberationMono", "LiberationSans",
+                                                       "LiberationSans-Bold", "LiberationSans-Italic"}
+                                        << QStringList{"ERROR - Error registrando fuente Inter-Bold extraída: "};
 }
 
 void TestPdfQuote::fonts()
@@ -441,11 +487,12 @@ void TestPdfQuote::fonts()
     QCOMPARE(font_names(pdf), fonts);
     QStringList lines = log.lines().filter(QStringLiteral("fuente"));
     for (QString &line : lines)
-        line = line.left(logged.isEmpty() ? 0 : line.indexOf(QStringLiteral("extraída: ")) >= 0
-                                                    ? line.indexOf(QStringLiteral("extraída: ")) + 10
-                                                    : line.size());
+        line = line.left(logged.isEmpty() ? 0
+                             : line.indexOf(QStringLiteral("extraída: ")) >= 0
+                             ? line.indexOf(QStringLiteral("extraída: ")) + 10
+                             : line.size());
     QCOMPARE(lines, logged);
-    QCOMPARE(ttf_files(), QStringList());   // no temporary face left behind
+    QCOMPARE(ttf_files(), QStringList()); // no temporary face left behind
 }
 
 void TestPdfQuote::missingFolder()
@@ -495,14 +542,17 @@ void TestPdfQuote::tallGroupSplits()
     record["notes"] = notes.join(u'\n').toStdString();
     Json banks = Json::array();
     for (int i = 1; i <= 30; ++i)
-        banks.push_back(Json{{"id", double(i)}, {"bankName", "Banco " + std::to_string(i)}, {"accountType", "Ahorros"},
-                             {"accountNumber", std::to_string(1000 + i)}, {"cci", "CCI" + std::to_string(i)}});
+        banks.push_back(Json{{"id", double(i)},
+                             {"bankName", "Banco " + std::to_string(i)},
+                             {"accountType", "Ahorros"},
+                             {"accountNumber", std::to_string(1000 + i)},
+                             {"cci", "CCI" + std::to_string(i)}});
     record["banks"] = banks;
     const QString pdf = env.file(QStringLiteral("alto.pdf"));
     QVERIFY(generate_pdf_quote(record, pdf).written);
     const int pages = pdf_pages(pdf);
     QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
-    QVERIFY(!pdf_text(pdf, 1).contains(QStringLiteral("CONDICIONES COMERCIALES")));   // starts on a new page
+    QVERIFY(!pdf_text(pdf, 1).contains(QStringLiteral("CONDICIONES COMERCIALES"))); // starts on a new page
     const QString all = pdf_text(pdf);
     for (int i = 1; i <= 150; ++i)
         QCOMPARE(all.count(QStringLiteral("Línea %1 de").arg(i)), 1);
@@ -517,8 +567,8 @@ void TestPdfQuote::longWordsStayInTheirCell()
     TestEnv env;
     Json record = small_record();
     const std::string digits(90, '7');
-    record["banks"] = Json::array({Json{{"id", 1.0}, {"bankName", "B"}, {"accountType", "T"}, {"accountNumber", "1"},
-                                        {"cci", digits}}});
+    record["banks"] = Json::array(
+        {Json{{"id", 1.0}, {"bankName", "B"}, {"accountType", "T"}, {"accountNumber", "1"}, {"cci", digits}}});
     record["areas"][0]["specs"][0]["details"] = std::string(200, 'x');
     const QString pdf = env.file(QStringLiteral("largo.pdf"));
     QVERIFY(generate_pdf_quote(record, pdf).written);
@@ -533,7 +583,7 @@ void TestPdfQuote::longWordsStayInTheirCell()
             details += w.text;
         }
     }
-    QCOMPARE(cci, QString::fromStdString(digits));   // every digit, in order
+    QCOMPARE(cci, QString::fromStdString(digits)); // every digit, in order
     QCOMPARE(details, QString(200, u'x'));
 }
 
@@ -554,8 +604,11 @@ void TestPdfQuote::longAreaNameWrapsInItsBar()
     QVERIFY(name.size() >= 60);
     TestEnv env;
     Json record = small_record();
-    record["areas"] = Json::array({Json{{"id", 1.0}, {"name", name.toStdString()}, {"investment", 10.0},
-                                        {"description", "Debajo"}, {"specs", Json::array()}}});
+    record["areas"] = Json::array({Json{{"id", 1.0},
+                                        {"name", name.toStdString()},
+                                        {"investment", 10.0},
+                                        {"description", "Debajo"},
+                                        {"specs", Json::array()}}});
     const QString pdf = env.file(QStringLiteral("area.pdf"));
     QVERIFY(generate_pdf_quote(record, pdf).written);
     const auto words = pdf_words(pdf, 1);
@@ -569,12 +622,13 @@ void TestPdfQuote::longAreaNameWrapsInItsBar()
         if (w.y_min >= below->y_min || !(name_words.contains(w.text) || w.text.startsWith(u'W')))
             continue;
         if (w.y_min < amount->y_min - 30)
-            continue;   // the header and the project block above the bar
+            continue; // the header and the project block above the bar
         printed += w.text;
         if (!tops.contains(w.y_min))
             tops << w.y_min;
         QVERIFY2(w.x_max <= 145 * kPtPerMm + 0.5, qPrintable(w.text + QStringLiteral(" ") + QString::number(w.x_max)));
-        QVERIFY2(w.y_max <= below->y_min - 2 * kPtPerMm, qPrintable(w.text + QStringLiteral(" reaches the description")));
+        QVERIFY2(w.y_max <= below->y_min - 2 * kPtPerMm,
+                 qPrintable(w.text + QStringLiteral(" reaches the description")));
     }
     QCOMPARE(printed, name.toUpper().remove(u' '));
     QVERIFY2(tops.size() >= 2, qPrintable(QString::number(tops.size())));
@@ -586,8 +640,8 @@ void TestPdfQuote::tool()
     TestEnv env;
     const QString in = fixture_path(QStringLiteral("proposal/small.json"));
     int code = -1;
-    run_tool(QStringLiteral(VD_PROPOSAL_PDF), {in, env.file(QStringLiteral("t.pdf")), QStringLiteral("--bundle"),
-                                               QStringLiteral("none")}, &code);
+    run_tool(QStringLiteral(VD_PROPOSAL_PDF),
+             {in, env.file(QStringLiteral("t.pdf")), QStringLiteral("--bundle"), QStringLiteral("none")}, &code);
     QCOMPARE(code, 0);
     QCOMPARE(pdf_pages(env.file(QStringLiteral("t.pdf"))), 1);
     const QString out = run_tool(QStringLiteral(VD_PROPOSAL_PDF), {in, env.file(QStringLiteral("no/t.pdf"))}, &code);

@@ -40,24 +40,39 @@ private slots:
     // The whole table, in its order: code, name, currency, tax label, tax rate.
     void table()
     {
-        struct Row { const char *code, *name, *currency, *taxLabel; double taxRate; };
+        struct Row
+        {
+            const char *code, *name, *currency, *taxLabel;
+            double taxRate;
+        };
         static const Row expected[] = {
-            {"AR", "Argentina", "$", "IVA", 21.0},           {"BO", "Bolivia", "Bs.", "IVA", 13.0},
-            {"CL", "Chile", "$", "IVA", 19.0},               {"CO", "Colombia", "$", "IVA", 19.0},
-            {"CR", "Costa Rica", "\u20A1", "IVA", 13.0},     {"CU", "Cuba", "\u20B1", "IVA", 0.0},
+            {"AR", "Argentina", "$", "IVA", 21.0},
+            {"BO", "Bolivia", "Bs.", "IVA", 13.0},
+            {"CL", "Chile", "$", "IVA", 19.0},
+            {"CO", "Colombia", "$", "IVA", 19.0},
+            {"CR", "Costa Rica", "\u20A1", "IVA", 13.0},
+            {"CU", "Cuba", "\u20B1", "IVA", 0.0},
             {"DO", "República Dominicana", "RD$", "ITBIS", 18.0},
-            {"EC", "Ecuador", "$", "IVA", 15.0},             {"SV", "El Salvador", "$", "IVA", 13.0},
-            {"ES", "España", "\u20AC", "IVA", 21.0},         {"GT", "Guatemala", "Q", "IVA", 12.0},
-            {"HN", "Honduras", "L", "ISV", 15.0},            {"MX", "México", "$", "IVA", 16.0},
-            {"NI", "Nicaragua", "C$", "IVA", 15.0},          {"PA", "Panamá", "B/.", "ITBMS", 7.0},
-            {"PY", "Paraguay", "\u20B2", "IVA", 10.0},       {"PE", "Perú", "S/", "IGV", 18.0},
-            {"PR", "Puerto Rico", "$", "IVU", 11.5},         {"UY", "Uruguay", "$U", "IVA", 22.0},
-            {"VE", "Venezuela", "Bs.", "IVA", 16.0},         {"US", "Estados Unidos", "$", "TAX", 7.0},
+            {"EC", "Ecuador", "$", "IVA", 15.0},
+            {"SV", "El Salvador", "$", "IVA", 13.0},
+            {"ES", "España", "\u20AC", "IVA", 21.0},
+            {"GT", "Guatemala", "Q", "IVA", 12.0},
+            {"HN", "Honduras", "L", "ISV", 15.0},
+            {"MX", "México", "$", "IVA", 16.0},
+            {"NI", "Nicaragua", "C$", "IVA", 15.0},
+            {"PA", "Panamá", "B/.", "ITBMS", 7.0},
+            {"PY", "Paraguay", "\u20B2", "IVA", 10.0},
+            {"PE", "Perú", "S/", "IGV", 18.0},
+            {"PR", "Puerto Rico", "$", "IVU", 11.5},
+            {"UY", "Uruguay", "$U", "IVA", 22.0},
+            {"VE", "Venezuela", "Bs.", "IVA", 16.0},
+            {"US", "Estados Unidos", "$", "TAX", 7.0},
         };
         QStringList want, got;
         for (const Row &r : expected)
-            want << QStringLiteral("%1|%2|%3|%4|%5").arg(QString::fromUtf8(r.code), QString::fromUtf8(r.name),
-                                                         QString::fromUtf8(r.currency), QString::fromUtf8(r.taxLabel))
+            want << QStringLiteral("%1|%2|%3|%4|%5")
+                        .arg(QString::fromUtf8(r.code), QString::fromUtf8(r.name), QString::fromUtf8(r.currency),
+                             QString::fromUtf8(r.taxLabel))
                         .arg(r.taxRate);
         for (const auto &[code, row] : COUNTRY_CONFIG())
             got << QStringLiteral("%1|%2|%3|%4|%5").arg(code, row.name, row.currency, row.taxLabel).arg(row.taxRate);
@@ -115,13 +130,17 @@ private slots:
     {
         QVERIFY(save_local_data(Json::parse(R"({"companyName":"Muebles Ana","taxRate":18.0,"country":"PE"})")));
         QString storedWhenSignalled;
-        QObject::connect(&AppCountryManager::region_signals(), &GlobalRegionSignals::region_changed, this,
-                         [&](const QString &) { storedWhenSignalled = QString::fromStdString(load_local_data()["country"].get<std::string>()); });
+        QObject::connect(
+            &AppCountryManager::region_signals(), &GlobalRegionSignals::region_changed, this, [&](const QString &) {
+                storedWhenSignalled = QString::fromStdString(load_local_data()["country"].get<std::string>());
+            });
         AppCountryManager::set_country(QStringLiteral("MX"), true);
         QCOMPARE(storedWhenSignalled, QStringLiteral("MX")); // saved before the signal
         const Json data = load_local_data();
-        QCOMPARE(QString::fromStdString(data.dump()),
-                 QStringLiteral(R"({"companyName":"Muebles Ana","taxRate":16.0,"country":"MX","currencySymbol":"$","taxLabel":"IVA"})"));
+        QCOMPARE(
+            QString::fromStdString(data.dump()),
+            QStringLiteral(
+                R"({"companyName":"Muebles Ana","taxRate":16.0,"country":"MX","currencySymbol":"$","taxLabel":"IVA"})"));
         QVERIFY(data["taxRate"].is_number_float());
         QObject::disconnect(&AppCountryManager::region_signals(), nullptr, this, nullptr);
     }

@@ -10,8 +10,6 @@
 #include <QFile>
 #include <QTest>
 
-
-
 namespace {
 
 const QDate kToday(2024, 3, 10);
@@ -81,23 +79,35 @@ void TestServiceRecords::versionRecord_data()
     QTest::addColumn<int>("comparison");
     QTest::addColumn<QString>("changelog");
     QTest::addColumn<QString>("url");
-    QTest::newRow("no version") << QByteArray(R"({"changelog": "x"})") << true << "2.1.0" << -1 << "x" << "";
-    QTest::newRow("same") << QByteArray(R"({"version": "2.4.0"})") << true << "2.4.0" << 0 << "" << "";
-    QTest::newRow("shorter, equal") << QByteArray(R"({"version": "2.4"})") << true << "2.4" << 0 << "" << "";
+    QTest::newRow("no version") << QByteArray(R"({"changelog": "x"})") << true << "2.1.0" << -1 << "x"
+                                << "";
+    QTest::newRow("same") << QByteArray(R"({"version": "2.4.0"})") << true << "2.4.0" << 0 << ""
+                          << "";
+    QTest::newRow("shorter, equal") << QByteArray(R"({"version": "2.4"})") << true << "2.4" << 0 << ""
+                                    << "";
     QTest::newRow("2.10 is newer") << QByteArray(R"({"version": "2.10.0", "url_descarga": "https://d/x"})") << true
-                                   << "2.10.0" << 1 << "" << "https://d/x";
-    QTest::newRow("older") << QByteArray(R"({"version": "2.3.9"})") << true << "2.3.9" << -1 << "" << "";
-    QTest::newRow("changelog not a text") << QByteArray(R"({"version": "3.0", "changelog": null, "url_descarga": 5})")
-                                          << true << "3.0" << 1 << "" << "";
+                                   << "2.10.0" << 1 << ""
+                                   << "https://d/x";
+    QTest::newRow("older") << QByteArray(R"({"version": "2.3.9"})") << true << "2.3.9" << -1 << ""
+                           << "";
+    QTest::newRow("changelog not a text")
+        << QByteArray(R"({"version": "3.0", "changelog": null, "url_descarga": 5})") << true << "3.0" << 1 << ""
+        << "";
     QTest::newRow("changelog a number") << QByteArray(R"({"version": "3.0", "changelog": 5})") << true << "3.0" << 1
-                                        << "5" << "";
+                                        << "5"
+                                        << "";
     QTest::newRow("changelog a list") << QByteArray(R"({"version": "3.0", "changelog": ["Mejoras", "Corrección"]})")
                                       << true << "3.0" << 1 << QStringLiteral(R"(["Mejoras","Corrección"])") << "";
-    QTest::newRow("beta") << QByteArray(R"({"version": "2.5.0-beta"})") << false << "" << 0 << "" << "";
-    QTest::newRow("empty version") << QByteArray(R"({"version": ""})") << false << "" << 0 << "" << "";
-    QTest::newRow("number version") << QByteArray(R"({"version": 3})") << false << "" << 0 << "" << "";
-    QTest::newRow("a list") << QByteArray(R"(["2.5.0"])") << false << "" << 0 << "" << "";
-    QTest::newRow("null") << QByteArray("null") << false << "" << 0 << "" << "";
+    QTest::newRow("beta") << QByteArray(R"({"version": "2.5.0-beta"})") << false << "" << 0 << ""
+                          << "";
+    QTest::newRow("empty version") << QByteArray(R"({"version": ""})") << false << "" << 0 << ""
+                                   << "";
+    QTest::newRow("number version") << QByteArray(R"({"version": 3})") << false << "" << 0 << ""
+                                    << "";
+    QTest::newRow("a list") << QByteArray(R"(["2.5.0"])") << false << "" << 0 << ""
+                            << "";
+    QTest::newRow("null") << QByteArray("null") << false << "" << 0 << ""
+                          << "";
 }
 
 void TestServiceRecords::versionRecord()
@@ -151,35 +161,68 @@ void TestServiceRecords::recordTextDefaults()
 void TestServiceRecords::downloadLink_data()
 {
     QTest::addColumn<QString>("url");
-    QTest::addColumn<QString>("opened");   // empty: refused
+    QTest::addColumn<QString>("opened"); // empty: refused
     QTest::addColumn<QString>("detail");
     const QString insecure = QStringLiteral("Protocolo inseguro detectado (No es HTTPS).");
     const QString invalid = QStringLiteral("Enlace no válido.");
-    QTest::newRow("allowed host") << "https://allowed.com/v.exe" << "https://allowed.com/v.exe" << "";
-    QTest::newRow("below an allowed host") << "https://cdn.allowed.com/v" << "https://cdn.allowed.com/v" << "";
-    QTest::newRow("second host") << "https://maker.org/x" << "https://maker.org/x" << "";
-    QTest::newRow("capitals") << "HTTPS://ALLOWED.COM/V" << "https://allowed.com/V" << "";
-    QTest::newRow("user information") << "https://ana:pw@allowed.com/x" << "https://ana:pw@allowed.com/x" << "";
-    QTest::newRow("port") << "https://allowed.com:8443/x" << "https://allowed.com:8443/x" << "";
-    QTest::newRow("http") << "http://allowed.com/x" << "" << insecure;
-    QTest::newRow("empty") << "" << "" << insecure;
-    QTest::newRow("ftp") << "ftp://allowed.com/x" << "" << insecure;
-    QTest::newRow("no scheme") << "allowed.com/x" << "" << insecure;
-    QTest::newRow("another host") << "https://other.com/x" << "" << "Dominio no autorizado: other.com";
-    QTest::newRow("letters in front") << "https://evilallowed.com/x" << "" << "Dominio no autorizado: evilallowed.com";
-    QTest::newRow("further domain") << "https://allowed.com.evil/x" << "" << "Dominio no autorizado: allowed.com.evil";
-    QTest::newRow("user information naming a host") << "https://allowed.com@evil.com/" << ""
+    QTest::newRow("allowed host") << "https://allowed.com/v.exe"
+                                  << "https://allowed.com/v.exe"
+                                  << "";
+    QTest::newRow("below an allowed host") << "https://cdn.allowed.com/v"
+                                           << "https://cdn.allowed.com/v"
+                                           << "";
+    QTest::newRow("second host") << "https://maker.org/x"
+                                 << "https://maker.org/x"
+                                 << "";
+    QTest::newRow("capitals") << "HTTPS://ALLOWED.COM/V"
+                              << "https://allowed.com/V"
+                              << "";
+    QTest::newRow("user information") << "https://ana:pw@allowed.com/x"
+                                      << "https://ana:pw@allowed.com/x"
+                                      << "";
+    QTest::newRow("port") << "https://allowed.com:8443/x"
+                          << "https://allowed.com:8443/x"
+                          << "";
+    QTest::newRow("http") << "http://allowed.com/x"
+                          << "" << insecure;
+    QTest::newRow("empty") << ""
+                           << "" << insecure;
+    QTest::newRow("ftp") << "ftp://allowed.com/x"
+                         << "" << insecure;
+    QTest::newRow("no scheme") << "allowed.com/x"
+                               << "" << insecure;
+    QTest::newRow("another host") << "https://other.com/x"
+                                  << ""
+                                  << "Dominio no autorizado: other.com";
+    QTest::newRow("letters in front") << "https://evilallowed.com/x"
+                                      << ""
+                                      << "Dominio no autorizado: evilallowed.com";
+    QTest::newRow("further domain") << "https://allowed.com.evil/x"
+                                    << ""
+                                    << "Dominio no autorizado: allowed.com.evil";
+    QTest::newRow("user information naming a host") << "https://allowed.com@evil.com/"
+                                                    << ""
                                                     << "Dominio no autorizado: evil.com";
-    QTest::newRow("fragment naming a host") << "https://evil.com#@allowed.com" << "" << "Dominio no autorizado: evil.com";
-    QTest::newRow("no host") << "https:///x" << "" << "Dominio no autorizado: ";
-    QTest::newRow("backslash trick") << "https://evil.com\\@allowed.com/" << "" << invalid;
-    QTest::newRow("backslash after host") << "https://allowed.com\\x" << "" << invalid;
-    QTest::newRow("blank inside") << "https://allowed.com /x" << "" << invalid;
-    QTest::newRow("tab") << "https://allowed.com\t/x" << "" << invalid;
-    QTest::newRow("trailing new line") << "https://allowed.com/x\n" << "" << invalid;
+    QTest::newRow("fragment naming a host") << "https://evil.com#@allowed.com"
+                                            << ""
+                                            << "Dominio no autorizado: evil.com";
+    QTest::newRow("no host") << "https:///x"
+                             << ""
+                             << "Dominio no autorizado: ";
+    QTest::newRow("backslash trick") << "https://evil.com\\@allowed.com/"
+                                     << "" << invalid;
+    QTest::newRow("backslash after host") << "https://allowed.com\\x"
+                                          << "" << invalid;
+    QTest::newRow("blank inside") << "https://allowed.com /x"
+                                  << "" << invalid;
+    QTest::newRow("tab") << "https://allowed.com\t/x"
+                         << "" << invalid;
+    QTest::newRow("trailing new line") << "https://allowed.com/x\n"
+                                       << "" << invalid;
     QTest::newRow("control character") << QStringLiteral("https://allowed.com/\u0001") << "" << invalid;
     QTest::newRow("zero-width space") << QStringLiteral("https://allo\u200Bwed.com/") << "" << invalid;
-    QTest::newRow("does not parse") << "https://[allowed.com/" << "" << invalid;
+    QTest::newRow("does not parse") << "https://[allowed.com/"
+                                    << "" << invalid;
 }
 
 void TestServiceRecords::downloadLink()
@@ -228,13 +271,20 @@ void TestServiceRecords::serviceEndpoint_data()
 {
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("url");
-    QTest::newRow("host only") << "https://s.example" << "https://s.example/api/version.json";
-    QTest::newRow("trailing slash") << "https://s.example/" << "https://s.example/api/version.json";
-    QTest::newRow("below a path") << "https://s.example/vd/" << "https://s.example/vd/api/version.json";
-    QTest::newRow("query dropped") << "https://s.example/vd?x=1" << "https://s.example/vd/api/version.json";
-    QTest::newRow("loopback http") << "http://127.0.0.1:8080" << "http://127.0.0.1:8080/api/version.json";
-    QTest::newRow("remote http") << "http://s.example" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("host only") << "https://s.example"
+                               << "https://s.example/api/version.json";
+    QTest::newRow("trailing slash") << "https://s.example/"
+                                    << "https://s.example/api/version.json";
+    QTest::newRow("below a path") << "https://s.example/vd/"
+                                  << "https://s.example/vd/api/version.json";
+    QTest::newRow("query dropped") << "https://s.example/vd?x=1"
+                                   << "https://s.example/vd/api/version.json";
+    QTest::newRow("loopback http") << "http://127.0.0.1:8080"
+                                   << "http://127.0.0.1:8080/api/version.json";
+    QTest::newRow("remote http") << "http://s.example"
+                                 << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestServiceRecords::serviceEndpoint()

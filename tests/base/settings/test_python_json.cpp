@@ -37,20 +37,17 @@ void TestPythonJson::canonical_data()
     QTest::newRow("keys by code point, not UTF-16 unit")
         << QByteArray(R"({"\ud83d\ude00":1,"\uffff":2,"\u00e9":3,"z":4,"Z":5})")
         << QByteArray(R"({"Z":5,"z":4,"\u00e9":3,"\uffff":2,"\ud83d\ude00":1})");
-    QTest::newRow("string escapes")
-        << QByteArray(R"(["a\"b\\c\/d\n\r\t\b\f\u0001\u007f~ Perú 😀"])")
-        << QByteArray(R"(["a\"b\\c/d\n\r\t\b\f\u0001\u007f~ Per\u00fa \ud83d\ude00"])");
+    QTest::newRow("string escapes") << QByteArray(R"(["a\"b\\c\/d\n\r\t\b\f\u0001\u007f~ Perú 😀"])")
+                                    << QByteArray(R"(["a\"b\\c/d\n\r\t\b\f\u0001\u007f~ Per\u00fa \ud83d\ude00"])");
     QTest::newRow("float forms")
         << QByteArray("[18.0,0.1,1e15,1e16,1.5e-05,0.0001,0.00001,NaN,Infinity,-Infinity,-0.0,1E400,1e-400,"
                       "123456789.125,5e-324,1.7976931348623157e308]")
         << QByteArray("[18.0,0.1,1000000000000000.0,1e+16,1.5e-05,0.0001,1e-05,NaN,Infinity,-Infinity,-0.0,"
                       "Infinity,0.0,123456789.125,5e-324,1.7976931348623157e+308]");
-    QTest::newRow("integers stay integers")
-        << QByteArray("[18,-5,0,-0,9223372036854775807,18446744073709551615]")
-        << QByteArray("[18,-5,0,0,9223372036854775807,18446744073709551615]");
-    QTest::newRow("settings example")
-        << QByteArray(R"({"taxRate":18.0,"country":"PE","name":"Perú"})")
-        << QByteArray(R"({"country":"PE","name":"Per\u00fa","taxRate":18.0})");
+    QTest::newRow("integers stay integers") << QByteArray("[18,-5,0,-0,9223372036854775807,18446744073709551615]")
+                                            << QByteArray("[18,-5,0,0,9223372036854775807,18446744073709551615]");
+    QTest::newRow("settings example") << QByteArray(R"({"taxRate":18.0,"country":"PE","name":"Perú"})")
+                                      << QByteArray(R"({"country":"PE","name":"Per\u00fa","taxRate":18.0})");
 }
 
 void TestPythonJson::canonical()
@@ -113,8 +110,8 @@ void TestPythonJson::bigIntegersAsPythonWritesThem_data()
 void TestPythonJson::bigIntegersAsPythonWritesThem()
 {
     QFETCH(QByteArray, digits);
-    const QByteArray indented = "{\n    \"Tablero\": 10.0,\n    \"_global_folio\": " + digits
-                                + ",\n    \"Caj\xc3\xb3n\": 1.5\n}";
+    const QByteArray indented =
+        "{\n    \"Tablero\": 10.0,\n    \"_global_folio\": " + digits + ",\n    \"Caj\xc3\xb3n\": 1.5\n}";
     const Json v = parsed(indented.constData());
     QVERIFY(!v["_global_folio"].is_number());
     QCOMPARE(QByteArray::fromStdString(pyjson::dump_indented(v, 4, false).value()), indented);
@@ -210,7 +207,9 @@ void TestPythonJson::indentedUtf8()
     const auto out = pyjson::dump_indented(v, 2, false);
     QVERIFY(out.ok());
     QCOMPARE(QByteArray::fromStdString(out.value()),
-             QByteArray("{\n  \"name\": \"M\xC3\xB3" "dulo Cocina\",\n  \"e\": [],\n  \"t\": \"a\x7f" "b\\n\"\n}"));
+             QByteArray("{\n  \"name\": \"M\xC3\xB3"
+                        "dulo Cocina\",\n  \"e\": [],\n  \"t\": \"a\x7f"
+                        "b\\n\"\n}"));
     QCOMPARE(QByteArray::fromStdString(pyjson::dump_indented(Json::array(), 2, false).value()), QByteArray("[]"));
 }
 

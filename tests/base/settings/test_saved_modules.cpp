@@ -15,7 +15,10 @@ namespace {
 
 std::unique_ptr<TestEnv> g_env;
 
-QString modules_path() { return g_env->user_folder() + QStringLiteral("/saved_modules.json"); }
+QString modules_path()
+{
+    return g_env->user_folder() + QStringLiteral("/saved_modules.json");
+}
 
 QByteArray read_file(const QString &path)
 {
@@ -95,7 +98,8 @@ void TestSavedModules::brokenFileLoggedAndKept()
 void TestSavedModules::elementsReturnedUninspected()
 {
     write_raw(modules_path(), R"([1, "dos", null, {"name": "x"}, [3.0]])");
-    QCOMPARE(QString::fromStdString(load_saved_modules().dump()), QStringLiteral(R"([1,"dos",null,{"name":"x"},[3.0]])"));
+    QCOMPARE(QString::fromStdString(load_saved_modules().dump()),
+             QStringLiteral(R"([1,"dos",null,{"name":"x"},[3.0]])"));
 }
 
 void TestSavedModules::bigIntegerRoundTrip()
@@ -112,7 +116,8 @@ void TestSavedModules::fileForm()
 {
     QVERIFY(save_saved_modules(Json::parse(kRecord)));
     QCOMPARE(read_file(modules_path()),
-             QByteArray("[\n  {\n    \"id\": \"3f2a\",\n    \"name\": \"M\xC3\xB3" "dulo Cocina\",\n"
+             QByteArray("[\n  {\n    \"id\": \"3f2a\",\n    \"name\": \"M\xC3\xB3"
+                        "dulo Cocina\",\n"
                         "    \"cost\": 1250.5,\n    \"date\": \"2026-12-15\"\n  }\n]"));
     QCOMPARE(load_saved_modules().dump(), Json::parse(kRecord).dump());
     QVERIFY(save_saved_modules(Json::array()));

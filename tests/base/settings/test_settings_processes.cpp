@@ -17,9 +17,15 @@ namespace {
 
 constexpr int kCycles = 300;
 
-QString self() { return QCoreApplication::applicationFilePath(); }
+QString self()
+{
+    return QCoreApplication::applicationFilePath();
+}
 
-QString lock_path() { return get_config_path() + QLatin1String(LOCK_SUFFIX); }
+QString lock_path()
+{
+    return get_config_path() + QLatin1String(LOCK_SUFFIX);
+}
 
 // A child that takes the store and hangs inside its cycle; true once it holds the lock.
 bool start_hung_holder(QProcess &hung)
@@ -171,16 +177,16 @@ void TestSettingsProcesses::changeKeptWhileTheLockCannotBeHad()
     settings_testing::set_stuck_lock_ms(600);
     vdlog::Capture log;
     QVERIFY(!modify_local_data([](Json &data) { data["name"] = "Taller Norte"; }));
-    QVERIFY(!save_local_data(Json{{"phone", "999"}}));   // a whole rewrite: "country" and "name" go
+    QVERIFY(!save_local_data(Json{{"phone", "999"}})); // a whole rewrite: "country" and "name" go
     settings_testing::set_stuck_lock_ms(0);
     QCOMPARE(log.lines().size(), 2);
     QCOMPARE(log.lines().first(),
              QStringLiteral("ERROR - Error guardando config UI local: otro proceso tiene el archivo de config "
                             "bloqueado; el cambio se guardará con el próximo guardado"));
-    QCOMPARE(load_local_data().dump(), Json({{"phone", "999"}}).dump());   // this process sees its changes
+    QCOMPARE(load_local_data().dump(), Json({{"phone", "999"}}).dump()); // this process sees its changes
     QFile file(get_config_path());
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(!file.readAll().contains("999"));   // ... not yet written
+    QVERIFY(!file.readAll().contains("999")); // ... not yet written
     file.close();
 
     hung.kill();

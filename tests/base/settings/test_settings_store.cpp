@@ -37,8 +37,14 @@ void write_raw(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-QString config_path() { return g_env->user_folder() + QStringLiteral("/zq_config.json"); }
-QString rejected_path() { return config_path() + QStringLiteral(".rechazado"); }
+QString config_path()
+{
+    return g_env->user_folder() + QStringLiteral("/zq_config.json");
+}
+QString rejected_path()
+{
+    return config_path() + QStringLiteral(".rechazado");
+}
 
 Json sample()
 {
@@ -126,8 +132,8 @@ void TestSettingsStore::bigIntegerSignedAndKept()
     const QByteArray canonical = R"({"_global_folio":)" + digits + R"(,"taxRate":18.0})";
     const QByteArray salt = QByteArray(VD_SIGNATURE_SALT) + "TALLER-1";
     const QByteArray sig = QCryptographicHash::hash(QByteArray(canonical + salt), QCryptographicHash::Sha256).toHex();
-    const QByteArray text = "{\n    \"taxRate\": 18.0,\n    \"_global_folio\": " + digits
-                            + ",\n    \"_signature\": \"" + sig + "\"\n}";
+    const QByteArray text =
+        "{\n    \"taxRate\": 18.0,\n    \"_global_folio\": " + digits + ",\n    \"_signature\": \"" + sig + "\"\n}";
     write_raw(config_path(), text);
     const Json data = load_local_data();
     QVERIFY(data.contains("_global_folio"));
@@ -152,7 +158,8 @@ void TestSettingsStore::fileFormAndSignature()
     QCOMPARE(QByteArray::fromStdString(compute_signature(data).value()), sig);
 
     const QByteArray expected = "{\n    \"taxRate\": 18.0,\n    \"country\": \"PE\",\n    \"name\": \"Per\\u00fa\",\n"
-                                "    \"l\": [],\n    \"_signature\": \"" + sig + "\"\n}";
+                                "    \"l\": [],\n    \"_signature\": \""
+        + sig + "\"\n}";
     QCOMPARE(read_file(config_path()), expected);
 }
 
@@ -165,8 +172,8 @@ void TestSettingsStore::signatureIgnoresMemberOrder()
     // A file with the members moved by hand still loads.
     QVERIFY(save_local_data(a));
     const std::string sig = compute_signature(a).value();
-    write_raw(config_path(), QByteArray(R"({"_signature":")") + QByteArray::fromStdString(sig)
-                                 + R"(","b":{"y":"t","x":1.5},"a":1})");
+    write_raw(config_path(),
+              QByteArray(R"({"_signature":")") + QByteArray::fromStdString(sig) + R"(","b":{"y":"t","x":1.5},"a":1})");
     QCOMPARE_JSON(load_local_data(), b);
 }
 
@@ -284,8 +291,9 @@ void TestSettingsStore::unreadableFiles()
     vdlog::Capture log;
     QVERIFY(load_local_data().empty());
     QCOMPARE(log.lines().size(), 1);
-    QVERIFY(log.lines().first().startsWith(QStringLiteral("WARNING - Error leyendo config local, se creará una nueva: "))
-            || log.lines().first().startsWith(QStringLiteral("WARNING - Firma inválida. ")));
+    QVERIFY(
+        log.lines().first().startsWith(QStringLiteral("WARNING - Error leyendo config local, se creará una nueva: "))
+        || log.lines().first().startsWith(QStringLiteral("WARNING - Firma inválida. ")));
     QCOMPARE(read_file(rejected_path()), content);
     QCOMPARE(read_file(config_path()), content); // the load itself changes nothing
 }
@@ -298,7 +306,8 @@ void TestSettingsStore::saveReplacesOldSignature()
     QCOMPARE(data["_signature"].get<std::string>(), std::string("viejo")); // caller's map untouched
     const QByteArray text = read_file(config_path());
     QVERIFY(!text.contains("viejo"));
-    const QByteArray tail = "\"_signature\": \"" + QByteArray::fromStdString(compute_signature(sample()).value()) + "\"\n}";
+    const QByteArray tail =
+        "\"_signature\": \"" + QByteArray::fromStdString(compute_signature(sample()).value()) + "\"\n}";
     QVERIFY(text.endsWith(tail));
     QCOMPARE_JSON(load_local_data(), sample());
 
@@ -422,7 +431,10 @@ void TestSettingsStore::modifyIfSkipsSave()
 {
     QVERIFY(modify_local_data_if([](Json &) { return false; }));
     QVERIFY(!QFile::exists(config_path()));
-    QVERIFY(modify_local_data_if([](Json &d) { d["a"] = 1; return true; }));
+    QVERIFY(modify_local_data_if([](Json &d) {
+        d["a"] = 1;
+        return true;
+    }));
     QCOMPARE_JSON(load_local_data(), Json::parse(R"({"a":1})"));
 }
 
@@ -438,8 +450,10 @@ void TestSettingsStore::projectConfigWritesOnlyItsKeys()
     QVERIFY(save_project_config(projectConfig));
 
     const Json stored = load_local_data();
-    QCOMPARE(stored.dump(), Json::parse(R"({"country":"MX","companyName":"Nueva","email":"a@b.pe",
-        "sidebar_collapsed":true,"enchapes_config":[{"code":"C1"}],"name":"Ana"})").dump());
+    QCOMPARE(stored.dump(),
+             Json::parse(R"({"country":"MX","companyName":"Nueva","email":"a@b.pe",
+        "sidebar_collapsed":true,"enchapes_config":[{"code":"C1"}],"name":"Ana"})")
+                 .dump());
     QCOMPARE(project_config_keys().size(), size_t(9));
     QCOMPARE(project_config_keys().back(), std::string("watchdog_custom_path"));
 }

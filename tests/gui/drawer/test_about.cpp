@@ -42,7 +42,7 @@ void TestAboutPage::answers_data()
     QTest::newRow("version not a text") << 200 << QByteArray(R"({"version": 3})") << kNoConnection;
     QTest::newRow("over 1 MiB") << 200
                                 << QByteArray(R"({"version": "2.4.0", "x": ")") + QByteArray(1100 * 1024, 'a')
-                                       + QByteArray(R"("})")
+            + QByteArray(R"("})")
                                 << kNoConnection;
 }
 
@@ -76,7 +76,8 @@ void TestAboutPage::redirect_not_followed()
     QVERIFY(elsewhere.start());
     elsewhere.set_handler([](const RecordedRequest &) { return ScriptedReply::json(200, R"({"version": "9.0.0"})"); });
     const QByteArray target = elsewhere.url(QStringLiteral("/api/version.json")).toUtf8();
-    f.server.set_handler([&](const RecordedRequest &) { return ScriptedReply::json(302, {}).with_header("Location", target); });
+    f.server.set_handler(
+        [&](const RecordedRequest &) { return ScriptedReply::json(302, {}).with_header("Location", target); });
     check_and_wait(f);
     QCOMPARE(f.prompts.last_box(), kNoConnection);
     QCOMPARE(f.server.requests().size(), 1);
@@ -89,26 +90,30 @@ void TestAboutPage::downloadQuestion_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("question");
     QTest::addColumn<QString>("opened");
-    QTest::addColumn<QString>("alert");   // the security alert's detail line
+    QTest::addColumn<QString>("alert"); // the security alert's detail line
     const QString head = QStringLiteral("¡Nueva actualización disponible (2.10.0)!\n\n");
     const QString tail = QStringLiteral("\n\n¿Deseas descargarla ahora?");
-    QTest::newRow("No opens nothing")
-        << QByteArray(R"({"version": "2.10.0", "changelog": "Mejoras", "url_descarga": "https://allowed.com/d"})")
-        << int(QMessageBox::No) << head + QStringLiteral("Mejoras") + tail << "" << "";
+    QTest::newRow("No opens nothing") << QByteArray(
+        R"({"version": "2.10.0", "changelog": "Mejoras", "url_descarga": "https://allowed.com/d"})")
+                                      << int(QMessageBox::No) << head + QStringLiteral("Mejoras") + tail << ""
+                                      << "";
     QTest::newRow("closed opens nothing")
         << QByteArray(R"({"version": "2.10.0", "url_descarga": "https://allowed.com/d"})") << -1 << head + tail << ""
         << "";
-    QTest::newRow("Yes, allowed host")
-        << QByteArray(R"({"version": "2.10.0", "url_descarga": "https://dl.allowed.com/v.exe"})")
-        << int(QMessageBox::Yes) << head + tail << "https://dl.allowed.com/v.exe" << "";
+    QTest::newRow("Yes, allowed host") << QByteArray(
+        R"({"version": "2.10.0", "url_descarga": "https://dl.allowed.com/v.exe"})")
+                                       << int(QMessageBox::Yes) << head + tail << "https://dl.allowed.com/v.exe"
+                                       << "";
     QTest::newRow("Yes, no link") << QByteArray(R"({"version": "2.10.0"})") << int(QMessageBox::Yes) << head + tail
-                                  << "" << "Detalle: Protocolo inseguro detectado (No es HTTPS).";
+                                  << ""
+                                  << "Detalle: Protocolo inseguro detectado (No es HTTPS).";
     QTest::newRow("Yes, http") << QByteArray(R"({"version": "2.10.0", "url_descarga": "http://allowed.com/v"})")
                                << int(QMessageBox::Yes) << head + tail << ""
                                << "Detalle: Protocolo inseguro detectado (No es HTTPS).";
-    QTest::newRow("Yes, another host")
-        << QByteArray(R"({"version": "2.10.0", "url_descarga": "https://allowed.com.evil/v"})")
-        << int(QMessageBox::Yes) << head + tail << "" << "Detalle: Dominio no autorizado: allowed.com.evil";
+    QTest::newRow("Yes, another host") << QByteArray(
+        R"({"version": "2.10.0", "url_descarga": "https://allowed.com.evil/v"})")
+                                       << int(QMessageBox::Yes) << head + tail << ""
+                                       << "Detalle: Dominio no autorizado: allowed.com.evil";
 }
 
 void TestAboutPage::downloadQuestion()
@@ -138,9 +143,10 @@ void TestAboutPage::downloadQuestion()
     const MessageSpec &critical = f.prompts.boxes.last();
     QCOMPARE(critical.icon, QMessageBox::Critical);
     QCOMPARE(critical.title, QStringLiteral("⚠️ Alerta de Seguridad Crítica"));
-    QCOMPARE(critical.text, QStringLiteral("El servidor intentó redirigirte a un enlace peligroso no reconocido por "
-                                           "Tornaly.\nLa descarga ha sido bloqueada para proteger tu PC.\n\n")
-                                + alert);
+    QCOMPARE(critical.text,
+             QStringLiteral("El servidor intentó redirigirte a un enlace peligroso no reconocido por "
+                            "Tornaly.\nLa descarga ha sido bloqueada para proteger tu PC.\n\n")
+                 + alert);
 }
 
 void TestAboutPage::noServiceAddressWarns()
@@ -199,7 +205,7 @@ void TestAboutPage::finishedThreadClearsOnlyItself()
     page->btn_update->click();
     QTRY_VERIFY_WITH_TIMEOUT(second, 10000);
     QVERIFY(first != second);
-    QTRY_VERIFY(first.isNull());   // its end was handled and it was deleted
+    QTRY_VERIFY(first.isNull()); // its end was handled and it was deleted
     QCOMPARE(page->updater_thread, second.data());
     QVERIFY(second->isRunning());
     QTRY_COMPARE_WITH_TIMEOUT(f.server.held_count(), 1, 10000);
@@ -216,7 +222,7 @@ void TestAboutPage::destroyedWhileCheckHangs()
     QTRY_COMPARE_WITH_TIMEOUT(f.server.requests().size(), 1, 10000);
     QPointer<UpdateWorker> worker = f.drawer->page_about->updater_thread;
     QVERIFY(worker && worker->isRunning());
-    f.drawer.reset();   // cancels the request and joins its thread
+    f.drawer.reset(); // cancels the request and joins its thread
     QVERIFY(worker.isNull());
     QTest::qWait(50);
     QVERIFY(f.prompts.boxes.isEmpty());

@@ -33,26 +33,42 @@ void TestAnnouncementDialog::buttons_data()
     QTest::addColumn<Json>("data");
     QTest::addColumn<bool>("has_action");
     QTest::addColumn<QString>("action_text");
-    QTest::addColumn<QString>("opened");     // after clicking the action button; empty: nothing
-    QTest::addColumn<QString>("refused");    // the log line of a refused link
-    QTest::newRow("no link") << record("{}") << false << "" << "" << "";
-    QTest::newRow("empty link") << record(R"({"url_accion": ""})") << false << "" << "" << "";
-    QTest::newRow("blanks only") << record(R"({"url_accion": "  \t "})") << false << "" << "" << "";
-    QTest::newRow("link not a text") << record(R"({"url_accion": null, "texto_boton": "Ir"})") << false << "" << ""
+    QTest::addColumn<QString>("opened"); // after clicking the action button; empty: nothing
+    QTest::addColumn<QString>("refused"); // the log line of a refused link
+    QTest::newRow("no link") << record("{}") << false << ""
+                             << ""
+                             << "";
+    QTest::newRow("empty link") << record(R"({"url_accion": ""})") << false << ""
+                                << ""
+                                << "";
+    QTest::newRow("blanks only") << record(R"({"url_accion": "  \t "})") << false << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("link not a text") << record(R"({"url_accion": null, "texto_boton": "Ir"})") << false << ""
+                                     << ""
                                      << "";
     QTest::newRow("blanks around") << record(R"({"url_accion": "  https://x.example/a  "})") << true << "Ver más"
-                                   << "https://x.example/a" << "";
-    QTest::newRow("capital scheme") << record(R"({"url_accion": "HTTPS://x.example/A", "texto_boton": "Leer"})")
-                                    << true << "Leer" << "HTTPS://x.example/A" << "";
+                                   << "https://x.example/a"
+                                   << "";
+    QTest::newRow("capital scheme") << record(R"({"url_accion": "HTTPS://x.example/A", "texto_boton": "Leer"})") << true
+                                    << "Leer"
+                                    << "HTTPS://x.example/A"
+                                    << "";
     QTest::newRow("plain http") << record(R"({"url_accion": "http://x.example/"})") << true << "Ver más"
-                                << "http://x.example/" << "";
-    QTest::newRow("empty caption") << record(R"({"url_accion": "https://x.example", "texto_boton": ""})") << true
-                                   << "" << "https://x.example" << "";
+                                << "http://x.example/"
+                                << "";
+    QTest::newRow("empty caption") << record(R"({"url_accion": "https://x.example", "texto_boton": ""})") << true << ""
+                                   << "https://x.example"
+                                   << "";
     QTest::newRow("caption not a text") << record(R"({"url_accion": "https://x.example", "texto_boton": 3})") << true
-                                        << "Ver más" << "https://x.example" << "";
-    QTest::newRow("mail link") << record(R"({"url_accion": "mailto:ana@x.example"})") << true << "Ver más" << ""
+                                        << "Ver más"
+                                        << "https://x.example"
+                                        << "";
+    QTest::newRow("mail link") << record(R"({"url_accion": "mailto:ana@x.example"})") << true << "Ver más"
+                               << ""
                                << "Bloqueo de seguridad: Intento de abrir URL no permitida (mailto:ana@x.example)";
-    QTest::newRow("no scheme") << record(R"({"url_accion": "x.example/promo"})") << true << "Ver más" << ""
+    QTest::newRow("no scheme") << record(R"({"url_accion": "x.example/promo"})") << true << "Ver más"
+                               << ""
                                << "Bloqueo de seguridad: Intento de abrir URL no permitida (x.example/promo)";
 }
 
@@ -82,7 +98,7 @@ void TestAnnouncementDialog::buttons()
     if (opened.isEmpty()) {
         QVERIFY(desktop.opened().isEmpty());
         QVERIFY(log.contains(refused));
-        QCOMPARE(accepted.count() + rejected.count(), 0);   // stays open
+        QCOMPARE(accepted.count() + rejected.count(), 0); // stays open
         dialog.btn_close_header->click();
         QCOMPARE(rejected.count(), 1);
         return;
@@ -97,11 +113,14 @@ void TestAnnouncementDialog::textsAndDefaults_data()
     QTest::addColumn<Json>("data");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("message");
-    QTest::newRow("defaults") << record(R"({"id": 3})") << "Nuevo Comunicado" << "";
+    QTest::newRow("defaults") << record(R"({"id": 3})") << "Nuevo Comunicado"
+                              << "";
     QTest::newRow("given") << record(R"({"titulo": "Feria 2024", "mensaje": "Visítanos."})") << "Feria 2024"
                            << "Visítanos.";
-    QTest::newRow("empty title stays empty") << record(R"({"titulo": ""})") << "" << "";
-    QTest::newRow("not texts") << record(R"({"titulo": 5, "mensaje": ["a"]})") << "Nuevo Comunicado" << "";
+    QTest::newRow("empty title stays empty") << record(R"({"titulo": ""})") << ""
+                                             << "";
+    QTest::newRow("not texts") << record(R"({"titulo": 5, "mensaje": ["a"]})") << "Nuevo Comunicado"
+                               << "";
 }
 
 void TestAnnouncementDialog::textsAndDefaults()

@@ -40,14 +40,30 @@ void TestDrawerFrame::openSection_data()
     QTest::addColumn<QString>("second");
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("page");
-    QTest::newRow("install") << "" << "install" << "Instalación" << 0;
-    QTest::newRow("config") << "" << "config" << "Configuración" << 1;
-    QTest::newRow("about") << "" << "about" << "Acerca de" << 2;
-    QTest::newRow("profile") << "" << "profile" << "Mi Perfil" << 3;
-    QTest::newRow("config while open on about") << "about" << "config" << "Configuración" << 1;
-    QTest::newRow("unknown keeps about") << "about" << "ajustes" << "Acerca de" << 2;
-    QTest::newRow("letter case differs") << "profile" << "Config" << "Mi Perfil" << 3;
-    QTest::newRow("unknown on a new drawer") << "" << "" << "Sección" << 0;
+    QTest::newRow("install") << ""
+                             << "install"
+                             << "Instalación" << 0;
+    QTest::newRow("config") << ""
+                            << "config"
+                            << "Configuración" << 1;
+    QTest::newRow("about") << ""
+                           << "about"
+                           << "Acerca de" << 2;
+    QTest::newRow("profile") << ""
+                             << "profile"
+                             << "Mi Perfil" << 3;
+    QTest::newRow("config while open on about") << "about"
+                                                << "config"
+                                                << "Configuración" << 1;
+    QTest::newRow("unknown keeps about") << "about"
+                                         << "ajustes"
+                                         << "Acerca de" << 2;
+    QTest::newRow("letter case differs") << "profile"
+                                         << "Config"
+                                         << "Mi Perfil" << 3;
+    QTest::newRow("unknown on a new drawer") << ""
+                                             << ""
+                                             << "Sección" << 0;
 }
 
 void TestDrawerFrame::openSection()
@@ -78,7 +94,7 @@ void TestDrawerFrame::closeEmitsOnlyWhenOpen()
     d.close_drawer();
     QCOMPARE(closed.count(), 1);
     QVERIFY(!d.is_open);
-    QCOMPARE(d.title_text(), QStringLiteral("Acerca de"));   // the page stays for the next opening
+    QCOMPARE(d.title_text(), QStringLiteral("Acerca de")); // the page stays for the next opening
 }
 
 void TestDrawerFrame::configMapIsTheWindowsOwn()
@@ -87,14 +103,14 @@ void TestDrawerFrame::configMapIsTheWindowsOwn()
     UnifiedLeftDrawer &d = *f.drawer;
     Json window_config = Json{{"name", "Ana"}, {"rol", "x"}};
     d.open_section(QStringLiteral("config"), &window_config);
-    d.open_section(QStringLiteral("profile"));   // without a map: the same one stays
+    d.open_section(QStringLiteral("profile")); // without a map: the same one stays
     QCOMPARE(d.project_config, &window_config);
     QCOMPARE(d.page_profile->e_name->text(), QStringLiteral("Ana"));
     d.page_profile->e_name->setText(QStringLiteral("Beatriz"));
     d.page_profile->save_profile_data();
-    QCOMPARE_JSON(window_config["name"], Json("Beatriz"));   // no copy step
+    QCOMPARE_JSON(window_config["name"], Json("Beatriz")); // no copy step
     Json empty_map = Json::object();
-    d.open_section(QStringLiteral("about"), &empty_map);   // an empty map is a map too
+    d.open_section(QStringLiteral("about"), &empty_map); // an empty map is a map too
     QCOMPARE(d.project_config, &empty_map);
 }
 
@@ -142,12 +158,17 @@ void TestDrawerFrame::buttons_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("pointing_hand");   // made by _create_main_btn
-    QTest::newRow("open folder") << "Abrir Carpeta" << "DrawerBtnPrimary" << false;
-    QTest::newRow("assign folder") << "Asignar Carpeta Manualmente" << "DrawerBtnSecondary" << false;
-    QTest::newRow("edge-band catalogue") << "🎨 Administrar Enchapes" << "DrawerBtnGold" << false;
-    QTest::newRow("update check") << "Buscar Actualizaciones" << "DrawerBtnPrimary" << true;
-    QTest::newRow("save profile") << "Guardar Perfil" << "DrawerBtnDarkGreen" << true;
+    QTest::addColumn<bool>("pointing_hand"); // made by _create_main_btn
+    QTest::newRow("open folder") << "Abrir Carpeta"
+                                 << "DrawerBtnPrimary" << false;
+    QTest::newRow("assign folder") << "Asignar Carpeta Manualmente"
+                                   << "DrawerBtnSecondary" << false;
+    QTest::newRow("edge-band catalogue") << "🎨 Administrar Enchapes"
+                                         << "DrawerBtnGold" << false;
+    QTest::newRow("update check") << "Buscar Actualizaciones"
+                                  << "DrawerBtnPrimary" << true;
+    QTest::newRow("save profile") << "Guardar Perfil"
+                                  << "DrawerBtnDarkGreen" << true;
 }
 
 void TestDrawerFrame::buttons()

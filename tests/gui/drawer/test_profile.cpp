@@ -30,9 +30,9 @@ void TestProfilePage::emptyStore()
     Json config = Json::object();
     open_profile(*f.drawer, config);
     DrawerProfilePage *p = f.drawer->page_profile;
-    const QList<QPair<QLineEdit *, QString>> entries = {
-        {p->e_name, QStringLiteral("Nombre")}, {p->e_phone, QStringLiteral("Teléfono")},
-        {p->e_address, QStringLiteral("Ciudad/Estado")}};
+    const QList<QPair<QLineEdit *, QString>> entries = {{p->e_name, QStringLiteral("Nombre")},
+                                                        {p->e_phone, QStringLiteral("Teléfono")},
+                                                        {p->e_address, QStringLiteral("Ciudad/Estado")}};
     for (const auto &[entry, placeholder] : entries) {
         QCOMPARE(entry->text(), QString());
         QCOMPARE(entry->placeholderText(), placeholder);
@@ -50,7 +50,7 @@ void TestProfilePage::storedCountryPreselected()
     QSignalSpy changed(&AppCountryManager::region_signals(), &GlobalRegionSignals::region_changed);
     UnifiedLeftDrawer drawer;
     QCOMPARE(drawer.page_profile->combo_country->currentData().toString(), QStringLiteral("MX"));
-    QCOMPARE(changed.count(), 0);   // neither the filling nor the preselection is a choice
+    QCOMPARE(changed.count(), 0); // neither the filling nor the preselection is a choice
 }
 
 void TestProfilePage::countryChoiceHoldsForTheRun()
@@ -103,9 +103,15 @@ void TestProfilePage::saves_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("phone");
     QTest::addColumn<QString>("address");
-    QTest::newRow("typed") << "Ana Pérez" << "+51 999 888 777" << "Arequipa";
-    QTest::newRow("blanks kept as typed") << "  Ana  " << " " << "Cusco ";
-    QTest::newRow("all empty") << "" << "" << "";
+    QTest::newRow("typed") << "Ana Pérez"
+                           << "+51 999 888 777"
+                           << "Arequipa";
+    QTest::newRow("blanks kept as typed") << "  Ana  "
+                                          << " "
+                                          << "Cusco ";
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << "";
 }
 
 void TestProfilePage::saves()
@@ -127,7 +133,7 @@ void TestProfilePage::saves()
     QCOMPARE_JSON(stored["name"], Json(name.toStdString()));
     QCOMPARE_JSON(stored["phone"], Json(phone.toStdString()));
     QCOMPARE_JSON(stored["address"], Json(address.toStdString()));
-    QCOMPARE_JSON(stored["email"], Json("a@b.c"));   // the window's other keys go too
+    QCOMPARE_JSON(stored["email"], Json("a@b.c")); // the window's other keys go too
     QCOMPARE_JSON(config["name"], Json(name.toStdString()));
 }
 
@@ -135,7 +141,7 @@ void TestProfilePage::saveKeepsOtherWritersKeys()
 {
     DrawerFixture f(false);
     QVERIFY(save_local_data(Json{{"last_update_check", "2024-01-01"}, {"telemetry_queue", Json::array({1})}}));
-    Json config = load_local_data();   // the window's copy, loaded at start
+    Json config = load_local_data(); // the window's copy, loaded at start
     // Meanwhile the start-up checks and the usage reporter write the store.
     QVERIFY(modify_local_data([](Json &d) {
         d["last_update_check"] = "2024-03-10";
@@ -164,8 +170,9 @@ void TestProfilePage::failedSaveSaysSo()
     settings_testing::set_writer({});
     QCOMPARE(f.prompts.boxes.size(), 1);
     QCOMPARE(f.prompts.boxes[0].icon, QMessageBox::Critical);
-    QCOMPARE(f.prompts.last_box(), QStringLiteral("Error al Guardar|No se pudieron guardar tus datos personales. "
-                                                  "Los cambios se mantienen solo en esta sesión."));
+    QCOMPARE(f.prompts.last_box(),
+             QStringLiteral("Error al Guardar|No se pudieron guardar tus datos personales. "
+                            "Los cambios se mantienen solo en esta sesión."));
     QCOMPARE_JSON(config["name"], Json("Ana"));
     QVERIFY(!load_local_data().contains("name"));
 }

@@ -64,7 +64,7 @@ struct CatalogueRig
                 continue;
             }
             auto *section = qobject_cast<SeccionAcordeon *>(item);
-            section->toggle();   // its rows are made when it opens
+            section->toggle(); // its rows are made when it opens
             QStringList rows;
             for (int r = 0; r < section->content_layout->count(); ++r) {
                 QWidget *row = section->content_layout->itemAt(r)->widget();

@@ -19,27 +19,30 @@ void TestCatalogue::shapes_data()
     QTest::addColumn<QString>("shown");
 
     QTest::newRow("empty object is a failure") << 200 << QByteArray("{}") << kFailed;
-    QTest::newRow("404") << 404 << QByteArray(R"({"gratis": {"archivos": [{"nombre": "A", "archivo": "a"}]}})") << kFailed;
+    QTest::newRow("404") << 404 << QByteArray(R"({"gratis": {"archivos": [{"nombre": "A", "archivo": "a"}]}})")
+                         << kFailed;
     QTest::newRow("not JSON") << 200 << QByteArray("<html>") << kFailed;
     QTest::newRow("a list at the top") << 200 << QByteArray(R"([{"gratis": 1}])") << kFailed;
     QTest::newRow("over 1 MiB") << 200
                                 << QByteArray(R"({"gratis": {"archivos": [{"nombre": "A", "archivo": "a"}]}, "x": ")")
-                                       + QByteArray(1024 * 1024, 'x') + "\"}"
+            + QByteArray(1024 * 1024, 'x') + "\"}"
                                 << kFailed;
     // The object is the first level, the nested value of "x" the rest.
     const QByteArray entry = R"({"gratis": {"archivos": [{"nombre": "A", "archivo": "a"}]}, "x": )";
-    QTest::newRow("nested 64 levels") << 200 << entry + nested_arrays_text(63) + "}" << "Beneficios Gratis[A=gratis/a]";
+    QTest::newRow("nested 64 levels") << 200 << entry + nested_arrays_text(63) + "}"
+                                      << "Beneficios Gratis[A=gratis/a]";
     QTest::newRow("nested 65 levels is a failure") << 200 << entry + nested_arrays_text(64) + "}" << kFailed;
     QTest::newRow("nested 70000 levels is a failure") << 200 << entry + nested_objects_text(69999) + "}" << kFailed;
-    QTest::newRow("keys outside the five") << 200 << QByteArray(R"({"otros": {"archivos": [{"nombre": "A"}]}})")
-                                           << QString();
+    QTest::newRow("keys outside the five")
+        << 200 << QByteArray(R"({"otros": {"archivos": [{"nombre": "A"}]}})") << QString();
     QTest::newRow("fixed order, whatever the file's")
         << 200
         << QByteArray(R"({"cnc": {"titulo_visible": "Router", "archivos": [{"nombre": "C", "archivo": "c.zip"}]},)"
                       R"( "gratis": {"titulo_visible": "Libre", "archivos": [{"nombre": "G", "archivo": "g.zip"}]}})")
         << "Libre[G=gratis/g.zip]|Router[C=cnc/c.zip]";
     QTest::newRow("empty list not shown")
-        << 200 << QByteArray(R"({"gratis": {"archivos": []}, "master": {"archivos": [{"nombre": "M", "archivo": "m"}]}})")
+        << 200
+        << QByteArray(R"({"gratis": {"archivos": []}, "master": {"archivos": [{"nombre": "M", "archivo": "m"}]}})")
         << "Beneficios Master[M=master/m]";
     QTest::newRow("files empty in other ways")
         << 200
@@ -87,7 +90,8 @@ void TestCatalogue::redirect_not_followed()
         return ScriptedReply::json(200, R"({"gratis": {"archivos": [{"nombre": "A", "archivo": "a"}]}})");
     });
     const QByteArray target = elsewhere.url(QStringLiteral("/api/recursos.json")).toUtf8();
-    rig.server.set_handler([&](const RecordedRequest &) { return ScriptedReply::json(302, {}).with_header("Location", target); });
+    rig.server.set_handler(
+        [&](const RecordedRequest &) { return ScriptedReply::json(302, {}).with_header("Location", target); });
     QVERIFY(rig.open_and_wait());
     QCOMPARE(rig.shown(), kFailed);
     QCOMPARE(rig.server.requests().size(), 1);
@@ -108,9 +112,10 @@ void TestCatalogue::section_colours()
         auto *section = qobject_cast<SeccionAcordeon *>(rig.page->dyn_layout->itemAt(i)->widget());
         looks << section->titulo_base + " " + section->lbl_toggle->styleSheet();
     }
-    QCOMPARE(looks, (QStringList{"Beneficios Campaña Especial color: #8B5CF6;", "Beneficios Gratis color: #77A67E;",
-                                 "Beneficios Profesional color: #40684D;", "Beneficios Master color: #BF8724;",
-                                 "Beneficios CNC color: #515150;"}));
+    QCOMPARE(looks,
+             (QStringList{"Beneficios Campaña Especial color: #8B5CF6;", "Beneficios Gratis color: #77A67E;",
+                          "Beneficios Profesional color: #40684D;", "Beneficios Master color: #BF8724;",
+                          "Beneficios CNC color: #515150;"}));
 }
 
 void TestCatalogue::request_headers()
@@ -188,7 +193,7 @@ void TestCatalogue::page_goes_during_fetch()
     QPointer<WorkerRecursos> thread = rig.page->recursos_thread;
     QElapsedTimer clock;
     clock.start();
-    rig.page.reset();   // the fetch is stopped, not left running under a deleted parent
+    rig.page.reset(); // the fetch is stopped, not left running under a deleted parent
     QVERIFY(clock.elapsed() < 2000);
     QVERIFY(thread.isNull());
 }
@@ -204,10 +209,10 @@ void TestCatalogue::drawer_builds_page_zero_and_relays()
     QSignalSpy requested(&drawer, &UnifiedLeftDrawer::install_requested);
     InstallPage *page = drawer.page_install;
     QCOMPARE(drawer.current_page(), 0);
-    QVERIFY(!page->dyn_layout);   // nothing is fetched before the first opening
+    QVERIFY(!page->dyn_layout); // nothing is fetched before the first opening
 
     drawer.open_section("install");
-    drawer.open_section("install");   // while the first fetch runs: no second request
+    drawer.open_section("install"); // while the first fetch runs: no second request
     QVERIFY(QTest::qWaitFor([&] { return rig.server.held_count() == 1; }, 10000));
     QCOMPARE(drawer.title_text(), "Instalación");
     rig.server.release_held();
@@ -217,7 +222,7 @@ void TestCatalogue::drawer_builds_page_zero_and_relays()
     auto *section = qobject_cast<SeccionAcordeon *>(page->dyn_layout->itemAt(0)->widget());
     QVERIFY(section);
     section->toggle();
-    section->content_area->findChild<QPushButton *>()->click();   // only Polyboard 8: no question
+    section->content_area->findChild<QPushButton *>()->click(); // only Polyboard 8: no question
     QCOMPARE(requested.size(), 1);
     QCOMPARE(requested.first(), (QList<QVariant>{"cnc", "r.zip", "8"}));
 }

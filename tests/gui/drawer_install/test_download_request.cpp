@@ -25,32 +25,32 @@ void TestDownloadRequest::versions_data()
 {
     QTest::addColumn<QStringList>("installed");
     QTest::addColumn<bool>("refused");
-    QTest::addColumn<QString>("picked");     // "-": the picker is cancelled
-    QTest::addColumn<int>("answer");         // the question's answer
-    QTest::addColumn<QString>("emitted");    // the version asked for, empty: none
+    QTest::addColumn<QString>("picked"); // "-": the picker is cancelled
+    QTest::addColumn<int>("answer"); // the question's answer
+    QTest::addColumn<QString>("emitted"); // the version asked for, empty: none
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<bool>("picker");
 
     const int yes = QMessageBox::Yes;
     const int no = QMessageBox::No;
-    QTest::newRow("only 8: no picker, no question") << QStringList{"8"} << false << "" << yes << "8" << QStringList()
-                                                    << false;
+    QTest::newRow("only 8: no picker, no question")
+        << QStringList{"8"} << false << "" << yes << "8" << QStringList() << false;
     QTest::newRow("only 7, yes") << QStringList{"7"} << false << "" << yes << "7" << QStringList{kQuestion} << false;
     QTest::newRow("only 7, no") << QStringList{"7"} << false << "" << no << "" << QStringList{kQuestion} << false;
     QTest::newRow("only 7, box closed") << QStringList{"7"} << false << "" << -1 << "" << QStringList{kQuestion}
                                         << false;
     QTest::newRow("both, 8 chosen") << QStringList{"7", "8"} << false << "PolyBoard 8" << yes << "8" << QStringList()
                                     << true;
-    QTest::newRow("both, 7 chosen and confirmed") << QStringList{"7", "8"} << false << "PolyBoard 7" << yes << "7"
-                                                  << QStringList{kQuestion} << true;
-    QTest::newRow("both, picker cancelled") << QStringList{"7", "8"} << false << "-" << yes << "" << QStringList()
-                                            << true;
+    QTest::newRow("both, 7 chosen and confirmed")
+        << QStringList{"7", "8"} << false << "PolyBoard 7" << yes << "7" << QStringList{kQuestion} << true;
+    QTest::newRow("both, picker cancelled")
+        << QStringList{"7", "8"} << false << "-" << yes << "" << QStringList() << true;
     QTest::newRow("both, empty choice") << QStringList{"7", "8"} << false << "" << yes << "" << QStringList() << true;
-    QTest::newRow("none installed")
-        << QStringList() << false << "" << yes << ""
-        << QStringList{"Error de Entorno|No se detectó PolyBoard instalado en este equipo.\nPor favor instale PolyBoard "
-                       "antes de continuar."}
-        << false;
+    QTest::newRow("none installed") << QStringList() << false << "" << yes << ""
+                                    << QStringList{"Error de Entorno|No se detectó PolyBoard instalado en este "
+                                                   "equipo.\nPor favor instale PolyBoard "
+                                                   "antes de continuar."}
+                                    << false;
     QTest::newRow("registry key cannot be opened")
         << QStringList{"8"} << true << "" << yes << ""
         << QStringList{"Error de Entorno|No se pudo leer el registro de PolyBoard: Acceso denegado."} << false;
@@ -88,8 +88,9 @@ void TestDownloadRequest::versions()
     if (picker) {
         const ItemPickerSpec &spec = prompts.item_pickers.first();
         QCOMPARE(spec.title, "Selección de Versión");
-        QCOMPARE(spec.label, "Hemos detectado múltiples versiones.\n¿En qué versión de PolyBoard deseas instalar esta "
-                             "configuración?");
+        QCOMPARE(spec.label,
+                 "Hemos detectado múltiples versiones.\n¿En qué versión de PolyBoard deseas instalar esta "
+                 "configuración?");
         QCOMPARE(spec.items, (QStringList{"PolyBoard 7", "PolyBoard 8"}));
         QCOMPARE(spec.current, 0);
         QVERIFY(!spec.editable);

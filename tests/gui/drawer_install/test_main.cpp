@@ -6,9 +6,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return vd_test::run(argc, argv, {
-        vd_test::test_class<TestSeccionAcordeon>(),
-        vd_test::test_class<TestCatalogue>(),
-        vd_test::test_class<TestDownloadRequest>()
-    });
+    return vd_test::run(argc, argv,
+                        {vd_test::test_class<TestSeccionAcordeon>(), vd_test::test_class<TestCatalogue>(),
+                         vd_test::test_class<TestDownloadRequest>()});
 }

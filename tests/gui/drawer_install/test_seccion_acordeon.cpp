@@ -17,7 +17,7 @@ void TestSeccionAcordeon::built_collapsed_data()
     QTest::addColumn<int>("screen");
     QTest::addColumn<int>("button_height");
     QTest::addColumn<QMargins>("title_margins");
-    QTest::addColumn<int>("content");   // margins and spacing of the rows
+    QTest::addColumn<int>("content"); // margins and spacing of the rows
 
     QTest::newRow("spacious") << 1080 << 45 << QMargins(7, 3, 3, 3) << 3;
     QTest::newRow("compact") << 800 << 38 << QMargins(5, 2, 2, 2) << 2;
@@ -84,7 +84,7 @@ void TestSeccionAcordeon::rows_in_order()
 {
     SeccionAcordeon section("Gratis", "#77A67E");
     section.show();
-    section.toggle();   // an empty section opens too
+    section.toggle(); // an empty section opens too
     QVERIFY(section.content_area->isVisible());
     for (const char *name : {"primera", "segunda", "tercera"})
         section.agregar_recurso(new QLabel(name));
@@ -107,17 +107,17 @@ void TestSeccionAcordeon::deferred_rows_made_on_first_opening()
     };
     section.add_row_when_opened(row("primera"));
     section.add_row_when_opened(row("segunda"));
-    QCOMPARE(made, 0);   // nothing is built while the section is closed
-    section.agregar_recurso(new QLabel("tercera"));   // a plain row keeps its place after them
+    QCOMPARE(made, 0); // nothing is built while the section is closed
+    section.agregar_recurso(new QLabel("tercera")); // a plain row keeps its place after them
     QCOMPARE(made, 2);
     section.add_row_when_opened(row("cuarta"));
     section.toggle();
     QCOMPARE(made, 3);
-    section.add_row_when_opened(row("quinta"));   // open: made at once
+    section.add_row_when_opened(row("quinta")); // open: made at once
     QCOMPARE(made, 4);
     section.toggle();
     section.toggle();
-    QCOMPARE(made, 4);   // each row is made once
+    QCOMPARE(made, 4); // each row is made once
     QStringList shown;
     for (int i = 0; i < section.content_layout->count(); ++i)
         shown << qobject_cast<QLabel *>(section.content_layout->itemAt(i)->widget())->text();

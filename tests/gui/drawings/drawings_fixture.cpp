@@ -28,8 +28,9 @@ Json plano(int drills, int cuts, int routes)
         datos["rutas"] = Json::array();
         for (int i = 0; i < routes; ++i)
             datos["rutas"].push_back({{"dp", 10},
-                                      {"paths", Json::array({{{"type", "start"}, {"x", 100}, {"y", 300}},
-                                                             {{"type", "line"}, {"x", 300}, {"y", 300}}})}});
+                                      {"paths",
+                                       Json::array({{{"type", "start"}, {"x", 100}, {"y", 300}},
+                                                    {{"type", "line"}, {"x", 300}, {"y", 300}}})}});
     }
     return datos;
 }

@@ -39,14 +39,14 @@ struct PanelFixture
     // Runs the event loop until the panel's export has ended; false after 60 s.
     bool wait_export();
     bool wait_preview();
-    QString export_folder() const;   // the folder the picker answers
-    QString preview_folder() const;  // where previews go: TMPDIR/vadovada-<uid>
+    QString export_folder() const; // the folder the picker answers
+    QString preview_folder() const; // where previews go: TMPDIR/vadovada-<uid>
 
     TestEnv env;
     ScriptedPrompts prompts;
     platform::RecordingDesktop desktop;
     QThreadPool pool;
-    QWidget window;   // the panel's top-level window
+    QWidget window; // the panel's top-level window
     GestorPlanosWidget *panel = nullptr;
     std::unique_ptr<QSignalSpy> state_spy;
     std::unique_ptr<QSignalSpy> export_spy;

@@ -45,9 +45,8 @@ bool wait_cursor()
 // Locks the files of these names (a viewer holding them): their writes are denied.
 void lock_files(const QStringList &names)
 {
-    exports::set_write_fault_injector([names](const QString &target) {
-        return names.contains(QFileInfo(target).fileName()) ? EACCES : 0;
-    });
+    exports::set_write_fault_injector(
+        [names](const QString &target) { return names.contains(QFileInfo(target).fileName()) ? EACCES : 0; });
 }
 
 QString opened_path(const platform::RecordingDesktop &desktop, int i)
@@ -59,8 +58,7 @@ QString opened_path(const platform::RecordingDesktop &desktop, int i)
 class EventWatch : public QObject
 {
 public:
-    EventWatch(QObject *watched, QEvent::Type type, std::function<void()> seen)
-        : m_type(type), m_seen(std::move(seen))
+    EventWatch(QObject *watched, QEvent::Type type, std::function<void()> seen) : m_type(type), m_seen(std::move(seen))
     {
         watched->installEventFilter(this);
     }
@@ -106,13 +104,15 @@ void TestPlanosJobs::exportThreeTicked()
     QVERIFY(f.window.isEnabled());
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!f.panel->_is_working);
-    QVERIFY(f.prompts.boxes.isEmpty());   // the box comes 100 ms after the window is usable
+    QVERIFY(f.prompts.boxes.isEmpty()); // the box comes 100 ms after the window is usable
     QTRY_COMPARE_WITH_TIMEOUT(f.prompts.boxes.size(), 1, 5000);
-    QCOMPARE(f.prompts.last_box(), QStringLiteral("Planos Exportados|Se generaron 4 archivos PDF en:\n") + f.export_folder());
+    QCOMPARE(f.prompts.last_box(),
+             QStringLiteral("Planos Exportados|Se generaron 4 archivos PDF en:\n") + f.export_folder());
     QCOMPARE(f.prompts.boxes[0].icon, QMessageBox::Information);
 
     // From 0 up to 3; steps that come within a thirtieth of a second of the last are shown together.
-    QVERIFY2(bar_values.size() >= 2 && bar_values.first() == 0 && bar_values.last() == 3, qPrintable(QString::number(bar_values.size())));
+    QVERIFY2(bar_values.size() >= 2 && bar_values.first() == 0 && bar_values.last() == 3,
+             qPrintable(QString::number(bar_values.size())));
     QVERIFY(std::is_sorted(bar_values.begin(), bar_values.end())
             && std::adjacent_find(bar_values.begin(), bar_values.end()) == bar_values.end());
     QCOMPARE(f.panel->progress_bar->maximum(), 3);
@@ -177,16 +177,17 @@ void TestPlanosJobs::exportProgressAtMost30ASecond()
     QVERIFY(f.wait_export());
     QVERIFY(values.size() >= 2);
     QCOMPARE(values.first(), 0);
-    QCOMPARE(values.last(), 60);   // the summary: all 60 ticked
+    QCOMPARE(values.last(), 60); // the summary: all 60 ticked
     // The steps in between, and the first after the 0, keep a thirtieth of a second apart.
     for (qsizetype i = 1; i + 1 < at.size(); ++i)
-        QVERIFY2(at[i] - at[i - 1] >= 33, qPrintable(QStringLiteral("step %1 after %2 ms").arg(i).arg(at[i] - at[i - 1])));
+        QVERIFY2(at[i] - at[i - 1] >= 33,
+                 qPrintable(QStringLiteral("step %1 after %2 ms").arg(i).arg(at[i] - at[i - 1])));
 }
 
 void TestPlanosJobs::exportCancelled()
 {
     PanelFixture f;
-    f.prompts.pick_answers.clear();   // the user cancels the picker
+    f.prompts.pick_answers.clear(); // the user cancels the picker
     f.load(piezas(2));
     QVERIFY(f.panel->_on_export().ok());
     QCOMPARE(f.prompts.pickers.size(), 1);
@@ -206,7 +207,7 @@ void TestPlanosJobs::nothingTickedAsksNothing()
         row->chk_export()->setChecked(false);
     QVERIFY(f.panel->_on_export().ok());
     QVERIFY(f.panel->_on_preview().ok());
-    QVERIFY(f.prompts.pickers.isEmpty());   // no picker for nothing to export
+    QVERIFY(f.prompts.pickers.isEmpty()); // no picker for nothing to export
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!f.panel->_is_working);
     QTest::qWait(200);
@@ -219,8 +220,8 @@ void TestPlanosJobs::exportDenied_data()
     QTest::addColumn<QString>("locked");
     QTest::addColumn<QStringList>("written");
     QTest::newRow("consolidated file held open") << QStringLiteral("00_PLANOS_UNIFICADOS.pdf") << QStringList();
-    QTest::newRow("second piece's file held open") << QStringLiteral("MEC-02.pdf")
-                                                   << texts({"00_PLANOS_UNIFICADOS.pdf", "MEC-01.pdf"});
+    QTest::newRow("second piece's file held open")
+        << QStringLiteral("MEC-02.pdf") << texts({"00_PLANOS_UNIFICADOS.pdf", "MEC-01.pdf"});
 }
 
 void TestPlanosJobs::exportDenied()
@@ -242,7 +243,7 @@ void TestPlanosJobs::exportDenied()
     QCOMPARE(f.prompts.boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(files_in(f.export_folder()), written);
     QVERIFY(log.lines().isEmpty());
-    QCOMPARE(f.panel->progress_bar->value(), 4);   // the summary after the run: 4 ticked of the run's 4
+    QCOMPARE(f.panel->progress_bar->value(), 4); // the summary after the run: 4 ticked of the run's 4
 }
 
 void TestPlanosJobs::exportFailedDrawingCounted()
@@ -272,9 +273,10 @@ void TestPlanosJobs::exportFileNamesSafeAndUnique()
             pieza(QStringLiteral("mec-01")), pieza(QStringLiteral("a/b"))});
     QVERIFY(f.panel->_on_export().ok());
     QVERIFY(f.wait_export());
-    QCOMPARE(files_in(f.export_folder()), texts({"....fuera.pdf", "00_PLANOS_UNIFICADOS.pdf", "M-XX.pdf",
-                                                  "MEC-01.pdf", "ab.pdf", "mec-01 (2).pdf"}));
-    QCOMPARE(files_in(f.env.file(QStringLiteral("obra"))), QStringList());   // nothing left the folder
+    QCOMPARE(
+        files_in(f.export_folder()),
+        texts({"....fuera.pdf", "00_PLANOS_UNIFICADOS.pdf", "M-XX.pdf", "MEC-01.pdf", "ab.pdf", "mec-01 (2).pdf"}));
+    QCOMPARE(files_in(f.env.file(QStringLiteral("obra"))), QStringList()); // nothing left the folder
     QTRY_COMPARE_WITH_TIMEOUT(f.prompts.boxes.size(), 1, 5000);
     QVERIFY(f.prompts.last_box().contains(QStringLiteral("Se generaron 6 archivos PDF")));
     // The title block shows the id as it is.
@@ -292,7 +294,8 @@ void TestPlanosJobs::longIdPreviewedAndExported()
     row->btn_preview_ind()->click();
     QVERIFY(f.wait_preview());
     QVERIFY2(f.prompts.boxes.isEmpty(), qPrintable(f.prompts.last_box()));
-    QCOMPARE(opened_path(f.desktop, 0), f.preview_folder() + QStringLiteral("/Preview_") + stem + QStringLiteral(".pdf"));
+    QCOMPARE(opened_path(f.desktop, 0),
+             f.preview_folder() + QStringLiteral("/Preview_") + stem + QStringLiteral(".pdf"));
     QVERIFY(QFileInfo::exists(opened_path(f.desktop, 0)));
 
     QVERIFY(f.panel->_on_export().ok());
@@ -369,18 +372,20 @@ void TestPlanosJobs::previewOne()
     QCOMPARE(pdf_pages(path), 1);
     QVERIFY(pdf_text(path).contains(QStringLiteral("P2")));
     QVERIFY(f.prompts.boxes.isEmpty());
-    QVERIFY(!f.panel->_is_working);   // a one-piece preview never marks the panel busy
+    QVERIFY(!f.panel->_is_working); // a one-piece preview never marks the panel busy
 }
 
 void TestPlanosJobs::previewOneFailures_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("detail");   // "%1": the preview's path
+    QTest::addColumn<QString>("detail"); // "%1": the preview's path
     QTest::addColumn<bool>("logged");
-    QTest::newRow("document failed: not opened") << QStringLiteral("bad data")
+    QTest::newRow("document failed: not opened")
+        << QStringLiteral("bad data")
         << QStringLiteral("No se pudo generar el plano. Revise el registro vadovada_app.log.") << true;
     QTest::newRow("file held open") << QStringLiteral("locked") << kAdvice << false;
-    QTest::newRow("no application opens it") << QStringLiteral("no opener")
+    QTest::newRow("no application opens it")
+        << QStringLiteral("no opener")
         << QStringLiteral("No se pudo abrir el archivo con la aplicación predeterminada: %1") << false;
 }
 
@@ -428,9 +433,9 @@ void TestPlanosJobs::previewOneAgainFromCache()
     row->btn_preview_ind()->click();
     QVERIFY(f.wait_preview());
     const drawing::PlanoCache::Stats second = f.panel->cache()->stats();
-    QCOMPARE(second.misses, first.misses);   // nothing drawn
+    QCOMPARE(second.misses, first.misses); // nothing drawn
     QCOMPARE(second.hits, first.hits + 1);
-    QVERIFY(QFileInfo::exists(path));        // the file written again
+    QVERIFY(QFileInfo::exists(path)); // the file written again
     QCOMPARE(f.desktop.opened().size(), 2);
 
     // A changed piece is drawn afresh.
@@ -446,7 +451,7 @@ void TestPlanosJobs::previewRowRebuiltMeanwhile()
     PanelFixture f;
     f.load(piezas(2));
     f.panel->widgets_visuales[0]->btn_preview_ind()->click();
-    f.load(piezas(3));   // the list follows new pieces before the preview comes back
+    f.load(piezas(3)); // the list follows new pieces before the preview comes back
     QVERIFY(f.wait_preview());
     QCOMPARE(f.desktop.opened().size(), 1);
     QVERIFY(!QApplication::overrideCursor());
@@ -492,8 +497,8 @@ void TestPlanosJobs::exportAfterPreviewFromCache()
     QVERIFY(f.panel->_on_export().ok());
     QVERIFY(f.wait_export());
     const drawing::PlanoCache::Stats after = f.panel->cache()->stats();
-    QCOMPARE(after.hits - before.hits, 2);       // the consolidated document and MEC-01
-    QCOMPARE(after.misses - before.misses, 2);   // MEC-02 and MEC-03 drawn
+    QCOMPARE(after.hits - before.hits, 2); // the consolidated document and MEC-01
+    QCOMPARE(after.misses - before.misses, 2); // MEC-02 and MEC-03 drawn
     QCOMPARE(files_in(f.export_folder()).size(), 4);
     QCOMPARE(pdf_pages(f.export_folder() + QStringLiteral("/00_PLANOS_UNIFICADOS.pdf")), 3);
 }

@@ -53,7 +53,11 @@ void check_rows_follow_view(const GestorPlanosWidget &panel)
         const bool in_view = place.intersects(view);
         if (row->isVisible() != in_view)
             QFAIL(qPrintable(QStringLiteral("row %1 at %2..%3 of a view of %4: shown %5")
-                                 .arg(i).arg(place.top()).arg(place.bottom()).arg(view.height()).arg(row->isVisible())));
+                                 .arg(i)
+                                 .arg(place.top())
+                                 .arg(place.bottom())
+                                 .arg(view.height())
+                                 .arg(row->isVisible())));
         if (!in_view)
             continue;
         ++shown;
@@ -61,10 +65,10 @@ void check_rows_follow_view(const GestorPlanosWidget &panel)
         QVERIFY2(place.contains(at), qPrintable(QStringLiteral("row %1 off its place").arg(i)));
         QCOMPARE(at.top(), place.top());
         QVERIFY(at.height() >= place.height() - 1);
-        QCOMPARE(at.left() - place.left(), place.right() - at.right());   // as wide as its item, centred
+        QCOMPARE(at.left() - place.left(), place.right() - at.right()); // as wide as its item, centred
     }
     QVERIFY(shown > 0);
-    QVERIFY(shown < list.count());   // the list is longer than its view
+    QVERIFY(shown < list.count()); // the list is longer than its view
 }
 
 // The row whose item holds the middle of the view.
@@ -91,7 +95,7 @@ Q_DECLARE_METATYPE(ViewMove)
 void TestGestorPlanos::tenPiecesThreeDrawable()
 {
     PanelFixture f;
-    QCOMPARE(f.state_spy->count(), 0);   // nothing at construction
+    QCOMPARE(f.state_spy->count(), 0); // nothing at construction
     const PiezaList all = ten_with_three();
     f.load(all, QStringLiteral("/obra/reporte general zq.txt"));
 
@@ -150,12 +154,12 @@ void TestGestorPlanos::twoLoadsInARow()
     QCOMPARE(f.panel->list_widget->count(), 2);
     QCOMPARE(f.panel->piezas_complejas, second);
     for (PiezaItemWidget *row : f.panel->widgets_visuales) {
-        QVERIFY(row->is_selected());   // every row ticked again
+        QVERIFY(row->is_selected()); // every row ticked again
         QVERIFY(!first_rows.contains(row));
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const QPointer<PiezaItemWidget> &old : first_rows)
-        QVERIFY(old.isNull());   // no row of the first load remains
+        QVERIFY(old.isNull()); // no row of the first load remains
     QCOMPARE(f.panel->lbl_count_num->text(), QStringLiteral("2"));
 }
 
@@ -192,7 +196,7 @@ void TestGestorPlanos::sameListKeepsRows()
                               static_cast<QWidget *>(row->btn_preview_ind())})
             QVERIFY(part->isEnabled());
         if (i == 2) {
-            QVERIFY(first[i].isNull());   // replaced, and the old one gone
+            QVERIFY(first[i].isNull()); // replaced, and the old one gone
             QCOMPARE(row->lbl_etiqueta()->text(), QStringLiteral("CAMBIADA"));
             QVERIFY(row->lbl_subtitulo()->text().endsWith(QStringLiteral("➖ 3 Ranura/Corte(s)")));
         } else {
@@ -200,7 +204,7 @@ void TestGestorPlanos::sameListKeepsRows()
         }
     }
     QTest::qWait(20);
-    check_rows_follow_view(*f.panel);   // the new row shown in its place
+    check_rows_follow_view(*f.panel); // the new row shown in its place
     // Each kept row still reports its own tick, once.
     f.state_spy->clear();
     f.panel->widgets_visuales[0]->chk_export()->setChecked(false);
@@ -223,7 +227,7 @@ void TestGestorPlanos::selectionKeepsObjectsAndOrder()
     f.load(list);
     f.panel->widgets_visuales[2]->chk_export()->setChecked(false);
     f.panel->widgets_visuales[1]->chk_export()->setChecked(false);
-    f.panel->widgets_visuales[2]->chk_export()->setChecked(true);   // ticked last, still listed in row order
+    f.panel->widgets_visuales[2]->chk_export()->setChecked(true); // ticked last, still listed in row order
     QCOMPARE(f.panel->_get_selected_piezas(), (PiezaList{list[0], list[2]}));
 }
 
@@ -282,12 +286,8 @@ void TestGestorPlanos::rowsFollowTheView()
     QListWidget &list = *f.panel->list_widget;
     QScrollBar &bar = *list.verticalScrollBar();
     switch (move) {
-    case ViewMove::BarToEnd:
-        bar.setValue(bar.maximum());
-        break;
-    case ViewMove::BarToMiddle:
-        bar.setValue(bar.maximum() / 2);
-        break;
+    case ViewMove::BarToEnd: bar.setValue(bar.maximum()); break;
+    case ViewMove::BarToMiddle: bar.setValue(bar.maximum() / 2); break;
     case ViewMove::Wheel:
         for (int i = 0; i < 5; ++i) {
             const QPointF at = list.viewport()->rect().center();
@@ -297,7 +297,7 @@ void TestGestorPlanos::rowsFollowTheView()
         }
         break;
     case ViewMove::EndKey:
-        list.setCurrentRow(0);   // as a click on the first row leaves it
+        list.setCurrentRow(0); // as a click on the first row leaves it
         QTest::keyClick(&list, Qt::Key_End);
         break;
     case ViewMove::PageDownKey:
@@ -395,7 +395,7 @@ void TestGestorPlanos::rowsOutOfViewWaitForTheirParts()
     const PiezaItemWidget &top = *f.panel->widgets_visuales[0];
     QCOMPARE(f.panel->_get_selected_piezas().size(), size_t(120));
 
-    f.panel->widgets_visuales[119]->chk_export()->setChecked(false);   // out of view
+    f.panel->widgets_visuales[119]->chk_export()->setChecked(false); // out of view
     QCOMPARE(f.panel->lbl_count_num->text(), QStringLiteral("119"));
     QScrollBar &bar = *f.panel->list_widget->verticalScrollBar();
     bar.setValue(bar.maximum());
@@ -410,7 +410,7 @@ void TestGestorPlanos::rowsOutOfViewWaitForTheirParts()
     QCOMPARE(last.lbl_titulo()->pos(), top.lbl_titulo()->pos());
     QCOMPARE(last.lbl_subtitulo()->pos(), top.lbl_subtitulo()->pos());
     QVERIFY(last.lbl_titulo()->palette().color(QPalette::WindowText)
-            != top.lbl_titulo()->palette().color(QPalette::WindowText));   // greyed: unticked
+            != top.lbl_titulo()->palette().color(QPalette::WindowText)); // greyed: unticked
 }
 
 // A tick that has the keyboard focus keeps it when its row scrolls out of
@@ -430,7 +430,7 @@ void TestGestorPlanos::focusedRowStays()
     QTest::qWait(20);
     QVERIFY(first->chk_export()->hasFocus());
     QCOMPARE(first->geometry().top(), f.panel->list_widget->visualItemRect(f.panel->list_widget->item(0)).top());
-    QTest::keyClick(f.window.windowHandle(), Qt::Key_Space);   // to the focus, wherever it is
+    QTest::keyClick(f.window.windowHandle(), Qt::Key_Space); // to the focus, wherever it is
     QVERIFY(!first->is_selected());
     QCOMPARE(f.panel->_get_selected_piezas().size(), size_t(119));
 

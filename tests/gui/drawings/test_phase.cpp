@@ -59,7 +59,7 @@ void TestDrawingsPhase::navigationOnlyEmits()
     QTest::mouseClick(page.btn_back, Qt::LeftButton);
     QCOMPARE(back.count(), 1);
     QCOMPARE(quote.count(), 1);
-    QCOMPARE(page.gestor_planos->widgets_visuales.size(), size_t(1));   // the page itself changed nothing
+    QCOMPARE(page.gestor_planos->widgets_visuales.size(), size_t(1)); // the page itself changed nothing
 }
 
 void TestDrawingsPhase::errorsBeforeWriting_data()
@@ -95,7 +95,7 @@ void TestDrawingsPhase::errorsBeforeWriting()
     page.load_data(piezas(2), QString());
     const QString folder = env.file(QStringLiteral("planos"));
     prompts.pick_answers << QStringList{folder};
-    desktop.next_create_code = 5;   // the folder refuses to be made
+    desktop.next_create_code = 5; // the folder refuses to be made
     // A file where the temporary folder should be: no preview folder can be had.
     QFile blocker(env.file(QStringLiteral("no-tmp")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -116,7 +116,7 @@ void TestDrawingsPhase::errorsBeforeWriting()
     const QString expected = text.contains(QLatin1String("%1")) ? text.arg(folder) : text;
     QVERIFY2(prompts.boxes[0].text.startsWith(expected), qPrintable(prompts.boxes[0].text));
     if (!text.contains(QLatin1String("%1")))
-        QVERIFY(prompts.boxes[0].text.size() > expected.size());   // the reason follows
+        QVERIFY(prompts.boxes[0].text.size() > expected.size()); // the reason follows
     QCOMPARE(log.lines().size(), 1);
     QVERIFY(log.lines().first().startsWith(QStringLiteral("ERROR - ") + log_prefix));
     QVERIFY(!page.gestor_planos->_is_working);

@@ -15,7 +15,8 @@ using namespace drawings_test;
 
 namespace {
 
-std::unique_ptr<PiezaItemWidget> row_for(const std::shared_ptr<Pieza> &p, const QString &label = QStringLiteral("puerta"))
+std::unique_ptr<PiezaItemWidget> row_for(const std::shared_ptr<Pieza> &p,
+                                         const QString &label = QStringLiteral("puerta"))
 {
     return std::make_unique<PiezaItemWidget>(p, QStringLiteral("MEC-01"), QStringLiteral("Melamina Blanca 18mm"),
                                              QStringLiteral("600 x 450 mm"), label);
@@ -57,10 +58,13 @@ void TestPiezaItemWidget::subtitles_data()
         << plano(2, 1, 1) << true << size + QStringLiteral("🕳️ 2 Taladro(s) | ➖ 2 Ranura/Corte(s)");
     QTest::newRow("cuts only: starts with the cut sign")
         << plano(0, 3, 0) << true << size + QStringLiteral("➖ 3 Ranura/Corte(s)");
-    QTest::newRow("bores only: no separator") << plano(5, 0, 0) << true << size + QStringLiteral("🕳️ 5 Taladro(s)");
+    QTest::newRow("bores only: no separator")
+        << plano(5, 0, 0) << true << size + QStringLiteral("🕳️ 5 Taladro(s)");
     QTest::newRow("neither: three blanks at the end") << plano(0, 0, 0) << true << size;
-    QTest::newRow("no rutas key: the grooves alone") << plano(0, 2, -1) << true << size + QStringLiteral("➖ 2 Ranura/Corte(s)");
-    QTest::newRow("no taladros key: no bores") << plano(-1, 0, 1) << true << size + QStringLiteral("➖ 1 Ranura/Corte(s)");
+    QTest::newRow("no rutas key: the grooves alone")
+        << plano(0, 2, -1) << true << size + QStringLiteral("➖ 2 Ranura/Corte(s)");
+    QTest::newRow("no taladros key: no bores")
+        << plano(-1, 0, 1) << true << size + QStringLiteral("➖ 1 Ranura/Corte(s)");
     QTest::newRow("drawing data not a map") << Json::array({1, 2}) << true << size;
     QTest::newRow("no piece") << Json() << false << size;
 }
@@ -93,7 +97,7 @@ void TestPiezaItemWidget::buildingEmitsNothing()
     QCOMPARE(preview.count(), 0);
 
     const auto empty = row_for(p, QString());
-    QCOMPARE(empty->lbl_etiqueta()->text(), QString());   // the pill is there, empty
+    QCOMPARE(empty->lbl_etiqueta()->text(), QString()); // the pill is there, empty
     QVERIFY(empty->lbl_etiqueta()->parentWidget() == empty.get());
 }
 
@@ -156,7 +160,7 @@ void TestPiezaItemWidget::partsMadeWhenFirstNeeded()
 void TestPiezaItemWidget::paintFollowsTickTextAndWidth()
 {
     QWidget list;
-    list.setStyleSheet(planos_panel_style_sheet());   // the rows' look, as in the panel
+    list.setStyleSheet(planos_panel_style_sheet()); // the rows' look, as in the panel
     auto row = row_for(pieza(QStringLiteral("MEC-01")));
     row->setParent(&list);
     list.resize(700, 80);
@@ -170,7 +174,7 @@ void TestPiezaItemWidget::paintFollowsTickTextAndWidth()
     row->chk_export()->setChecked(false);
     QVERIFY2(near(ink(row->lbl_titulo()), muted), qPrintable(ink(row->lbl_titulo()).name()));
     QVERIFY2(near(ink(row->lbl_etiqueta()), muted), qPrintable(ink(row->lbl_etiqueta()).name()));
-    QVERIFY(row->btn_preview_ind()->grab().toImage() != eye);   // the eye greyed too
+    QVERIFY(row->btn_preview_ind()->grab().toImage() != eye); // the eye greyed too
     row->chk_export()->setChecked(true);
     QVERIFY(near(ink(row->lbl_titulo()), dark));
     QCOMPARE(row->btn_preview_ind()->grab().toImage(), eye);
@@ -178,7 +182,7 @@ void TestPiezaItemWidget::paintFollowsTickTextAndWidth()
     const QImage before = row->lbl_titulo()->grab().toImage();
     row->lbl_titulo()->setText(QStringLiteral("Melamina Roble"));
     QVERIFY(row->lbl_titulo()->grab().toImage() != before);
-    row->btn_preview_ind()->setText(QStringLiteral("⏳"));   // the waiting sign while a preview is written
+    row->btn_preview_ind()->setText(QStringLiteral("⏳")); // the waiting sign while a preview is written
     QVERIFY(row->btn_preview_ind()->grab().toImage() != eye);
 
     // Narrower than the subtitle: the painted text ends in "…", the whole text is the tooltip.
@@ -232,13 +236,20 @@ void TestPiezaItemWidget::presses()
 
     QWidget *widget = row.get();
     QPoint at;
-    if (target == QLatin1String("title")) widget = row->lbl_titulo();
-    else if (target == QLatin1String("subtitle")) widget = row->lbl_subtitulo();
-    else if (target == QLatin1String("badge")) widget = row->lbl_id();
-    else if (target == QLatin1String("pill")) widget = row->lbl_etiqueta();
-    else if (target == QLatin1String("check")) widget = row->chk_export();
-    else if (target == QLatin1String("eye")) widget = row->btn_preview_ind();
-    else at = QPoint(row->lbl_etiqueta()->x() - 20, row->height() / 2);
+    if (target == QLatin1String("title"))
+        widget = row->lbl_titulo();
+    else if (target == QLatin1String("subtitle"))
+        widget = row->lbl_subtitulo();
+    else if (target == QLatin1String("badge"))
+        widget = row->lbl_id();
+    else if (target == QLatin1String("pill"))
+        widget = row->lbl_etiqueta();
+    else if (target == QLatin1String("check"))
+        widget = row->chk_export();
+    else if (target == QLatin1String("eye"))
+        widget = row->btn_preview_ind();
+    else
+        at = QPoint(row->lbl_etiqueta()->x() - 20, row->height() / 2);
     if (widget == row.get())
         QVERIFY(row->childAt(at) == nullptr);
     else
@@ -249,5 +260,5 @@ void TestPiezaItemWidget::presses()
     QCOMPARE(row->is_selected(), toggles % 2 ? !start_ticked : start_ticked);
     QCOMPARE(preview.count(), previews);
     if (previews)
-        QVERIFY(preview.first().first().value<std::shared_ptr<Pieza>>() == p);   // the very object
+        QVERIFY(preview.first().first().value<std::shared_ptr<Pieza>>() == p); // the very object
 }

@@ -81,9 +81,9 @@ void EditorHost::run(const QStringList &actions)
         const QString verb = action.section(u' ', 0, 0);
         const QString rest = action.section(u' ', 1);
         if (verb == QLatin1String("tool")) {
-            QAbstractButton *tool = rest == QLatin1String("ranura")    ? drawer->btn_t_ranura
-                                    : rest == QLatin1String("bisagra") ? drawer->btn_t_bisagra
-                                                                       : drawer->btn_t_canto;
+            QAbstractButton *tool = rest == QLatin1String("ranura") ? drawer->btn_t_ranura
+                : rest == QLatin1String("bisagra")                  ? drawer->btn_t_bisagra
+                                                                    : drawer->btn_t_canto;
             QTest::mouseClick(tool, Qt::LeftButton);
         } else if (verb == QLatin1String("pick")) {
             drawer->cb_canto_mat->setCurrentText(rest);
@@ -97,10 +97,10 @@ void EditorHost::run(const QStringList &actions)
                 continue;
             }
             const QMap<QString, QLineEdit *> inputs = {
-                {QStringLiteral("largo"), drawer->inp_largo}, {QStringLiteral("ancho"), drawer->inp_ancho},
-                {QStringLiteral("cant"), drawer->inp_cant},   {QStringLiteral("etiq"), drawer->inp_etiq},
-                {QStringLiteral("dist"), drawer->inp_ran_dist}, {QStringLiteral("prof"), drawer->inp_ran_prof},
-                {QStringLiteral("esp"), drawer->inp_ran_esp}, {QStringLiteral("count"), drawer->inp_bis_cant},
+                {QStringLiteral("largo"), drawer->inp_largo},    {QStringLiteral("ancho"), drawer->inp_ancho},
+                {QStringLiteral("cant"), drawer->inp_cant},      {QStringLiteral("etiq"), drawer->inp_etiq},
+                {QStringLiteral("dist"), drawer->inp_ran_dist},  {QStringLiteral("prof"), drawer->inp_ran_prof},
+                {QStringLiteral("esp"), drawer->inp_ran_esp},    {QStringLiteral("count"), drawer->inp_bis_cant},
                 {QStringLiteral("desc"), drawer->inp_corte_desc}};
             QLineEdit *input = inputs.value(field);
             input->clear();
@@ -137,7 +137,8 @@ QString text_of(const Json &map, const char *key)
 QString switch_state(const QPushButton *button)
 {
     const QString expected = button->isChecked() ? QStringLiteral("SI") : QStringLiteral("NO");
-    return button->text() == expected ? expected : QStringLiteral("text %1 but checked %2").arg(button->text(), expected);
+    return button->text() == expected ? expected
+                                      : QStringLiteral("text %1 but checked %2").arg(button->text(), expected);
 }
 
 } // namespace
@@ -168,8 +169,9 @@ QMap<QString, QString> EditorHost::fields() const
             {QStringLiteral("hinge"), text_of(d.bisagra, "side") + u':' + text_of(d.bisagra, "cant")},
             {QStringLiteral("hinge_input"), d.inp_bis_cant->text()},
             {QStringLiteral("hinge_label"), d.lbl_bis_side->text()},
-            {QStringLiteral("groove"), text_of(d.ranura, "side") + u':' + text_of(d.ranura, "dist") + u'/'
-                                           + text_of(d.ranura, "prof") + u'/' + text_of(d.ranura, "esp")},
+            {QStringLiteral("groove"),
+             text_of(d.ranura, "side") + u':' + text_of(d.ranura, "dist") + u'/' + text_of(d.ranura, "prof") + u'/'
+                 + text_of(d.ranura, "esp")},
             {QStringLiteral("groove_inputs"),
              d.inp_ran_dist->text() + u'/' + d.inp_ran_prof->text() + u'/' + d.inp_ran_esp->text()},
             {QStringLiteral("groove_label"), d.lbl_ran_side->text()},

@@ -75,7 +75,7 @@ void TestCatalogueFlow::buttonOpensDialogOnWindowMap()
     on_dialog(&seen, [&](EdgeManagerUI *d) {
         QCOMPARE(d->parentWidget(), &f.w);
         QVERIFY(d->isModal());
-        QTest::mouseClick(d->btn_purge, Qt::LeftButton);   // the window's live pieces count as used
+        QTest::mouseClick(d->btn_purge, Qt::LeftButton); // the window's live pieces count as used
         QCOMPARE(d->table->rowCount(), 1);
         d->table->item(row_of(d, QStringLiteral("A")), 0)->setText(QStringLiteral("B"));
         QTest::mouseClick(d->btn_save, Qt::LeftButton);
@@ -100,11 +100,14 @@ void TestCatalogueFlow::buttonOpensDialogOnWindowMap()
 
 void TestCatalogueFlow::onSaveEmitsRenames_data()
 {
-    QTest::addColumn<QString>("renames");   // empty: called without a map
+    QTest::addColumn<QString>("renames"); // empty: called without a map
     QTest::addColumn<QString>("emitted");
-    QTest::newRow("none") << "" << "{}";
-    QTest::newRow("empty map") << "{}" << "{}";
-    QTest::newRow("one rename") << R"({"A":"B"})" << R"({"A":"B"})";
+    QTest::newRow("none") << ""
+                          << "{}";
+    QTest::newRow("empty map") << "{}"
+                               << "{}";
+    QTest::newRow("one rename") << R"({"A":"B"})"
+                                << R"({"A":"B"})";
 }
 
 void TestCatalogueFlow::onSaveEmitsRenames()
@@ -133,8 +136,9 @@ void TestCatalogueFlow::failedSettingsWriteStillEmits()
 {
     Window f;
     f.w._open_left_drawer(QStringLiteral("config"));
-    settings_testing::set_writer(
-        [](const QString &path, const QByteArray &) { return VoidResult::failure(path + QStringLiteral(": disco lleno")); });
+    settings_testing::set_writer([](const QString &path, const QByteArray &) {
+        return VoidResult::failure(path + QStringLiteral(": disco lleno"));
+    });
     f.w.left_drawer->_on_save(Json{{"A", "B"}});
     settings_testing::set_writer({});
     QCOMPARE(f.prompts.messages.size(), 1);
@@ -157,12 +161,13 @@ void TestCatalogueFlow::openEditorFollowsCatalogueSave()
     QCOMPARE(editor->edges, strings({"A", "C"}));
     editor->inp_largo->setText(QStringLiteral("800"));
     editor->inp_ancho->setText(QStringLiteral("400"));
-    editor->_handle_edge_click(QStringLiteral("L1"));   // band "A", the picker's first code
+    editor->_handle_edge_click(QStringLiteral("L1")); // band "A", the picker's first code
     QCOMPARE_JSON(editor->canto_mats["L1"], Json("A"));
 
     f.w._open_left_drawer(QStringLiteral("config"));
-    EdgeManagerUI dialog(f.w.project_config,
-                         std::function<void(const EdgeRenames &)>([&](const EdgeRenames &r) { f.w.left_drawer->_on_save(r); }),
+    EdgeManagerUI dialog(f.w.project_config, std::function<void(const EdgeRenames &)>([&](const EdgeRenames &r) {
+                             f.w.left_drawer->_on_save(r);
+                         }),
                          &f.w, nullptr, &f.prompts);
     dialog.table->item(0, 0)->setText(QStringLiteral("B2"));
     dialog.color_button(0)->setProperty("hex_val", QStringLiteral("#3B82F6"));
@@ -184,6 +189,7 @@ void TestCatalogueFlow::openEditorFollowsCatalogueSave()
     QCOMPARE(added.count(), 1);
     QCOMPARE_JSON(added.first().first().value<PieceEditData>()["l1"], Json("B2"));
     // The renamed code is known: the old one is not registered again.
-    QCOMPARE(QString::fromStdString(f.w.project_config["enchapes_config"].dump()),
-             QStringLiteral(R"({"B2":{"espesor_real":1.0,"color":"#3B82F6"},"C":{"espesor_real":1.0,"color":"#22C55E"}})"));
+    QCOMPARE(
+        QString::fromStdString(f.w.project_config["enchapes_config"].dump()),
+        QStringLiteral(R"({"B2":{"espesor_real":1.0,"color":"#3B82F6"},"C":{"espesor_real":1.0,"color":"#22C55E"}})"));
 }

@@ -17,14 +17,25 @@
 
 namespace {
 
-const QStringList kNewPiece = {
-    QStringLiteral("title=Añadir Nueva Pieza"), QStringLiteral("mat="), QStringLiteral("cant=1"), QStringLiteral("l="),
-    QStringLiteral("a="), QStringLiteral("etiq="), QStringLiteral("veta=SI"), QStringLiteral("corte=NO"),
-    QStringLiteral("desc="), QStringLiteral("desc_shown=0"), QStringLiteral("print=NO"),
-    QStringLiteral("bands=L1=,L2=,A1=,A2="), QStringLiteral("hinge=-:0"), QStringLiteral("hinge_input=0"),
-    QStringLiteral("hinge_label=Lado Activo: Ninguno"), QStringLiteral("groove=-:18/8/4"),
-    QStringLiteral("groove_inputs=18/8/4"), QStringLiteral("groove_label=Lado Activo: Ninguno"),
-    QStringLiteral("tool=CANTO")};
+const QStringList kNewPiece = {QStringLiteral("title=Añadir Nueva Pieza"),
+                               QStringLiteral("mat="),
+                               QStringLiteral("cant=1"),
+                               QStringLiteral("l="),
+                               QStringLiteral("a="),
+                               QStringLiteral("etiq="),
+                               QStringLiteral("veta=SI"),
+                               QStringLiteral("corte=NO"),
+                               QStringLiteral("desc="),
+                               QStringLiteral("desc_shown=0"),
+                               QStringLiteral("print=NO"),
+                               QStringLiteral("bands=L1=,L2=,A1=,A2="),
+                               QStringLiteral("hinge=-:0"),
+                               QStringLiteral("hinge_input=0"),
+                               QStringLiteral("hinge_label=Lado Activo: Ninguno"),
+                               QStringLiteral("groove=-:18/8/4"),
+                               QStringLiteral("groove_inputs=18/8/4"),
+                               QStringLiteral("groove_label=Lado Activo: Ninguno"),
+                               QStringLiteral("tool=CANTO")};
 
 QStringList all_dashes()
 {
@@ -54,24 +65,31 @@ const QStringList kSizes = {QStringLiteral("cant=1"), QStringLiteral("v=LARGO"),
 
 void TestDrawerLoadSave::loading_data()
 {
-    QTest::addColumn<QStringList>("row");   // empty: a new piece
+    QTest::addColumn<QStringList>("row"); // empty: a new piece
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("new piece") << QStringList() << kNewPiece;
-    QTest::newRow("grain ANCHO")
-        << piece_row({{0, "MDF 15mm"}, {2, "600"}, {3, "300"}, {6, "ANCHO"}})
-        << QStringList{QStringLiteral("title=Editar Pieza"), QStringLiteral("veta=SI"), QStringLiteral("mat=MDF 15mm"),
-                       QStringLiteral("l=600"), QStringLiteral("a=300")};
+    QTest::newRow("grain ANCHO") << piece_row({{0, "MDF 15mm"}, {2, "600"}, {3, "300"}, {6, "ANCHO"}})
+                                 << QStringList{QStringLiteral("title=Editar Pieza"), QStringLiteral("veta=SI"),
+                                                QStringLiteral("mat=MDF 15mm"), QStringLiteral("l=600"),
+                                                QStringLiteral("a=300")};
     QTest::newRow("grain si in lower case") << piece_row({{6, "si"}}) << QStringList{QStringLiteral("veta=SI")};
     QTest::newRow("grain other text") << piece_row({{6, "X"}}) << QStringList{QStringLiteral("veta=NO")};
     QStringList dashes = all_dashes();
-    QTest::newRow("dash in each position")
-        << dashes
-        << QStringList{QStringLiteral("mat="), QStringLiteral("cant=-"), QStringLiteral("l=-"), QStringLiteral("a=-"),
-                       QStringLiteral("veta=NO"), QStringLiteral("bands=L1=,L2=,A1=,A2="),
-                       QStringLiteral("hinge=-:0"), QStringLiteral("hinge_input=0"),
-                       QStringLiteral("groove=-:18/8/4"), QStringLiteral("groove_inputs=18/8/4"),
-                       QStringLiteral("corte=NO"), QStringLiteral("desc="), QStringLiteral("print=NO"),
-                       QStringLiteral("etiq=-")};
+    QTest::newRow("dash in each position") << dashes
+                                           << QStringList{QStringLiteral("mat="),
+                                                          QStringLiteral("cant=-"),
+                                                          QStringLiteral("l=-"),
+                                                          QStringLiteral("a=-"),
+                                                          QStringLiteral("veta=NO"),
+                                                          QStringLiteral("bands=L1=,L2=,A1=,A2="),
+                                                          QStringLiteral("hinge=-:0"),
+                                                          QStringLiteral("hinge_input=0"),
+                                                          QStringLiteral("groove=-:18/8/4"),
+                                                          QStringLiteral("groove_inputs=18/8/4"),
+                                                          QStringLiteral("corte=NO"),
+                                                          QStringLiteral("desc="),
+                                                          QStringLiteral("print=NO"),
+                                                          QStringLiteral("etiq=-")};
     QTest::newRow("two tags and Bisagrado")
         << piece_row({{17, "[MEC-01] [MEC-123]  Curvo + Bisagrado "}})
         << QStringList{QStringLiteral("corte=SI"), QStringLiteral("desc=Curvo + Bisagrado"),
@@ -82,25 +100,24 @@ void TestDrawerLoadSave::loading_data()
     // The switch goes on first and fills in its text; the row's (empty) rest replaces it.
     QTest::newRow("tag alone") << piece_row({{17, "[MEC-02]"}})
                                << QStringList{QStringLiteral("corte=SI"), QStringLiteral("desc=")};
-    QTest::newRow("bisagrado in other case") << piece_row({{17, "bisagrado"}})
-                                             << QStringList{QStringLiteral("desc=bisagrado"), QStringLiteral("print=NO")};
-    QTest::newRow("bands on all sides")
-        << piece_row({{7, "A"}, {8, "B"}, {9, " C "}, {10, "-"}})
-        << QStringList{QStringLiteral("bands=L1=A,L2=B,A1= C ,A2=")};
+    QTest::newRow("bisagrado in other case")
+        << piece_row({{17, "bisagrado"}}) << QStringList{QStringLiteral("desc=bisagrado"), QStringLiteral("print=NO")};
+    QTest::newRow("bands on all sides") << piece_row({{7, "A"}, {8, "B"}, {9, " C "}, {10, "-"}})
+                                        << QStringList{QStringLiteral("bands=L1=A,L2=B,A1= C ,A2=")};
     QTest::newRow("hinge A2 without count")
         << piece_row({{11, "A2"}, {12, ""}})
         << QStringList{QStringLiteral("hinge=A2:2"), QStringLiteral("hinge_input=2"),
                        QStringLiteral("hinge_label=Lado Activo: A2")};
-    QTest::newRow("hinge count dash") << piece_row({{11, "L2"}, {12, "-"}}) << QStringList{QStringLiteral("hinge=L2:2")};
+    QTest::newRow("hinge count dash") << piece_row({{11, "L2"}, {12, "-"}})
+                                      << QStringList{QStringLiteral("hinge=L2:2")};
     QTest::newRow("hinge count 3") << piece_row({{11, "L2"}, {12, "3"}}) << QStringList{QStringLiteral("hinge=L2:3")};
     QTest::newRow("groove with empty values")
         << piece_row({{13, "A2"}, {14, "25"}})
         << QStringList{QStringLiteral("groove=A2:25/8/4"), QStringLiteral("groove_inputs=25/8/4"),
                        QStringLiteral("groove_label=Lado Activo: A2")};
-    QTest::newRow("MULTI")
-        << piece_row({{13, "MULTI"}, {14, "*"}, {15, "*"}, {16, "*"}})
-        << QStringList{QStringLiteral("groove=MULTI:*/*/*"), QStringLiteral("groove_inputs=*/*/*"),
-                       QStringLiteral("groove_label=Lado Activo: MULTI")};
+    QTest::newRow("MULTI") << piece_row({{13, "MULTI"}, {14, "*"}, {15, "*"}, {16, "*"}})
+                           << QStringList{QStringLiteral("groove=MULTI:*/*/*"), QStringLiteral("groove_inputs=*/*/*"),
+                                          QStringLiteral("groove_label=Lado Activo: MULTI")};
     QStringList eighteen = piece_row({{0, "MDF"}, {17, "Curvo"}});
     eighteen.removeLast();
     QTest::newRow("18 values") << eighteen << QStringList{QStringLiteral("etiq="), QStringLiteral("desc=Curvo")};
@@ -112,9 +129,24 @@ void TestDrawerLoadSave::loading()
     QFETCH(QStringList, expected);
     EditorHost h;
     // A previous piece leaves everything different, so each value is really loaded.
-    h.open(4, piece_row({{0, "Old"}, {1, "9"}, {2, "1"}, {3, "1"}, {6, ""}, {7, "Z"}, {8, "Z"}, {9, "Z"}, {10, "Z"},
-                         {11, "L1"}, {12, "7"}, {13, "L1"}, {14, "1"}, {15, "1"}, {16, "1"},
-                         {17, "Bisagrado"}, {18, "Old"}}));
+    h.open(4,
+           piece_row({{0, "Old"},
+                      {1, "9"},
+                      {2, "1"},
+                      {3, "1"},
+                      {6, ""},
+                      {7, "Z"},
+                      {8, "Z"},
+                      {9, "Z"},
+                      {10, "Z"},
+                      {11, "L1"},
+                      {12, "7"},
+                      {13, "L1"},
+                      {14, "1"},
+                      {15, "1"},
+                      {16, "1"},
+                      {17, "Bisagrado"},
+                      {18, "Old"}}));
     h.drawer->btn_t_ranura->click();
     h.open(row.isEmpty() ? -1 : 3, row.isEmpty() ? std::nullopt : std::optional<QStringList>(row));
     const QString diff = mismatches(h.fields(), expected);
@@ -131,7 +163,7 @@ void TestDrawerLoadSave::loadingKeepsStoredHingeCount()
     h.open(0, piece_row({{2, "2400"}, {3, "500"}, {11, "L2"}, {12, "3"}}));
     QCOMPARE(h.drawer->inp_bis_cant->text(), QStringLiteral("3"));
     QCOMPARE_JSON(h.drawer->bisagra["cant"], Json(3));
-    h.run({QStringLiteral("type largo 2000")});   // a keystroke recounts
+    h.run({QStringLiteral("type largo 2000")}); // a keystroke recounts
     QCOMPARE(h.drawer->inp_bis_cant->text(), QStringLiteral("5"));
 }
 
@@ -151,9 +183,9 @@ void TestDrawerLoadSave::saving_data()
 {
     QTest::addColumn<QStringList>("row");
     QTest::addColumn<QStringList>("actions");
-    QTest::addColumn<QStringList>("expected");   // non-empty values; the rest must be empty
-    QTest::newRow("new piece saved at once") << QStringList() << QStringList()
-                                             << QStringList{QStringLiteral("cant=1"), QStringLiteral("v=LARGO")};
+    QTest::addColumn<QStringList>("expected"); // non-empty values; the rest must be empty
+    QTest::newRow("new piece saved at once")
+        << QStringList() << QStringList() << QStringList{QStringLiteral("cant=1"), QStringLiteral("v=LARGO")};
     QTest::newRow("lone L2 band moves to L1")
         << QStringList() << (kSized + QStringList{QStringLiteral("pick PVC"), QStringLiteral("side L2")})
         << (kSizes + QStringList{QStringLiteral("l1=PVC")});
@@ -162,32 +194,34 @@ void TestDrawerLoadSave::saving_data()
         << (kSizes + QStringList{QStringLiteral("a1=PVC")});
     QTest::newRow("two bands on an axis stay")
         << QStringList()
-        << (kSized + QStringList{QStringLiteral("pick A"), QStringLiteral("side L1"), QStringLiteral("pick B"),
-                                 QStringLiteral("side L2"), QStringLiteral("side A2")})
+        << (kSized
+            + QStringList{QStringLiteral("pick A"), QStringLiteral("side L1"), QStringLiteral("pick B"),
+                          QStringLiteral("side L2"), QStringLiteral("side A2")})
         << (kSizes + QStringList{QStringLiteral("l1=A"), QStringLiteral("l2=B"), QStringLiteral("a1=B")});
     QTest::newRow("hinge L1 saved as L2")
         << QStringList()
-        << QStringList{QStringLiteral("type largo 1800"), QStringLiteral("type ancho 400"), QStringLiteral("tool bisagra"),
-                       QStringLiteral("side L1")}
+        << QStringList{QStringLiteral("type largo 1800"), QStringLiteral("type ancho 400"),
+                       QStringLiteral("tool bisagra"), QStringLiteral("side L1")}
         << QStringList{QStringLiteral("cant=1"), QStringLiteral("v=LARGO"), QStringLiteral("l=1800"),
-                       QStringLiteral("a=400"), QStringLiteral("bl=L2"), QStringLiteral("bc=4")};
+                       QStringLiteral("a=400"),  QStringLiteral("bl=L2"),   QStringLiteral("bc=4")};
     QTest::newRow("groove A1 saved as A2")
         << QStringList() << (kSized + QStringList{QStringLiteral("tool ranura"), QStringLiteral("side A1")})
-        << (kSizes + QStringList{QStringLiteral("rl=A2"), QStringLiteral("rd=18"), QStringLiteral("rp=8"),
-                                 QStringLiteral("re=4")});
+        << (kSizes
+            + QStringList{QStringLiteral("rl=A2"), QStringLiteral("rd=18"), QStringLiteral("rp=8"),
+                          QStringLiteral("re=4")});
     QTest::newRow("groove inputs without a side are not saved")
         << QStringList() << QStringList{QStringLiteral("tool ranura"), QStringLiteral("type dist 25")}
         << QStringList{QStringLiteral("cant=1"), QStringLiteral("v=LARGO")};
     QTest::newRow("texts as typed")
-        << QStringList()
-        << QStringList{QStringLiteral("type mat Otro 9mm"), QStringLiteral("type cant 2,5"),
-                       QStringLiteral("type largo  600,5"), QStringLiteral("type ancho -3"),
-                       QStringLiteral("type etiq  Puerta "), QStringLiteral("veta")}
+        << QStringList() << QStringList{QStringLiteral("type mat Otro 9mm"),  QStringLiteral("type cant 2,5"),
+                                        QStringLiteral("type largo  600,5"),  QStringLiteral("type ancho -3"),
+                                        QStringLiteral("type etiq  Puerta "), QStringLiteral("veta")}
         << QStringList{QStringLiteral("mat=Otro 9mm"), QStringLiteral("cant=2,5"), QStringLiteral("l= 600,5"),
                        QStringLiteral("a=-3"), QStringLiteral("etiq= Puerta ")};
     QTest::newRow("grain ANCHO saved as LARGO") << piece_row({{1, "1"}, {6, "ANCHO"}}) << QStringList()
                                                 << QStringList{QStringLiteral("cant=1"), QStringLiteral("v=LARGO")};
-    QTest::newRow("label dash kept") << piece_row({{18, "-"}}) << QStringList() << QStringList{QStringLiteral("etiq=-")};
+    QTest::newRow("label dash kept") << piece_row({{18, "-"}}) << QStringList()
+                                     << QStringList{QStringLiteral("etiq=-")};
     QTest::newRow("Ver Plano") << piece_row({{17, "[MEC-03] Ver Plano"}}) << QStringList()
                                << QStringList{QStringLiteral("corte=Ver Plano")};
     QTest::newRow("special cut off drops the description")
@@ -201,7 +235,7 @@ void TestDrawerLoadSave::saving_data()
     QTest::newRow("stored L2 hinge and A2 groove unchanged")
         << piece_row({{11, "L2"}, {12, "3"}, {13, "A2"}, {14, "9"}, {15, "5"}, {16, "3"}}) << QStringList()
         << QStringList{QStringLiteral("bl=L2"), QStringLiteral("bc=3"), QStringLiteral("rl=A2"),
-                       QStringLiteral("rd=9"), QStringLiteral("rp=5"), QStringLiteral("re=3")};
+                       QStringLiteral("rd=9"),  QStringLiteral("rp=5"), QStringLiteral("re=3")};
 }
 
 void TestDrawerLoadSave::saving()
@@ -259,13 +293,14 @@ void TestDrawerLoadSave::reopenShowsNormalisedSides()
     const PieceEditData data = h.save();
     // The table row the controller would build from that map.
     QStringList row = piece_row({});
-    const char *keys[] = {"mat", "cant", "l", "a", nullptr, nullptr, "v", "l1", "l2", "a1", "a2",
-                          "bl", "bc", "rl", "rd", "rp", "re", "corte", "etiq"};
+    const char *keys[] = {"mat", "cant", "l",  "a",  nullptr, nullptr, "v",  "l1",    "l2",  "a1",
+                          "a2",  "bl",   "bc", "rl", "rd",    "rp",    "re", "corte", "etiq"};
     for (int i = 0; i < 19; ++i)
         row[i] = keys[i] ? QString::fromStdString(data[keys[i]].get<std::string>()) : QString();
     h.open(0, row);
-    const QString diff = mismatches(h.fields(), {QStringLiteral("hinge=L2:4"), QStringLiteral("groove=A2:18/8/4"),
-                                                 QStringLiteral("bands=L1=PVC-1,L2=,A1=,A2=")});
+    const QString diff = mismatches(h.fields(),
+                                    {QStringLiteral("hinge=L2:4"), QStringLiteral("groove=A2:18/8/4"),
+                                     QStringLiteral("bands=L1=PVC-1,L2=,A1=,A2=")});
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
 }
 
@@ -289,7 +324,7 @@ void TestDrawerLoadSave::slideOpenAndClose()
     QCOMPARE(d->width(), PieceEditorDrawer::OPEN_WIDTH);
 
     d->close_drawer();
-    QCOMPARE(h.closed, 1);   // when closing starts
+    QCOMPARE(h.closed, 1); // when closing starts
     QVERIFY(!d->is_open());
     QCOMPARE(d->anim->duration(), 250);
     QCOMPARE(d->anim->startValue().toInt(), PieceEditorDrawer::OPEN_WIDTH);
@@ -323,7 +358,7 @@ void TestDrawerLoadSave::reopenWhileClosingKeepsWidth()
     h.open();
     PieceEditorDrawer *d = h.drawer;
     d->close_drawer();
-    d->anim->setCurrentTime(150);   // half way out
+    d->anim->setCurrentTime(150); // half way out
     QCoreApplication::processEvents();
     h.host.layout()->activate();
     const int midway = d->width();

@@ -45,9 +45,11 @@ void TestDrawerTools::bandTool_data()
     QTest::addColumn<QStringList>("actions");
     QTest::addColumn<QString>("bands");
     QTest::newRow("empty picker gives the generic band")
-        << QStringList{QStringLiteral("pick "), QStringLiteral("side L1")} << QStringLiteral("L1=Canto Genérico,L2=,A1=,A2=");
+        << QStringList{QStringLiteral("pick "), QStringLiteral("side L1")}
+        << QStringLiteral("L1=Canto Genérico,L2=,A1=,A2=");
     QTest::newRow("blank picker gives the generic band")
-        << QStringList{QStringLiteral("pick    "), QStringLiteral("side A2")} << QStringLiteral("L1=,L2=,A1=,A2=Canto Genérico");
+        << QStringList{QStringLiteral("pick    "), QStringLiteral("side A2")}
+        << QStringLiteral("L1=,L2=,A1=,A2=Canto Genérico");
     QTest::newRow("second click removes it")
         << QStringList{QStringLiteral("pick "), QStringLiteral("side L1"), QStringLiteral("side L1")}
         << QStringLiteral("L1=,L2=,A1=,A2=");
@@ -116,17 +118,39 @@ void TestDrawerTools::hingeRule_data()
     QTest::addColumn<QString>("largo");
     QTest::addColumn<QString>("ancho");
     QTest::addColumn<int>("count");
-    QTest::newRow("899") << "L1" << "899" << "400" << 2;
-    QTest::newRow("900") << "L1" << "900" << "400" << 3;
-    QTest::newRow("1599.9") << "L2" << "1599.9" << "400" << 3;
-    QTest::newRow("1600") << "L2" << "1600" << "400" << 4;
-    QTest::newRow("1999") << "L1" << "1999" << "400" << 4;
-    QTest::newRow("2000") << "L1" << "2000" << "400" << 5;
-    QTest::newRow("decimal comma 1800,5") << "L1" << "1800,5" << "400" << 4;
-    QTest::newRow("not a number") << "L1" << "abc" << "400" << 2;
-    QTest::newRow("empty") << "L1" << "" << "400" << 2;
-    QTest::newRow("A1 reads the width") << "A1" << "2500" << "950" << 3;
-    QTest::newRow("A2 reads the width") << "A2" << "300" << "2000" << 5;
+    QTest::newRow("899") << "L1"
+                         << "899"
+                         << "400" << 2;
+    QTest::newRow("900") << "L1"
+                         << "900"
+                         << "400" << 3;
+    QTest::newRow("1599.9") << "L2"
+                            << "1599.9"
+                            << "400" << 3;
+    QTest::newRow("1600") << "L2"
+                          << "1600"
+                          << "400" << 4;
+    QTest::newRow("1999") << "L1"
+                          << "1999"
+                          << "400" << 4;
+    QTest::newRow("2000") << "L1"
+                          << "2000"
+                          << "400" << 5;
+    QTest::newRow("decimal comma 1800,5") << "L1"
+                                          << "1800,5"
+                                          << "400" << 4;
+    QTest::newRow("not a number") << "L1"
+                                  << "abc"
+                                  << "400" << 2;
+    QTest::newRow("empty") << "L1"
+                           << ""
+                           << "400" << 2;
+    QTest::newRow("A1 reads the width") << "A1"
+                                        << "2500"
+                                        << "950" << 3;
+    QTest::newRow("A2 reads the width") << "A2"
+                                        << "300"
+                                        << "2000" << 5;
 }
 
 void TestDrawerTools::hingeRule()
@@ -167,12 +191,22 @@ void TestDrawerTools::hingeCountTyped_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("bc");
     QTest::addColumn<int>("drawn");
-    QTest::newRow("3.5 with a side") << true << "3.5" << "L2:2" << "2" << 2;
-    QTest::newRow("empty with a side") << true << "" << "L2:2" << "2" << 2;
-    QTest::newRow("whole number") << true << "6" << "L2:6" << "6" << 6;
+    QTest::newRow("3.5 with a side") << true << "3.5"
+                                     << "L2:2"
+                                     << "2" << 2;
+    QTest::newRow("empty with a side") << true << ""
+                                       << "L2:2"
+                                       << "2" << 2;
+    QTest::newRow("whole number") << true << "6"
+                                  << "L2:6"
+                                  << "6" << 6;
     // The count is kept; the preview draws at most 100 of them.
-    QTest::newRow("huge count") << true << "10000000" << "L2:10000000" << "10000000" << 100;
-    QTest::newRow("3.5 without a side") << false << "3.5" << "-:0" << "" << 0;
+    QTest::newRow("huge count") << true << "10000000"
+                                << "L2:10000000"
+                                << "10000000" << 100;
+    QTest::newRow("3.5 without a side") << false << "3.5"
+                                        << "-:0"
+                                        << "" << 0;
 }
 
 void TestDrawerTools::hingeCountTyped()
@@ -189,7 +223,7 @@ void TestDrawerTools::hingeCountTyped()
         h.run({QStringLiteral("side L2")});
     h.run({QStringLiteral("type count ") + typed});
     QCOMPARE(h.fields().value(QStringLiteral("hinge")), stored);
-    QCOMPARE(h.drawer->inp_bis_cant->text(), typed);   // the input keeps what was typed
+    QCOMPARE(h.drawer->inp_bis_cant->text(), typed); // the input keeps what was typed
     QCOMPARE(circles(h.drawer->viewer), drawn);
     QCOMPARE_JSON(h.save()["bc"], Json(bc.toStdString()));
 }
@@ -201,8 +235,9 @@ void TestDrawerTools::hingeSideClearedByClick()
     h.run({QStringLiteral("tool bisagra"), QStringLiteral("side L1")});
     QCOMPARE(circles(h.drawer->viewer), 4);
     h.run({QStringLiteral("side L1")});
-    const QString diff = mismatches(h.fields(), {QStringLiteral("hinge=-:0"), QStringLiteral("hinge_input=0"),
-                                                 QStringLiteral("hinge_label=Lado Activo: Ninguno")});
+    const QString diff = mismatches(h.fields(),
+                                    {QStringLiteral("hinge=-:0"), QStringLiteral("hinge_input=0"),
+                                     QStringLiteral("hinge_label=Lado Activo: Ninguno")});
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QCOMPARE(circles(h.drawer->viewer), 0);
 }
@@ -229,7 +264,7 @@ void TestDrawerTools::printSwitch_data()
     QTest::addColumn<QStringList>("row");
     QTest::addColumn<QStringList>("actions");
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<QString>("corte");   // as saved
+    QTest::addColumn<QString>("corte"); // as saved
     const QStringList plain;
     QTest::newRow("on with an empty description")
         << plain << QStringList{QStringLiteral("print")}
@@ -239,12 +274,14 @@ void TestDrawerTools::printSwitch_data()
     QTest::newRow("on over the automatic text")
         << plain << QStringList{QStringLiteral("corte"), QStringLiteral("print")}
         << QStringList{QStringLiteral("desc=Bisagrado"), QStringLiteral("corte=SI")} << "Bisagrado";
-    QTest::newRow("on appends")
-        << piece_row({{17, "Curvo"}}) << QStringList{QStringLiteral("print")}
-        << QStringList{QStringLiteral("desc=Curvo + Bisagrado"), QStringLiteral("print=SI")} << "Curvo + Bisagrado";
-    QTest::newRow("on and off restores")
-        << piece_row({{17, "Curvo"}}) << QStringList{QStringLiteral("print"), QStringLiteral("print")}
-        << QStringList{QStringLiteral("desc=Curvo"), QStringLiteral("corte=SI"), QStringLiteral("print=NO")} << "Curvo";
+    QTest::newRow("on appends") << piece_row({{17, "Curvo"}}) << QStringList{QStringLiteral("print")}
+                                << QStringList{QStringLiteral("desc=Curvo + Bisagrado"), QStringLiteral("print=SI")}
+                                << "Curvo + Bisagrado";
+    QTest::newRow("on and off restores") << piece_row({{17, "Curvo"}})
+                                         << QStringList{QStringLiteral("print"), QStringLiteral("print")}
+                                         << QStringList{QStringLiteral("desc=Curvo"), QStringLiteral("corte=SI"),
+                                                        QStringLiteral("print=NO")}
+                                         << "Curvo";
     QTest::newRow("off with only the mark turns the special cut off")
         << plain << QStringList{QStringLiteral("print"), QStringLiteral("print")}
         << QStringList{QStringLiteral("desc="), QStringLiteral("corte=NO"), QStringLiteral("desc_shown=0")} << "";
@@ -259,8 +296,7 @@ void TestDrawerTools::printSwitch_data()
         << QStringList{QStringLiteral("corte"), QStringLiteral("type desc Bisagrado x"), QStringLiteral("print")}
         << QStringList{QStringLiteral("desc=Bisagrado x"), QStringLiteral("print=SI")} << "Bisagrado x";
     QTest::newRow("off without the mark changes nothing")
-        << piece_row({{17, "Bisagrado"}})
-        << QStringList{QStringLiteral("type desc Curvo"), QStringLiteral("print")}
+        << piece_row({{17, "Bisagrado"}}) << QStringList{QStringLiteral("type desc Curvo"), QStringLiteral("print")}
         << QStringList{QStringLiteral("desc=Curvo"), QStringLiteral("corte=SI"), QStringLiteral("print=NO")} << "Curvo";
     QTest::newRow("special cut off turns printing off")
         << plain << QStringList{QStringLiteral("print"), QStringLiteral("corte")}
@@ -291,13 +327,20 @@ void TestDrawerTools::colourSquare_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("colour");
-    QTest::newRow("known code") << "PVC" << "#EF4444";
-    QTest::newRow("known code with blanks") << " PVC " << "#EF4444";
-    QTest::newRow("unknown code") << "OTRO" << "#94A3B8";
-    QTest::newRow("empty") << "" << "#9CA3AF";
-    QTest::newRow("entry without colour") << "SIN" << "#9CA3AF";
-    QTest::newRow("bare thickness entry") << "BARE" << "#94A3B8";
-    QTest::newRow("colour not a text") << "NUM" << "#94A3B8";
+    QTest::newRow("known code") << "PVC"
+                                << "#EF4444";
+    QTest::newRow("known code with blanks") << " PVC "
+                                            << "#EF4444";
+    QTest::newRow("unknown code") << "OTRO"
+                                  << "#94A3B8";
+    QTest::newRow("empty") << ""
+                           << "#9CA3AF";
+    QTest::newRow("entry without colour") << "SIN"
+                                          << "#9CA3AF";
+    QTest::newRow("bare thickness entry") << "BARE"
+                                          << "#94A3B8";
+    QTest::newRow("colour not a text") << "NUM"
+                                       << "#94A3B8";
 }
 
 void TestDrawerTools::colourSquare()
@@ -312,22 +355,31 @@ void TestDrawerTools::colourSquare()
     h.open();
     h.drawer->cb_canto_mat->setCurrentText(code);
     QCOMPARE(h.drawer->lbl_color_box->styleSheet(),
-             QStringLiteral("background-color: ") + colour + QStringLiteral("; border-radius: 4px; border: 1px solid #D1D5DB;"));
+             QStringLiteral("background-color: ") + colour
+                 + QStringLiteral("; border-radius: 4px; border: 1px solid #D1D5DB;"));
 }
 
 void TestDrawerTools::previewSizes_data()
 {
     QTest::addColumn<QString>("largo");
     QTest::addColumn<QString>("ancho");
-    QTest::addColumn<QRectF>("scene");   // empty: nothing drawn
-    QTest::newRow("plain") << "1000" << "500" << QRectF(-60, -60, 620, 1120);
-    QTest::newRow("decimal comma") << "1000,5" << "500" << QRectF(-60.03, -60.03, 620.06, 1120.56);
-    QTest::newRow("length not a number") << "abc" << "500" << QRectF();
-    QTest::newRow("empty length") << "" << "500" << QRectF();
-    QTest::newRow("1e9") << "1e9" << "500" << QRectF();
-    QTest::newRow("inf") << "1e999" << "500" << QRectF();
-    QTest::newRow("100000") << "100000" << "500" << QRectF(-6000, -6000, 12500, 112000);
-    QTest::newRow("100001") << "500" << "100001" << QRectF();
+    QTest::addColumn<QRectF>("scene"); // empty: nothing drawn
+    QTest::newRow("plain") << "1000"
+                           << "500" << QRectF(-60, -60, 620, 1120);
+    QTest::newRow("decimal comma") << "1000,5"
+                                   << "500" << QRectF(-60.03, -60.03, 620.06, 1120.56);
+    QTest::newRow("length not a number") << "abc"
+                                         << "500" << QRectF();
+    QTest::newRow("empty length") << ""
+                                  << "500" << QRectF();
+    QTest::newRow("1e9") << "1e9"
+                         << "500" << QRectF();
+    QTest::newRow("inf") << "1e999"
+                         << "500" << QRectF();
+    QTest::newRow("100000") << "100000"
+                            << "500" << QRectF(-6000, -6000, 12500, 112000);
+    QTest::newRow("100001") << "500"
+                            << "100001" << QRectF();
 }
 
 void TestDrawerTools::previewSizes()
@@ -358,11 +410,16 @@ void TestDrawerTools::toolButtons()
     QCOMPARE(tools.size(), 3);
     QVERIFY(h.drawer->tools_bg->exclusive());
     QCOMPARE(h.drawer->tools_bg->id(h.drawer->btn_t_bisagra), 2);
-    const struct { QPushButton *button; const char *tool; int page; const char *colour; } cases[] = {
-        {h.drawer->btn_t_ranura, "RANURA", 1, "#BF8724"},
-        {h.drawer->btn_t_bisagra, "BISAGRA", 2, "#3b82f6"},
-        {h.drawer->btn_t_bisagra, "BISAGRA", 2, "#3b82f6"},   // the checked one stays checked
-        {h.drawer->btn_t_canto, "CANTO", 0, "#40684D"}};
+    const struct
+    {
+        QPushButton *button;
+        const char *tool;
+        int page;
+        const char *colour;
+    } cases[] = {{h.drawer->btn_t_ranura, "RANURA", 1, "#BF8724"},
+                 {h.drawer->btn_t_bisagra, "BISAGRA", 2, "#3b82f6"},
+                 {h.drawer->btn_t_bisagra, "BISAGRA", 2, "#3b82f6"}, // the checked one stays checked
+                 {h.drawer->btn_t_canto, "CANTO", 0, "#40684D"}};
     for (const auto &c : cases) {
         QTest::mouseClick(c.button, Qt::LeftButton);
         QCOMPARE(h.drawer->current_tool, QLatin1String(c.tool));
@@ -404,19 +461,23 @@ void TestDrawerTools::pickerArrow()
         h.drawer->stack->setCurrentIndex(0);
     const QImage image = combo->grab().toImage();
     const QColor arrow(0x6B, 0x72, 0x80);
-    QList<int> widths;   // arrow pixels per row, inside the 25-pixel drop-down
+    QList<int> widths; // arrow pixels per row, inside the 25-pixel drop-down
     for (int y = 0; y < image.height(); ++y) {
         int n = 0;
         for (int x = image.width() - 25; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
             n += std::abs(c.red() - arrow.red()) < 30 && std::abs(c.green() - arrow.green()) < 30
-                 && std::abs(c.blue() - arrow.blue()) < 30;
+                && std::abs(c.blue() - arrow.blue()) < 30;
         }
         if (n > 0)
             widths << n;
     }
     QVERIFY2(widths.size() >= 3, qPrintable(QStringLiteral("arrow rows: %1").arg(widths.size())));
     QVERIFY2(widths.first() >= 6 && widths.last() <= widths.first() - 4,
-             qPrintable(QStringLiteral("row widths top to bottom: %1").arg(
-                 [&] { QStringList t; for (int w : widths) t << QString::number(w); return t.join(u' '); }())));
+             qPrintable(QStringLiteral("row widths top to bottom: %1").arg([&] {
+                 QStringList t;
+                 for (int w : widths)
+                     t << QString::number(w);
+                 return t.join(u' ');
+             }())));
 }

@@ -36,8 +36,8 @@ struct Dialog
         : config(Json{{"name", "Taller"}, {"enchapes_config", std::move(catalogue)}})
     {
         (void)with_pieces;
-        make(EdgeManagerUI::SaveCallback(std::function<void(const EdgeRenames &)>(
-            [this](const EdgeRenames &r) { calls << r; })));
+        make(EdgeManagerUI::SaveCallback(
+            std::function<void(const EdgeRenames &)>([this](const EdgeRenames &r) { calls << r; })));
     }
     void make(EdgeManagerUI::SaveCallback callback)
     {
@@ -113,7 +113,8 @@ void TestEdgeManager::displayForms()
     }
     // An invalid colour text gets white caption text.
     QVERIFY(d.ui->color_button(3)->styleSheet().contains(QLatin1String("color: #FFFFFF")));
-    QVERIFY(d.ui->color_button(0)->styleSheet().startsWith(QLatin1String("background-color: #EF4444; color: #FFFFFF;")));
+    QVERIFY(
+        d.ui->color_button(0)->styleSheet().startsWith(QLatin1String("background-color: #EF4444; color: #FFFFFF;")));
     QStringList headers;
     for (int c = 0; c < 4; ++c)
         headers << d.table()->horizontalHeaderItem(c)->text();
@@ -149,9 +150,9 @@ void TestEdgeManager::failedValidationChangesNothing()
     QFETCH(QString, message);
     Dialog d;
     const std::string before = d.config.dump();
-    d.set(0, 0, QStringLiteral("A2"));            // a rename that must not happen
+    d.set(0, 0, QStringLiteral("A2")); // a rename that must not happen
     d.set(1, 1, thickness);
-    d.set(2, 1, QStringLiteral("x"));             // only the first bad row is named
+    d.set(2, 1, QStringLiteral("x")); // only the first bad row is named
     d.ui->add_new_row();
     d.save();
     QCOMPARE(d.prompts.messages.size(), 1);
@@ -162,7 +163,7 @@ void TestEdgeManager::failedValidationChangesNothing()
     QVERIFY(d.calls.isEmpty());
     QVERIFY(d.ui->isVisible());
     QCOMPARE(d.ui->result(), int(QDialog::Rejected));
-    QCOMPARE(d.codes(), (strings({"A2", "B", "C", "NUEVO_CANTO"})));   // rows as the user left them
+    QCOMPARE(d.codes(), (strings({"A2", "B", "C", "NUEVO_CANTO"}))); // rows as the user left them
     // Corrected, the same rows save.
     d.set(1, 1, QStringLiteral("0.5"));
     d.set(2, 1, QStringLiteral("3"));
@@ -190,7 +191,7 @@ void TestEdgeManager::thicknessesThatPass()
     d.save();
     QVERIFY(d.prompts.messages.isEmpty());
     const Json &entry = d.config["enchapes_config"]["A"];
-    QVERIFY(entry["espesor_real"].is_number_float());   // written as a float (2.0), never an integer
+    QVERIFY(entry["espesor_real"].is_number_float()); // written as a float (2.0), never an integer
     QCOMPARE(entry["espesor_real"].get<double>(), stored);
     QCOMPARE(entry.size(), size_t(2));
     QCOMPARE(QString::fromStdString(d.config["enchapes_config"]["C"].dump()),
@@ -199,7 +200,7 @@ void TestEdgeManager::thicknessesThatPass()
 
 void TestEdgeManager::renames_data()
 {
-    QTest::addColumn<QStringList>("edits");   // "row:text" for the code column; "del:row"; "new:text"
+    QTest::addColumn<QStringList>("edits"); // "row:text" for the code column; "del:row"; "new:text"
     QTest::addColumn<QString>("renames");
     QTest::newRow("nothing changed") << QStringList() << "{}";
     QTest::newRow("A to B2") << strings({"0:B2"}) << R"({"A":"B2"})";
@@ -238,10 +239,11 @@ void TestEdgeManager::duplicateCodes()
     Dialog d(Json{{"A", {{"espesor_real", 1.0}, {"color", "#111111"}}},
                   {"B", {{"espesor_real", 2.0}, {"color", "#222222"}}},
                   {"C", {{"espesor_real", 3.0}, {"color", "#333333"}}}});
-    d.set(2, 0, QStringLiteral("A"));   // C renamed to A: the lower row wins, at A's place
+    d.set(2, 0, QStringLiteral("A")); // C renamed to A: the lower row wins, at A's place
     d.save();
-    QCOMPARE(QString::fromStdString(d.config["enchapes_config"].dump()),
-             QStringLiteral(R"({"A":{"espesor_real":3.0,"color":"#333333"},"B":{"espesor_real":2.0,"color":"#222222"}})"));
+    QCOMPARE(
+        QString::fromStdString(d.config["enchapes_config"].dump()),
+        QStringLiteral(R"({"A":{"espesor_real":3.0,"color":"#333333"},"B":{"espesor_real":2.0,"color":"#222222"}})"));
     QCOMPARE(QString::fromStdString(d.calls.first().dump()), QStringLiteral(R"({"C":"A"})"));
 }
 
@@ -258,9 +260,10 @@ void TestEdgeManager::sameMapRebuilt()
     d.set(1, 0, QStringLiteral("B2"));
     d.save();
     QCOMPARE(&d.config["enchapes_config"], catalogue);
-    QCOMPARE(QString::fromStdString(d.config["enchapes_config"].dump()),
-             QStringLiteral(R"({"A":{"espesor_real":1.0,"color":"#EF4444"},"B2":{"espesor_real":0.45,"color":"#FFFF00"},)"
-                            R"("C":{"espesor_real":2.0,"color":"#0000FF"}})"));
+    QCOMPARE(
+        QString::fromStdString(d.config["enchapes_config"].dump()),
+        QStringLiteral(R"({"A":{"espesor_real":1.0,"color":"#EF4444"},"B2":{"espesor_real":0.45,"color":"#FFFF00"},)"
+                       R"("C":{"espesor_real":2.0,"color":"#0000FF"}})"));
     QCOMPARE(QString::fromStdString(d.config["name"].get<std::string>()), QStringLiteral("Taller"));
     QCOMPARE(QString::fromStdString(d.config["other49"].get<std::string>()), QStringLiteral("kept"));
     QCOMPARE(QString::fromStdString(d.config.begin().key()), QStringLiteral("name"));
@@ -279,7 +282,7 @@ void TestEdgeManager::callbackOnce()
     d.save();
     QCOMPARE(d.calls.size(), 1);
     QCOMPARE(QString::fromStdString(d.calls.first().dump()), QStringLiteral("{}"));
-    QCOMPARE(seen_at_call.get<double>(), 5.0);   // already rebuilt when the callback runs
+    QCOMPARE(seen_at_call.get<double>(), 5.0); // already rebuilt when the callback runs
     QCOMPARE(d.ui->result(), int(QDialog::Accepted));
 
     int plain_calls = 0;
@@ -296,12 +299,12 @@ void TestEdgeManager::callbackOnce()
 
 void TestEdgeManager::cancelAndPurge()
 {
-    Dialog d;   // no pieces: every row with a code goes
+    Dialog d; // no pieces: every row with a code goes
     const std::string before = d.config.dump();
     d.ui->add_new_row();
     d.set(3, 0, QString());
     QTest::mouseClick(d.ui->btn_purge, Qt::LeftButton);
-    QCOMPARE(d.codes(), QStringList{QString()});   // the row without a code stays
+    QCOMPARE(d.codes(), QStringList{QString()}); // the row without a code stays
     QVERIFY(d.prompts.messages.isEmpty());
     QCOMPARE(QString::fromStdString(d.config.dump()), QString::fromStdString(before));
     QTest::mouseClick(d.ui->btn_cancel, Qt::LeftButton);
@@ -317,7 +320,10 @@ void TestEdgeManager::cancelAndPurge()
 
 void TestEdgeManager::purgeKeepsUsedCodes()
 {
-    Dialog d(Json{{"A", Json::object()}, {"B", Json::object()}, {"C", Json::object()}, {"D", Json::object()},
+    Dialog d(Json{{"A", Json::object()},
+                  {"B", Json::object()},
+                  {"C", Json::object()},
+                  {"D", Json::object()},
                   {"E", Json::object()}});
     d.pieces = {piece_with("  A  "), piece_with("", "C", " ", "-"), nullptr, piece_with("", "", "", "E")};
     d.ui->add_new_row();
@@ -370,7 +376,10 @@ void TestEdgeManager::newRowAndDeferredEdit()
     QTRY_VERIFY(editing(d.table()));
     // The random pick covers all twelve colours.
     int bound = 0;
-    d.ui->random_index = [&bound](int b) { bound = b; return 11; };
+    d.ui->random_index = [&bound](int b) {
+        bound = b;
+        return 11;
+    };
     d.ui->add_new_row();
     QCOMPARE(bound, 12);
     QCOMPARE(d.colour(4), QString(PALETA[11]));
@@ -381,7 +390,7 @@ void TestEdgeManager::deferredEditRowDeleted()
     Dialog d;
     d.ui->add_new_row();
     QTest::mouseClick(d.delete_button(3), Qt::LeftButton);
-    d.ui->add_new_row();   // a new row at the same place must not be edited by the first timer
+    d.ui->add_new_row(); // a new row at the same place must not be edited by the first timer
     d.table()->setCurrentItem(d.table()->item(0, 1));
     QTest::qWait(30);
     QTest::mouseClick(d.delete_button(3), Qt::LeftButton);
@@ -396,7 +405,7 @@ void TestEdgeManager::deleteFindsItsRow()
     QPushButton *c_button = d.delete_button(2);
     QTest::mouseClick(d.delete_button(0), Qt::LeftButton);
     QCOMPARE(d.codes(), (strings({"B", "C"})));
-    QTest::mouseClick(c_button, Qt::LeftButton);   // now in row 1
+    QTest::mouseClick(c_button, Qt::LeftButton); // now in row 1
     QCOMPARE(d.codes(), strings({"B"}));
     d.save();
     QCOMPARE(QString::fromStdString(d.config["enchapes_config"].dump()),
@@ -434,11 +443,12 @@ void TestEdgeManager::chooseColour()
     QCOMPARE(title, QStringLiteral("Seleccionar Color del Canto"));
     QCOMPARE(d.colour(0), QStringLiteral("#ABCDEF"));
     QCOMPARE(d.ui->color_button(0)->text(), QStringLiteral("  #ABCDEF  "));
-    QVERIFY(d.ui->color_button(0)->styleSheet().startsWith(QLatin1String("background-color: #ABCDEF; color: #000000;")));
-    d.ui->pick_color = [](const QColor &, QWidget *, const QString &) { return QColor(); };   // cancelled
+    QVERIFY(
+        d.ui->color_button(0)->styleSheet().startsWith(QLatin1String("background-color: #ABCDEF; color: #000000;")));
+    d.ui->pick_color = [](const QColor &, QWidget *, const QString &) { return QColor(); }; // cancelled
     QTest::mouseClick(d.ui->color_button(0), Qt::LeftButton);
     QCOMPARE(d.colour(0), QStringLiteral("#ABCDEF"));
-    QVERIFY(d.config["enchapes_config"]["A"]["color"] == "#EF4444");   // only a save writes
+    QVERIFY(d.config["enchapes_config"]["A"]["color"] == "#EF4444"); // only a save writes
     d.save();
     QVERIFY(d.config["enchapes_config"]["A"]["color"] == "#ABCDEF");
 }

@@ -88,8 +88,12 @@ protected:
     int metric(PaintDeviceMetric m) const override
     {
         switch (m) {
-        case PdmWidth: case PdmHeight: return 1000;
-        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmWidth:
+        case PdmHeight: return 1000;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
         case PdmDepth: return 32;
         case PdmDevicePixelRatio: return 1;
         case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
@@ -120,7 +124,7 @@ public:
 void TestPieceView::materialColour_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<Json>("catalogue");   // null: none given
+    QTest::addColumn<Json>("catalogue"); // null: none given
     QTest::addColumn<QString>("colour");
     const Json cat = Json{{"PVC", {{"espesor_real", 1.0}, {"color", "#EF4444"}}},
                           {"EMPTY", {{"color", ""}}},
@@ -169,8 +173,8 @@ void TestPieceView::emptyScene()
     ShownView s;
     s.draw(800, 400, sides(1, 1, 1, 1), Json{{"L1", "X"}, {"L2", "X"}, {"A1", "X"}, {"A2", "X"}});
     QVERIFY(!s.view.scene()->items().isEmpty());
-    s.draw(l, a, sides(1, 1, 1, 1), Json{{"L1", "X"}, {"L2", "X"}, {"A1", "X"}, {"A2", "X"}},
-           Json{{"side", "A1"}}, Json{{"side", "L1"}, {"cant", 3}});
+    s.draw(l, a, sides(1, 1, 1, 1), Json{{"L1", "X"}, {"L2", "X"}, {"A1", "X"}, {"A2", "X"}}, Json{{"side", "A1"}},
+           Json{{"side", "L1"}, {"cant", 3}});
     QVERIFY(s.view.scene()->items().isEmpty());
     QVERIFY(s.view.hitboxes().empty());
     QVERIFY(!s.view.hitbox(QStringLiteral("L1")));
@@ -196,7 +200,8 @@ void TestPieceView::bandColours()
     QFETCH(Json, catalogue);
     QFETCH(QString, colour);
     ShownView s;
-    s.draw(1000, 500, Json{{"L1", 1}}, mats, Json::object(), Json::object(), catalogue.is_null() ? nullptr : &catalogue);
+    s.draw(1000, 500, Json{{"L1", 1}}, mats, Json::object(), Json::object(),
+           catalogue.is_null() ? nullptr : &catalogue);
     const QList<QGraphicsLineItem *> bands = band_lines(s.view.scene());
     QCOMPARE(bands.size(), 1);
     QCOMPARE(bands.first()->line(), QLineF(500, 0, 500, 1000));
@@ -217,17 +222,18 @@ void TestPieceView::brokenCatalogueEntrySkipsBand()
     QCOMPARE(bands.first()->line(), QLineF(0, 0, 0, 1000));
     QVERIFY(log.contains(QStringLiteral("ERROR - [EDITOR] Error fatal dibujando enchape 'BARE' en lado 'L1': ")));
     QVERIFY(log.contains(QStringLiteral("ERROR - [EDITOR] Error fatal dibujando enchape 'NUM' en lado 'A1': ")));
-    QCOMPARE(s.view.hitboxes().size(), size_t(4));   // the rest of the drawing goes on
+    QCOMPARE(s.view.hitboxes().size(), size_t(4)); // the rest of the drawing goes on
 }
 
 void TestPieceView::groove_data()
 {
     QTest::addColumn<Json>("ranura");
-    QTest::addColumn<QLineF>("line");   // null line: none drawn
+    QTest::addColumn<QLineF>("line"); // null line: none drawn
     QTest::newRow("A1 at 25") << Json{{"side", "A1"}, {"dist", "25"}} << QLineF(0, 25, 400, 25);
     QTest::newRow("L1 unreadable distance") << Json{{"side", "L1"}, {"dist", "x"}} << QLineF(382, 0, 382, 1000);
     QTest::newRow("A2 without distance") << Json{{"side", "A2"}} << QLineF(0, 970, 400, 970);
-    QTest::newRow("L2 unreadable width") << Json{{"side", "L2"}, {"dist", "40"}, {"esp", "?"}} << QLineF(18, 0, 18, 1000);
+    QTest::newRow("L2 unreadable width") << Json{{"side", "L2"}, {"dist", "40"}, {"esp", "?"}}
+                                         << QLineF(18, 0, 18, 1000);
     QTest::newRow("number distance") << Json{{"side", "L2"}, {"dist", 12.5}} << QLineF(12.5, 0, 12.5, 1000);
     QTest::newRow("infinite distance") << Json{{"side", "A1"}, {"dist", "1e999"}} << QLineF(0, 18, 400, 18);
     QTest::newRow("comma distance") << Json{{"side", "A1"}, {"dist", "2,5"}} << QLineF(0, 18, 400, 18);
@@ -268,20 +274,20 @@ void TestPieceView::hinges_data()
     QTest::addColumn<double>("diameter");
     QTest::newRow("three on L2") << Json{{"side", "L2"}, {"cant", "3"}} << 1000.0 << 400.0
                                  << QList<QPointF>{{30, 100}, {30, 500}, {30, 900}} << 62.5;
-    QTest::newRow("one on L2") << Json{{"side", "L2"}, {"cant", "1"}} << 1000.0 << 400.0
-                               << QList<QPointF>{{30, 500}} << 62.5;
+    QTest::newRow("one on L2") << Json{{"side", "L2"}, {"cant", "1"}} << 1000.0 << 400.0 << QList<QPointF>{{30, 500}}
+                               << 62.5;
     QTest::newRow("zero") << Json{{"side", "L2"}, {"cant", "0"}} << 1000.0 << 400.0 << QList<QPointF>() << 0.0;
     QTest::newRow("negative") << Json{{"side", "L2"}, {"cant", -3}} << 1000.0 << 400.0 << QList<QPointF>() << 0.0;
     QTest::newRow("unreadable count") << Json{{"side", "L2"}, {"cant", "abc"}} << 1000.0 << 400.0
                                       << QList<QPointF>{{30, 100}, {30, 900}} << 62.5;
-    QTest::newRow("missing count") << Json{{"side", "A1"}} << 300.0 << 1000.0
-                                   << QList<QPointF>{{100, 30}, {900, 30}} << 62.5;
-    QTest::newRow("float count truncated") << Json{{"side", "A2"}, {"cant", 2.9}} << 300.0 << 1000.0
-                                           << QList<QPointF>{{100, 270}, {900, 270}} << 62.5;
-    QTest::newRow("short side, negative spacing") << Json{{"side", "L1"}, {"cant", 2}} << 150.0 << 300.0
-                                                  << QList<QPointF>{{270, 100}, {270, 50}} << 25.0;
-    QTest::newRow("small piece keeps 25") << Json{{"side", "L1"}, {"cant", 1}} << 300.0 << 200.0
-                                          << QList<QPointF>{{170, 150}} << 25.0;
+    QTest::newRow("missing count") << Json{{"side", "A1"}} << 300.0 << 1000.0 << QList<QPointF>{{100, 30}, {900, 30}}
+                                   << 62.5;
+    QTest::newRow("float count truncated")
+        << Json{{"side", "A2"}, {"cant", 2.9}} << 300.0 << 1000.0 << QList<QPointF>{{100, 270}, {900, 270}} << 62.5;
+    QTest::newRow("short side, negative spacing")
+        << Json{{"side", "L1"}, {"cant", 2}} << 150.0 << 300.0 << QList<QPointF>{{270, 100}, {270, 50}} << 25.0;
+    QTest::newRow("small piece keeps 25")
+        << Json{{"side", "L1"}, {"cant", 1}} << 300.0 << 200.0 << QList<QPointF>{{170, 150}} << 25.0;
     QTest::newRow("no side") << Json{{"side", nullptr}, {"cant", 3}} << 1000.0 << 400.0 << QList<QPointF>() << 0.0;
 }
 
@@ -368,7 +374,8 @@ void TestPieceView::stripOrderAndStacking()
         QVERIFY(strip->acceptHoverEvents());
         QCOMPARE(strip->cursor().shape(), Qt::PointingHandCursor);
     }
-    QCOMPARE(order, (QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("L2"), QStringLiteral("L1")}));
+    QCOMPARE(order,
+             (QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("L2"), QStringLiteral("L1")}));
     QCOMPARE(s.view.hitbox(QStringLiteral("A2"))->line(), QLineF(0, 1000, 400, 1000));
     QCOMPARE(s.view.hitbox(QStringLiteral("L2"))->line(), QLineF(0, 0, 0, 1000));
     // The strips lie above every other item, the last one added on top.
@@ -381,9 +388,9 @@ void TestPieceView::clicks_data()
 {
     QTest::addColumn<double>("a");
     QTest::addColumn<double>("l");
-    QTest::addColumn<QPointF>("at");        // scene point
-    QTest::addColumn<QPoint>("nudge");      // then moved by these pixels
-    QTest::addColumn<QString>("side");      // empty: no signal
+    QTest::addColumn<QPointF>("at"); // scene point
+    QTest::addColumn<QPoint>("nudge"); // then moved by these pixels
+    QTest::addColumn<QString>("side"); // empty: no signal
     QTest::newRow("A1") << 400.0 << 1000.0 << QPointF(200, 0) << QPoint() << "A1";
     QTest::newRow("A2") << 400.0 << 1000.0 << QPointF(200, 1000) << QPoint() << "A2";
     QTest::newRow("L2") << 400.0 << 1000.0 << QPointF(0, 500) << QPoint() << "L2";
@@ -427,7 +434,7 @@ void TestPieceView::clickThatRedrawsTheScene()
     QObject::connect(&s.view, &InteractivePieceView::edge_clicked, [&](const QString &side) {
         ++emitted;
         QCOMPARE(side, QStringLiteral("L1"));
-        s.draw(1200, 500);   // destroys the strip that was pressed
+        s.draw(1200, 500); // destroys the strip that was pressed
     });
     press_scene(&s.view, QPointF(400, 500));
     QCOMPARE(emitted, 1);
@@ -478,7 +485,7 @@ void TestPieceView::grid()
     int h = 0;
     for (const QLineF &line : std::as_const(device.engine.lines)) {
         if (line.x1() == line.x2()) {
-            QCOMPARE(line.x1(), 20.0 * v);   // 0, 20, 40, ... whatever the exposed left
+            QCOMPARE(line.x1(), 20.0 * v); // 0, 20, 40, ... whatever the exposed left
             QCOMPARE(line.y1(), double(int(exposed.top())));
             QCOMPARE(line.y2(), double(int(exposed.bottom())));
             ++v;

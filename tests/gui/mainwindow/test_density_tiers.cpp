@@ -31,8 +31,8 @@ void TestDensityTiers::tierNumbers_data()
     QTest::addColumn<int>("row_height");
     // The metrics only move towards denser tiers, so the rows run in this order.
     QTest::newRow("spacious") << 1080 << 24 << 3 << 5 << 19 << 20 << 260 << 320 << QStringLiteral("13px") << 35;
-    QTest::newRow("compact (768, as --force-compact)") << 768 << 16 << 2 << 3 << 16 << 17 << 220 << 280
-                                                       << QStringLiteral("15px") << 30;
+    QTest::newRow("compact (768, as --force-compact)")
+        << 768 << 16 << 2 << 3 << 16 << 17 << 220 << 280 << QStringLiteral("15px") << 30;
     QTest::newRow("ultra-compact") << 700 << 8 << 1 << 1 << 12 << 13 << 180 << 240 << QStringLiteral("17px") << 25;
 }
 
@@ -54,8 +54,7 @@ void TestDensityTiers::tierNumbers()
     MainWindow w(&prompts);
 
     QWidget *left_container = w.page_phase1->layout()->itemAt(0)->widget();
-    QCOMPARE(left_container->layout()->contentsMargins(),
-             QMargins(page_margin, page_margin, page_margin, page_margin));
+    QCOMPARE(left_container->layout()->contentsMargins(), QMargins(page_margin, page_margin, page_margin, page_margin));
     auto *box = w.findChild<QFrame *>(QStringLiteral("SecondaryActionBox"));
     QVERIFY(box);
     QCOMPARE(box->layout()->contentsMargins(), QMargins(box_margin, box_margin, box_margin, box_margin));

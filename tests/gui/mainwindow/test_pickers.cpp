@@ -44,13 +44,11 @@ void TestPickers::initTestCase()
     QVERIFY(QResource::registerResource(QStringLiteral(VD_BUILD_DIR "/resources.rcc")));
 }
 
-void TestPickers::init()
-{
-}
+void TestPickers::init() {}
 
 void TestPickers::preActionFlags_data()
 {
-    QTest::addColumn<bool>("import");   // pre_import_files, else pre_load_project
+    QTest::addColumn<bool>("import"); // pre_import_files, else pre_load_project
     QTest::addColumn<bool>("modified");
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("flag");
@@ -90,7 +88,7 @@ void TestPickers::preActionFlags()
         f.window.pre_load_project();
     QCOMPARE(flag_at_emission.size(), save_requests);
     if (save_requests)
-        QVERIFY(flag_at_emission.first());   // set before the emission
+        QVERIFY(flag_at_emission.first()); // set before the emission
     QCOMPARE(*watched, flag);
     QCOMPARE(f.prompts.pickers.size(), pickers);
     if (pickers) {
@@ -105,7 +103,7 @@ void TestPickers::preActionFlags()
             QCOMPARE(spec.filter, QStringLiteral("ZQ Project (*.dpro *.zqp)"));
         }
     }
-    QCOMPARE(f.window.is_modified, modified);   // a prompt answer never changes it
+    QCOMPARE(f.window.is_modified, modified); // a prompt answer never changes it
 }
 
 void TestPickers::saveAsExtension_data()
@@ -133,7 +131,7 @@ void TestPickers::saveAsExtension()
     QCOMPARE(f.prompts.pickers.first().kind, PickerSpec::SaveFile);
     QCOMPARE(f.prompts.pickers.first().title, QStringLiteral("Guardar Proyecto Como"));
     QCOMPARE(f.prompts.pickers.first().filter, QStringLiteral("ZQ Project (*.dpro *.zqp)"));
-    QVERIFY(f.window.pending_new);   // the waiting action runs after this save
+    QVERIFY(f.window.pending_new); // the waiting action runs after this save
 }
 
 void TestPickers::saveAsCancelClearsFlags()
@@ -170,7 +168,7 @@ void TestPickers::importPickerPaths()
     f.window.pre_import_files();
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toStringList(), three);
-    f.window.pre_import_files();   // cancelled
+    f.window.pre_import_files(); // cancelled
     QCOMPARE(spy.count(), 1);
 }
 
@@ -207,33 +205,34 @@ void TestPickers::folderPickers()
     Fixture f;
     QSignalSpy layout(&f.window, &MainWindow::sig_export_layout);
     QSignalSpy pdf(&f.window, &MainWindow::sig_export_pdf);
-    f.window.action_export_layout->trigger();   // cancelled
-    f.window.action_export_pdf->trigger();      // cancelled
+    f.window.action_export_layout->trigger(); // cancelled
+    f.window.action_export_pdf->trigger(); // cancelled
     QCOMPARE(layout.count() + pdf.count(), 0);
     f.prompts.pick_answers.enqueue({QStringLiteral("/out/layout")});
     f.window.action_export_layout->trigger();
     f.prompts.pick_answers.enqueue({QStringLiteral("/out/pdf")});
-    f.window.action_export_pdf->trigger();   // the grid is empty: still emitted
+    f.window.action_export_pdf->trigger(); // the grid is empty: still emitted
     QCOMPARE(layout.count(), 1);
     QCOMPARE(layout.first().first().toString(), QStringLiteral("/out/layout"));
     QCOMPARE(pdf.count(), 1);
     QCOMPARE(pdf.first().first().toString(), QStringLiteral("/out/pdf"));
-    QCOMPARE(f.prompts.pickers[2].title, QStringLiteral("Seleccionar Carpeta para Exportar Múltiples Archivos (SketchUp)"));
+    QCOMPARE(f.prompts.pickers[2].title,
+             QStringLiteral("Seleccionar Carpeta para Exportar Múltiples Archivos (SketchUp)"));
     QCOMPARE(f.prompts.pickers[3].title, QStringLiteral("Seleccionar Carpeta para Exportar PDFs"));
     QCOMPARE(f.prompts.pickers[3].kind, PickerSpec::ExistingDirectory);
 }
 
 void TestPickers::pickerStartFolder_data()
 {
-    QTest::addColumn<bool>("documents");   // the Documents folder exists
+    QTest::addColumn<bool>("documents"); // the Documents folder exists
     QTest::addColumn<QString>("given");
-    QTest::addColumn<QString>("expected");  // below the test's home folder
+    QTest::addColumn<QString>("expected"); // below the test's home folder
     QTest::newRow("no folder: Documents") << true << QString() << QStringLiteral("Documents");
-    QTest::newRow("proposed name inside Documents") << true << QStringLiteral("Reporte_Corte.xlsx")
-                                                    << QStringLiteral("Documents/Reporte_Corte.xlsx");
+    QTest::newRow("proposed name inside Documents")
+        << true << QStringLiteral("Reporte_Corte.xlsx") << QStringLiteral("Documents/Reporte_Corte.xlsx");
     QTest::newRow("no Documents folder: home") << false << QString() << QString();
-    QTest::newRow("no Documents folder, proposed name") << false << QStringLiteral("Cotizacion_Cliente.pdf")
-                                                        << QStringLiteral("Cotizacion_Cliente.pdf");
+    QTest::newRow("no Documents folder, proposed name")
+        << false << QStringLiteral("Cotizacion_Cliente.pdf") << QStringLiteral("Cotizacion_Cliente.pdf");
 }
 
 void TestPickers::pickerStartFolder()
@@ -261,7 +260,7 @@ void TestPickers::qtPickerSpanishAndUnstyled()
     QDir().mkpath(home + QStringLiteral("/Documents"));
     env.set("HOME", home);
     QVERIFY(install_qt_spanish_translations());
-    MainWindow window;   // Qt's own dialogs
+    MainWindow window; // Qt's own dialogs
     window.show();
     // The window's style sheet does shape its own combo boxes.
     auto *own = new QComboBox(&window);
@@ -275,11 +274,14 @@ void TestPickers::qtPickerSpanishAndUnstyled()
             return;
         seen << QStringLiteral("parent:") + (dialog->parentWidget() ? QStringLiteral("yes") : QStringLiteral("no"));
         seen << QStringLiteral("transient:")
-                    + (dialog->windowHandle() && dialog->windowHandle()->transientParent() == window.windowHandle()
-                           ? QStringLiteral("window") : QStringLiteral("other"));
+                + (dialog->windowHandle() && dialog->windowHandle()->transientParent() == window.windowHandle()
+                       ? QStringLiteral("window")
+                       : QStringLiteral("other"));
         seen << QStringLiteral("folder:") + QDir(dialog->directory()).absolutePath();
-        seen << QStringLiteral("look in:") + dialog->findChild<QLabel *>(QStringLiteral("lookInLabel"))->text().remove(u'&');
-        seen << QStringLiteral("file name:") + dialog->findChild<QLabel *>(QStringLiteral("fileNameLabel"))->text().remove(u'&');
+        seen << QStringLiteral("look in:")
+                + dialog->findChild<QLabel *>(QStringLiteral("lookInLabel"))->text().remove(u'&');
+        seen << QStringLiteral("file name:")
+                + dialog->findChild<QLabel *>(QStringLiteral("fileNameLabel"))->text().remove(u'&');
         for (QPushButton *b : dialog->findChild<QDialogButtonBox *>()->findChildren<QPushButton *>())
             seen << QStringLiteral("button:") + b->text().remove(u'&');
         bool unstyled = true;
@@ -290,14 +292,16 @@ void TestPickers::qtPickerSpanishAndUnstyled()
         seen << QStringLiteral("unstyled:") + (unstyled ? QStringLiteral("yes") : QStringLiteral("no"));
         dialog->reject();
     });
-    const QStringList chosen = window.prompts().pick(
-        &window, {PickerSpec::OpenFile, QStringLiteral("Cargar Proyecto"), QString(), QStringLiteral("ZQ Project (*.dpro *.zqp)")});
+    const QStringList chosen = window.prompts().pick(&window,
+                                                     {PickerSpec::OpenFile, QStringLiteral("Cargar Proyecto"),
+                                                      QString(), QStringLiteral("ZQ Project (*.dpro *.zqp)")});
     QVERIFY(chosen.isEmpty());
-    QCOMPARE(seen, (QStringList{QStringLiteral("parent:no"), QStringLiteral("transient:window"),
-                                QStringLiteral("folder:") + home + QStringLiteral("/Documents"),
-                                QStringLiteral("look in:Ver en:"), QStringLiteral("file name:Nombre de fichero:"),
-                                QStringLiteral("button:Abrir"), QStringLiteral("button:Cancelar"),
-                                QStringLiteral("unstyled:yes")}));
+    QCOMPARE(
+        seen,
+        (QStringList{QStringLiteral("parent:no"), QStringLiteral("transient:window"),
+                     QStringLiteral("folder:") + home + QStringLiteral("/Documents"), QStringLiteral("look in:Ver en:"),
+                     QStringLiteral("file name:Nombre de fichero:"), QStringLiteral("button:Abrir"),
+                     QStringLiteral("button:Cancelar"), QStringLiteral("unstyled:yes")}));
 }
 
 void TestPickers::qtBoxButtonsSpanish()
@@ -323,11 +327,14 @@ void TestPickers::qtBoxButtonsSpanish()
 // The kind texts Qt's catalogue lacks come from our own translator.
 void TestPickers::fileKindsSpanish_data()
 {
-    QTest::addColumn<QString>("entry");   // below the test folder; "/" for the root
+    QTest::addColumn<QString>("entry"); // below the test folder; "/" for the root
     QTest::addColumn<QString>("kind");
-    QTest::newRow("folder") << "Proyectos" << "Carpeta";
-    QTest::newRow("root") << "/" << "Unidad";
-    QTest::newRow("link to nothing") << "enlace" << "Acceso directo";
+    QTest::newRow("folder") << "Proyectos"
+                            << "Carpeta";
+    QTest::newRow("root") << "/"
+                          << "Unidad";
+    QTest::newRow("link to nothing") << "enlace"
+                                     << "Acceso directo";
 }
 
 void TestPickers::fileKindsSpanish()
@@ -363,7 +370,8 @@ void TestPickers::qtPickerFolderKindSpanish()
         kind = model->data(folder.siblingAtColumn(2)).toString();
         dialog->reject();
     });
-    window.prompts().pick(&window, {PickerSpec::OpenFile, QStringLiteral("Cargar Proyecto"), QString(),
-                                    QStringLiteral("ZQ Project (*.dpro *.zqp)")});
+    window.prompts().pick(&window,
+                          {PickerSpec::OpenFile, QStringLiteral("Cargar Proyecto"), QString(),
+                           QStringLiteral("ZQ Project (*.dpro *.zqp)")});
     QCOMPARE(kind, QStringLiteral("Carpeta"));
 }

@@ -20,7 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
-#define QCOMPARE_JSON(actual, expected) \
+#define QCOMPARE_JSON(actual, expected)                                                                                \
     QCOMPARE(QString::fromStdString(Json(actual).dump()), QString::fromStdString(Json(expected).dump()))
 
 namespace {
@@ -31,10 +31,7 @@ struct Fixture
     ScriptedPrompts prompts;
     MainWindow window{&prompts};
 
-    void rows(int n)
-    {
-        window.update_table(std::vector<PieceRow>(size_t(n), filled_row(QStringLiteral("x"))));
-    }
+    void rows(int n) { window.update_table(std::vector<PieceRow>(size_t(n), filled_row(QStringLiteral("x")))); }
 };
 
 PieceEditData edit_data(const std::string &l1, const std::string &l2 = "", const std::string &a1 = "",
@@ -73,9 +70,7 @@ bool settings_file_exists()
 
 } // namespace
 
-void TestPieces::init()
-{
-}
+void TestPieces::init() {}
 
 void TestPieces::deleteOrderHighestFirst()
 {
@@ -112,7 +107,8 @@ void TestPieces::deleteNothingTicked()
     QCOMPARE(f.prompts.messages.size(), 1);
     QCOMPARE(f.prompts.messages.first().icon, QMessageBox::Information);
     QCOMPARE(f.prompts.messages.first().title, QStringLiteral("Eliminar"));
-    QCOMPARE(f.prompts.messages.first().text, QStringLiteral("Por favor, marque (✔) al menos una pieza para eliminar."));
+    QCOMPARE(f.prompts.messages.first().text,
+             QStringLiteral("Por favor, marque (✔) al menos una pieza para eliminar."));
 }
 
 void TestPieces::deleteAnswerNo()
@@ -131,7 +127,7 @@ void TestPieces::deleteAnswerNo()
 void TestPieces::deleteDefaultIsNoInRealBox()
 {
     TestEnv env;
-    MainWindow window;   // Qt's own box: Enter takes the default button
+    MainWindow window; // Qt's own box: Enter takes the default button
     window.update_table(std::vector<PieceRow>(2, filled_row(QStringLiteral("x"))));
     window.table->item(0, 0)->setCheckState(Qt::Checked);
     QSignalSpy spy(&window, &MainWindow::sig_delete_pieza);
@@ -187,7 +183,7 @@ void TestPieces::newCodeRegisteredOnce()
     QVERIFY(catalogue["X1"]["espesor_real"].is_number_float());
     const QString colour = QString::fromStdString(catalogue["X1"]["color"].get<std::string>());
     QVERIFY(std::find(PALETA.begin(), PALETA.end(), colour) != PALETA.end());
-    QCOMPARE(catalogue["C01"]["espesor_real"].get<double>(), 0.45);   // known codes untouched
+    QCOMPARE(catalogue["C01"]["espesor_real"].get<double>(), 0.45); // known codes untouched
     QVERIFY(stored_at_signal["enchapes_config"].contains("X1"));
 }
 
@@ -220,7 +216,8 @@ void TestPieces::edgeListIsSortedUnion()
     f.window.on_get_materials = [] { return QStringList{QStringLiteral("MDF 15mm"), QStringLiteral("Melamina 18mm")}; };
     f.window.project_config["enchapes_config"] = Json{{"C", Json::object()}, {"A", Json::object()}};
     f.window._open_add_piece();
-    QCOMPARE(f.window.editor_drawer->edges, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    QCOMPARE(f.window.editor_drawer->edges,
+             (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
     QCOMPARE(f.window.editor_drawer->mats, (QStringList{QStringLiteral("MDF 15mm"), QStringLiteral("Melamina 18mm")}));
     QCOMPARE(f.window.editor_drawer->cb_canto_mat->currentText(), QStringLiteral("A"));
     QCOMPARE(f.window.editor_drawer->cb_mat->count(), 2);
@@ -252,8 +249,12 @@ void TestPieces::addAndUpdateSignals()
 void TestPieces::editStartsFromPieceValues()
 {
     Fixture f;
-    MainWindow::PieceList pieces = {piece(Json{{"mat", "Melamina 18mm"}, {"l", "600.5"}, {"a", "400"},
-                                               {"l_corte", 600.5}, {"a_corte", 400.0}, {"etiq", "Puerta"}})};
+    MainWindow::PieceList pieces = {piece(Json{{"mat", "Melamina 18mm"},
+                                               {"l", "600.5"},
+                                               {"a", "400"},
+                                               {"l_corte", 600.5},
+                                               {"a_corte", 400.0},
+                                               {"etiq", "Puerta"}})};
     f.window.active_pieces_ref = &pieces;
     f.window.update_table({display_row(*pieces[0])});
     QCOMPARE(f.window.table->item(0, 3)->text(), QStringLiteral("600"));
@@ -262,10 +263,10 @@ void TestPieces::editStartsFromPieceValues()
     f.window._open_edit_drawer(0);
     PieceEditorDrawer *editor = f.window.editor_drawer;
     QCOMPARE(editor->inp_largo->text(), QStringLiteral("600.5"));
-    QVERIFY(!editor->btn_veta->isChecked());   // empty, not "-"
+    QVERIFY(!editor->btn_veta->isChecked()); // empty, not "-"
     QVERIFY(editor->bisagra["side"].is_null());
     QCOMPARE(editor->inp_etiq->text(), QStringLiteral("Puerta"));
-    editor->save_data();   // unchanged
+    editor->save_data(); // unchanged
     QCOMPARE(updated.count(), 1);
     QCOMPARE(updated.first().at(0).toInt(), 0);
     QCOMPARE_JSON(updated.first().at(1).value<PieceEditData>()["l"], Json("600.5"));
@@ -308,7 +309,7 @@ void TestPieces::saveAfterPieceRemovedWarns()
     QCOMPARE(f.prompts.messages.first().icon, QMessageBox::Warning);
     QCOMPARE(f.prompts.messages.first().title, QStringLiteral("Aviso"));
     QCOMPARE(f.prompts.messages.first().text, QStringLiteral("La pieza que estaba editando ya no existe."));
-    QVERIFY(!f.window.project_config.contains("enchapes_config"));   // nothing changed
+    QVERIFY(!f.window.project_config.contains("enchapes_config")); // nothing changed
 }
 
 void TestPieces::saveFollowsPieceAfterRebuild()
@@ -316,8 +317,8 @@ void TestPieces::saveFollowsPieceAfterRebuild()
     Fixture f;
     MainWindow::PieceList pieces = {piece(Json{{"mat", "A"}}), piece(Json{{"mat", "B"}}), piece(Json{{"mat", "C"}})};
     f.window.active_pieces_ref = &pieces;
-    f.window._open_edit_drawer(2);   // C
-    pieces.erase(pieces.begin());    // row 0 deleted meanwhile: C is row 1 now
+    f.window._open_edit_drawer(2); // C
+    pieces.erase(pieces.begin()); // row 0 deleted meanwhile: C is row 1 now
     QSignalSpy updated(&f.window, &MainWindow::sig_update_pieza);
     f.window.editor_drawer->save_data();
     QCOMPARE(updated.count(), 1);

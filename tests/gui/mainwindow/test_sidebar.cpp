@@ -50,9 +50,7 @@ void finish(QAbstractAnimation *animation)
 
 } // namespace
 
-void TestSidebar::init()
-{
-}
+void TestSidebar::init() {}
 
 void TestSidebar::collapsedFromSettings()
 {

@@ -35,17 +35,21 @@ void TestStyleSheet::fill_data()
     QTest::addColumn<QString>("filled");
     QTest::newRow("green trans") << QStringLiteral("a: @C_VERDE_OSCURO_TRANS;") << QStringLiteral("a: #1A40684D;");
     QTest::newRow("gold trans") << QStringLiteral("@C_DORADO_TRANS @C_DORADO") << QStringLiteral("#1ABF8724 #BF8724");
-    QTest::newRow("font") << QStringLiteral("font-family: @FONT_PRIMARY;") << QStringLiteral("font-family: 'Inter', sans-serif;");
+    QTest::newRow("font") << QStringLiteral("font-family: @FONT_PRIMARY;")
+                          << QStringLiteral("font-family: 'Inter', sans-serif;");
     QTest::newRow("every occurrence") << QStringLiteral("@C_BEIGE @C_BEIGE") << QStringLiteral("#F4F5F0 #F4F5F0");
-    QTest::newRow("radii") << QStringLiteral("@PILL_RADIUS @BOX_RADIUS @SEC_BTN_RADIUS") << QStringLiteral("6px 8px 4px");
-    QTest::newRow("other at-words") << QStringLiteral("@media @C_ROJO @c_beige") << QStringLiteral("@media @C_ROJO @c_beige");
-    QTest::newRow("no placeholders") << QStringLiteral("QLabel { color: red; }") << QStringLiteral("QLabel { color: red; }");
-    QTest::newRow("sizes of the tier")
-        << QStringLiteral("@FONT_TITLE @FONT_BODY @FONT_SMALL @FONT_TINY @INPUT_HEIGHT @SIDEBAR_PAD")
-        << theme_text(METRICS.FONT_SIZE_TITLE) + u' ' + theme_text(METRICS.FONT_SIZE_BODY) + u' '
-               + theme_text(METRICS.FONT_SIZE_SMALL) + u' ' + theme_text(METRICS.FONT_SIZE_TINY) + u' '
-               + QString::number(METRICS.INPUT_HEIGHT) + QStringLiteral("px ")
-               + QString::number((50 - METRICS.ICON_SIZE_BASE) / 2) + QStringLiteral("px");
+    QTest::newRow("radii") << QStringLiteral("@PILL_RADIUS @BOX_RADIUS @SEC_BTN_RADIUS")
+                           << QStringLiteral("6px 8px 4px");
+    QTest::newRow("other at-words") << QStringLiteral("@media @C_ROJO @c_beige")
+                                    << QStringLiteral("@media @C_ROJO @c_beige");
+    QTest::newRow("no placeholders") << QStringLiteral("QLabel { color: red; }")
+                                     << QStringLiteral("QLabel { color: red; }");
+    QTest::newRow("sizes of the tier") << QStringLiteral(
+        "@FONT_TITLE @FONT_BODY @FONT_SMALL @FONT_TINY @INPUT_HEIGHT @SIDEBAR_PAD")
+                                       << theme_text(METRICS.FONT_SIZE_TITLE) + u' '
+            + theme_text(METRICS.FONT_SIZE_BODY) + u' ' + theme_text(METRICS.FONT_SIZE_SMALL) + u' '
+            + theme_text(METRICS.FONT_SIZE_TINY) + u' ' + QString::number(METRICS.INPUT_HEIGHT) + QStringLiteral("px ")
+            + QString::number((50 - METRICS.ICON_SIZE_BASE) / 2) + QStringLiteral("px");
 }
 
 void TestStyleSheet::fill()
@@ -81,7 +85,7 @@ void TestStyleSheet::missingTemplateLogsWarning()
     const QString warning = QStringLiteral("WARNING - No se encontró el archivo de estilos en: :/assets/style.qss");
     QCOMPARE(capture.lines().count(warning), 1);
     QCOMPARE(window.windowTitle(), QStringLiteral("VA Dovada v2.4.0 - Proyecto: [ Sin Guardar ]"));
-    QVERIFY(window.btn_import->icon().isNull());   // no bundle: empty icons, texts unchanged
+    QVERIFY(window.btn_import->icon().isNull()); // no bundle: empty icons, texts unchanged
     QCOMPARE(window.btn_import->text(), QStringLiteral(" Importar"));
     QCOMPARE(window.logo_label->text(), QStringLiteral("ZQ"));
 }

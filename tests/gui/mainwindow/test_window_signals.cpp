@@ -54,9 +54,7 @@ using Spy = std::function<QSignalSpy *(MainWindow &)>;
 Q_DECLARE_METATYPE(Trigger)
 Q_DECLARE_METATYPE(Spy)
 
-void TestWindowSignals::init()
-{
-}
+void TestWindowSignals::init() {}
 
 void TestWindowSignals::commandEmitsSignal_data()
 {
@@ -64,7 +62,8 @@ void TestWindowSignals::commandEmitsSignal_data()
     QTest::addColumn<Spy>("spy");
     QTest::addColumn<QVariantList>("arguments");
     auto click_side = [](const char *label) {
-        return Trigger([label](MainWindow &w) { QTest::mouseClick(sidebar_button(w, QString::fromUtf8(label)), Qt::LeftButton); });
+        return Trigger(
+            [label](MainWindow &w) { QTest::mouseClick(sidebar_button(w, QString::fromUtf8(label)), Qt::LeftButton); });
     };
     auto click = [](QPushButton *MainWindow::*member) {
         return Trigger([member](MainWindow &w) { QTest::mouseClick(w.*member, Qt::LeftButton); });
@@ -75,9 +74,9 @@ void TestWindowSignals::commandEmitsSignal_data()
     QTest::newRow("Guardar") << click_side("Guardar")
                              << Spy([](MainWindow &w) { return new QSignalSpy(&w, &MainWindow::sig_save_request); })
                              << QVariantList{false};
-    QTest::newRow("Guardar Como...") << click_side("Guardar Como...")
-                                     << Spy([](MainWindow &w) { return new QSignalSpy(&w, &MainWindow::sig_save_request); })
-                                     << QVariantList{true};
+    QTest::newRow("Guardar Como...") << click_side("Guardar Como...") << Spy([](MainWindow &w) {
+        return new QSignalSpy(&w, &MainWindow::sig_save_request);
+    }) << QVariantList{true};
     QTest::newRow("Planos") << click(&MainWindow::btn_planos)
                             << Spy([](MainWindow &w) { return new QSignalSpy(&w, &MainWindow::sig_planos); })
                             << QVariantList();
@@ -96,7 +95,8 @@ void TestWindowSignals::commandEmitsSignal_data()
     }) << Spy([](MainWindow &w) { return new QSignalSpy(&w, &MainWindow::sig_open_folder); })
                                    << QVariantList();
     QTest::newRow("Asignar Carpeta Manualmente") << Trigger([](MainWindow &w) {
-        QTest::mouseClick(button_with_text(w.left_drawer, QStringLiteral("Asignar Carpeta Manualmente")), Qt::LeftButton);
+        QTest::mouseClick(button_with_text(w.left_drawer, QStringLiteral("Asignar Carpeta Manualmente")),
+                          Qt::LeftButton);
     }) << Spy([](MainWindow &w) { return new QSignalSpy(&w, &MainWindow::sig_restore_folder); })
                                                  << QVariantList();
     QTest::newRow("Cargar Proyecto") << Trigger([](MainWindow &w) {
@@ -115,10 +115,10 @@ void TestWindowSignals::commandEmitsSignal()
     QFETCH(QVariantList, arguments);
     Fixture f;
     f.window.left_drawer->open_section(QStringLiteral("config"), &f.window.project_config);
-    f.window.left_drawer->setMaximumWidth(300);   // the drawer's buttons must be clickable
+    f.window.left_drawer->setMaximumWidth(300); // the drawer's buttons must be clickable
     f.window.left_drawer->setMinimumWidth(300);
     f.window.show();
-    f.prompts.pick_answers.enqueue({QStringLiteral("/p/obra.dpro")});   // for the two pickers
+    f.prompts.pick_answers.enqueue({QStringLiteral("/p/obra.dpro")}); // for the two pickers
     std::unique_ptr<QSignalSpy> s(spy(f.window));
     trigger(f.window);
     QCOMPARE(s->count(), 1);

@@ -47,7 +47,7 @@ bool is_control(QWidget *w)
     if (qobject_cast<QLineEdit *>(w))
         return !qobject_cast<QComboBox *>(w->parentWidget()) && !qobject_cast<QAbstractSpinBox *>(w->parentWidget());
     return qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)
-           || qobject_cast<InteractivePieceView *>(w) || qobject_cast<QQuickWidget *>(w);
+        || qobject_cast<InteractivePieceView *>(w) || qobject_cast<QQuickWidget *>(w);
 }
 
 QRect in_window(const QWidget *w, const QWidget *window)
@@ -65,7 +65,7 @@ QString describe(const QWidget *w)
     else if (const auto *combo = qobject_cast<const QComboBox *>(w))
         text = combo->currentText();
     return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('/') + w->objectName() + QStringLiteral(" '")
-           + text + QLatin1Char('\'');
+        + text + QLatin1Char('\'');
 }
 
 // What of `w` the user can see or scroll to: the window, cut by every
@@ -84,7 +84,7 @@ std::optional<QRect> reachable(const QWidget *w, const QWidget *window)
         if (area && area->viewport() == p) {
             scrolls_down |= area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
             scrolls_sideways |= qobject_cast<const QAbstractItemView *>(area)
-                                && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+                && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
         }
         QRect rect = in_window(p, window);
         if (scrolls_down)
@@ -106,7 +106,8 @@ bool squeezed(const QWidget *w)
         return false;
     const QSize min = w->minimumSize().isEmpty() ? w->minimumSizeHint() : w->minimumSize();
     const QSize needed = min.boundedTo(w->maximumSize());
-    return (needed.width() > 0 && w->width() < needed.width()) || (needed.height() > 0 && w->height() < needed.height());
+    return (needed.width() > 0 && w->width() < needed.width())
+        || (needed.height() > 0 && w->height() < needed.height());
 }
 
 // Every visible control of the window that is cut or squeezed, one line each.
@@ -123,10 +124,18 @@ QStringList cut_controls(QWidget *window)
         const QRect rect = in_window(w, window);
         if (!clip->contains(rect) || squeezed(w)) {
             const QRect &c = *clip;
-            cut << describe(w) + QStringLiteral(" at %1,%2 %3x%4 (min %5x%6) in %7..%8 x %9..%10")
-                                     .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())
-                                     .arg(w->minimumSizeHint().width()).arg(w->minimumSizeHint().height())
-                                     .arg(c.left()).arg(c.right()).arg(c.top()).arg(c.bottom());
+            cut << describe(w)
+                    + QStringLiteral(" at %1,%2 %3x%4 (min %5x%6) in %7..%8 x %9..%10")
+                          .arg(rect.x())
+                          .arg(rect.y())
+                          .arg(rect.width())
+                          .arg(rect.height())
+                          .arg(w->minimumSizeHint().width())
+                          .arg(w->minimumSizeHint().height())
+                          .arg(c.left())
+                          .arg(c.right())
+                          .arg(c.top())
+                          .arg(c.bottom());
         }
     }
     return cut;
@@ -172,11 +181,25 @@ std::vector<PieceRow> table_rows()
 // A wide board with bands, hinges and a special cut: every editor control shows.
 QStringList editor_row()
 {
-    return {QStringLiteral("Melamina Roble Natural 18mm"), QStringLiteral("2"), QStringLiteral("2800"),
-            QStringLiteral("2070"), QStringLiteral("2796"), QStringLiteral("2068"), QStringLiteral("LARGO"),
-            QString(), QStringLiteral("PVC-1"), QStringLiteral("PVC-2"), QStringLiteral("ABS Roble 2mm"),
-            QStringLiteral("L2"), QStringLiteral("3"), QString(), QString(), QString(), QString(),
-            QStringLiteral("Curvo R50 Bisagrado"), QStringLiteral("Puerta Abatible Alacena")};
+    return {QStringLiteral("Melamina Roble Natural 18mm"),
+            QStringLiteral("2"),
+            QStringLiteral("2800"),
+            QStringLiteral("2070"),
+            QStringLiteral("2796"),
+            QStringLiteral("2068"),
+            QStringLiteral("LARGO"),
+            QString(),
+            QStringLiteral("PVC-1"),
+            QStringLiteral("PVC-2"),
+            QStringLiteral("ABS Roble 2mm"),
+            QStringLiteral("L2"),
+            QStringLiteral("3"),
+            QString(),
+            QString(),
+            QString(),
+            QString(),
+            QStringLiteral("Curvo R50 Bisagrado"),
+            QStringLiteral("Puerta Abatible Alacena")};
 }
 
 Json plano()
@@ -224,12 +247,13 @@ void click_side(InteractivePieceView *view, QPointF scene_point)
 } // namespace
 
 // The window of one test row, shown at its size, its tier chosen first.
-struct SizedWindow {
+struct SizedWindow
+{
     SizedWindow()
     {
         QFETCH(int, screen_height);
         QFETCH(QSize, window);
-        METRICS = ThemeMetrics();   // a calibration never goes back to a roomier tier
+        METRICS = ThemeMetrics(); // a calibration never goes back to a roomier tier
         METRICS.calibrate_to_screen(screen_height);
         w = std::make_unique<MainWindow>(&prompts);
         w->update_table(table_rows());
@@ -238,7 +262,7 @@ struct SizedWindow {
         exposed = QTest::qWaitForWindowExposed(w.get());
         settle();
     }
-    TestEnv env;   // before the window: it reads the settings
+    TestEnv env; // before the window: it reads the settings
     ScriptedPrompts prompts;
     std::unique_ptr<MainWindow> w;
     bool exposed = false;
@@ -312,13 +336,13 @@ void TestWindowSizes::editor()
     const std::pair<QPushButton *, QWidget *> tools[] = {{drawer->btn_t_canto, drawer->cb_canto_mat},
                                                          {drawer->btn_t_bisagra, drawer->inp_bis_cant}};
     for (const auto &[tool, field] : tools) {
-        drawer->findChild<QScrollArea *>()->ensureWidgetVisible(tool);   // the user scrolls to the tools
+        drawer->findChild<QScrollArea *>()->ensureWidgetVisible(tool); // the user scrolls to the tools
         QTest::mouseClick(tool, Qt::LeftButton);
         settle();
         InteractivePieceView *view = drawer->viewer;
         QWidget *scrolled = drawer->findChild<QScrollArea *>()->viewport();
-        const QRect shown = scrolled->rect()
-                            & QRect(view->viewport()->mapTo(scrolled, QPoint(0, 0)), view->viewport()->size());
+        const QRect shown =
+            scrolled->rect() & QRect(view->viewport()->mapTo(scrolled, QPoint(0, 0)), view->viewport()->size());
         QVERIFY(!shown.isEmpty());
         // The right side (L1) at the height of the part of the preview in view.
         const QPointF at = view->mapToScene(view->viewport()->mapFrom(scrolled, shown.center()));

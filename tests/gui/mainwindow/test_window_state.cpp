@@ -38,22 +38,21 @@ struct Fixture
 
 } // namespace
 
-void TestWindowState::init()
-{
-}
+void TestWindowState::init() {}
 
 void TestWindowState::titleRule_data()
 {
     QTest::addColumn<bool>("modified");
-    QTest::addColumn<QStringList>("names");   // successive set_project_title calls; "<none>" = no name
+    QTest::addColumn<QStringList>("names"); // successive set_project_title calls; "<none>" = no name
     QTest::addColumn<QString>("title");
     QTest::newRow("fresh window") << false << QStringList() << kBaseTitle + QStringLiteral("Sin Guardar ]");
-    QTest::newRow("modified") << true << QStringList() << QStringLiteral("* ") + kBaseTitle + QStringLiteral("Sin Guardar ]");
-    QTest::newRow("name then none keeps it")
-        << false << QStringList{QStringLiteral("Cocina"), QStringLiteral("<none>")} << kBaseTitle + QStringLiteral("Cocina ]");
+    QTest::newRow("modified") << true << QStringList()
+                              << QStringLiteral("* ") + kBaseTitle + QStringLiteral("Sin Guardar ]");
+    QTest::newRow("name then none keeps it") << false << QStringList{QStringLiteral("Cocina"), QStringLiteral("<none>")}
+                                             << kBaseTitle + QStringLiteral("Cocina ]");
     QTest::newRow("empty name") << false << QStringList{QString()} << kBaseTitle + QStringLiteral(" ]");
-    QTest::newRow("modified with name")
-        << true << QStringList{QStringLiteral("Closet")} << QStringLiteral("* ") + kBaseTitle + QStringLiteral("Closet ]");
+    QTest::newRow("modified with name") << true << QStringList{QStringLiteral("Closet")}
+                                        << QStringLiteral("* ") + kBaseTitle + QStringLiteral("Closet ]");
 }
 
 void TestWindowState::titleRule()
@@ -77,7 +76,7 @@ void TestWindowState::modifiedFalseOnFreshWindowKeepsTitle()
     Fixture f;
     f.window.setWindowTitle(QStringLiteral("marker"));
     f.window.set_modified_state(false);
-    QCOMPARE(f.window.windowTitle(), QStringLiteral("marker"));   // not rebuilt
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("marker")); // not rebuilt
     f.window.set_modified_state(true);
     QCOMPARE(f.window.windowTitle(), QStringLiteral("* ") + kBaseTitle + QStringLiteral("Sin Guardar ]"));
     f.window.set_modified_state(false);
@@ -113,7 +112,8 @@ void TestWindowState::unsavedChangesAnswers()
     const MessageSpec &spec = f.prompts.messages.first();
     QCOMPARE(spec.icon, QMessageBox::Warning);
     QCOMPARE(spec.title, QStringLiteral("Cambios sin guardar"));
-    QCOMPARE(spec.text, QStringLiteral("El proyecto actual tiene cambios sin guardar.\n¿Deseas guardar antes de continuar?"));
+    QCOMPARE(spec.text,
+             QStringLiteral("El proyecto actual tiene cambios sin guardar.\n¿Deseas guardar antes de continuar?"));
     QCOMPARE(spec.buttons.size(), 3);
     QCOMPARE(spec.buttons[0].text, QStringLiteral("Sí"));
     QCOMPARE(spec.buttons[0].role, QMessageBox::AcceptRole);
@@ -122,7 +122,7 @@ void TestWindowState::unsavedChangesAnswers()
     QCOMPARE(spec.buttons[2].text, QStringLiteral("Cancelar"));
     QCOMPARE(spec.buttons[2].role, QMessageBox::RejectRole);
     QCOMPARE(spec.default_button, 0);
-    QVERIFY(f.window.is_modified);   // the prompt changes no state
+    QVERIFY(f.window.is_modified); // the prompt changes no state
 }
 
 void TestWindowState::unsavedChangesRealBoxKeys_data()
@@ -138,7 +138,7 @@ void TestWindowState::unsavedChangesRealBoxKeys()
     QFETCH(int, key);
     QFETCH(QString, answer);
     TestEnv env;
-    MainWindow window;   // Qt's own dialogs
+    MainWindow window; // Qt's own dialogs
     window.set_modified_state(true);
     bool pressed = false;
     QTimer::singleShot(0, [&] {
@@ -177,7 +177,7 @@ void TestWindowState::closeSaveThenCancelledSaveAs()
 {
     Fixture f;
     f.window.set_modified_state(true);
-    f.prompts.message_answers.enqueue(0);   // "Sí"
+    f.prompts.message_answers.enqueue(0); // "Sí"
     bool flag_at_emission = false;
     // The controller's answer to a save without a path: the Save-As picker (cancelled here).
     QObject::connect(&f.window, &MainWindow::sig_save_request, &f.window, [&](bool force) {
@@ -264,16 +264,17 @@ void TestWindowState::construction()
     QCOMPARE(f.window.size(), QSize(1200, 800));
     QCOMPARE(f.window.minimumSize(), QSize(800, 550));
     QVERIFY(!f.window.isVisible());
-    for (bool flag : {f.window.is_modified, f.window.is_saving_in_progress, f.window.pending_close,
-                      f.window.pending_new, f.window.pending_import, f.window.pending_open_load_dialog,
-                      f.window.pending_open_import_dialog})
+    for (bool flag :
+         {f.window.is_modified, f.window.is_saving_in_progress, f.window.pending_close, f.window.pending_new,
+          f.window.pending_import, f.window.pending_open_load_dialog, f.window.pending_open_import_dialog})
         QVERIFY(!flag);
     QCOMPARE(f.window.content_stack->count(), 3);
     QCOMPARE(f.window.content_stack->objectName(), QStringLiteral("ContentArea"));
     QCOMPARE(f.window.sidebar_buttons.size(), 8);
-    const QStringList labels = {QStringLiteral("Nuevo Pedido"), QStringLiteral("Guardar"), QStringLiteral("Guardar Como..."),
-                                QStringLiteral("Cargar Proyecto"), QStringLiteral("Instalación"),
-                                QStringLiteral("Configuración"), QStringLiteral("Acerca de"), QStringLiteral("Mi Perfil")};
+    const QStringList labels = {QStringLiteral("Nuevo Pedido"),    QStringLiteral("Guardar"),
+                                QStringLiteral("Guardar Como..."), QStringLiteral("Cargar Proyecto"),
+                                QStringLiteral("Instalación"),     QStringLiteral("Configuración"),
+                                QStringLiteral("Acerca de"),       QStringLiteral("Mi Perfil")};
     for (int i = 0; i < 8; ++i) {
         QCOMPARE(f.window.sidebar_buttons[i]->text(), labels[i]);
         QCOMPARE(f.window.sidebar_buttons[i]->toolTip(), labels[i]);
@@ -308,7 +309,7 @@ void TestWindowState::freshWindowHeadersFit()
     QList<int> fresh;
     for (int c = 0; c < table.columnCount(); ++c) {
         fresh << table.columnWidth(c);
-        if (c > 0)   // the tick column holds a one-character header in 40 px
+        if (c > 0) // the tick column holds a one-character header in 40 px
             QVERIFY2(header->sectionSizeHint(c) <= table.columnWidth(c), qPrintable(table.headers.at(c)));
     }
     // As a list with no pieces sizes it: "L Total", "A Total" and "Lado" whole.

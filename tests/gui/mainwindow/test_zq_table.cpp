@@ -92,8 +92,7 @@ void TestZQTable::alignments()
     t.update_table({row_of()});
     for (int c = 1; c < 20; ++c) {
         const bool left = c == 1 || c == 18 || c == 19;
-        QCOMPARE(t.item(0, c)->textAlignment(),
-                 int(left ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter));
+        QCOMPARE(t.item(0, c)->textAlignment(), int(left ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter));
     }
 }
 
@@ -102,7 +101,8 @@ void TestZQTable::emptyUpdateWidths()
     ZQTable t;
     t.update_table({});
     QCOMPARE(t.rowCount(), 0);
-    QCOMPARE(widths(t), (QList<int>{40, 150, 60, 82, 82, 67, 67, 60, 45, 45, 45, 45, 60, 67, 60, 60, 60, 52, 135, 220}));
+    QCOMPARE(widths(t),
+             (QList<int>{40, 150, 60, 82, 82, 67, 67, 60, 45, 45, 45, 45, 60, 67, 60, 60, 60, 52, 135, 220}));
     t.setColumnWidth(3, 300);
     t.update_table({});
     QCOMPARE(t.columnWidth(3), 300);
@@ -110,14 +110,14 @@ void TestZQTable::emptyUpdateWidths()
 
 void TestZQTable::widthRule_data()
 {
-    QTest::addColumn<int>("index");   // PieceRow value index
+    QTest::addColumn<int>("index"); // PieceRow value index
     QTest::addColumn<int>("length");
-    QTest::addColumn<int>("width");   // of column index + 1
+    QTest::addColumn<int>("width"); // of column index + 1
     QTest::newRow("label 25 chars") << 18 << 25 << 220;
     QTest::newRow("label 26 chars") << 18 << 26 << 225;
     QTest::newRow("material 20 chars") << 0 << 20 << 180;
     QTest::newRow("one char counts the header") << 1 << 1 << 60;
-    QTest::newRow("odd length floors") << 2 << 9 << 97;   // 9 * 7.5 = 67.5 -> 67 + 30
+    QTest::newRow("odd length floors") << 2 << 9 << 97; // 9 * 7.5 = 67.5 -> 67 + 30
 }
 
 void TestZQTable::widthRule()
@@ -149,8 +149,8 @@ void TestZQTable::userNarrowedColumnWidensAgain()
 {
     ZQTable t;
     t.update_table({row_of()});
-    t.setColumnWidth(1, 60);    // dragged narrower
-    t.setColumnWidth(7, 400);   // dragged wider
+    t.setColumnWidth(1, 60); // dragged narrower
+    t.setColumnWidth(7, 400); // dragged wider
     t.setColumnWidth(0, 90);
     t.update_table({row_of()});
     QCOMPARE(t.columnWidth(1), 150);
@@ -163,7 +163,7 @@ void TestZQTable::tickFollowsSelection()
     ZQTable t;
     t.update_table(std::vector<PieceRow>(10, row_of()));
     QSignalSpy spy(&t, &ZQTable::sig_row_selected);
-    t.item(7, 0)->setCheckState(Qt::Checked);   // by hand
+    t.item(7, 0)->setCheckState(Qt::Checked); // by hand
     t.selectRow(2);
     QCOMPARE(t.get_checked_rows(), (QList<int>{2, 7}));
     t.selectRow(5);
@@ -213,19 +213,18 @@ void TestZQTable::checkedRowsAscendingAndResetByUpdate()
     QVERIFY(t.get_checked_rows().isEmpty());
     QVERIFY(t.selectedItems().isEmpty());
     QCOMPARE(t.last_checked_row(), -1);
-    QCOMPARE(spy.count(), 1);   // the rebuild raises no selection notice
+    QCOMPARE(spy.count(), 1); // the rebuild raises no selection notice
 }
 
 void TestZQTable::headerColours()
 {
     ColorGroupHeader header;
-    const QString expected[] = {theme_text(C_SURFACE_BG), theme_text(C_TABLE_GROUP1), theme_text(C_TABLE_GROUP1),
-                                theme_text(C_TABLE_GROUP2), theme_text(C_TABLE_GROUP2), theme_text(C_TABLE_GROUP3),
-                                theme_text(C_TABLE_GROUP3), theme_text(C_TABLE_GROUP3), theme_text(C_TABLE_GROUP4),
-                                theme_text(C_TABLE_GROUP4), theme_text(C_TABLE_GROUP4), theme_text(C_TABLE_GROUP4),
-                                theme_text(C_TABLE_GROUP5), theme_text(C_TABLE_GROUP5), theme_text(C_TABLE_GROUP6),
-                                theme_text(C_TABLE_GROUP6), theme_text(C_TABLE_GROUP6), theme_text(C_TABLE_GROUP6),
-                                theme_text(C_TABLE_GROUP7), theme_text(C_TABLE_GROUP8)};
+    const QString expected[] = {
+        theme_text(C_SURFACE_BG),   theme_text(C_TABLE_GROUP1), theme_text(C_TABLE_GROUP1), theme_text(C_TABLE_GROUP2),
+        theme_text(C_TABLE_GROUP2), theme_text(C_TABLE_GROUP3), theme_text(C_TABLE_GROUP3), theme_text(C_TABLE_GROUP3),
+        theme_text(C_TABLE_GROUP4), theme_text(C_TABLE_GROUP4), theme_text(C_TABLE_GROUP4), theme_text(C_TABLE_GROUP4),
+        theme_text(C_TABLE_GROUP5), theme_text(C_TABLE_GROUP5), theme_text(C_TABLE_GROUP6), theme_text(C_TABLE_GROUP6),
+        theme_text(C_TABLE_GROUP6), theme_text(C_TABLE_GROUP6), theme_text(C_TABLE_GROUP7), theme_text(C_TABLE_GROUP8)};
     for (int s = 0; s < 20; ++s)
         QCOMPARE(header.section_color(s), QColor(expected[s]));
     QCOMPARE(header.section_color(25), QColor(theme_text(C_SURFACE_BG)));

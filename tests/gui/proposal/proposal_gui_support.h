@@ -167,8 +167,8 @@ inline void tier_rows()
 inline QString pdf_text(const QString &pdf)
 {
     QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                             pdf, QStringLiteral("-")});
+    tool.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     if (!tool.waitForFinished(20000))
         return QString();
     return QString::fromUtf8(tool.readAllStandardOutput());

@@ -30,10 +30,10 @@ private slots:
         ScriptedPrompts prompts;
         ImportModuleDialog dialog(nullptr, &prompts);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Importar Insumos"));
-        QCOMPARE(row_texts(dialog), (QStringList{"A - 2026-01-01 | Costo: 150.00", "B -  | Costo: 100.00",
-                                                 "Sin Nombre - 2026-02-02 | Costo: -12.30", "Sin Nombre - x | Costo: 150.50",
-                                                 "E -  | Costo: 0.00", "F -  | Costo: 0.00", "G -  | Costo: 0.00",
-                                                 "H -  | Costo: 0.00"}));
+        QCOMPARE(row_texts(dialog),
+                 (QStringList{"A - 2026-01-01 | Costo: 150.00", "B -  | Costo: 100.00",
+                              "Sin Nombre - 2026-02-02 | Costo: -12.30", "Sin Nombre - x | Costo: 150.50",
+                              "E -  | Costo: 0.00", "F -  | Costo: 0.00", "G -  | Costo: 0.00", "H -  | Costo: 0.00"}));
         QVERIFY(!dialog.btn_import->autoDefault() && !dialog.btn_cancel->autoDefault());
 
         // Nothing ticked: a warning, the dialog stays.
@@ -53,12 +53,11 @@ private slots:
         QCOMPARE(stored.size(), size_t(8));
         QVERIFY(stored[1] == Json(42));
         QCOMPARE(stored[2]["id"].get<std::string>(), std::string("c"));
-        QVERIFY(!dialog.checkboxes[0].first->isChecked());   // rebuilt unticked
+        QVERIFY(!dialog.checkboxes[0].first->isChecked()); // rebuilt unticked
 
         // A failed save keeps the record, in the store and in the list.
-        saved_modules_testing::set_writer([](const QString &, const QByteArray &) {
-            return VoidResult::failure(QStringLiteral("disco lleno"));
-        });
+        saved_modules_testing::set_writer(
+            [](const QString &, const QByteArray &) { return VoidResult::failure(QStringLiteral("disco lleno")); });
         prompts.message_answers.enqueue(QMessageBox::Yes);
         dialog.delete_module(0);
         saved_modules_testing::set_writer({});

@@ -13,6 +13,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     qputenv("QT_QUICK_BACKEND", "software");
     QApplication app(argc, argv);
-    return vd_test::run(argc, argv, {proposal_view_class(), proposal_editing_class(), quotation_page_class(),
-                                     import_module_dialog_class()});
+    return vd_test::run(
+        argc, argv,
+        {proposal_view_class(), proposal_editing_class(), quotation_page_class(), import_module_dialog_class()});
 }

@@ -20,23 +20,25 @@ private slots:
     void dataChangedCounts()
     {
         TestEnv env;
-        QVERIFY(save_local_data(Json{{"banks", Json::array({Json{{"id", 1.0}, {"bankName", "A"}},
-                                                           Json{{"id", 2.0}, {"bankName", "B"}}})}}));
+        QVERIFY(save_local_data(Json{
+            {"banks", Json::array({Json{{"id", 1.0}, {"bankName", "A"}}, Json{{"id", 2.0}, {"bankName", "B"}}})}}));
         auto *tab = new CommercialProposalTab;
         std::unique_ptr<CommercialProposalTab> owner(tab);
         QSignalSpy changed(tab, &CommercialProposalTab::sig_data_changed);
         QCOMPARE(tab->model->area_model()->rowCount(), 1);
-        QCOMPARE(tab->model->bank_model()->rowCount(), 2);   // stored accounts, none added
+        QCOMPARE(tab->model->bank_model()->rowCount(), 2); // stored accounts, none added
         QCOMPARE(changed.count(), 0);
 
-        QQmlExpression set(tab->quick_widget->rootContext(), nullptr, QStringLiteral("proposalModel.clientName = 'Ana'"));
+        QQmlExpression set(tab->quick_widget->rootContext(), nullptr,
+                           QStringLiteral("proposalModel.clientName = 'Ana'"));
         set.evaluate();
         QCOMPARE(changed.count(), 1);
         changed.clear();
         edit_field(view_item(*tab, QStringLiteral("investment_0")), QStringLiteral("1500,50"), "editingFinished");
         QCOMPARE(tab->model->baseInvestment(), 1500.5);
-        QCOMPARE(changed.count(), 2);   // the row, then the totals
-        QCOMPARE(view_item(*tab, QStringLiteral("investment_0"))->property("text").toString(), QStringLiteral("1500.50"));
+        QCOMPARE(changed.count(), 2); // the row, then the totals
+        QCOMPARE(view_item(*tab, QStringLiteral("investment_0"))->property("text").toString(),
+                 QStringLiteral("1500.50"));
         changed.clear();
         // No amount: the field stays as typed and marked, the amount and the record unchanged.
         edit_field(view_item(*tab, QStringLiteral("investment_0")), QStringLiteral("abc"), "editingFinished");
@@ -69,10 +71,10 @@ private slots:
         QCOMPARE(tab->model->area_model()->rows()[0]["investment"].get<double>(), 2500.0);
         edit_field(view_item(*tab, QStringLiteral("taxRate")), QStringLiteral("16,5"), "editingFinished");
         QCOMPARE(tab->model->taxRate(), 16.5);
-        QCOMPARE(changed.count(), 2);   // the totals, then the rate
+        QCOMPARE(changed.count(), 2); // the totals, then the rate
         changed.clear();
         tab->model->import_data(tab->model->export_data());
-        QCOMPARE(changed.count(), 10);   // nine scalars and the totals; the resets say nothing
+        QCOMPARE(changed.count(), 10); // nine scalars and the totals; the resets say nothing
         QCOMPARE(tab->_is_loading, false);
     }
 
@@ -81,12 +83,17 @@ private slots:
     void typingInTheView_data()
     {
         QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("path");   // where the text lands: property, or list/row/key[/line]
-        QTest::newRow("client name") << "clientName" << "clientName";
-        QTest::newRow("area name") << "name_0" << "areas/0/name";
-        QTest::newRow("line category") << "category_0_0" << "areas/0/specs/0/category";
-        QTest::newRow("line details") << "details_0_0" << "areas/0/specs/0/details";
-        QTest::newRow("bank name") << "bankName_0" << "banks/0/bankName";
+        QTest::addColumn<QString>("path"); // where the text lands: property, or list/row/key[/line]
+        QTest::newRow("client name") << "clientName"
+                                     << "clientName";
+        QTest::newRow("area name") << "name_0"
+                                   << "areas/0/name";
+        QTest::newRow("line category") << "category_0_0"
+                                       << "areas/0/specs/0/category";
+        QTest::newRow("line details") << "details_0_0"
+                                      << "areas/0/specs/0/details";
+        QTest::newRow("bank name") << "bankName_0"
+                                   << "banks/0/bankName";
     }
 
     void typingInTheView()
@@ -111,8 +118,8 @@ private slots:
         if (parts.size() == 1) {
             got = tab.model->property(qPrintable(path)).toString();
         } else {
-            const Json &rows = parts[0] == QLatin1String("areas") ? tab.model->area_model()->rows()
-                                                                  : tab.model->bank_model()->rows();
+            const Json &rows =
+                parts[0] == QLatin1String("areas") ? tab.model->area_model()->rows() : tab.model->bank_model()->rows();
             const Json *at = &rows[parts[1].toUInt()];
             for (qsizetype i = 2; i < parts.size(); ++i)
                 at = parts[i][0].isDigit() ? &(*at)[parts[i].toUInt()] : &(*at)[parts[i].toStdString()];
@@ -135,16 +142,16 @@ private slots:
         TestEnv env;
         const std::unique_ptr<QuotationPhase> page = phase_for_screen(screenHeight, window);
         QuotationPhase &phase = *page;
-        phase.show();   // on the estimate's tab, as the page opens; then the proposal's
+        phase.show(); // on the estimate's tab, as the page opens; then the proposal's
         QVERIFY(QTest::qWaitForWindowExposed(&phase));
         phase.tabs->setCurrentIndex(1);
         CommercialProposalTab &tab = *phase.tab_externa;
         QTRY_COMPARE(tab.quick_widget->rootObject()->width(), qreal(tab.quick_widget->width()));
         QQuickItem *flick = left_flick(tab);
         QVERIFY(flick);
-        QCOMPARE(tab.model->bank_model()->rowCount(), 1);   // the tab's own empty account
+        QCOMPARE(tab.model->bank_model()->rowCount(), 1); // the tab's own empty account
 
-        click_at(tab, view_item(tab, QStringLiteral("clientName")));   // the user was typing elsewhere
+        click_at(tab, view_item(tab, QStringLiteral("clientName"))); // the user was typing elsewhere
         QQuickItem *add = view_item(tab, QStringLiteral("addBank"));
         flick->setProperty("contentY", std::max(0.0, in_panel(flick, add).top() - 20));
         QCoreApplication::processEvents();
@@ -167,10 +174,17 @@ private slots:
                 const QRectF r = in_panel(flick, card);
                 if (r.height() < 5 * fieldHeight || r.top() < above - 0.5 || r.bottom() > content + 0.5)
                     return QStringLiteral("card %1 at %2..%3, below %4, content %5")
-                        .arg(row).arg(r.top()).arg(r.bottom()).arg(above).arg(content);
+                        .arg(row)
+                        .arg(r.top())
+                        .arg(r.bottom())
+                        .arg(above)
+                        .arg(content);
                 above = r.bottom();
                 if (row == 1 && (r.top() < y - 0.5 || r.bottom() > y + flick->height() + 0.5))
-                    return QStringLiteral("new card at %1..%2, view %3..%4").arg(r.top()).arg(r.bottom()).arg(y)
+                    return QStringLiteral("new card at %1..%2, view %3..%4")
+                        .arg(r.top())
+                        .arg(r.bottom())
+                        .arg(y)
                         .arg(y + flick->height());
             }
             return QString();
@@ -178,10 +192,11 @@ private slots:
         QTRY_COMPARE(laid_out(), QString());
 
         // Typed as a user does: each field clicked, its text replaced.
-        const QList<QPair<QString, QString>> typed = {{QStringLiteral("bankName_1"), QStringLiteral("Banco Andino")},
-                                                      {QStringLiteral("accountType_1"), QStringLiteral("Corriente Dólares")},
-                                                      {QStringLiteral("accountNumber_1"), QStringLiteral("191-2233445-0-17")},
-                                                      {QStringLiteral("cci_1"), QStringLiteral("00219100223344501752")}};
+        const QList<QPair<QString, QString>> typed = {
+            {QStringLiteral("bankName_1"), QStringLiteral("Banco Andino")},
+            {QStringLiteral("accountType_1"), QStringLiteral("Corriente Dólares")},
+            {QStringLiteral("accountNumber_1"), QStringLiteral("191-2233445-0-17")},
+            {QStringLiteral("cci_1"), QStringLiteral("00219100223344501752")}};
         for (const auto &[name, text] : typed) {
             QQuickItem *field = view_item(tab, name);
             click_at(tab, field);
@@ -197,22 +212,24 @@ private slots:
         QVERIFY(!view_item(tab, QStringLiteral("bankName_1")));
 
         ProjectFile file;
-        file.quotation_data = tab.model->export_data();   // what a save stores as "quotation.json"
+        file.quotation_data = tab.model->export_data(); // what a save stores as "quotation.json"
         const QString project = env.file(QStringLiteral("obra.dpro"));
         QVERIFY(file.write(project).ok());
         Result<ProjectFile> read = ProjectFile::read(project);
         QVERIFY(read.ok());
         const Json &banks = read->quotation_data["banks"];
         QCOMPARE(banks.size(), size_t(1));
-        for (const auto &[key, text] : {std::pair{"bankName", typed[0].second}, std::pair{"accountType", typed[1].second},
-                                        std::pair{"accountNumber", typed[2].second}, std::pair{"cci", typed[3].second}})
+        for (const auto &[key, text] :
+             {std::pair{"bankName", typed[0].second}, std::pair{"accountType", typed[1].second},
+              std::pair{"accountNumber", typed[2].second}, std::pair{"cci", typed[3].second}})
             QCOMPARE(QString::fromStdString(banks[0][key].get<std::string>()), text);
 
         const QString pdf = env.file(QStringLiteral("propuesta.pdf"));
         QVERIFY(proposal::generate_pdf_quote(tab.model->propuesta(), pdf).written);
         const QString printed = pdf_text(pdf);
-        for (const QString &line : {QStringLiteral("BANCO ANDINO"), QStringLiteral("Tipo: Corriente Dólares"),
-                                    QStringLiteral("Cta: 191-2233445-0-17"), QStringLiteral("CCI: 00219100223344501752")})
+        for (const QString &line :
+             {QStringLiteral("BANCO ANDINO"), QStringLiteral("Tipo: Corriente Dólares"),
+              QStringLiteral("Cta: 191-2233445-0-17"), QStringLiteral("CCI: 00219100223344501752")})
             QVERIFY2(printed.contains(line), qPrintable(line + QStringLiteral(" in:\n") + printed));
     }
 
@@ -226,7 +243,7 @@ private slots:
         const QString file = env.file(QStringLiteral("logo taller.png"));
         QVERIFY(image.save(file));
         ScriptedPrompts prompts;
-        prompts.pick_answers.enqueue({});   // cancelled first
+        prompts.pick_answers.enqueue({}); // cancelled first
         prompts.pick_answers.enqueue({file});
         CommercialProposalTab tab;
         tab.set_prompts(&prompts);
@@ -253,7 +270,7 @@ private slots:
         };
         find_image(tab.quick_widget->rootObject());
         QVERIFY(shown);
-        QTRY_COMPARE(shown->property("status").toInt(), 1);   // Image.Ready
+        QTRY_COMPARE(shown->property("status").toInt(), 1); // Image.Ready
     }
 
     // An amount typed as the program prints it is taken; what reads as no
@@ -261,7 +278,7 @@ private slots:
     void typedInvestment_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<double>("stored");   // 100 before
+        QTest::addColumn<double>("stored"); // 100 before
         QTest::addColumn<bool>("marked");
         QTest::newRow("as printed") << "3,200.00" << 3200.0 << false;
         QTest::newRow("thousands") << "1,500" << 1500.0 << false;
@@ -315,22 +332,30 @@ private slots:
         QCOMPARE(QString::fromStdString(specs[1]["category"].get<std::string>()), QStringLiteral("Herrajes"));
         click(view_item(tab, QStringLiteral("removeSpec_0_0")));
         QCOMPARE(tab.model->area_model()->rows()[0]["specs"].size(), size_t(1));
-        QCOMPARE(view_item(tab, QStringLiteral("category_0_0"))->property("text").toString(), QStringLiteral("Herrajes"));
+        QCOMPARE(view_item(tab, QStringLiteral("category_0_0"))->property("text").toString(),
+                 QStringLiteral("Herrajes"));
         QVERIFY(!view_item(tab, QStringLiteral("category_0_1")));
     }
 
     // An investment restored from a project file shows as the totals count it.
     void restoredInvestmentShown_data()
     {
-        QTest::addColumn<QString>("investment");   // JSON text of the stored value ("" = no key)
+        QTest::addColumn<QString>("investment"); // JSON text of the stored value ("" = no key)
         QTest::addColumn<QString>("shown");
-        QTest::newRow("a number") << "1500.5" << "1500.50";
-        QTest::newRow("a whole number") << "7" << "7.00";
-        QTest::newRow("a text with a number") << "\"1500\"" << "1500.00";
-        QTest::newRow("an unreadable text") << "\"abc\"" << "0.00";
-        QTest::newRow("a nan text") << "\"nan\"" << "0.00";
-        QTest::newRow("null") << "null" << "0.00";
-        QTest::newRow("no key") << "" << "0.00";
+        QTest::newRow("a number") << "1500.5"
+                                  << "1500.50";
+        QTest::newRow("a whole number") << "7"
+                                        << "7.00";
+        QTest::newRow("a text with a number") << "\"1500\""
+                                              << "1500.00";
+        QTest::newRow("an unreadable text") << "\"abc\""
+                                            << "0.00";
+        QTest::newRow("a nan text") << "\"nan\""
+                                    << "0.00";
+        QTest::newRow("null") << "null"
+                              << "0.00";
+        QTest::newRow("no key") << ""
+                                << "0.00";
     }
 
     void restoredInvestmentShown()
@@ -352,13 +377,15 @@ private slots:
     void loadData_data()
     {
         QTest::addColumn<QString>("client");
-        QTest::addColumn<QString>("expected");   // clientName|clientEmail|companyContact|date|currency|label|rate
+        QTest::addColumn<QString>("expected"); // clientName|clientEmail|companyContact|date|currency|label|rate
         const QString sample = "Familia Orvanes|familia.orvanes@correo.pe|contacto@talleresvelfor.pe|2026-07-03";
         QTest::newRow("empty map") << "{}" << sample + "|S/|IGV|18.0";
-        QTest::newRow("empty client, a date") << R"({"cliente": "", "fecha": "2026-08-01"})"
-                                              << "|familia.orvanes@correo.pe|contacto@talleresvelfor.pe|2026-08-01|S/|IGV|18.0";
-        QTest::newRow("celular alone") << R"({"celular": "999 111 222"})"
-                                       << "Familia Orvanes|familia.orvanes@correo.pe|999 111 222|2026-07-03|S/|IGV|18.0";
+        QTest::newRow("empty client, a date")
+            << R"({"cliente": "", "fecha": "2026-08-01"})"
+            << "|familia.orvanes@correo.pe|contacto@talleresvelfor.pe|2026-08-01|S/|IGV|18.0";
+        QTest::newRow("celular alone")
+            << R"({"celular": "999 111 222"})"
+            << "Familia Orvanes|familia.orvanes@correo.pe|999 111 222|2026-07-03|S/|IGV|18.0";
         QTest::newRow("country ES") << R"({"country": "ES"})" << sample + "|€|IVA|21.0";
         QTest::newRow("empty country, pais AR") << R"({"country": "", "pais": "AR"})" << sample + "|$|IVA|21.0";
         QTest::newRow("unknown code") << R"({"country": "ZZ"})" << sample + "|S/|IGV|18.0";

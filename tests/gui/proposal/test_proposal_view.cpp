@@ -45,7 +45,9 @@ private slots:
         QCOMPARE(got, values);
         QCOMPARE(context->contextProperty(QStringLiteral("cTextPrimary")).toString(), QStringLiteral("#111827"));
         QCOMPARE(context->contextProperty(QStringLiteral("cSurfaceHover")).toString(), QStringLiteral("#F3F4F6"));
-        QVERIFY(context->contextProperty(QStringLiteral("appContext")).value<QObject *>()->property("assetsPath")
+        QVERIFY(context->contextProperty(QStringLiteral("appContext"))
+                    .value<QObject *>()
+                    ->property("assetsPath")
                     .toString()
                     .endsWith(QStringLiteral("/assets")));
         // The view lays out at the panel width of the tier.
@@ -65,8 +67,8 @@ private slots:
         QTest::addColumn<int>("screenHeight");
         QTest::addColumn<QSize>("window");
         QTest::addColumn<double>("investment");
-        QTest::addColumn<bool>("oneRow");      // the commands beside the box
-        QTest::addColumn<bool>("fullBox");     // the box at its 320 px, else narrower than its row
+        QTest::addColumn<bool>("oneRow"); // the commands beside the box
+        QTest::addColumn<bool>("fullBox"); // the box at its 320 px, else narrower than its row
         QTest::newRow("1920 × 1080, maximised") << 1080 << QSize(1920, 1020) << 1500.0 << true << true;
         QTest::newRow("1366 × 768, maximised") << 768 << QSize(1366, 708) << 1500.0 << true << true;
         QTest::newRow("1366 × 768, a 1200 × 690 window, nothing priced")
@@ -97,24 +99,30 @@ private slots:
         QQuickItem *root = phase.tab_externa->quick_widget->rootObject();
         QTRY_COMPARE(root->width(), qreal(phase.tab_externa->quick_widget->width()));
         QTest::qWait(50);
-        auto rect_of = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        auto rect_of = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
         const QRectF view(0, 0, root->width(), root->height());
         QQuickItem *box = view_item(*phase.tab_externa, QStringLiteral("totalsBox"));
         QVERIFY(box);
         const QRectF boxRect = rect_of(box);
         QVERIFY2(view.contains(boxRect), qPrintable(QStringLiteral("%1 %2").arg(boxRect.right()).arg(view.right())));
-        for (const char *name : {"baseInvestment", "taxAmount", "total"}) {   // the amounts not cut
+        for (const char *name : {"baseInvestment", "taxAmount", "total"}) { // the amounts not cut
             QQuickItem *amount = view_item(*phase.tab_externa, QString::fromLatin1(name));
             QVERIFY2(boxRect.contains(rect_of(amount)) && amount->width() >= amount->implicitWidth() - 0.5, name);
         }
-        QList<bool> rows;   // beside the box, per command
+        QList<bool> rows; // beside the box, per command
         for (const char *name : {"saveConfiguration", "requestPdfGeneration"}) {
             QQuickItem *button = view_item(*phase.tab_externa, QString::fromLatin1(name));
             QVERIFY(button);
             const QRectF r = rect_of(button);
-            QVERIFY2(view.contains(r), qPrintable(QStringLiteral("%1: %2..%3 in %4").arg(QString::fromLatin1(name))
-                                                     .arg(r.left()).arg(r.right()).arg(view.right())));
-            QVERIFY2(button->width() >= button->implicitWidth() - 0.5, name);   // its text not cut
+            QVERIFY2(view.contains(r),
+                     qPrintable(QStringLiteral("%1: %2..%3 in %4")
+                                    .arg(QString::fromLatin1(name))
+                                    .arg(r.left())
+                                    .arg(r.right())
+                                    .arg(view.right())));
+            QVERIFY2(button->width() >= button->implicitWidth() - 0.5, name); // its text not cut
             rows << (r.top() < boxRect.bottom());
         }
         QCOMPARE(rows, QList<bool>({oneRow, oneRow}));
@@ -138,13 +146,13 @@ private slots:
         TestEnv env;
         static QStringList messages;
         messages.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
                 // The engine's own messages, and any that name a QML file (the
                 // offscreen platform's notes are not the view's).
                 const QByteArray category(context.category ? context.category : "");
                 const bool from_qml = category == "qml" || category == "js" || category.startsWith("qt.qml")
-                                      || category.startsWith("qt.quick") || text.contains(QLatin1String(".qml"));
+                    || category.startsWith("qt.quick") || text.contains(QLatin1String(".qml"));
                 if (type != QtDebugMsg && type != QtInfoMsg && from_qml)
                     messages << text;
             });
@@ -210,13 +218,15 @@ private slots:
             QTest::keyClicks(tab.quick_widget, QStringLiteral("Linea %1").arg(i));
         }
         QCoreApplication::processEvents();
-        QCOMPARE(flick->height(), box_height);   // the box does not grow
+        QCOMPARE(flick->height(), box_height); // the box does not grow
         const QRectF cursor = area->property("cursorRectangle").toRectF();
         const double top = cursor.top() - flick->property("contentY").toDouble();
         QVERIFY2(top >= -0.5 && top + cursor.height() <= flick->height() + 0.5,
                  qPrintable(QStringLiteral("cursor at %1..%2 in a box of %3")
-                                .arg(top).arg(top + cursor.height()).arg(flick->height())));
-        QVERIFY(flick->property("contentY").toDouble() > 0);   // it scrolled
+                                .arg(top)
+                                .arg(top + cursor.height())
+                                .arg(flick->height())));
+        QVERIFY(flick->property("contentY").toDouble() > 0); // it scrolled
     }
 
     // The wheel over the description or conditions box scrolls the left
@@ -228,10 +238,11 @@ private slots:
         QTest::addColumn<QSize>("window");
         QTest::addColumn<QString>("box");
         QTest::addColumn<bool>("focused");
-        QTest::addColumn<int>("lines");     // of text in the box
+        QTest::addColumn<int>("lines"); // of text in the box
         QTest::addColumn<bool>("boxScrolls");
-        const QList<std::tuple<const char *, int, QSize>> tiers = {
-            {"spacious", 1080, QSize(1920, 1020)}, {"compact", 768, QSize(1366, 708)}, {"ultra-compact", 720, QSize(1280, 660)}};
+        const QList<std::tuple<const char *, int, QSize>> tiers = {{"spacious", 1080, QSize(1920, 1020)},
+                                                                   {"compact", 768, QSize(1366, 708)},
+                                                                   {"ultra-compact", 720, QSize(1280, 660)}};
         for (const auto &[tier, height, window] : tiers) {
             for (const char *box : {"description", "notes"}) {
                 QTest::addRow("%s, %s, no focus, short", tier, box) << height << window << box << false << 1 << false;
@@ -281,7 +292,7 @@ private slots:
         if (focused) {
             click_at(tab, boxFlick);
             QTRY_VERIFY(area->hasActiveFocus());
-            boxFlick->setProperty("contentY", 0);   // the cursor's line brought into view: back to the top
+            boxFlick->setProperty("contentY", 0); // the cursor's line brought into view: back to the top
             panel->setProperty("contentY", panelBefore);
         }
         QCoreApplication::processEvents();
@@ -316,7 +327,7 @@ private slots:
     // deleted before the tab shows, and showing it lays out the new ones.
     void importWhileHiddenThenShown_data()
     {
-        QTest::addColumn<bool>("pageShown");   // the quotation page on screen, the cost tab current
+        QTest::addColumn<bool>("pageShown"); // the quotation page on screen, the cost tab current
         QTest::addColumn<int>("opens");
         QTest::newRow("page never shown") << false << 1;
         QTest::newRow("cost tab current") << true << 1;
@@ -340,8 +351,11 @@ private slots:
             Json specs = Json::array();
             for (int k = 0; k <= i; ++k)
                 specs.push_back(Json{{"id", 10.0 * i + k}, {"category", "Tablero"}, {"details", "Melamina"}});
-            areas.push_back(Json{{"id", double(i + 1)}, {"name", "Área " + std::to_string(i)}, {"description", ""},
-                                 {"investment", 100.0 * (i + 1)}, {"specs", specs}});
+            areas.push_back(Json{{"id", double(i + 1)},
+                                 {"name", "Área " + std::to_string(i)},
+                                 {"description", ""},
+                                 {"investment", 100.0 * (i + 1)},
+                                 {"specs", specs}});
         }
         const Json banks = Json::array({Json{{"id", 7.0}, {"bankName", "Banco Andino"}, {"accountType", "Ahorros"}},
                                         Json{{"id", 8.0}, {"bankName", "Caja Sur"}, {"accountType", "Corriente"}}});
@@ -350,7 +364,7 @@ private slots:
             QVERIFY(!tab.isVisible());
             tab.model->import_data(record);
             record = tab.model->export_data();
-            QTest::qWait(20);   // the replaced cards are deleted meanwhile
+            QTest::qWait(20); // the replaced cards are deleted meanwhile
         }
 
         phase.show();
@@ -385,8 +399,9 @@ private slots:
         CommercialProposalTab tab;
         QVERIFY(QResource::registerResource(QStringLiteral(VD_REAL_RCC)));
         QCOMPARE(tab.quick_widget->status(), QQuickWidget::Error);
-        QVERIFY(!log.lines().filter(QStringLiteral("ERROR - [QML] Error de carga: qrc:/src/qml/MainView.qml")).isEmpty());
-        QCOMPARE(tab.model->area_model()->rowCount(), 1);   // the model still serves the project
+        QVERIFY(
+            !log.lines().filter(QStringLiteral("ERROR - [QML] Error de carga: qrc:/src/qml/MainView.qml")).isEmpty());
+        QCOMPARE(tab.model->area_model()->rowCount(), 1); // the model still serves the project
     }
 };
 

@@ -24,11 +24,11 @@ private slots:
         m->area_model()->updateArea(m->area_model()->rows()[0]["id"].get<double>(), QStringLiteral("investment"), 77.0);
         QCOMPARE(changed.count(), 2);
         changed.clear();
-        QuotationEngine engine;   // an empty store and no pieces: an internal cost of 0.00
+        QuotationEngine engine; // an empty store and no pieces: an internal cost of 0.00
         const Json config{{"country", "MX"}};
         phase.load_data(&engine, {}, &config);
         QCOMPARE(changed.count(), 0);
-        QCOMPARE(m->area_model()->rows()[0]["investment"].get<double>(), 0.0);   // the internal cost
+        QCOMPARE(m->area_model()->rows()[0]["investment"].get<double>(), 0.0); // the internal cost
         QCOMPARE(m->taxRate(), 16.0);
         QVERIFY(!phase.signalsBlocked());
         m->setClientName(QStringLiteral("Ana"));
@@ -62,8 +62,9 @@ private slots:
     void oneImportDialogAfterEntries()
     {
         TestEnv env;
-        QVERIFY(save_saved_modules(Json::array({Json{{"name", "Closet"}, {"cost", 900.0}, {"date", "2026-01-02"}},
-                                                Json{{"name", "TV"}, {"cost", "50"}}, Json{{"name", "Baño"}, {"cost", 10}}})));
+        QVERIFY(save_saved_modules(
+            Json::array({Json{{"name", "Closet"}, {"cost", 900.0}, {"date", "2026-01-02"}},
+                         Json{{"name", "TV"}, {"cost", "50"}}, Json{{"name", "Baño"}, {"cost", 10}}})));
         ScriptedPrompts prompts;
         QuotationPhase phase;
         phase.set_prompts(&prompts);
@@ -78,20 +79,20 @@ private slots:
             d.accept_selection();
             return d.result();
         };
-        phase.tab_externa->model->openImportDialog();   // before any entry: no connection yet
+        phase.tab_externa->model->openImportDialog(); // before any entry: no connection yet
         QCOMPARE(runs, 0);
         for (int i = 0; i < 3; ++i)
             phase.load_data(nullptr, {}, nullptr);
         click(view_item(*phase.tab_externa, QStringLiteral("openImportDialog")));
         QCOMPARE(runs, 1);
-        QCOMPARE(phase.tab_externa->model->area_model()->rowCount(), 1);   // cancelled: nothing added
+        QCOMPARE(phase.tab_externa->model->area_model()->rowCount(), 1); // cancelled: nothing added
         tick = true;
         phase.tab_externa->model->openImportDialog();
         QCOMPARE(runs, 2);
         const Json &rows = phase.tab_externa->model->area_model()->rows();
         QCOMPARE(rows.size(), size_t(4));
         QCOMPARE(rows[2]["investment"].get<double>(), 50.0);
-        QCOMPARE(load_saved_modules().size(), size_t(3));   // importing leaves the store as it was
+        QCOMPARE(load_saved_modules().size(), size_t(3)); // importing leaves the store as it was
         QCOMPARE(prompts.messages.size(), 0);
     }
 

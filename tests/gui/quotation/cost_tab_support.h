@@ -70,8 +70,8 @@ inline void store(PriceManager &pm, const char *json)
 inline GridTableSection *flow_section(InternalCostsTab &tab, const QString &flow)
 {
     return flow == QLatin1String("material") ? tab.section_a
-         : flow == QLatin1String("servicio") ? tab.section_b
-                                              : tab.section_c;
+        : flow == QLatin1String("servicio")  ? tab.section_b
+                                             : tab.section_c;
 }
 
 inline QString box_text(const MessageSpec &box)
@@ -91,7 +91,7 @@ inline InsumoFormRunner answer(std::function<void(InsumoFormDialog &)> fill, int
 inline QStringList all_rows(const InternalCostsTab &tab)
 {
     return rows_text(*tab.section_a) + QStringList{S("--")} + rows_text(*tab.section_b) + QStringList{S("--")}
-           + rows_text(*tab.section_c);
+    + rows_text(*tab.section_c);
 }
 
 // An estimate of the small job as a user leaves it: prices, a service and a
@@ -102,9 +102,9 @@ inline void work_on(Tab &t)
     store(g_fx->engine.price_manager, R"({"Melamina 18mm": 185.0, "Enchape blanco": 1.2, "Bisagra Estándar": 3.5,
                                           "Tirador": 4.0, "_type_Tirador": "Accesorio"})");
     t.tab.load_data(&g_fx->engine, small_job());
-    t.tab.section_a->rows_data[0]->cant->setValue(2);                   // a typed quantity
+    t.tab.section_a->rows_data[0]->cant->setValue(2); // a typed quantity
     t.tab.section_a->add_row(S("Tirador"), 6, S("Und"), 4.0, &g_fx->engine, false, S("Accesorio"));
-    t.tab.section_b->rows_data[0]->p_unit->setValue(80);                // typed, not written back
+    t.tab.section_b->rows_data[0]->p_unit->setValue(80); // typed, not written back
     t.tab.section_b->add_row(S("Flete de reparto"), 1, S("Und"), 120, &g_fx->engine, true);
     t.tab.section_c->rows_data[0]->days()->setValue(3);
     t.tab.section_c->rows_data[0]->p_unit->setValue(150);

@@ -27,7 +27,10 @@
 namespace {
 
 // Texts of the tables (the build refuses implicit conversions from char *).
-inline QString S(const char *text) { return QString::fromUtf8(text); }
+inline QString S(const char *text)
+{
+    return QString::fromUtf8(text);
+}
 inline QStringList L(std::initializer_list<const char *> texts)
 {
     QStringList list;
@@ -38,10 +41,13 @@ inline QStringList L(std::initializer_list<const char *> texts)
 
 std::unique_ptr<TestEnv> g_env;
 
-#define QCOMPARE_JSON(actual, expected) \
+#define QCOMPARE_JSON(actual, expected)                                                                                \
     QCOMPARE(QString::fromStdString((actual).dump()), QString::fromStdString((expected).dump()))
 
-QString store_path() { return g_env->user_folder() + QStringLiteral("/prices_db.json"); }
+QString store_path()
+{
+    return g_env->user_folder() + QStringLiteral("/prices_db.json");
+}
 
 QByteArray read_file(const QString &path)
 {
@@ -154,12 +160,12 @@ void TestCatalogDialog::loadThenSaveGolden()
     PriceManager pm;
     ScriptedPrompts prompts;
     CatalogDialog d(&pm, nullptr, &prompts);
-    QCOMPARE(column(d, 0), (L({"Tablero", "Enchape", "Accesorio", "Accesorio", "Accesorio", "Servicio/Otro",
-                                        "Servicio/Otro"})));
-    QCOMPARE(column(d, 2), (L({"2.44 x 2.14 m", "22.0 mm x 0.45 mm", "Unidad", "Unidad", "Largo: 600.5 mm",
-                                        "Precio Único", "Precio Único"})));
-    QCOMPARE(column(d, 3), (L({"S/ 150.00", "S/ 3.50", "S/ 2.12", "S/ 30.00", "S/ 5.00", "S/ 100.00",
-                                        "S/ 1.00"})));
+    QCOMPARE(column(d, 0),
+             (L({"Tablero", "Enchape", "Accesorio", "Accesorio", "Accesorio", "Servicio/Otro", "Servicio/Otro"})));
+    QCOMPARE(column(d, 2),
+             (L({"2.44 x 2.14 m", "22.0 mm x 0.45 mm", "Unidad", "Unidad", "Largo: 600.5 mm", "Precio Único",
+                 "Precio Único"})));
+    QCOMPARE(column(d, 3), (L({"S/ 150.00", "S/ 3.50", "S/ 2.12", "S/ 30.00", "S/ 5.00", "S/ 100.00", "S/ 1.00"})));
     d.save_and_close();
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QVERIFY(prompts.messages.isEmpty());
@@ -222,8 +228,8 @@ void TestCatalogDialog::filters_data()
     QTest::addColumn<QString>("search");
     QTest::addColumn<int>("pill");
     QTest::addColumn<QStringList>("visible");
-    const QStringList all = L({"Melamina Blanca", "MDF Crudo", "Canto Blanco", "Tabique", "Bisagra cierre",
-                               "Pegado de canto", "Raro"});
+    const QStringList all =
+        L({"Melamina Blanca", "MDF Crudo", "Canto Blanco", "Tabique", "Bisagra cierre", "Pegado de canto", "Raro"});
     QTest::newRow("everything") << QString() << 0 << all;
     QTest::newRow("tab: every board through its category")
         << S("tab") << 0 << L({"Melamina Blanca", "MDF Crudo", "Tabique"});
@@ -246,10 +252,13 @@ void TestCatalogDialog::filters()
     QFETCH(int, pill);
     QFETCH(QStringList, visible);
     PriceManager pm;
-    const std::pair<const char *, const char *> items[] = {
-        {"Melamina Blanca", "Tablero"}, {"MDF Crudo", "Tablero"},       {"Canto Blanco", "Enchape"},
-        {"Tabique", "Servicio/Otro"},   {"Bisagra cierre", "Accesorio"}, {"Pegado de canto", "Servicio/Otro"},
-        {"Raro", "Otro"}};
+    const std::pair<const char *, const char *> items[] = {{"Melamina Blanca", "Tablero"},
+                                                           {"MDF Crudo", "Tablero"},
+                                                           {"Canto Blanco", "Enchape"},
+                                                           {"Tabique", "Servicio/Otro"},
+                                                           {"Bisagra cierre", "Accesorio"},
+                                                           {"Pegado de canto", "Servicio/Otro"},
+                                                           {"Raro", "Otro"}};
     for (const auto &[name, tipo] : items) {
         pm.set(name, 1.0);
         pm.set(std::string("_type_") + name, tipo);
@@ -285,8 +294,7 @@ void TestCatalogDialog::renames_data()
     QTest::newRow("a service keeps its bare name")
         << QByteArray(R"({"Corte": 1, "_type_Corte": "Servicio/Otro", "corte": 2, "_type_corte": "Tablero",
             "_format_l_corte": 2.44, "_format_a_corte": 2.14})")
-        << QString() << QByteArray(R"j({"corte":"corte (2.44 x 2.14 m)"})j")
-        << L({"Corte", "corte (2.44 x 2.14 m)"});
+        << QString() << QByteArray(R"j({"corte":"corte (2.44 x 2.14 m)"})j") << L({"Corte", "corte (2.44 x 2.14 m)"});
     QTest::newRow("added under a loaded key: the later row's entry")
         << QByteArray(R"({"Melamina": 1, "_type_Melamina": "Tablero", "_format_l_Melamina": 2.44,
             "_format_a_Melamina": 2.14})")
@@ -347,7 +355,8 @@ void TestCatalogDialog::duplicatesRefused()
     d.search_bar->setText(QStringLiteral("canto")); // hides Melamina
 
     add(d, board(QStringLiteral("  MELAMINA "), 2.44, 2.14));
-    QCOMPARE(last_box(prompts), QStringLiteral("Duplicado|Ya existe un insumo con ese mismo nombre y características."));
+    QCOMPARE(last_box(prompts),
+             QStringLiteral("Duplicado|Ya existe un insumo con ese mismo nombre y características."));
     QCOMPARE(d.table->rowCount(), 2);
 
     add(d, board(QStringLiteral("Melamina"), 2.5, 1.83)); // other sizes
@@ -355,7 +364,8 @@ void TestCatalogDialog::duplicatesRefused()
     QCOMPARE(d.table->rowCount(), 3);
 
     edit(d, QStringLiteral("Canto"), board(QStringLiteral("melamina"), 2.44, 2.14));
-    QCOMPARE(last_box(prompts), QStringLiteral("Duplicado|Ya existe un material con ese mismo nombre y características."));
+    QCOMPARE(last_box(prompts),
+             QStringLiteral("Duplicado|Ya existe un material con ese mismo nombre y características."));
     QCOMPARE(d.table->item(1, 0)->text(), QStringLiteral("Enchape"));
     QCOMPARE(d.table->item(1, 2)->text(), QStringLiteral("22.0 mm x 0.45 mm"));
 
@@ -409,9 +419,9 @@ void TestCatalogDialog::equalFinalKeysRefuseSave_data()
     QTest::newRow("per-unit accessory and service of one name")
         << QByteArray(R"({"Perno": 1, "_type_Perno": "Accesorio", "Perno ": 2, "_type_Perno ": "Servicio/Otro"})")
         << QString() << S("Perno");
-    QTest::newRow("one of them hidden")
-        << QByteArray(R"({"Perno": 1, "_type_Perno": "Accesorio", "Perno ": 2, "_type_Perno ": "Servicio/Otro"})")
-        << S("servicio") << S("Perno");
+    QTest::newRow("one of them hidden") << QByteArray(
+        R"({"Perno": 1, "_type_Perno": "Accesorio", "Perno ": 2, "_type_Perno ": "Servicio/Otro"})")
+                                        << S("servicio") << S("Perno");
     QTest::newRow("a suffixed key meets another name")
         << QByteArray(R"j({"Tablero X (2.44 x 2.14 m)": 1, "Tablero X": 2, "_type_Tablero X": "Tablero",
             "_format_l_Tablero X": 2.44, "_format_a_Tablero X": 2.14, "tablero x": 3, "_type_tablero x": "Tablero",
@@ -432,8 +442,9 @@ void TestCatalogDialog::equalFinalKeysRefuseSave()
     d.show();
     d.search_bar->setText(search);
     d.save_and_close();
-    QCOMPARE(last_box(prompts), QStringLiteral("Duplicado|Dos insumos se guardarían con el mismo nombre: ") + key
-                                    + QStringLiteral("\nCambie el nombre o el formato de uno de ellos."));
+    QCOMPARE(last_box(prompts),
+             QStringLiteral("Duplicado|Dos insumos se guardarían con el mismo nombre: ") + key
+                 + QStringLiteral("\nCambie el nombre o el formato de uno de ellos."));
     QVERIFY(d.isVisible());
     QVERIFY(!d.rename_map.has_value());
     QCOMPARE_JSON(pm.prices(), before);
@@ -450,7 +461,10 @@ void TestCatalogDialog::hiddenRowIsNoCurrentRow()
     d.table->setCurrentCell(0, 0);
     d.search_bar->setText(QStringLiteral("melamina"));
     int forms = 0;
-    d.run_form = [&forms](InsumoFormDialog &) { ++forms; return int(QDialog::Accepted); };
+    d.run_form = [&forms](InsumoFormDialog &) {
+        ++forms;
+        return int(QDialog::Accepted);
+    };
     d.edit_row();
     QCOMPARE(forms, 0);
     QCOMPARE(last_box(prompts), QStringLiteral("Atención|Seleccione un insumo para editar."));
@@ -502,14 +516,16 @@ void TestCatalogDialog::failedSaveShowsBoxAndCloses()
 {
     write_store(R"({"A": 1})");
     PriceManager pm;
-    pm.set_writer([](const QString &, const QByteArray &) { return VoidResult::failure(QStringLiteral("sin espacio")); });
+    pm.set_writer(
+        [](const QString &, const QByteArray &) { return VoidResult::failure(QStringLiteral("sin espacio")); });
     ScriptedPrompts prompts;
     CatalogDialog d(&pm, nullptr, &prompts);
     edit(d, QStringLiteral("A"), renamed_to(QStringLiteral("B")));
     d.save_and_close();
     QCOMPARE(prompts.messages.size(), 1);
     QCOMPARE(prompts.messages[0].icon, QMessageBox::Critical);
-    QCOMPARE(last_box(prompts), QStringLiteral("Error al Guardar|No se pudo guardar el catálogo de precios:\nsin espacio"));
+    QCOMPARE(last_box(prompts),
+             QStringLiteral("Error al Guardar|No se pudo guardar el catálogo de precios:\nsin espacio"));
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QCOMPARE_JSON(*d.rename_map, Json::parse(R"({"A":"B"})"));
     QCOMPARE(item_keys(pm), L({"B"})); // memory holds the new map for the next good save
@@ -545,11 +561,11 @@ void TestCatalogDialog::enterInSearchKeepsDialogAndFilter()
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     const QList<QPushButton *> buttons = d.findChildren<QPushButton *>();
-    QVERIFY(buttons.size() >= 8);   // five pills, three row buttons and the save
+    QVERIFY(buttons.size() >= 8); // five pills, three row buttons and the save
     int presses = 0;
     for (QPushButton *b : buttons)
         connect(b, &QPushButton::pressed, &d, [&presses] { ++presses; });
-    d.btn_grp_filters->button(2)->click();   // "Enchape"
+    d.btn_grp_filters->button(2)->click(); // "Enchape"
     d.activateWindow();
     d.search_bar->setFocus();
     QTest::keyClicks(d.search_bar, QStringLiteral("blanco"));

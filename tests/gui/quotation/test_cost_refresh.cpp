@@ -45,7 +45,7 @@ void TestCostRefresh::refreshWithoutEngine()
 void TestCostRefresh::refreshCurrency_data()
 {
     QTest::addColumn<Json>("settings");
-    QTest::addColumn<QString>("country");   // chosen for this run; empty: the default region
+    QTest::addColumn<QString>("country"); // chosen for this run; empty: the default region
     QTest::addColumn<QString>("symbol");
     QTest::newRow("default region, none stored") << Json::object() << QString() << S("S/");
     QTest::newRow("default region, S/. stored") << Json{{"currencySymbol", "S/."}} << QString() << S("S/");
@@ -71,21 +71,23 @@ void TestCostRefresh::refreshCurrency()
     QCOMPARE(t.tab.section_c->lbl_total_seccion->text(), S("Total Sección: ") + symbol + S(" 0.00"));
     QCOMPARE(qobject_cast<QLabel *>(t.tab.section_b->grid_layout->itemAtPosition(0, 4)->widget())->text(),
              S("P. UNITARIO (") + symbol + S(")"));
-    QCOMPARE(t.budget.size(), 2);  // the currency's recalculation and the closing one
+    QCOMPARE(t.budget.size(), 2); // the currency's recalculation and the closing one
     QCOMPARE(t.changed.size(), 2); // a refresh marks the project modified
 }
 
 void TestCostRefresh::refreshFollowsRenames()
 {
     PriceManager &pm = g_fx->engine.price_manager;
-    store(pm, R"({"A": 10, "_type_A": "Tablero", "B": 20, "_type_B": "Tablero", "Canto": 1, "_type_Canto": "Enchape"})");
+    store(pm,
+          R"({"A": 10, "_type_A": "Tablero", "B": 20, "_type_B": "Tablero", "Canto": 1, "_type_Canto": "Enchape"})");
     Tab t;
     t.tab.load_data(&g_fx->engine, {});
     t.tab.section_a->add_row(S("A"), 1, S("Plancha"), 10, &g_fx->engine, false, S("Tablero"));
     t.tab.section_a->add_row(S("B"), 1, S("Plancha"), 20, &g_fx->engine, false, S("Tablero"));
     // The catalogue saved A as B and B as C; C is a board, B now an edge band.
     QVERIFY(pm.replace_prices(Json::parse(R"({"B": 21, "_type_B": "Enchape", "C": 30, "_type_C": "Tablero",
-        "D": 5, "_type_D": "Tablero", "Canto": 1, "_type_Canto": "Enchape"})")).ok());
+        "D": 5, "_type_D": "Tablero", "Canto": 1, "_type_Canto": "Enchape"})"))
+                .ok());
     t.tab.refresh_prices_from_catalog(Json{{"A", "B"}, {"B", "C"}});
     const RowWidgets &was_a = *t.tab.section_a->rows_data[0];
     const RowWidgets &was_b = *t.tab.section_a->rows_data[1];
@@ -115,8 +117,9 @@ void TestCostRefresh::refreshKeepsDeletedItem()
     t.tab.refresh_prices_from_catalog({});
     const RowWidgets &r = *t.tab.section_a->rows_data[0];
     // Every item of every category, then its own entry, current.
-    QCOMPARE(entries(r.picker()), (QStringList{S("Canto"), S("Ensamblaje / Armado"), S("Instalación en Obra"),
-                                               S("Movilidad o Transporte"), S("Roble")}));
+    QCOMPARE(entries(r.picker()),
+             (QStringList{S("Canto"), S("Ensamblaje / Armado"), S("Instalación en Obra"), S("Movilidad o Transporte"),
+                          S("Roble")}));
     QCOMPARE(r.picker()->currentIndex(), 4);
     QCOMPARE(r.p_unit->value(), 200.0);
     QCOMPARE(r.cant->value(), 1.5); // the default sheet now
@@ -132,10 +135,10 @@ void TestCostRefresh::refreshSheetsOnlyWhenMovedOrReformatted()
 {
     PriceManager &pm = g_fx->engine.price_manager;
     Tab t;
-    t.tab.load_data(&g_fx->engine, small_job());   // Melamina 18mm: 1.41 m², half a sheet
+    t.tab.load_data(&g_fx->engine, small_job()); // Melamina 18mm: 1.41 m², half a sheet
     const RowPtr board = t.tab.section_a->rows_data[0];
     QCOMPARE(board->cant->value(), 0.5);
-    board->cant->setValue(2);   // typed
+    board->cant->setValue(2); // typed
     t.tab.refresh_prices_from_catalog({});
     QCOMPARE(board->cant->value(), 2.0);
     // Adding a material refreshes every line: the typed quantity stays.
@@ -165,23 +168,23 @@ void TestCostRefresh::refreshSheetsOnlyWhenMovedOrReformatted()
 
 void TestCostRefresh::refreshPricesLines_data()
 {
-    QTest::addColumn<QString>("section");     // a, b, c
-    QTest::addColumn<QString>("text");        // a free line's text
+    QTest::addColumn<QString>("section"); // a, b, c
+    QTest::addColumn<QString>("text"); // a free line's text
     QTest::addColumn<double>("days");
     QTest::addColumn<Json>("rename");
-    QTest::addColumn<QString>("row");         // the row afterwards
-    QTest::newRow("labour line priced from the store") << S("c") << S("Armado") << 3.0 << Json::object()
-                                                       << S("Armado|2|3|50.00|300.00");
-    QTest::newRow("blanks around a known name") << S("c") << S("  Armado  ") << 1.0 << Json::object()
-                                                << S("  Armado  |2|1|50.00|100.00");
+    QTest::addColumn<QString>("row"); // the row afterwards
+    QTest::newRow("labour line priced from the store")
+        << S("c") << S("Armado") << 3.0 << Json::object() << S("Armado|2|3|50.00|300.00");
+    QTest::newRow("blanks around a known name")
+        << S("c") << S("  Armado  ") << 1.0 << Json::object() << S("  Armado  |2|1|50.00|100.00");
     QTest::newRow("renamed free line") << S("b") << S(" Flete ") << 1.0 << Json{{"Flete", "Flete Lima"}}
                                        << S("Flete Lima|2|Und|70.00|140.00");
-    QTest::newRow("unknown name keeps its price") << S("b") << S("Propina") << 1.0 << Json::object()
-                                                  << S("Propina|2|Und|9.00|18.00");
-    QTest::newRow("unreadable stored price keeps the line's") << S("b") << S("Texto") << 1.0 << Json::object()
-                                                              << S("Texto|2|Und|9.00|18.00");
-    QTest::newRow("materials line 2 x 1234.5") << S("a") << S("Caro") << 1.0 << Json::object()
-                                               << S("Caro|2|Und|1234.50|2,469.00");
+    QTest::newRow("unknown name keeps its price")
+        << S("b") << S("Propina") << 1.0 << Json::object() << S("Propina|2|Und|9.00|18.00");
+    QTest::newRow("unreadable stored price keeps the line's")
+        << S("b") << S("Texto") << 1.0 << Json::object() << S("Texto|2|Und|9.00|18.00");
+    QTest::newRow("materials line 2 x 1234.5")
+        << S("a") << S("Caro") << 1.0 << Json::object() << S("Caro|2|Und|1234.50|2,469.00");
 }
 
 void TestCostRefresh::refreshPricesLines()
@@ -191,12 +194,13 @@ void TestCostRefresh::refreshPricesLines()
     QFETCH(double, days);
     QFETCH(Json, rename);
     QFETCH(QString, row);
-    store(g_fx->engine.price_manager, R"({"Armado": 50, "Flete": 60, "Flete Lima": 70, "Texto": "nueve", "Caro": 1234.5})");
+    store(g_fx->engine.price_manager,
+          R"({"Armado": 50, "Flete": 60, "Flete Lima": 70, "Texto": "nueve", "Caro": 1234.5})");
     Tab t;
     t.tab.load_data(&g_fx->engine, {});
     GridTableSection *s = section == QLatin1String("a") ? t.tab.section_a
-                        : section == QLatin1String("b") ? t.tab.section_b
-                                                         : t.tab.section_c;
+        : section == QLatin1String("b")                 ? t.tab.section_b
+                                                        : t.tab.section_c;
     s->add_row(text, 2, s->is_labor() ? QString::number(days) : S("Und"), 9, &g_fx->engine, true);
     t.clear_spies();
     t.tab.refresh_prices_from_catalog(rename);

@@ -46,8 +46,8 @@ void TestCostRestore::estimateRestoredExactly()
     Tab restored;
     restored.tab.restore_estimate(&g_fx->engine, *stored);
     QCOMPARE(all_rows(restored.tab), all_rows(t.tab));
-    for (QLabel *GridTableSection::*label : {&GridTableSection::lbl_subtotal, &GridTableSection::lbl_imprev_cost,
-                                             &GridTableSection::lbl_total_seccion})
+    for (QLabel *GridTableSection::*label :
+         {&GridTableSection::lbl_subtotal, &GridTableSection::lbl_imprev_cost, &GridTableSection::lbl_total_seccion})
         for (auto section : {&InternalCostsTab::section_a, &InternalCostsTab::section_b, &InternalCostsTab::section_c})
             QCOMPARE(((restored.tab.*section)->*label)->text(), ((t.tab.*section)->*label)->text());
     QCOMPARE(restored.tab.lbl_master_total->text(), t.tab.lbl_master_total->text());
@@ -77,11 +77,11 @@ void TestCostRestore::estimateRestoredExactly()
 
 void TestCostRestore::restoredAmountHeld_data()
 {
-    QTest::addColumn<Json>("areas");    // the project's areas
+    QTest::addColumn<Json>("areas"); // the project's areas
     QTest::addColumn<QString>("shown"); // the first area's investment after entering, as stored
     auto area = [](Json investment) {
-        return Json::array({Json{{"id", 1.0}, {"name", "Cocina"}, {"investment", std::move(investment)},
-                                 {"specs", Json::array()}}});
+        return Json::array(
+            {Json{{"id", 1.0}, {"name", "Cocina"}, {"investment", std::move(investment)}, {"specs", Json::array()}}});
     };
     QTest::newRow("amount") << area(2696.77) << S("2696.77");
     QTest::newRow("amount as text") << area("2696.77") << S("\"2696.77\"");
@@ -138,8 +138,9 @@ void TestCostRestore::heldAmountEndsWithItsArea()
     page.set_prompts(&g_fx->prompts);
     store(g_fx->engine.price_manager, R"({"Movilidad o Transporte": 80.5})");
     ProposalModel *proposal = page.tab_externa->model;
-    proposal->import_data(Json{{"areas", Json::array({Json{{"id", 1.0}, {"name", "Cocina"}, {"investment", 2696.77},
-                                                           {"specs", Json::array()}}})}});
+    proposal->import_data(Json{
+        {"areas",
+         Json::array({Json{{"id", 1.0}, {"name", "Cocina"}, {"investment", 2696.77}, {"specs", Json::array()}}})}});
     page.tab_externa->hold_restored_amount();
     const Json client = Json{{"cliente", "Ana"}};
     page.load_data(&g_fx->engine, small_job(), &client);

@@ -48,7 +48,7 @@ QString stripe_of(const RowWidgets &r)
 {
     const QString fill = fill_of(r.chk);
     return fill == QLatin1String("#ffffff") ? QStringLiteral("white")
-         : fill == QLatin1String("#f9fafb") ? QStringLiteral("alt")
+        : fill == QLatin1String("#f9fafb")  ? QStringLiteral("alt")
                                             : fill;
 }
 
@@ -188,12 +188,17 @@ void TestCostSection::frameColumnsAndFooter_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QStringList>("headers");
-    QTest::newRow("labour") << S("labor")
-                            << QStringList{QString(), S("CANTIDAD"), S("DÍAS"), S("DESCRIPCIÓN"), S("P. UNITARIO (S/.)"), S("SUBTOTAL")};
-    QTest::newRow("materials") << S("material")
-                               << QStringList{QString(), S("CANT."), S("ÍTEM / DESCRIPCIÓN"), S("UND."), S("P. UNITARIO (S/.)"), S("SUBTOTAL")};
-    QTest::newRow("any other type") << QString()
-                                    << QStringList{QString(), S("CANT."), S("ÍTEM / DESCRIPCIÓN"), S("UND."), S("P. UNITARIO (S/.)"), S("SUBTOTAL")};
+    QTest::newRow("labour") << S("labor") << QStringList{QString(),        S("CANTIDAD"),          S("DÍAS"),
+                                                         S("DESCRIPCIÓN"), S("P. UNITARIO (S/.)"), S("SUBTOTAL")};
+    QTest::newRow("materials") << S(
+        "material") << QStringList{QString(),    S("CANT."), S("ÍTEM / DESCRIPCIÓN"), S("UND."), S("P. UNITARIO (S/.)"),
+                                   S("SUBTOTAL")};
+    QTest::newRow("any other type") << QString() << QStringList{QString(),
+                                                                S("CANT."),
+                                                                S("ÍTEM / DESCRIPCIÓN"),
+                                                                S("UND."),
+                                                                S("P. UNITARIO (S/.)"),
+                                                                S("SUBTOTAL")};
 }
 
 void TestCostSection::frameColumnsAndFooter()
@@ -201,7 +206,8 @@ void TestCostSection::frameColumnsAndFooter()
     QFETCH(QString, type);
     QFETCH(QStringList, headers);
     int clicks = 0;
-    GridTableSection s(S("T"), S("D"), S("Añadir"), S("Ej"), [&clicks] { ++clicks; }, S("S/."), nullptr, type);
+    GridTableSection s(
+        S("T"), S("D"), S("Añadir"), S("Ej"), [&clicks] { ++clicks; }, S("S/."), nullptr, type);
     QStringList got;
     for (int col = 0; col < 6; ++col)
         got << qobject_cast<QLabel *>(s.grid_layout->itemAtPosition(0, col)->widget())->text();
@@ -219,7 +225,9 @@ void TestCostSection::frameColumnsAndFooter()
 
     // A lower-case symbol is upper-cased at construction, kept as it is after a change.
     GridTableSection dollars(S("T"), S("D"), S("B"), S("P"), nullptr, S("us$"));
-    auto header = [](GridTableSection &g) { return qobject_cast<QLabel *>(g.grid_layout->itemAtPosition(0, 4)->widget())->text(); };
+    auto header = [](GridTableSection &g) {
+        return qobject_cast<QLabel *>(g.grid_layout->itemAtPosition(0, 4)->widget())->text();
+    };
     QCOMPARE(header(dollars), S("P. UNITARIO (US$)"));
     dollars.lbl_subtotal->setText(S("Subtotal Neto: us$ 9.00"));
     dollars.update_currency(S("us$"));
@@ -241,7 +249,8 @@ void TestCostSection::catalogueRows_data()
         << S("Canto") << S("Tablero") << (QStringList(boards) << S("Canto")) << S("Canto");
     QTest::newRow("no filter lists every category")
         << S("Canto") << QString()
-        << QStringList{S("Bisagra"), S("Canto"), S("Melamina Blanca 2.44 x 2.14 m"), S("Melamina Roble 2.75 x 1.83 m"), S("Texto")}
+        << QStringList{S("Bisagra"), S("Canto"), S("Melamina Blanca 2.44 x 2.14 m"), S("Melamina Roble 2.75 x 1.83 m"),
+                       S("Texto")}
         << S("Canto");
 }
 
@@ -271,7 +280,7 @@ void TestCostSection::catalogueRows()
 void TestCostSection::pickerListBuiltWhenOpened()
 {
     stock(g_fx->engine.price_manager);
-    InternalCostsTab tab;   // styled page: every new picker gets style and font changes
+    InternalCostsTab tab; // styled page: every new picker gets style and font changes
     tab.resize(900, 600);
     tab.show();
     tab.section_a->add_row(S("Canto"), 1, S("Mts"), 1, &g_fx->engine, false, QString());
@@ -308,7 +317,7 @@ void TestCostSection::labourDays_data()
     QTest::addColumn<QString>("und");
     QTest::addColumn<double>("days");
     QTest::addColumn<QString>("shown");
-    QTest::addColumn<QString>("subtotal");  // 2 people × days × 10.00
+    QTest::addColumn<QString>("subtotal"); // 2 people × days × 10.00
     QTest::newRow("1.0") << S("1.0") << 1.0 << S("1") << S("20.00");
     QTest::newRow("Día is no number") << S("Día") << 1.0 << S("1") << S("20.00");
     QTest::newRow("2.5") << S("2.5") << 2.5 << S("2.5") << S("50.00");
@@ -391,9 +400,10 @@ void TestCostSection::workedExample()
     QStringList footers;
     for (GridTableSection *s : {tab.section_a, tab.section_b, tab.section_c})
         footers << s->lbl_subtotal->text() << s->lbl_imprev_cost->text() << s->lbl_total_seccion->text();
-    QCOMPARE(footers, (QStringList{S("Subtotal Neto: S/ 275.00"), S("(S/ 27.50)"), S("Total Sección: S/ 302.50"),
-                                   S("Subtotal Neto: S/ 80.00"), S("(S/ 0.00)"), S("Total Sección: S/ 80.00"),
-                                   S("Subtotal Neto: S/ 360.00"), S("(S/ 18.00)"), S("Total Sección: S/ 378.00")}));
+    QCOMPARE(footers,
+             (QStringList{S("Subtotal Neto: S/ 275.00"), S("(S/ 27.50)"), S("Total Sección: S/ 302.50"),
+                          S("Subtotal Neto: S/ 80.00"), S("(S/ 0.00)"), S("Total Sección: S/ 80.00"),
+                          S("Subtotal Neto: S/ 360.00"), S("(S/ 18.00)"), S("Total Sección: S/ 378.00")}));
     QCOMPARE(QStringList({tab.lbl_master_subtotal->text(), tab.lbl_master_mermas->text(), tab.lbl_master_base->text(),
                           tab.lbl_master_utilidad->text(), tab.lbl_master_total->text()}),
              (QStringList{S("Subtotal Neto Total: S/ 715.00"), S("Total Mermas/Imprevistos: S/ 45.50"),
@@ -408,8 +418,8 @@ void TestCostSection::workedExample()
 
 void TestCostSection::pickReprices_data()
 {
-    QTest::addColumn<QString>("item");      // the entry picked
-    QTest::addColumn<bool>("from_engine");  // the line carries "m2_teorico" 5.1
+    QTest::addColumn<QString>("item"); // the entry picked
+    QTest::addColumn<bool>("from_engine"); // the line carries "m2_teorico" 5.1
     QTest::addColumn<double>("price");
     QTest::addColumn<double>("cant");
     // 5.1 m²: more than half of 5.2216 (one sheet), one and a bit of 5.0325 (one and a half).
@@ -430,7 +440,8 @@ void TestCostSection::pickReprices()
     const bool fail = false;
     failing_writes(g_fx->engine.price_manager, writes, fail);
     TabSection t;
-    auto meta = std::make_shared<Json>(from_engine ? Json{{"type", "Tablero"}, {"m2_teorico", 5.1}} : Json{{"type", "Tablero"}});
+    auto meta = std::make_shared<Json>(from_engine ? Json{{"type", "Tablero"}, {"m2_teorico", 5.1}}
+                                                   : Json{{"type", "Tablero"}});
     t.tab.section_a->add_row(S("Nogal"), 4, S("Plancha"), 1, &g_fx->engine, false, S("Tablero"), meta);
     RowWidgets &r = *t.tab.section_a->rows_data[0];
     QVERIFY(r.metadata.get() == meta.get()); // the caller's map, shared
@@ -448,10 +459,13 @@ void TestCostSection::priceWriteBack_data()
     QTest::addColumn<bool>("free");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<Json>("stored");   // the store's entries of the trimmed name afterwards (none: absent)
-    QTest::newRow("catalogue line, 12.5") << false << S("Canto") << S("12.5") << Json{{"Canto", 12.5}, {"_type_Canto", "Enchape"}};
-    QTest::newRow("catalogue line, 0 keeps the old price") << false << S("Canto") << S("0") << Json{{"Canto", 1.35}, {"_type_Canto", "Enchape"}};
-    QTest::newRow("free line gains an item without category") << true << S("  Flete  ") << S("30") << Json{{"Flete", 30.0}};
+    QTest::addColumn<Json>("stored"); // the store's entries of the trimmed name afterwards (none: absent)
+    QTest::newRow("catalogue line, 12.5")
+        << false << S("Canto") << S("12.5") << Json{{"Canto", 12.5}, {"_type_Canto", "Enchape"}};
+    QTest::newRow("catalogue line, 0 keeps the old price")
+        << false << S("Canto") << S("0") << Json{{"Canto", 1.35}, {"_type_Canto", "Enchape"}};
+    QTest::newRow("free line gains an item without category")
+        << true << S("  Flete  ") << S("30") << Json{{"Flete", 30.0}};
     QTest::newRow("free line without name writes nothing") << true << S("   ") << S("30") << Json();
     QTest::newRow("a deleted item does not come back") << false << S("Borrado") << S("9") << Json();
 }

@@ -99,7 +99,8 @@ void TestCostSupplies::failedSupplySaveShowsBox()
     QTest::qWait(10);
     QCOMPARE(g_fx->prompts.messages.size(), 1);
     QCOMPARE(g_fx->prompts.messages[0].icon, QMessageBox::Critical);
-    QCOMPARE(box_text(g_fx->prompts.messages[0]), S("Error al Guardar|No se pudo guardar el catálogo de precios:\ndisco lleno"));
+    QCOMPARE(box_text(g_fx->prompts.messages[0]),
+             S("Error al Guardar|No se pudo guardar el catálogo de precios:\ndisco lleno"));
     // The supply stays in memory and its line is added.
     QCOMPARE(pm.get_price("Nuevo"), 12.0);
     QCOMPARE(s->rows_data.size(), before + 1);
@@ -107,7 +108,7 @@ void TestCostSupplies::failedSupplySaveShowsBox()
 
 void TestCostSupplies::reservedNamesNeverWritten_data()
 {
-    QTest::addColumn<bool>("from_report");   // a board of the report, else a free services line
+    QTest::addColumn<bool>("from_report"); // a board of the report, else a free services line
     QTest::addColumn<QString>("name");
     QTest::newRow("report board _type_") << true << S("_type_Canto");
     QTest::newRow("report board _format_") << true << S("_format_l_Roble");
@@ -199,18 +200,21 @@ void TestCostSupplies::reservedSupplyNameRefused()
 
 void TestCostSupplies::manualSupplies_data()
 {
-    QTest::addColumn<QString>("flow");       // material, servicio, mano
+    QTest::addColumn<QString>("flow"); // material, servicio, mano
     QTest::addColumn<QString>("category");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("meta");
-    QTest::newRow("board") << S("material") << S("Tablero") << S("Cerezo") << S("Cerezo 2.44 x 2.15 m|1|Plancha|245.00|245.00")
-                           << S(R"({"type":"Tablero"})");
-    QTest::newRow("band") << S("material") << S("Enchape") << S("PVC") << S("PVC 22.0 mm x 0.45 mm|1|Mts|245.00|245.00") << S("{}");
+    QTest::newRow("board") << S("material") << S("Tablero") << S("Cerezo")
+                           << S("Cerezo 2.44 x 2.15 m|1|Plancha|245.00|245.00") << S(R"({"type":"Tablero"})");
+    QTest::newRow("band") << S("material") << S("Enchape") << S("PVC") << S("PVC 22.0 mm x 0.45 mm|1|Mts|245.00|245.00")
+                          << S("{}");
     QTest::newRow("accessory by length") << S("material") << S("Accesorio") << S("Tirador")
                                          << S("Tirador (Largo: 600.0 mm)|1|Par|245.00|245.00") << S("{}");
-    QTest::newRow("service") << S("servicio") << S("Servicio/Otro") << S("Flete") << S("Flete|1|Und|245.00|245.00") << S("{}");
-    QTest::newRow("labour") << S("mano") << S("Servicio/Otro") << S("Oficial") << S("Oficial|1|1|245.00|245.00") << S("{}");
+    QTest::newRow("service") << S("servicio") << S("Servicio/Otro") << S("Flete") << S("Flete|1|Und|245.00|245.00")
+                             << S("{}");
+    QTest::newRow("labour") << S("mano") << S("Servicio/Otro") << S("Oficial") << S("Oficial|1|1|245.00|245.00")
+                            << S("{}");
 }
 
 void TestCostSupplies::manualSupplies()
@@ -238,12 +242,13 @@ void TestCostSupplies::manualSupplies()
         f.spin_largo_acc->setValue(600);
     });
     GridTableSection *s = flow == QLatin1String("material") ? t.tab.section_a
-                        : flow == QLatin1String("servicio") ? t.tab.section_b
-                                                             : t.tab.section_c;
+        : flow == QLatin1String("servicio")                 ? t.tab.section_b
+                                                            : t.tab.section_c;
     const size_t before = s->rows_data.size();
     QTest::mouseClick(s->add_button(), Qt::LeftButton);
-    QCOMPARE(offered, flow == QLatin1String("material") ? (QStringList{S("Tablero"), S("Enchape"), S("Accesorio")})
-                                                        : QStringList{S("Servicio/Otro")});
+    QCOMPARE(offered,
+             flow == QLatin1String("material") ? (QStringList{S("Tablero"), S("Enchape"), S("Accesorio")})
+                                               : QStringList{S("Servicio/Otro")});
     QCOMPARE(s->rows_data.size(), before + 1);
     QCOMPARE(row_text(*s->rows_data.back()), row);
     QCOMPARE(QString::fromStdString(s->rows_data.back()->metadata->dump()), meta);
@@ -293,7 +298,8 @@ void TestCostSupplies::saveModule()
     QCOMPARE(modules[0]["cost"].get<double>(), 0.0);
     QCOMPARE(modules[1]["cost"].get<double>(), 530.46);
     QCOMPARE(g_fx->prompts.text_questions,
-             (QStringList{S("Guardar Cotización|Nombre de la cotización/módulo:"), S("Guardar Cotización|Nombre de la cotización/módulo:")}));
+             (QStringList{S("Guardar Cotización|Nombre de la cotización/módulo:"),
+                          S("Guardar Cotización|Nombre de la cotización/módulo:")}));
     QCOMPARE(g_fx->prompts.messages.size(), 2);
     QCOMPARE(g_fx->prompts.messages[1].title + S("|") + g_fx->prompts.messages[1].text,
              S("Éxito|Cotización guardada correctamente."));
@@ -307,7 +313,8 @@ void TestCostSupplies::saveModule()
     QCOMPARE(g_fx->prompts.messages.size(), 2);
 
     // A failed write is reported, not shown as a success.
-    saved_modules_testing::set_writer([](const QString &, const QByteArray &) { return VoidResult::failure(S("sin espacio")); });
+    saved_modules_testing::set_writer(
+        [](const QString &, const QByteArray &) { return VoidResult::failure(S("sin espacio")); });
     g_fx->prompts.text_answers.enqueue(S("Otra"));
     QTest::mouseClick(t.tab.btn_save_budget, Qt::LeftButton);
     QCOMPARE(g_fx->prompts.messages.size(), 3);

@@ -83,19 +83,19 @@ void TestCostTab::smallFill()
     t.clear_spies();
     t.tab.load_data(&g_fx->engine, small_job());
     QCOMPARE(t.tab.q_engine, &g_fx->engine);
-    QCOMPARE(rows_text(*t.tab.section_a), (QStringList{S("Melamina 18mm|0.5|Plancha|0.00|0.00"),
-                                                      S("Enchape blanco|2.2|Mts|0.00|0.00"),
-                                                      S("Bisagra Estándar|3.5|Par|0.00|0.00")}));
+    QCOMPARE(rows_text(*t.tab.section_a),
+             (QStringList{S("Melamina 18mm|0.5|Plancha|0.00|0.00"), S("Enchape blanco|2.2|Mts|0.00|0.00"),
+                          S("Bisagra Estándar|3.5|Par|0.00|0.00")}));
     QCOMPARE(rows_text(*t.tab.section_b), QStringList{S("Movilidad o Transporte|1|Viaje|0.00|0.00")});
-    QCOMPARE(rows_text(*t.tab.section_c), (QStringList{S("Ensamblaje / Armado|1|1|0.00|0.00"),
-                                                      S("Instalación en Obra|1|1|0.00|0.00")}));
+    QCOMPARE(rows_text(*t.tab.section_c),
+             (QStringList{S("Ensamblaje / Armado|1|1|0.00|0.00"), S("Instalación en Obra|1|1|0.00|0.00")}));
     QCOMPARE_JSON(*t.tab.section_a->rows_data[0]->metadata, (Json{{"type", "Tablero"}, {"m2_teorico", 1.41}}));
     QVERIFY(t.tab.section_a->rows_data[1]->metadata->empty());
-    QCOMPARE(store_keys(pm), (QStringList{S("Melamina 18mm"), S("_type_Melamina 18mm"), S("Enchape blanco"),
-                                          S("_type_Enchape blanco"), S("Bisagra Estándar"), S("_type_Bisagra Estándar"),
-                                          S("Movilidad o Transporte"), S("_type_Movilidad o Transporte"),
-                                          S("Ensamblaje / Armado"), S("_type_Ensamblaje / Armado"),
-                                          S("Instalación en Obra"), S("_type_Instalación en Obra")}));
+    QCOMPARE(store_keys(pm),
+             (QStringList{S("Melamina 18mm"), S("_type_Melamina 18mm"), S("Enchape blanco"), S("_type_Enchape blanco"),
+                          S("Bisagra Estándar"), S("_type_Bisagra Estándar"), S("Movilidad o Transporte"),
+                          S("_type_Movilidad o Transporte"), S("Ensamblaje / Armado"), S("_type_Ensamblaje / Armado"),
+                          S("Instalación en Obra"), S("_type_Instalación en Obra")}));
     QCOMPARE(writes, 1);
     QCOMPARE(t.budget.size(), 1); // one publication per load, not one per line
     QCOMPARE(t.changed.size(), 0);
@@ -121,7 +121,7 @@ void TestCostTab::reEntryKeepsLines()
     const PiezaList job = small_job();
     t.tab.load_data(&g_fx->engine, job);
     RowPtr board = t.tab.section_a->rows_data[0];
-    board->cant->setValue(3);        // typed by the user
+    board->cant->setValue(3); // typed by the user
     board->p_unit->setValue(150);
     emit board->p_unit->editingFinished();
     t.tab.section_b->add_row(S("Flete"), 1, S("Und"), 40, &g_fx->engine, true);
@@ -173,9 +173,9 @@ void TestCostTab::emptyJobRegistersFixedLines()
     QVERIFY(t.tab.section_a->rows_data.empty());
     QCOMPARE(t.tab.section_c->rows_data.size(), size_t(2));
     PriceManager reread;
-    QCOMPARE(store_keys(reread), (QStringList{S("Movilidad o Transporte"), S("_type_Movilidad o Transporte"),
-                                              S("Ensamblaje / Armado"), S("_type_Ensamblaje / Armado"),
-                                              S("Instalación en Obra"), S("_type_Instalación en Obra")}));
+    QCOMPARE(store_keys(reread),
+             (QStringList{S("Movilidad o Transporte"), S("_type_Movilidad o Transporte"), S("Ensamblaje / Armado"),
+                          S("_type_Ensamblaje / Armado"), S("Instalación en Obra"), S("_type_Instalación en Obra")}));
     QCOMPARE(t.budget.size(), 1);
 }
 
@@ -237,8 +237,8 @@ void TestCostTab::reEntryAfterPieceChange()
     QCOMPARE(picked(*t.tab.section_a->rows_data[0]), S("Melamina 18mm"));
     QCOMPARE(t.tab.section_a->rows_data[0]->p_unit->value(), 190.0);
     QCOMPARE(t.tab.section_a->rows_data[0]->cant->value() == 2.0, false); // the engine's sheets again
-    QCOMPARE(now.contains(S("Enchape blanco|2.2|Mts|1.20|2.64")), change != QLatin1String("band")
-                                                                       && change != QLatin1String("quantity"));
+    QCOMPARE(now.contains(S("Enchape blanco|2.2|Mts|1.20|2.64")),
+             change != QLatin1String("band") && change != QLatin1String("quantity"));
 }
 
 // After a fill over an empty store, a board typed into the form under the
@@ -300,7 +300,7 @@ void TestCostTab::pageHostsTheTab()
 
 void TestCostTab::tabGoesAlongTheLines_data()
 {
-    QTest::addColumn<QString>("from");   // "section:row:cell" (row -1: the contingency box)
+    QTest::addColumn<QString>("from"); // "section:row:cell" (row -1: the contingency box)
     QTest::addColumn<QString>("to");
     QTest::newRow("materials quantity to item") << S("a:0:cant") << S("a:0:desc");
     QTest::newRow("materials price to next line") << S("a:0:p_unit") << S("a:1:chk");
@@ -326,19 +326,19 @@ void TestCostTab::tabGoesAlongTheLines()
     QVERIFY(QTest::qWaitForWindowActive(&t.tab));
     auto widget = [&t](const QString &spec) -> QWidget * {
         const QStringList parts = spec.split(QLatin1Char(':'));
-        GridTableSection *s = parts[0] == QLatin1String("a")   ? t.tab.section_a
-                              : parts[0] == QLatin1String("b") ? t.tab.section_b
-                                                               : t.tab.section_c;
+        GridTableSection *s = parts[0] == QLatin1String("a") ? t.tab.section_a
+            : parts[0] == QLatin1String("b")                 ? t.tab.section_b
+                                                             : t.tab.section_c;
         const int row = parts[1].toInt();
         if (row < 0)
             return s->spin_imprev;
         const RowWidgets &r = *s->rows_data[size_t(row)];
         const QString cell = parts[2];
-        return cell == QLatin1String("chk")    ? static_cast<QWidget *>(r.chk)
-               : cell == QLatin1String("desc") ? r.desc.data()
-               : cell == QLatin1String("cant") ? static_cast<QWidget *>(r.cant)
-               : cell == QLatin1String("und")  ? r.und.data()
-                                               : static_cast<QWidget *>(r.p_unit);
+        return cell == QLatin1String("chk") ? static_cast<QWidget *>(r.chk)
+            : cell == QLatin1String("desc") ? r.desc.data()
+            : cell == QLatin1String("cant") ? static_cast<QWidget *>(r.cant)
+            : cell == QLatin1String("und")  ? r.und.data()
+                                            : static_cast<QWidget *>(r.p_unit);
     };
     QWidget *start = widget(from);
     QWidget *expected = widget(to);
@@ -346,8 +346,9 @@ void TestCostTab::tabGoesAlongTheLines()
     QVERIFY(start->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget *now = QApplication::focusWidget();
-    QVERIFY2(now == expected || expected->isAncestorOf(now),
-             qPrintable(QStringLiteral("focus on ") + (now ? QString::fromLatin1(now->metaObject()->className())
-                                                                 + QLatin1Char(' ') + now->objectName()
-                                                           : QStringLiteral("nothing"))));
+    QVERIFY2(
+        now == expected || expected->isAncestorOf(now),
+        qPrintable(QStringLiteral("focus on ")
+                   + (now ? QString::fromLatin1(now->metaObject()->className()) + QLatin1Char(' ') + now->objectName()
+                          : QStringLiteral("nothing"))));
 }

@@ -21,7 +21,10 @@
 namespace {
 
 // Texts of the tables (the build refuses implicit conversions from char *).
-inline QString S(const char *text) { return QString::fromUtf8(text); }
+inline QString S(const char *text)
+{
+    return QString::fromUtf8(text);
+}
 inline QStringList L(std::initializer_list<const char *> texts)
 {
     QStringList list;
@@ -32,7 +35,7 @@ inline QStringList L(std::initializer_list<const char *> texts)
 
 std::unique_ptr<TestEnv> g_env;
 
-#define QCOMPARE_JSON(actual, expected) \
+#define QCOMPARE_JSON(actual, expected)                                                                                \
     QCOMPARE(QString::fromStdString((actual).dump()), QString::fromStdString((expected).dump()))
 
 // A small catalogue covering every autofill path.
@@ -83,8 +86,7 @@ void TestInsumoForm::allowedCategories_data()
     QTest::addColumn<int>("page");
     const QStringList four = L({"Tablero", "Enchape", "Accesorio", "Servicio/Otro"});
     QTest::newRow("none: the four") << QStringList() << four << 0;
-    QTest::newRow("materials") << L({"Tablero", "Enchape", "Accesorio"})
-                               << L({"Tablero", "Enchape", "Accesorio"}) << 0;
+    QTest::newRow("materials") << L({"Tablero", "Enchape", "Accesorio"}) << L({"Tablero", "Enchape", "Accesorio"}) << 0;
     QTest::newRow("services alone") << L({"Servicio/Otro"}) << L({"Servicio/Otro"}) << 3;
     QTest::newRow("band first") << L({"Enchape", "Tablero"}) << L({"Enchape", "Tablero"}) << 1;
 }
@@ -112,7 +114,8 @@ void TestInsumoForm::completerNamesInStoreOrder()
     QCOMPARE(all.completion_names(),
              (L({"Melamina Blanca", "Canto PVC", "Tirador", "Perfil", "Caro", "Texto", "_oculto"})));
     InsumoFormDialog materials(QStringLiteral("S/."), nullptr, &pm, L({"Tablero", "Enchape", "Accesorio"}));
-    QCOMPARE(materials.completion_names(), (L({"Melamina Blanca", "Canto PVC", "Tirador", "Perfil", "Caro", "_oculto"})));
+    QCOMPARE(materials.completion_names(),
+             (L({"Melamina Blanca", "Canto PVC", "Tirador", "Perfil", "Caro", "_oculto"})));
     InsumoFormDialog services(QStringLiteral("S/."), nullptr, &pm, L({"Servicio/Otro"}));
     QCOMPARE(services.completion_names(), L({"Texto"}));
 
@@ -154,25 +157,28 @@ void TestInsumoForm::autofill_data()
         << S("Melamina Blanca")
         << S(R"({"tipo":"Tablero","nombre":"Melamina Blanca","precio":12.5,"largo":2.75,"ancho":1.83})") << false;
     QTest::newRow("other letter case: nothing")
-        << S("melamina blanca") << S(R"({"tipo":"Tablero","nombre":"melamina blanca","precio":0.0,"largo":0.0,"ancho":0.0})")
-        << false;
+        << S("melamina blanca")
+        << S(R"({"tipo":"Tablero","nombre":"melamina blanca","precio":0.0,"largo":0.0,"ancho":0.0})") << false;
     QTest::newRow("trailing blank: nothing")
-        << S("Melamina Blanca ") << S(R"({"tipo":"Tablero","nombre":"Melamina Blanca","precio":0.0,"largo":0.0,"ancho":0.0})")
-        << false;
+        << S("Melamina Blanca ")
+        << S(R"({"tipo":"Tablero","nombre":"Melamina Blanca","precio":0.0,"largo":0.0,"ancho":0.0})") << false;
     QTest::newRow("band") << S("Canto PVC")
                           << S(R"({"tipo":"Enchape","nombre":"Canto PVC","precio":3.0,"ancho_e":22.0,"espesor":0.4})")
                           << false;
     QTest::newRow("by length without a length")
-        << S("Tirador") << S(R"({"tipo":"Accesorio","nombre":"Tirador","precio":5.5,"subtipo":"largo","largo_acc":0.0})")
-        << true;
-    QTest::newRow("per metre") << S("Perfil") << S(R"({"tipo":"Accesorio","nombre":"Perfil","precio":8.0,"subtipo":"metro"})")
+        << S("Tirador")
+        << S(R"({"tipo":"Accesorio","nombre":"Tirador","precio":5.5,"subtipo":"largo","largo_acc":0.0})") << true;
+    QTest::newRow("per metre") << S("Perfil")
+                               << S(R"({"tipo":"Accesorio","nombre":"Perfil","precio":8.0,"subtipo":"metro"})")
                                << false;
     QTest::newRow("no stored category: nothing, not even the price")
-        << S("Sin tipo") << S(R"({"tipo":"Tablero","nombre":"Sin tipo","precio":0.0,"largo":0.0,"ancho":0.0})") << false;
+        << S("Sin tipo") << S(R"({"tipo":"Tablero","nombre":"Sin tipo","precio":0.0,"largo":0.0,"ancho":0.0})")
+        << false;
     QTest::newRow("key with underscore: nothing")
         << S("_oculto") << S(R"({"tipo":"Tablero","nombre":"_oculto","precio":0.0,"largo":0.0,"ancho":0.0})") << false;
     QTest::newRow("held within the ranges")
-        << S("Caro") << S(R"({"tipo":"Tablero","nombre":"Caro","precio":1000000000.0,"largo":10.0,"ancho":0.0})") << false;
+        << S("Caro") << S(R"({"tipo":"Tablero","nombre":"Caro","precio":1000000000.0,"largo":10.0,"ancho":0.0})")
+        << false;
     QTest::newRow("text price reads 0") << S("Texto") << S(R"({"tipo":"Servicio/Otro","nombre":"Texto","precio":0.0})")
                                         << false;
     QTest::newRow("unknown category: price only")
@@ -214,7 +220,8 @@ void TestInsumoForm::resultKeysPerCategory_data()
     QTest::newRow("board") << S("Tablero") << QString() << S("tipo nombre precio largo ancho");
     QTest::newRow("band") << S("Enchape") << QString() << S("tipo nombre precio ancho_e espesor");
     QTest::newRow("accessory per unit") << S("Accesorio") << S("unidad") << S("tipo nombre precio subtipo=unidad");
-    QTest::newRow("accessory by length") << S("Accesorio") << S("largo") << S("tipo nombre precio subtipo=largo largo_acc");
+    QTest::newRow("accessory by length") << S("Accesorio") << S("largo")
+                                         << S("tipo nombre precio subtipo=largo largo_acc");
     QTest::newRow("accessory per metre") << S("Accesorio") << S("metro") << S("tipo nombre precio subtipo=metro");
     QTest::newRow("service") << S("Servicio/Otro") << QString() << S("tipo nombre precio");
 }
@@ -249,17 +256,22 @@ void TestInsumoForm::editKeepsPreciseValues()
     InsumoFormDialog form;
     form.load_data_to_edit(Json::parse(
         R"({"tipo":"Enchape","nombre":"  Canto 0.45  ","precio":250000.0,"format_data":{"ancho_e":22.0,"espesor":0.45}})"));
-    QCOMPARE_JSON(form.get_data(), Json::parse(R"({"tipo":"Enchape","nombre":"Canto 0.45","precio":250000.0,"ancho_e":22.0,"espesor":0.45})"));
+    QCOMPARE_JSON(
+        form.get_data(),
+        Json::parse(R"({"tipo":"Enchape","nombre":"Canto 0.45","precio":250000.0,"ancho_e":22.0,"espesor":0.45})"));
 
     InsumoFormDialog board;
     board.load_data_to_edit(Json::parse(
         R"({"tipo":"Tablero","nombre":"MDF","precio":"1234567890.5","format_data":{"largo":"2.44","ancho":2.14}})"));
-    QCOMPARE_JSON(board.get_data(), Json::parse(R"({"tipo":"Tablero","nombre":"MDF","precio":1000000000.0,"largo":2.44,"ancho":2.14})"));
+    QCOMPARE_JSON(board.get_data(),
+                  Json::parse(R"({"tipo":"Tablero","nombre":"MDF","precio":1000000000.0,"largo":2.44,"ancho":2.14})"));
 
     InsumoFormDialog accessory;
     accessory.load_data_to_edit(Json::parse(
         R"({"tipo":"Accesorio","nombre":"Tirador","precio":3,"format_data":{"subtipo":"largo","largo_acc":600.25}})"));
-    QCOMPARE_JSON(accessory.get_data(), Json::parse(R"({"tipo":"Accesorio","nombre":"Tirador","precio":3.0,"subtipo":"largo","largo_acc":600.25})"));
+    QCOMPARE_JSON(
+        accessory.get_data(),
+        Json::parse(R"({"tipo":"Accesorio","nombre":"Tirador","precio":3.0,"subtipo":"largo","largo_acc":600.25})"));
 }
 
 void TestInsumoForm::emptyEditInput()

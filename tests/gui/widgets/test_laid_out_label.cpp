@@ -71,12 +71,14 @@ void TestLaidOutLabel::paintsWhereALabelPaints_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("alignment");
-    QTest::addColumn<bool>("colourful");   // the hole and the minus are drawn in greys
-    QTest::newRow("title") << QStringLiteral("🗂️ Planos de Mecanizado CNC") << int(Qt::AlignLeft | Qt::AlignVCenter) << true;
+    QTest::addColumn<bool>("colourful"); // the hole and the minus are drawn in greys
+    QTest::newRow("title") << QStringLiteral("🗂️ Planos de Mecanizado CNC")
+                           << int(Qt::AlignLeft | Qt::AlignVCenter) << true;
     QTest::newRow("emoji alone, centred") << QStringLiteral("📄") << int(Qt::AlignCenter) << true;
     QTest::newRow("summary") << QStringLiteral("1850.5 x 583 mm   🕳️ 5 Taladro(s) ➖ 3 Ranura/Corte(s)")
                              << int(Qt::AlignLeft | Qt::AlignVCenter) << false;
-    QTest::newRow("plain, right") << QStringLiteral("Sin mecanizados") << int(Qt::AlignRight | Qt::AlignVCenter) << false;
+    QTest::newRow("plain, right") << QStringLiteral("Sin mecanizados") << int(Qt::AlignRight | Qt::AlignVCenter)
+                                  << false;
 }
 
 void TestLaidOutLabel::paintsWhereALabelPaints()
@@ -92,12 +94,19 @@ void TestLaidOutLabel::paintsWhereALabelPaints()
     const QRect got = ink(actual);
     QVERIFY(!want.isEmpty());
     const auto near = [](const QRect &a, const QRect &b) {
-        return std::abs(a.left() - b.left()) <= 1 && std::abs(a.right() - b.right()) <= 1 && std::abs(a.top() - b.top()) <= 1
-               && std::abs(a.bottom() - b.bottom()) <= 1;
+        return std::abs(a.left() - b.left()) <= 1 && std::abs(a.right() - b.right()) <= 1
+            && std::abs(a.top() - b.top()) <= 1 && std::abs(a.bottom() - b.bottom()) <= 1;
     };
-    QVERIFY2(near(want, got), qPrintable(QStringLiteral("label ink %1,%2 %3x%4, laid-out ink %5,%6 %7x%8")
-                                             .arg(want.x()).arg(want.y()).arg(want.width()).arg(want.height())
-                                             .arg(got.x()).arg(got.y()).arg(got.width()).arg(got.height())));
+    QVERIFY2(near(want, got),
+             qPrintable(QStringLiteral("label ink %1,%2 %3x%4, laid-out ink %5,%6 %7x%8")
+                            .arg(want.x())
+                            .arg(want.y())
+                            .arg(want.width())
+                            .arg(want.height())
+                            .arg(got.x())
+                            .arg(got.y())
+                            .arg(got.width())
+                            .arg(got.height())));
     const QRect want_colour = colour_ink(expected);
     const QRect got_colour = colour_ink(actual);
     QCOMPARE(!want_colour.isEmpty(), colourful);

@@ -59,7 +59,7 @@ void TestPolishHold::heldUntilShownOnScreen()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    QLabel *held = styled_box(hidden);   // after the window's polish, which reaches hidden widgets too
+    QLabel *held = styled_box(hidden); // after the window's polish, which reaches hidden widgets too
     QLabel *inner = held->findChild<QLabel *>();
     hold_polish(held);
     held->show();
@@ -90,7 +90,7 @@ void TestPolishHold::releasedWhenAsked()
     QVERIFY(!polish_held(held));
     QVERIFY(polished(held) && polished(held->findChild<QLabel *>()));
     QCOMPARE(held->palette().color(QPalette::WindowText), QColor(0xC0, 0, 0));
-    release_polish(held);   // nothing held: nothing happens
+    release_polish(held); // nothing held: nothing happens
     QVERIFY(polished(held));
 }
 
@@ -100,7 +100,7 @@ void TestPolishHold::polishedWidgetUnchanged()
     window.setStyleSheet(kSheet);
     QLabel *box = styled_box(&window);
     box->ensurePolished();
-    hold_polish(box);   // its polish has come already: nothing to hold back
+    hold_polish(box); // its polish has come already: nothing to hold back
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(polished(box));

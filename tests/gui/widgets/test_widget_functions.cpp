@@ -30,11 +30,13 @@ private:
 private slots:
     void fallbackText()
     {
-        std::unique_ptr<QLabel> label(create_image_label(QStringLiteral("/no/existe.png"), QStringLiteral("[ ISOLOGO ]"), 80, 80));
+        std::unique_ptr<QLabel> label(
+            create_image_label(QStringLiteral("/no/existe.png"), QStringLiteral("[ ISOLOGO ]"), 80, 80));
         QCOMPARE(label->text(), QStringLiteral("[ ISOLOGO ]"));
         QVERIFY(label->pixmap().isNull());
-        QCOMPARE(label->styleSheet(), QStringLiteral("font-size: ") + METRICS.FONT_SIZE_H2
-                                          + QStringLiteral("; font-weight: bold; color: #40684D;"));
+        QCOMPARE(label->styleSheet(),
+                 QStringLiteral("font-size: ") + METRICS.FONT_SIZE_H2
+                     + QStringLiteral("; font-weight: bold; color: #40684D;"));
         QCOMPARE(label->alignment(), Qt::AlignCenter);
         QVERIFY(label->parent() == nullptr);
     }
@@ -77,7 +79,8 @@ private slots:
     void resourcePicture()
     {
         QVERIFY(QResource::registerResource(QStringLiteral(VD_BUILD_DIR "/resources.rcc")));
-        std::unique_ptr<QLabel> label(create_image_label(QStringLiteral(":/assets/isologo.png"), QStringLiteral("[ ISOLOGO ]"), 80, 80));
+        std::unique_ptr<QLabel> label(
+            create_image_label(QStringLiteral(":/assets/isologo.png"), QStringLiteral("[ ISOLOGO ]"), 80, 80));
         QVERIFY(!label->pixmap().isNull());
         QVERIFY(label->pixmap().width() <= 80 && label->pixmap().height() <= 80);
         QVERIFY(label->pixmap().width() == 80 || label->pixmap().height() == 80);
@@ -96,11 +99,9 @@ private slots:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return vd_test::run(argc, argv, {
-        vd_test::test_class<TestWidgetFunctions>(),
-        vd_test::test_class<TestLaidOutLabel>(),
-        vd_test::test_class<TestPolishHold>()
-    });
+    return vd_test::run(argc, argv,
+                        {vd_test::test_class<TestWidgetFunctions>(), vd_test::test_class<TestLaidOutLabel>(),
+                         vd_test::test_class<TestPolishHold>()});
 }
 
 #include "test_widget_functions.moc"

@@ -24,15 +24,30 @@ struct Register
     Register(const char *name, void (*run)()) { cases().push_back({name, run}); }
 };
 
-inline std::string show(const std::wstring &s) { return '"' + platform::win32::to_utf8(s) + '"'; }
-inline std::string show(const std::string &s) { return '"' + s + '"'; }
-inline std::string show(const char *s) { return show(std::string(s)); }
-inline std::string show(const wchar_t *s) { return show(std::wstring(s)); }
-inline std::string show(bool b) { return b ? "true" : "false"; }
+inline std::string show(const std::wstring &s)
+{
+    return '"' + platform::win32::to_utf8(s) + '"';
+}
+inline std::string show(const std::string &s)
+{
+    return '"' + s + '"';
+}
+inline std::string show(const char *s)
+{
+    return show(std::string(s));
+}
+inline std::string show(const wchar_t *s)
+{
+    return show(std::wstring(s));
+}
+inline std::string show(bool b)
+{
+    return b ? "true" : "false";
+}
 template <class T>
 std::string show(const T &v)
 {
-    if constexpr (requires(std::ostream &o) { o << v; }) {
+    if constexpr (requires(std::ostream & o) { o << v; }) {
         std::ostringstream out;
         out << v;
         return out.str();

@@ -15,7 +15,7 @@ namespace {
 
 void remove_tree(const std::wstring &path)
 {
-    std::wstring from = path + L'\0';   // a double-terminated list of one
+    std::wstring from = path + L'\0'; // a double-terminated list of one
     SHFILEOPSTRUCTW op{};
     op.wFunc = FO_DELETE;
     op.pFrom = from.c_str();
@@ -55,8 +55,8 @@ std::wstring scratch_folder(const std::wstring &stem)
     static unsigned counter = 0;
     const auto temp = platform::win32::temp_folder();
     const std::wstring base = temp.ok() ? temp.value() : L"C:\\windows\\temp";
-    const std::wstring path = base + L"\\" + stem + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-"
-                              + std::to_wstring(++counter);
+    const std::wstring path =
+        base + L"\\" + stem + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
     remove_tree(path);
     platform::win32::create_directory_tree(path);
     cleanup().folders.push_back(path);

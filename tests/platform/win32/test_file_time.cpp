@@ -75,11 +75,11 @@ TEST(file_time_missing_file_is_the_systems_error)
     const auto missing = file_modified_seconds(folder + L"\\no existe.txt");
     CHECK(!missing.ok());
     if (!missing.ok()) {
-        CHECK_EQ(missing.error().code, 2UL);   // ERROR_FILE_NOT_FOUND
+        CHECK_EQ(missing.error().code, 2UL); // ERROR_FILE_NOT_FOUND
         CHECK(!missing.error().message.empty());
     }
     const auto below_missing = file_modified_seconds(folder + L"\\falta\\x.txt");
     CHECK(!below_missing.ok());
     if (!below_missing.ok())
-        CHECK_EQ(below_missing.error().code, 3UL);   // ERROR_PATH_NOT_FOUND
+        CHECK_EQ(below_missing.error().code, 3UL); // ERROR_PATH_NOT_FOUND
 }

@@ -78,7 +78,7 @@ TEST(watch_reports_a_file_written_two_folders_down_once)
     const std::wstring report = root + L"\\Cocina\\Módulo 1\\reporte general zq.txt";
     CHECK(support::write_file(report, "a~b~c\r\n"));
     CHECK(seen.wait_for({FolderChange::Added}, report, 2000));
-    Sleep(300);   // anything late would show now
+    Sleep(300); // anything late would show now
     CHECK_EQ(seen.count(FolderChange::Added, report), 1);
     CHECK_EQ(seen.count(FolderChange::Added, root + L"\\Cocina\\Módulo 1"), 1);
 }
@@ -114,7 +114,7 @@ TEST(watch_stops_and_joins_within_two_seconds)
     Recorder seen;
     FolderWatch watch;
     CHECK_OK(watch.start(root, true, [&](const FolderNotice &n) { seen.add(n); }));
-    CHECK(!watch.start(root, true, [](const FolderNotice &) {}).ok());   // one start only
+    CHECK(!watch.start(root, true, [](const FolderNotice &) {}).ok()); // one start only
     const auto start = support::now_ms();
     watch.stop();
     CHECK(watch.join(2000));
@@ -129,8 +129,8 @@ TEST(watch_stops_and_joins_within_two_seconds)
 TEST(watch_of_a_missing_folder_is_an_error_with_the_system_text)
 {
     FolderWatch watch;
-    const auto started = watch.start(support::scratch_folder(L"vigilada") + L"\\no existe", true,
-                                     [](const FolderNotice &) {});
+    const auto started =
+        watch.start(support::scratch_folder(L"vigilada") + L"\\no existe", true, [](const FolderNotice &) {});
     CHECK(!started.ok());
     if (!started.ok()) {
         CHECK(started.error().code == 2 || started.error().code == 3);

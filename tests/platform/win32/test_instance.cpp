@@ -13,7 +13,7 @@ namespace {
 std::wstring unique(const wchar_t *stem)
 {
     return std::wstring(stem) + L"_" + std::to_wstring(GetCurrentProcessId()) + L"_"
-           + std::to_wstring(support::now_ms());
+        + std::to_wstring(support::now_ms());
 }
 
 } // namespace
@@ -57,7 +57,7 @@ TEST(mutex_within_one_process_is_held_once)
     const std::wstring name = unique(L"VADovada_SingleInstance_Mutex_uno");
     InstanceMutex a(name);
     CHECK(a.acquire() == InstanceMutex::State::Created);
-    CHECK(a.acquire() == InstanceMutex::State::Created);   // already held: unchanged
+    CHECK(a.acquire() == InstanceMutex::State::Created); // already held: unchanged
     InstanceMutex b(name);
     CHECK(b.acquire() == InstanceMutex::State::AlreadyExists);
 }

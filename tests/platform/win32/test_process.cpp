@@ -62,7 +62,7 @@ TEST(quoting_table)
         {L"", L"\"\""},
         {L"comilla\"dentro", L"\"comilla\\\"dentro\""},
         {L"barra final\\", L"\"barra final\\\\\""},
-        {L"sin\\espacio\\", L"sin\\espacio\\"},   // backslashes alone stay as they are
+        {L"sin\\espacio\\", L"sin\\espacio\\"}, // backslashes alone stay as they are
         {L"dos\\\\\"x", L"\"dos\\\\\\\\\\\"x\""},
     };
     for (const Row &row : rows)
@@ -125,7 +125,7 @@ TEST(a_program_that_hangs_is_ended_after_its_time_out)
     const ProcessRun run = run_process(helper(), {L"sleep", L"60000"}, 1000);
     const auto took = support::now_ms() - start;
     CHECK(run.outcome == ProcessRun::Outcome::TimedOut);
-    CHECK_EQ(run.error.code, 1460ul);   // ERROR_TIMEOUT
+    CHECK_EQ(run.error.code, 1460ul); // ERROR_TIMEOUT
     CHECK(took >= 900 && took < 8000);
 }
 
@@ -169,7 +169,7 @@ TEST(tasklist_does_not_find_a_name_that_is_not_running)
 {
     const ProcessRun run = tasklist(tasklist_standin(), L"NoCorreNunca*", 20000);
     CHECK(run.finished());
-    CHECK(!run.out.empty());   // the line that says no task matches
+    CHECK(!run.out.empty()); // the line that says no task matches
     CHECK(!tasklist_lists(run.out, L"NoCorreNunca.exe"));
 }
 
@@ -183,8 +183,8 @@ TEST(tasklist_output_lines)
         bool listed;
     };
     const Row rows[] = {
-        {L"PolyBoard.exe", true},   {L"polyboard.exe", true}, {L"POLYBOARD8.EXE", true},
-        {L"PolyBoard", false},      {L"Board.exe", false},    {L"", false},
+        {L"PolyBoard.exe", true}, {L"polyboard.exe", true}, {L"POLYBOARD8.EXE", true},
+        {L"PolyBoard", false},    {L"Board.exe", false},    {L"", false},
     };
     for (const Row &row : rows)
         CHECK_EQ(tasklist_lists(out, row.name), row.listed);

@@ -46,7 +46,7 @@ TEST(registry_round_trip_of_every_value_type)
         const wchar_t *name;
         RegistryValue value;
         DWORD type;
-        DWORD size;   // bytes as stored
+        DWORD size; // bytes as stored
     };
     const Row rows[] = {
         {L"texto", string_value(L"Cocina Ó 18mm"), REG_SZ, 14 * 2},
@@ -88,7 +88,8 @@ TEST(registry_polyboard_tree_as_the_installer_leaves_it)
     const std::wstring base = support::scratch_key() + L"\\Boole & Partners";
     for (const wchar_t *version : {L"7", L"8"}) {
         const std::wstring key = base + L"\\PolyBoard " + version;
-        const std::wstring library = std::wstring(L"C:\\Users\\Public\\Documents\\Polyboard ") + version + L"\\Methods\\";
+        const std::wstring library =
+            std::wstring(L"C:\\Users\\Public\\Documents\\Polyboard ") + version + L"\\Methods\\";
         CHECK_OK(write_value(key + L"\\Folders", L"Library", string_value(library)));
         CHECK_OK(write_value(key + L"\\Export\\33", L".Folder",
                              string_value(L"%USERPROFILE%\\Documents\\TornalyStudio", ValueKind::ExpandString)));
@@ -105,7 +106,7 @@ TEST(registry_polyboard_tree_as_the_installer_leaves_it)
     CHECK_OK(folder);
     if (folder.ok()) {
         CHECK(folder.value().kind == ValueKind::ExpandString);
-        CHECK_EQ(folder.value().text, std::wstring(L"%USERPROFILE%\\Documents\\TornalyStudio"));   // not expanded
+        CHECK_EQ(folder.value().text, std::wstring(L"%USERPROFILE%\\Documents\\TornalyStudio")); // not expanded
     }
     const auto library = read_value(base + L"\\PolyBoard 7\\Folders", L"Library");
     CHECK_OK(library);
@@ -136,14 +137,14 @@ TEST(registry_missing_key_and_value_are_errors_with_the_system_text)
 {
     const std::wstring missing_key = support::scratch_key() + L"\\No existe";
     const auto exists = key_exists(missing_key);
-    CHECK(exists.ok() && !exists.value());   // absent is an answer, not an error
+    CHECK(exists.ok() && !exists.value()); // absent is an answer, not an error
 
     const auto no_key = read_value(missing_key, L"Library");
     CHECK(!no_key.ok());
     if (!no_key.ok()) {
         CHECK_EQ(no_key.error().code, 2ul);
         CHECK_EQ(no_key.error().message, system_message(2));
-        CHECK(no_key.error().message.find(L"Error 2") == std::wstring::npos);   // a real text
+        CHECK(no_key.error().message.find(L"Error 2") == std::wstring::npos); // a real text
     }
     const std::wstring key = support::scratch_key() + L"\\Vacía";
     CHECK_OK(create_key(key));
@@ -165,7 +166,7 @@ TEST(registry_delete_value_and_key_with_its_sub_keys)
     CHECK_OK(delete_key(key));
     const auto gone = key_exists(key);
     CHECK(gone.ok() && !gone.value());
-    CHECK(!delete_key(L"").ok());   // never the whole root
+    CHECK(!delete_key(L"").ok()); // never the whole root
 }
 
 TEST(reg_exe_imports_a_utf16_file_as_the_installer_writes_it)
@@ -176,10 +177,11 @@ TEST(reg_exe_imports_a_utf16_file_as_the_installer_writes_it)
         return;
     const std::wstring key = support::scratch_key() + L"\\Importado\\PolyBoard 8";
     const std::wstring text = L"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\" + key
-                              + L"\\Folders]\r\n\"Library\"=\"C:\\\\Users\\\\Public\\\\Documents\\\\Polyboard 8\\\\Methods\"\r\n"
-                                L"\"Versión\"=dword:00000008\r\n\r\n[HKEY_CURRENT_USER\\"
-                              + key + L"\\Export\\33]\r\n\".Folder\"=hex(2):25,00,55,00,53,00,45,00,52,00,50,00,52,00,"
-                                      L"4f,00,46,00,49,00,4c,00,45,00,25,00,5c,00,44,00,6f,00,63,00,73,00,00,00\r\n";
+        + L"\\Folders]\r\n\"Library\"=\"C:\\\\Users\\\\Public\\\\Documents\\\\Polyboard 8\\\\Methods\"\r\n"
+          L"\"Versión\"=dword:00000008\r\n\r\n[HKEY_CURRENT_USER\\"
+        + key
+        + L"\\Export\\33]\r\n\".Folder\"=hex(2):25,00,55,00,53,00,45,00,52,00,50,00,52,00,"
+          L"4f,00,46,00,49,00,4c,00,45,00,25,00,5c,00,44,00,6f,00,63,00,73,00,00,00\r\n";
     std::string bytes = "\xFF\xFE";
     bytes.append(reinterpret_cast<const char *>(text.data()), text.size() * sizeof(wchar_t));
     // A folder with a space and an accent: the argument must reach reg.exe whole.
@@ -194,7 +196,8 @@ TEST(reg_exe_imports_a_utf16_file_as_the_installer_writes_it)
     const auto version = read_value(key + L"\\Folders", L"Versión");
     CHECK(version.ok() && version.value().kind == ValueKind::DWord && version.value().number == 8);
     const auto folder = read_value(key + L"\\Export\\33", L".Folder");
-    CHECK(folder.ok() && folder.value().kind == ValueKind::ExpandString && folder.value().text == L"%USERPROFILE%\\Docs");
+    CHECK(folder.ok() && folder.value().kind == ValueKind::ExpandString
+          && folder.value().text == L"%USERPROFILE%\\Docs");
 }
 
 TEST(reg_exe_refuses_a_file_that_is_not_a_registry_file)

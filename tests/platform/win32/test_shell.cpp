@@ -33,8 +33,8 @@ TEST(known_folders_are_existing_folders_of_the_user)
 
 TEST(registry_documents_value_expands_to_the_documents_folder)
 {
-    const auto personal = read_value(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
-                                     L"Personal");
+    const auto personal =
+        read_value(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", L"Personal");
     CHECK_OK(personal);
     if (!personal.ok())
         return;
@@ -81,10 +81,14 @@ TEST(shell_execute_failures_become_system_errors)
         unsigned long code;
     };
     const Row rows[] = {
-        {SE_ERR_FNF, ERROR_FILE_NOT_FOUND},         {SE_ERR_PNF, ERROR_PATH_NOT_FOUND},
-        {SE_ERR_ACCESSDENIED, ERROR_ACCESS_DENIED}, {SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
-        {SE_ERR_ASSOCINCOMPLETE, ERROR_NO_ASSOCIATION}, {SE_ERR_SHARE, ERROR_SHARING_VIOLATION},
-        {SE_ERR_DDEBUSY, ERROR_DDE_FAIL},           {0, ERROR_OUTOFMEMORY},
+        {SE_ERR_FNF, ERROR_FILE_NOT_FOUND},
+        {SE_ERR_PNF, ERROR_PATH_NOT_FOUND},
+        {SE_ERR_ACCESSDENIED, ERROR_ACCESS_DENIED},
+        {SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
+        {SE_ERR_ASSOCINCOMPLETE, ERROR_NO_ASSOCIATION},
+        {SE_ERR_SHARE, ERROR_SHARING_VIOLATION},
+        {SE_ERR_DDEBUSY, ERROR_DDE_FAIL},
+        {0, ERROR_OUTOFMEMORY},
     };
     for (const Row &row : rows) {
         const WinError e = shell_execute_error(row.result);

@@ -80,16 +80,9 @@ QString refusal_text(const QByteArray &body)
 } // namespace
 
 InstallationWorker::InstallationWorker(InstallationConfig config, InstallerSeams seams)
-    : _config(std::move(config))
-    , api_url(_config.api_url)
-    , email(_config.email)
-    , hwid(_config.hwid)
-    , categoria(_config.categoria)
-    , recurso_name(_config.recurso_name)
-    , export_folder_path(_config.export_folder_path)
-    , target_version(_config.target_version)
-    , api_key_segura(load_service_settings().app_key)
-    , m_seams(seams)
+    : _config(std::move(config)), api_url(_config.api_url), email(_config.email), hwid(_config.hwid),
+      categoria(_config.categoria), recurso_name(_config.recurso_name), export_folder_path(_config.export_folder_path),
+      target_version(_config.target_version), api_key_segura(load_service_settings().app_key), m_seams(seams)
 {
 }
 
@@ -143,7 +136,8 @@ QString InstallationWorker::_get_true_polyboard_path()
     const Result<bool> opened = registry().open_for_read(folders_key);
     if (!opened.ok() || !opened.value()) {
         vdlog::warning(QStringLiteral("No se pudo abrir la clave oficial de PolyBoard [") + folders_key
-                       + QStringLiteral("]: ") + (opened.ok() ? QString::fromUtf8(KEY_NOT_FOUND_TEXT) : opened.error()));
+                       + QStringLiteral("]: ")
+                       + (opened.ok() ? QString::fromUtf8(KEY_NOT_FOUND_TEXT) : opened.error()));
     } else {
         static const std::pair<const char *, const char *> rows[] = {
             {"Library", "methods"}, {"Materials", "materials"}, {"Texture", "textures"}};
@@ -155,7 +149,8 @@ QString InstallationWorker::_get_true_polyboard_path()
                 continue;
             const QString candidate = installer::parent_of_library_value(value->text);
             if (!QFileInfo(candidate).isDir()) {
-                vdlog::warning(QStringLiteral("La ruta existe en registro pero no en disco: ") + sanitize_path_log(candidate));
+                vdlog::warning(QStringLiteral("La ruta existe en registro pero no en disco: ")
+                               + sanitize_path_log(candidate));
                 continue;
             }
             vdlog::info(QStringLiteral("Ruta detectada en [") + folders_key + u'\\' + QString::fromUtf8(name)
@@ -166,8 +161,8 @@ QString InstallationWorker::_get_true_polyboard_path()
                     data["polyboard_paths"] = Json::object();
                 Json &paths = data["polyboard_paths"];
                 if (!paths.is_object()) {
-                    map_error = QStringLiteral("'polyboard_paths' no es un mapa (") + QString::fromUtf8(paths.type_name())
-                                + u')';
+                    map_error = QStringLiteral("'polyboard_paths' no es un mapa (")
+                        + QString::fromUtf8(paths.type_name()) + u')';
                     return false;
                 }
                 const std::string entry = candidate.toStdString();
@@ -272,13 +267,11 @@ InstallationWorker::Outcome InstallationWorker::guarded_run(QString &temp_dir)
     package = QByteArray();
     m_direct_body.reset();
     switch (unpacked.outcome) {
-    case installer::UnpackResult::Outcome::Done:
-        break;
+    case installer::UnpackResult::Outcome::Done: break;
     case installer::UnpackResult::Outcome::TooLarge:
         return Outcome::fail(QStringLiteral("Error de Seguridad: El paquete descomprimido excede el tamaño o el "
                                             "número de archivos permitidos."));
-    case installer::UnpackResult::Outcome::PermissionDenied:
-        return Outcome::fail(kPermissionMessage);
+    case installer::UnpackResult::Outcome::PermissionDenied: return Outcome::fail(kPermissionMessage);
     case installer::UnpackResult::Outcome::Failed:
         return Outcome::fail(unexpected(QStringLiteral("descompresión"), unpacked.error));
     }
@@ -316,8 +309,8 @@ InstallationWorker::Outcome InstallationWorker::download(QByteArray &package)
     if (status == 403) {
         QByteArray body;
         QByteArray piece;
-        while (body.size() < MAX_ERROR_BODY && stream.read(piece, MAX_ERROR_BODY - body.size())
-                                                    == online::HttpStream::Read::Data)
+        while (body.size() < MAX_ERROR_BODY
+               && stream.read(piece, MAX_ERROR_BODY - body.size()) == online::HttpStream::Read::Data)
             body += piece;
         return Outcome::fail(refusal_text(body));
     }
@@ -366,7 +359,8 @@ InstallationWorker::Outcome InstallationWorker::download(QByteArray &package)
         package = QByteArray::fromRawData(m_direct_body.data(), qsizetype(downloaded_bytes));
     }
     if (digest.result().toHex() != expected_hash)
-        return Outcome::fail(QStringLiteral("Error de Seguridad: El paquete descargado está corrupto o fue manipulado."));
+        return Outcome::fail(
+            QStringLiteral("Error de Seguridad: El paquete descargado está corrupto o fue manipulado."));
     stream.close();
     return Outcome::next();
 }
@@ -381,7 +375,8 @@ InstallationWorker::Outcome InstallationWorker::install(const QString &extract_p
 
     bool folder_set = true;
     if (reg_files.isEmpty()) {
-        emit sig_progress(QStringLiteral("El paquete no contiene archivo .reg. Continuando con la copia de archivos..."));
+        emit sig_progress(
+            QStringLiteral("El paquete no contiene archivo .reg. Continuando con la copia de archivos..."));
     } else {
         const Outcome applied = apply_registry_file(extract_path, reg_files.first(), folder_set);
         if (applied.ended)
@@ -400,7 +395,7 @@ InstallationWorker::Outcome InstallationWorker::install(const QString &extract_p
                                   "(Post-Procesador 33).");
     if (!merged.passed_over.isEmpty()) {
         message += QStringLiteral("\n\nAtención: archivos no copiados (en uso o sin permiso): ")
-                   + QString::number(merged.passed_over.size());
+            + QString::number(merged.passed_over.size());
         for (const QString &path : merged.passed_over.mid(0, 5))
             message += u'\n' + QDir::toNativeSeparators(path);
     }
@@ -411,7 +406,8 @@ InstallationWorker::Outcome InstallationWorker::apply_registry_file(const QStrin
                                                                     bool &folder_set)
 {
     const QString v = target_version;
-    emit sig_progress(QStringLiteral("Adaptando configuración (") + name + QStringLiteral(") al entorno del cliente..."));
+    emit sig_progress(QStringLiteral("Adaptando configuración (") + name
+                      + QStringLiteral(") al entorno del cliente..."));
     const QString path = extract_path + u'/' + name;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -443,8 +439,8 @@ InstallationWorker::Outcome InstallationWorker::apply_registry_file(const QStrin
     if (reg_exe.isEmpty())
         return Outcome::fail(
             QStringLiteral("Error Crítico: No se encontró la herramienta 'reg.exe' en el sistema operativo."));
-    const installer::ToolRun run =
-        installer::run_tool(reg_exe, {QStringLiteral("import"), QDir::toNativeSeparators(path)}, m_seams.reg_timeout_ms);
+    const installer::ToolRun run = installer::run_tool(
+        reg_exe, {QStringLiteral("import"), QDir::toNativeSeparators(path)}, m_seams.reg_timeout_ms);
     if (run.outcome == installer::ToolRun::Outcome::TimedOut)
         return Outcome::fail(QStringLiteral("Error durante la instalación: reg.exe no respondió a tiempo."));
     if (run.outcome == installer::ToolRun::Outcome::NotStarted)

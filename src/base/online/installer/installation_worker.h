@@ -25,12 +25,12 @@ class PolyboardRegistry;
 // Seams; every default is the real thing.
 struct InstallerSeams
 {
-    PolyboardRegistry *registry = nullptr;          // the registry stand-in when null
-    installer::MergeFileSystem *files = nullptr;    // the file system when null
+    PolyboardRegistry *registry = nullptr; // the registry stand-in when null
+    installer::MergeFileSystem *files = nullptr; // the file system when null
     int tasklist_timeout_ms = 30000;
     int reg_timeout_ms = 120000;
-    online::HttpStream::Limits http;                // 30 s per wait, 10 minutes in all
-    installer::UnpackLimits unpack;                 // 512 MiB, 20,000 entries
+    online::HttpStream::Limits http; // 30 s per wait, 10 minutes in all
+    installer::UnpackLimits unpack; // 512 MiB, 20,000 entries
 };
 
 class InstallationWorker : public QThread
@@ -42,8 +42,8 @@ public:
     explicit InstallationWorker(InstallationConfig config, InstallerSeams seams = {});
     ~InstallationWorker() override;
 
-    static constexpr qint64 MAX_RAM_LIMIT = 52428800;   // largest package accepted, bytes
-    static constexpr qint64 PIECE_SIZE = 8192;          // body read size
+    static constexpr qint64 MAX_RAM_LIMIT = 52428800; // largest package accepted, bytes
+    static constexpr qint64 PIECE_SIZE = 8192; // body read size
     static constexpr qint64 MAX_ERROR_BODY = 64 * 1024; // a 403 body read up to here
 
     // Aborts the download in flight (or the one about to start); the run then
@@ -62,8 +62,8 @@ public:
     const QString recurso_name;
     const QString export_folder_path;
     const QString target_version;
-    const QString api_key_segura;   // the application key setting, read at construction
-    QString dest_path;              // set by run: the library base folder
+    const QString api_key_segura; // the application key setting, read at construction
+    QString dest_path; // set by run: the library base folder
 
 signals:
     void sig_progress(const QString &message);
@@ -83,5 +83,5 @@ private:
 
     InstallerSeams m_seams;
     online::SendToken m_token;
-    QSharedPointer<char> m_direct_body;   // the downloaded package's buffer, while it is unpacked
+    QSharedPointer<char> m_direct_body; // the downloaded package's buffer, while it is unpacked
 };

@@ -29,8 +29,8 @@ namespace {
 bool is_permission_error(const std::error_code &code)
 {
     return code == std::errc::permission_denied || code == std::errc::operation_not_permitted
-           || code == std::errc::text_file_busy || code == std::errc::device_or_resource_busy
-           || code == std::errc::read_only_file_system;
+        || code == std::errc::text_file_busy || code == std::errc::device_or_resource_busy
+        || code == std::errc::read_only_file_system;
 }
 
 std::filesystem::path fs_path(const QString &path)
@@ -85,9 +85,7 @@ void Merge::file(const QString &relative, const QString &name, const QString &de
     const QString dest_file = dest_dir + u'/' + name;
     const MergeFileSystem::CopyResult copied = files.copy_file(extract_path + u'/' + rel_file, dest_file);
     switch (copied.outcome) {
-    case MergeFileSystem::Copy::Copied:
-        ++report.copied;
-        return;
+    case MergeFileSystem::Copy::Copied: ++report.copied; return;
     case MergeFileSystem::Copy::PermissionDenied:
         vdlog::warning(QStringLiteral("Acceso denegado, archivo en uso omitido: ") + shown(dest_file));
         break;
@@ -142,9 +140,11 @@ MergeFileSystem::CopyResult MergeFileSystem::copy_file(const QString &source, co
     const QByteArray to = QFile::encodeName(target);
     static std::atomic<quint64> counter{0};
     const QByteArray temp = QFile::encodeName(QFileInfo(target).absolutePath()) + "/.vd_merge_"
-                            + QByteArray::number(qint64(::getpid())) + '_' + QByteArray::number(++counter);
+        + QByteArray::number(qint64(::getpid())) + '_' + QByteArray::number(++counter);
     Descriptor in{::open(from.constData(), O_RDONLY | O_CLOEXEC)};
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (in.fd < 0 || ::fstat(in.fd, &st) != 0)
         return {Copy::Failed, QString::fromLocal8Bit(std::strerror(errno))};
     const mode_t mode = st.st_mode & 07777;

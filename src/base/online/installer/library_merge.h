@@ -33,7 +33,7 @@ public:
 struct MergeReport
 {
     int copied = 0;
-    QStringList passed_over;   // library-relative paths of the files not copied, in merge order
+    QStringList passed_over; // library-relative paths of the files not copied, in merge order
 };
 
 // Folder-listing order: names compared in any case, as NTFS lists them.

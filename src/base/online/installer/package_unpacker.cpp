@@ -15,8 +15,22 @@ namespace installer {
 
 namespace {
 
-struct ZipCloser { void operator()(zip_t *z) const { if (z) zip_discard(z); } };
-struct ZipFileCloser { void operator()(zip_file_t *f) const { if (f) zip_fclose(f); } };
+struct ZipCloser
+{
+    void operator()(zip_t *z) const
+    {
+        if (z)
+            zip_discard(z);
+    }
+};
+struct ZipFileCloser
+{
+    void operator()(zip_file_t *f) const
+    {
+        if (f)
+            zip_fclose(f);
+    }
+};
 using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 using ZipFilePtr = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
@@ -143,8 +157,9 @@ UnpackResult unpack_package(const QByteArray &zip, const QString &extract_path, 
         // A name on another drive cannot be compared with the extraction folder
         // at all: the package is refused, not just the entry.
         if (has_drive(name))
-            return failed(QStringLiteral("la entrada \"") + name
-                          + QStringLiteral("\" nombra otra unidad y no se puede comparar con la carpeta de extracción"));
+            return failed(
+                QStringLiteral("la entrada \"") + name
+                + QStringLiteral("\" nombra otra unidad y no se puede comparar con la carpeta de extracción"));
         if (!relative) {
             vdlog::warning(QStringLiteral("Seguridad: Intento de Zip Slip bloqueado para archivo: ") + name);
             continue;

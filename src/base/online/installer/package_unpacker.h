@@ -12,7 +12,7 @@ namespace installer {
 
 struct UnpackLimits
 {
-    qint64 max_bytes = qint64(512) * 1024 * 1024;   // inflated, all entries together
+    qint64 max_bytes = qint64(512) * 1024 * 1024; // inflated, all entries together
     qint64 max_entries = 20000;
 };
 
@@ -20,7 +20,7 @@ struct UnpackResult
 {
     enum class Outcome { Done, TooLarge, PermissionDenied, Failed };
     Outcome outcome = Outcome::Done;
-    QString error;   // the archive reader's or the file system's text (Failed, PermissionDenied)
+    QString error; // the archive reader's or the file system's text (Failed, PermissionDenied)
 };
 
 // Where an entry goes, relative to the extraction folder ("/" separators):

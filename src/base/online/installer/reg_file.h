@@ -13,7 +13,7 @@ enum class RegEncoding { Utf16Le, Utf8 };
 
 struct RegText
 {
-    QString text;   // line breaks as "\n"; a byte-order mark stays as the first character
+    QString text; // line breaks as "\n"; a byte-order mark stays as the first character
     RegEncoding encoding = RegEncoding::Utf16Le;
 };
 
@@ -33,7 +33,7 @@ struct RegCheck
 {
     enum class Verdict { Allowed, Invalid, KeyNotAllowed };
     Verdict verdict = Verdict::Allowed;
-    QString key;   // the refused key, as written between the brackets
+    QString key; // the refused key, as written between the brackets
 };
 
 // The header is "Windows Registry Editor Version 5.00" or "REGEDIT4"; every key

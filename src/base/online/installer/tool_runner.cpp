@@ -31,9 +31,7 @@ ToolRun run_tool(const QString &program, const QStringList &arguments, int timeo
         run.outcome = ToolRun::Outcome::Finished;
         run.exit_code = static_cast<int>(r.exit_code);
         break;
-    case w::ProcessRun::Outcome::NotStarted:
-        run.error_text = QString::fromStdWString(r.error.message);
-        break;
+    case w::ProcessRun::Outcome::NotStarted: run.error_text = QString::fromStdWString(r.error.message); break;
     case w::ProcessRun::Outcome::TimedOut:
         run.outcome = ToolRun::Outcome::TimedOut;
         run.error_text = QStringLiteral("sin respuesta tras %1 s").arg(timeout_ms / 1000.0);

@@ -14,7 +14,7 @@ struct ToolRun
     int exit_code = -1;
     QString out;
     QString err;
-    QString error_text;   // why it did not start or finish
+    QString error_text; // why it did not start or finish
 
     bool finished() const { return outcome == Outcome::Finished; }
 };

@@ -24,8 +24,8 @@ int create_directory_with_parents(const QString &path)
 
 bool Desktop::open_url(const QUrl &url)
 {
-    const QString target = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile())
-                                             : url.toString(QUrl::FullyEncoded);
+    const QString target =
+        url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString(QUrl::FullyEncoded);
     return win32::open_with_shell(win32::wide(target)).ok();
 }
 

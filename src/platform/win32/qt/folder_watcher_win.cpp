@@ -56,20 +56,18 @@ void deliver(FolderEventHandler &handler, const QString &root, const std::wstrin
 
 } // namespace
 
-FolderObserver::FolderObserver()
-    : m_state(std::make_shared<State>())
-{
-}
+FolderObserver::FolderObserver() : m_state(std::make_shared<State>()) {}
 
 FolderObserver::~FolderObserver()
 {
     stop();
-    join(2000);   // a watch still running then ends on its own (FolderWatch's destructor)
+    join(2000); // a watch still running then ends on its own (FolderWatch's destructor)
 }
 
 void FolderObserver::schedule(std::shared_ptr<FolderEventHandler> handler, const QString &path, bool recursive)
 {
-    m_state->roots.push_back(State::Root{std::move(handler), QDir::cleanPath(QDir::fromNativeSeparators(path)), recursive});
+    m_state->roots.push_back(
+        State::Root{std::move(handler), QDir::cleanPath(QDir::fromNativeSeparators(path)), recursive});
 }
 
 bool FolderObserver::start(QString *error)
@@ -111,7 +109,8 @@ bool FolderObserver::join(int timeout_ms)
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     bool all = true;
     for (const auto &watch : m_state->watches) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         all = watch->join(static_cast<unsigned long>(std::max<long long>(0, left.count()))) && all;
     }
     return all;

@@ -50,10 +50,7 @@ bool process_is_live(qint64 pid, const QString &program)
     return path.isEmpty() || QFileInfo(path).fileName().compare(program, Qt::CaseInsensitive) == 0;
 }
 
-InstanceLock::InstanceLock(QString name)
-    : m_path(safe_name_part(name))
-{
-}
+InstanceLock::InstanceLock(QString name) : m_path(safe_name_part(name)) {}
 
 InstanceLock::~InstanceLock()
 {
@@ -89,7 +86,7 @@ void InstanceLock::release()
         return;
     m_held = false;
     std::lock_guard lock(g_mutex);
-    g_held.erase(this);   // CloseHandle
+    g_held.erase(this); // CloseHandle
 }
 
 qint64 InstanceLock::owner_pid() const

@@ -52,7 +52,7 @@ PrivateTempFolder private_temp_folder()
         return {g_fallback, {}};
     const QString fresh = stem + u'-' + QUuid::createUuid().toString(QUuid::Id128).left(12);
     const std::wstring native = win32::wide(QDir::toNativeSeparators(fresh));
-    if (!CreateDirectoryW(native.c_str(), nullptr))   // new: never an existing one
+    if (!CreateDirectoryW(native.c_str(), nullptr)) // new: never an existing one
         return {{}, win32::error_text(fresh, win32::last_error())};
     g_fallback = fresh;
     return {g_fallback, {}};

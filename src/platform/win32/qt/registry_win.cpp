@@ -104,10 +104,7 @@ QString decode_reg(const QByteArray &bytes)
 
 } // namespace
 
-Registry::Registry(QString file)
-    : m_file(std::move(file))
-{
-}
+Registry::Registry(QString file) : m_file(std::move(file)) {}
 
 QString Registry::default_path()
 {
@@ -205,8 +202,9 @@ bool Registry::import_reg_file(const QString &path, QString *error)
 bool Registry::import_reg_text(const QString &text, QString *error)
 {
     // reg.exe reads files only: the text goes through one in the temporary folder, as the installer writes them.
-    const QString path = QDir(temp_folder()).filePath(QStringLiteral("vadovada-") + QUuid::createUuid().toString(QUuid::Id128)
-                                                      + QStringLiteral(".reg"));
+    const QString path = QDir(temp_folder())
+                             .filePath(QStringLiteral("vadovada-") + QUuid::createUuid().toString(QUuid::Id128)
+                                       + QStringLiteral(".reg"));
     QFile f(path);
     QByteArray bytes("\xFF\xFE", 2);
     bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);

@@ -13,9 +13,10 @@ namespace platform {
 
 std::optional<QString> registry_documents_folder()
 {
-    const auto value = win32::read_value(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
-                                         L"Personal");
-    if (!value || (value.value().kind != win32::ValueKind::ExpandString && value.value().kind != win32::ValueKind::String))
+    const auto value =
+        win32::read_value(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", L"Personal");
+    if (!value
+        || (value.value().kind != win32::ValueKind::ExpandString && value.value().kind != win32::ValueKind::String))
         return std::nullopt;
     const auto expanded = win32::expand_environment(value.value().text);
     if (!expanded || expanded.value().empty())

@@ -77,7 +77,7 @@ TEST(adapter_folders_are_the_users_in_the_programs_form)
 {
     const QString documents = platform::documents_folder();
     CHECK(QDir(documents).exists());
-    CHECK(!documents.contains(u'\\') && !documents.contains(u'%'));   // expanded, "/" separators
+    CHECK(!documents.contains(u'\\') && !documents.contains(u'%')); // expanded, "/" separators
     CHECK(documents.endsWith(QStringLiteral("/Documents"), Qt::CaseInsensitive));
     CHECK(platform::registry_documents_folder().has_value());
     const QString temp = platform::temp_folder();
@@ -117,13 +117,14 @@ TEST(adapter_registry_reads_and_writes_the_users_keys)
     QString error;
     CHECK(reg.set_value(key, QStringLiteral(".Folder"), v, &error));
     CHECK(reg.key_exists(QStringLiteral("software\\vadovada-adaptadores\\polyboard 8")));
-    CHECK_EQ(s(reg.text(QStringLiteral("Software/VADovada-adaptadores/POLYBOARD 8/Export/33/"), QStringLiteral(".FOLDER"))
-                   .value_or(QString())),
-             s(v.text));
+    CHECK_EQ(
+        s(reg.text(QStringLiteral("Software/VADovada-adaptadores/POLYBOARD 8/Export/33/"), QStringLiteral(".FOLDER"))
+              .value_or(QString())),
+        s(v.text));
     const auto back = reg.value(key, QStringLiteral(".Folder"));
     CHECK(back && back->type == platform::RegType::ExpandString);
     CHECK(!reg.value(key, QStringLiteral("no existe")));
-    CHECK(reg.delete_value(key, QStringLiteral("no existe"), &error));   // nothing to do is no error
+    CHECK(reg.delete_value(key, QStringLiteral("no existe"), &error)); // nothing to do is no error
     CHECK(!reg.set_value(QStringLiteral("HKLM\\Software\\X"), QStringLiteral("a"), v, &error));
     CHECK(reg.delete_key(base, &error));
     CHECK(!reg.key_exists(base));
@@ -141,9 +142,10 @@ TEST(adapter_registry_imports_through_reg_exe_and_only_user_keys)
     CHECK_EQ(s(reg.text(QStringLiteral("Software\\VADovada-adaptadores\\Importada"), QStringLiteral("Library"))
                    .value_or(QString())),
              std::string("C:\\PB\\Methods"));
-    CHECK(!reg.import_reg_text(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
-                                              "[HKEY_LOCAL_MACHINE\\Software\\VADovada-adaptadores]\r\n\"a\"=\"b\"\r\n"),
-                               &error));
+    CHECK(
+        !reg.import_reg_text(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                                            "[HKEY_LOCAL_MACHINE\\Software\\VADovada-adaptadores]\r\n\"a\"=\"b\"\r\n"),
+                             &error));
     CHECK(error.contains(QStringLiteral("HKEY_CURRENT_USER")));
     CHECK(!reg.import_reg_file(QStringLiteral("C:/no/existe.reg"), &error));
     CHECK(reg.delete_key(QStringLiteral("Software\\VADovada-adaptadores"), &error));
@@ -173,7 +175,8 @@ TEST(adapter_folder_observer_reports_paths_as_the_handler_walks_them)
 {
     const QString root = scratch(QStringLiteral("vigilada"));
     CHECK(platform::create_directory_with_parents(root) == platform::folder_code::kAlreadyExists);
-    CHECK_EQ(platform::create_directory_with_parents(QStringLiteral("relativa/x")), platform::folder_code::kBadPathname);
+    CHECK_EQ(platform::create_directory_with_parents(QStringLiteral("relativa/x")),
+             platform::folder_code::kBadPathname);
     auto handler = std::make_shared<Handler>();
     platform::FolderObserver observer;
     observer.schedule(handler, root, true);
@@ -210,10 +213,10 @@ TEST(adapter_file_times_read_the_last_write_to_the_millisecond_and_below)
     const QString path = scratch(QStringLiteral("hora")) + QStringLiteral("/reporte general zq.txt");
     QFile file(path);
     CHECK(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
-    file.close();   // the byte lands now: a write after the time below would move it to the present
+    file.close(); // the byte lands now: a write after the time below would move it to the present
     CHECK(file.open(QIODevice::ReadWrite));
-    CHECK(file.setFileTime(QDateTime::fromMSecsSinceEpoch(1700000000250LL, Qt::UTC),
-                           QFileDevice::FileModificationTime));
+    CHECK(
+        file.setFileTime(QDateTime::fromMSecsSinceEpoch(1700000000250LL, Qt::UTC), QFileDevice::FileModificationTime));
     file.close();
     const std::optional<double> seconds = platform::file_modified_seconds(path);
     CHECK(seconds.has_value());
