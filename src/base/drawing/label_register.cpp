@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <climits>
 #include <cmath>
 
@@ -290,6 +292,7 @@ void LabelRegister::remove_line(int id)
 {
     if (id < 0 || size_t(id) >= m_segments.size() || m_trials)
         return;
+    m_blocked.clear();
     const Segment &s = m_segments[size_t(id)];
     m_segment_grid.remove(id, bounds(s, half_width(s.what)));
 }
@@ -507,6 +510,157 @@ double LabelRegister::covered_run(const QRectF &box, QPointF way) const
     return (n - 1) * kCoverCell;
 }
 
+namespace {
+
+constexpr double kBlockedCell = 0.5 * mm;
+const int kBlockedCols = int(std::ceil(kPageWidth / kBlockedCell));
+const int kBlockedRows = int(std::ceil(kPageHeight / kBlockedCell));
+const int kBlockedWords = (kBlockedCols + 63) / 64; // a row's cells, one bit each
+// Texts a page holds before failed tries are remembered.
+constexpr size_t kBlockedFrom = 256;
+
+} // namespace
+
+void LabelRegister::Blocked::mark_rect(double x0, double y0, double x1, double y1)
+{
+    // The cells wholly inside the open rectangle, kept a hair inside for rounding.
+    const double e = 1e-6;
+    x0 += e, y0 += e, x1 -= e, y1 -= e;
+    if (!(x0 < x1 && y0 < y1))
+        return;
+    const int c0 = std::max(0, int(std::floor(x0 / kBlockedCell)) + 1);
+    const int c1 = std::min(kBlockedCols - 1, int(std::ceil(x1 / kBlockedCell)) - 2);
+    const int r0 = std::max(0, int(std::floor(y0 / kBlockedCell)) + 1);
+    const int r1 = std::min(kBlockedRows - 1, int(std::ceil(y1 / kBlockedCell)) - 2);
+    if (c0 > c1)
+        return;
+    const int w0 = c0 / 64, w1 = c1 / 64;
+    const uint64_t first = ~uint64_t(0) << (c0 % 64), last = ~uint64_t(0) >> (63 - c1 % 64);
+    for (int r = r0; r <= r1; ++r) {
+        uint64_t *row = cells.data() + size_t(r) * kBlockedWords;
+        if (w0 == w1) {
+            row[w0] |= first & last;
+            continue;
+        }
+        row[w0] |= first;
+        for (int w = w0 + 1; w < w1; ++w)
+            row[w] = ~uint64_t(0);
+        row[w1] |= last;
+    }
+}
+
+void LabelRegister::Blocked::mark(const Blocker &b)
+{
+    // The corners (x, y) of a w x h box that meets what b is, or a part of them.
+    switch (b.kind) {
+    case Blocker::Kind::None: return;
+    case Blocker::Kind::Text: {
+        const QRectF &t = b.box;
+        double gx = kHolgura, gy = kHolgura;
+        if (turned(angle) == turned(b.angle))
+            (turned(angle) ? gy : gx) = kHueco;
+        mark_rect(t.left() - w - gx, t.top() - h - gy, t.right() + gx, t.bottom() + gy);
+        return;
+    }
+    case Blocker::Kind::Circle: {
+        const double cx = b.a.x(), cy = b.a.y(), r = b.reach;
+        mark_rect(cx - w, cy - h - r, cx, cy + r);
+        mark_rect(cx - w - r, cy - h, cx + r, cy);
+        return;
+    }
+    case Blocker::Kind::Line: {
+        const double g = b.reach;
+        if (b.a.x() == b.b.x() || b.a.y() == b.b.y()) {
+            mark_rect(std::min(b.a.x(), b.b.x()) - w - g, std::min(b.a.y(), b.b.y()) - h - g,
+                      std::max(b.a.x(), b.b.x()) + g, std::max(b.a.y(), b.b.y()) + g);
+            return;
+        }
+        for (int i = 0; i <= 8; ++i) {
+            const QPointF p = b.a + (b.b - b.a) * (i / 8.0);
+            mark_rect(p.x() - w - g, p.y() - h - g, p.x() + g, p.y() + g);
+        }
+        return;
+    }
+    }
+}
+
+bool LabelRegister::Blocked::marked(int c, int r) const
+{
+    return (cells[size_t(r) * kBlockedWords + size_t(c / 64)] >> (c % 64)) & 1;
+}
+
+int LabelRegister::Blocked::run(QPointF corner, QPointF step, int most) const
+{
+    if (!(corner.x() >= 0 && corner.y() >= 0) || most <= 0)
+        return 0;
+    const int c = int(corner.x() / kBlockedCell), r = int(corner.y() / kBlockedCell);
+    if (c >= kBlockedCols || r >= kBlockedRows || !marked(c, r))
+        return 0;
+    if (step.y() != 0 || step.x() == 0) {
+        // Across the rows: cell by cell at the moves.
+        int n = 0;
+        for (QPointF p = corner; n < most; p += step, ++n) {
+            if (!(p.x() >= 0 && p.y() >= 0))
+                break;
+            const int pc = int(p.x() / kBlockedCell), pr = int(p.y() / kBlockedCell);
+            if (pc >= kBlockedCols || pr >= kBlockedRows || !marked(pc, pr))
+                break;
+        }
+        return n;
+    }
+    // Along a row: the marked cells from the corner's on, a word at a time,
+    // then the moves whose corner stays before the first unmarked one.
+    const uint64_t *row = cells.data() + size_t(r) * kBlockedWords;
+    const bool up = step.x() > 0;
+    int u = c; // the first unmarked cell that way (or one past the row's end: the page's edge)
+    if (up) {
+        int w = u / 64;
+        uint64_t bitsfree = ~row[w] & (~uint64_t(0) << (u % 64));
+        while (!bitsfree && ++w < kBlockedWords)
+            bitsfree = ~row[w];
+        u = bitsfree ? std::min(kBlockedCols, w * 64 + std::countr_zero(bitsfree)) : kBlockedCols;
+    } else {
+        int w = u / 64;
+        uint64_t bitsfree = ~row[w] & (~uint64_t(0) >> (63 - u % 64));
+        while (!bitsfree && --w >= 0)
+            bitsfree = ~row[w];
+        u = bitsfree ? w * 64 + 63 - std::countl_zero(bitsfree) : -1;
+    }
+    const double edge = up ? u * kBlockedCell : (u + 1) * kBlockedCell;
+    const auto inside = [&](int j) {
+        const double x = corner.x() + j * step.x();
+        return up ? x < edge : x >= edge;
+    };
+    int n = std::clamp(int((edge - corner.x()) / step.x()), 0, most);
+    while (n > 0 && !inside(n - 1))
+        --n;
+    while (n < most && inside(n))
+        ++n;
+    return n;
+}
+
+LabelRegister::Blocked *LabelRegister::blocked_for(const QRectF &box, double angle, const Checks &checks)
+{
+    if (m_texts.size() < kBlockedFrom || checks.except >= 0 || !(box.width() >= 0 && box.height() >= 0))
+        return nullptr;
+    // What meets a box meets every larger one at that corner: boxes share the
+    // cells of their size taken down to half a millimetre.
+    const double w = std::floor(box.width() / kBlockedCell) * kBlockedCell;
+    const double h = std::floor(box.height() / kBlockedCell) * kBlockedCell;
+    for (Blocked &b : m_blocked)
+        if (b.w == w && b.h == h && b.angle == angle && b.lines == checks.lines && b.contours == checks.contours
+            && b.guides == checks.guides)
+            return &b;
+    m_blocked.push_back({.w = w,
+                         .h = h,
+                         .angle = angle,
+                         .lines = checks.lines,
+                         .contours = checks.contours,
+                         .guides = checks.guides,
+                         .cells = std::vector<uint64_t>(size_t(kBlockedWords * kBlockedRows), 0)});
+    return &m_blocked.back();
+}
+
 int LabelRegister::record(const Label &l, const QRectF &box)
 {
     const int id = int(m_texts.size());
@@ -545,6 +699,7 @@ bool LabelRegister::count(int i, int slide)
         if (!fits(b, grown.style.angle, {}, {.except = i}))
             continue;
         Text &t = m_texts[size_t(i)];
+        m_blocked.clear();
         if (finite(t.box)) {
             m_text_grid.remove(i, t.box);
             uncover(t.box); // it may slide off cells it covered
@@ -592,6 +747,8 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
     }
     std::array<int, 2> *next = rows > kRowsHere ? next_far.data() : next_here.data();
     std::array<Blocker, 2> *met = rows > kRowsHere ? met_far.data() : met_here.data();
+    // Where a box of this size is known not to stand (a crowded page only).
+    Blocked *memo = straight && !rule ? blocked_for(own_box, l.style.angle, checks) : nullptr;
     int equal = -1;   // an equal label a try met, that may tell this one
     int tries = 0;
     const int moves = other_way ? 2 * reach + 1 : reach + 1;
@@ -617,7 +774,14 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
                 }
                 Blocker &last = met[row][way];
                 bool known = false;
-                if (!looking) {
+                if (memo && !looking) {
+                    const QPointF unit = way == 0 ? m.step / step_len : -m.step / step_len;
+                    if (const int marked = memo->run(t->box.topLeft(), unit * step_len, reach - n + 1); marked > 0) {
+                        first_free = held ? INT_MAX : n + marked;
+                        known = true;
+                    }
+                }
+                if (!looking && !known) {
                     const QPointF unit = way == 0 ? m.step / step_len : -m.step / step_len;
                     if (!straight && last.meets(t->box, l.style.angle)) {
                         known = true;
@@ -642,6 +806,8 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
                         return id;
                     }
                     last = blocker;
+                    if (memo && (blocker.kind != Blocker::Kind::None))
+                        memo->mark(blocker);
                     if (straight && !looking) {
                         if (held) {
                             first_free = INT_MAX;   // every further move on this way stands where this one did
@@ -671,15 +837,24 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
                 if (count(equal, m.count_slide))
                     return equal;
                 equal = -1;   // the longer text found no room: this one goes on looking
+                memo = straight && !rule ? blocked_for(own_box, l.style.angle, checks) : nullptr;
             }
         }
         // Every further move of every row known to fail, and no equal label to tell: done.
         if (straight && equal < 0 && tries >= m.count_within) {
-            bool open = false;
-            for (int row = 0; row < rows && !open; ++row)
-                open = next[row][0] <= reach || (other_way && next[row][1] <= reach);
-            if (!open)
+            int lowest = INT_MAX;
+            for (int row = 0; row < rows; ++row)
+                lowest = std::min({lowest, next[row][0], other_way ? next[row][1] : INT_MAX});
+            if (lowest > reach)
                 break;
+            // Alternating moves: the tries before the first move any row may take fail; they still count.
+            if (other_way && !m.one_way_first && lowest > 1) {
+                const int skip_to = std::min(moves, 2 * lowest - 1);
+                if (skip_to > k + 1) {
+                    tries += rows * (skip_to - (k + 1));
+                    k = skip_to - 1;
+                }
+            }
         }
     }
     if (!m.stay)
@@ -764,6 +939,7 @@ LabelRegister::Mark LabelRegister::mark()
 
 void LabelRegister::undo(const Mark &m)
 {
+    m_blocked.clear();
     m_text_grid.undo(m.texts_grid);
     m_segment_grid.undo(m.segments_grid);
     m_texts.resize(m.texts);

@@ -29,6 +29,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -243,6 +244,25 @@ private:
     // How far from the box's middle, along `way` (a unit step along x or y),
     // the cells stay wholly under texts; -1 when its middle is not under one.
     double covered_run(const QRectF &box, QPointF way) const;
+
+    // Where a box of one size may not stand, known from earlier failed tries
+    // on a crowded page: half-millimetre cells of its lower-left corner,
+    // marked when every corner in them meets what a try met. Forgotten when
+    // anything is taken away.
+    struct Blocked
+    {
+        double w, h, angle;
+        bool lines, contours, guides;
+        std::vector<uint64_t> cells; // a bit a cell, rows of whole words
+        bool marked(int c, int r) const;
+        void mark(const Blocker &b);
+        void mark_rect(double x0, double y0, double x1, double y1);
+        // How many of the corners `corner`, `corner` + `step` ... (up to
+        // `most`) lie in marked cells, counted until the first that does not.
+        int run(QPointF corner, QPointF step, int most) const;
+    };
+    std::vector<Blocked> m_blocked;
+    Blocked *blocked_for(const QRectF &box, double angle, const Checks &checks);
 
     mutable std::vector<unsigned> m_seen_text, m_seen_segment, m_seen_circle;
     mutable unsigned m_stamp = 0;
