@@ -1,0 +1,282 @@
+// What a label's box meets on the page: the other texts, the bore circles
+// and the lines, looked up in the page's grids, and what a failed try met
+// (`Blocker`), so that a search can skip the moves that would meet it too.
+#include "base/drawing/label_register.h"
+
+#include "base/drawing/label_register_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace drawing {
+
+using namespace label_geometry;
+
+namespace {
+
+// How far a text keeps from a line of this kind, beyond its stroke.
+double air(LabelRegister::Line what)
+{
+    // A text stands 0.8 mm from its own dimension line, 0.2 mm from the next
+    // level's; a short form's leader lies on its line or on its text's baseline.
+    return what == LabelRegister::Line::DimensionLine || what == LabelRegister::Line::Leader ? 0.0 : kCruce;
+}
+
+bool is_contour(LabelRegister::Line what)
+{
+    return what == LabelRegister::Line::Contour || what == LabelRegister::Line::Axis;
+}
+
+// Whether the segment a-b meets the rectangle (Liang-Barsky clipping).
+bool segment_meets(QPointF a, QPointF b, const QRectF &r)
+{
+    double t0 = 0, t1 = 1;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LabelRegister::Blocker::meets(const QRectF &c, double candidate_angle) const
+{
+    switch (kind) {
+    case Kind::None: return false;
+    case Kind::Text: return too_close(c, candidate_angle, box, angle);
+    case Kind::Circle: {
+        const double dx = std::max({c.left() - a.x(), 0.0, a.x() - c.right()});
+        const double dy = std::max({c.top() - a.y(), 0.0, a.y() - c.bottom()});
+        return std::hypot(dx, dy) < reach;
+    }
+    case Kind::Line: return segment_meets(a, b, c.adjusted(-reach, -reach, reach, reach));
+    }
+    return false;
+}
+
+double LabelRegister::Blocker::leave(const QRectF &c, double candidate_angle, bool along_x, bool up) const
+{
+    // The candidate's extent along the way (u) and across it (v).
+    const double u0 = along_x ? c.left() : c.top(), u1 = along_x ? c.right() : c.bottom();
+    const double v0 = along_x ? c.top() : c.left(), v1 = along_x ? c.bottom() : c.right();
+    // The stretch of u where its low edge meets this: (lo, hi); how far the candidate goes to leave it.
+    double lo = 0, hi = 0;
+    const double w = u1 - u0;
+    switch (kind) {
+    case Kind::None: return 0;
+    case Kind::Text: {
+        const double t0 = along_x ? box.left() : box.top(), t1 = along_x ? box.right() : box.bottom();
+        const double s0 = along_x ? box.top() : box.left(), s1 = along_x ? box.bottom() : box.right();
+        const double fixed = std::max(s0 - v1, v0 - s1); // the gap across the way
+        double gap_overlap, gap_side; // the gap needed when they overlap across the way / stand side by side
+        if (turned(candidate_angle) != turned(angle)) {
+            if (fixed >= kHolgura)
+                return 0;
+            gap_overlap = gap_side = kHolgura;
+        } else if (turned(candidate_angle) == !along_x) {
+            // Moving along the texts' line: across is fixed.
+            if (fixed >= kPila)
+                return 0;
+            if (fixed >= kHolgura) {
+                // Only side by side: the stretch on this side of the other text.
+                const double here = (u0 + u1) / 2 < (t0 + t1) / 2 ? 0 : 1;
+                lo = here == 0 ? t0 - w - kHueco : t1;
+                hi = here == 0 ? t0 - w : t1 + kHueco;
+                break;
+            }
+            gap_overlap = gap_side = kHueco;
+        } else {
+            // Moving across their line: along is fixed.
+            if (fixed >= kHueco)
+                return 0;
+            gap_overlap = fixed < 0 ? kHolgura : kPila;
+            gap_side = gap_overlap;
+        }
+        lo = t0 - w - gap_side;
+        hi = t1 + gap_overlap;
+        break;
+    }
+    case Kind::Circle: {
+        const double cu = along_x ? a.x() : a.y(), cv = along_x ? a.y() : a.x();
+        const double f = std::max({v0 - cv, 0.0, cv - v1});
+        if (f >= reach)
+            return 0;
+        const double q = std::sqrt(reach * reach - f * f);
+        lo = cu - w - q;
+        hi = cu + q;
+        break;
+    }
+    case Kind::Line: {
+        // The line's stretch along u within the candidate's band across it.
+        const double av = along_x ? a.y() : a.x(), bv = along_x ? b.y() : b.x();
+        const double au = along_x ? a.x() : a.y(), bu = along_x ? b.x() : b.y();
+        const double band0 = v0 - reach, band1 = v1 + reach;
+        double t_lo = 0, t_hi = 1;
+        if (av == bv) {
+            if (av < band0 || av > band1)
+                return 0;
+        } else {
+            double ta = (band0 - av) / (bv - av), tb = (band1 - av) / (bv - av);
+            if (ta > tb)
+                std::swap(ta, tb);
+            t_lo = std::max(0.0, ta);
+            t_hi = std::min(1.0, tb);
+            if (t_lo > t_hi)
+                return 0;
+        }
+        const double p = au + (bu - au) * t_lo, q = au + (bu - au) * t_hi;
+        lo = std::min(p, q) - w - reach;
+        hi = std::max(p, q) + reach;
+        break;
+    }
+    }
+    if (!(u0 > lo && u0 < hi))
+        return 0;
+    return up ? hi - u0 : u0 - lo;
+}
+
+bool LabelRegister::texts_clear(const QRectF &box, double angle, int except, Blocker *blocker) const
+{
+    ++m_stamp;
+    m_seen_text.resize(m_texts.size());
+    // Parallel texts meet within kHueco along their line and kPila across it; others within kHolgura.
+    const double along = kHueco, across = kPila;
+    const QRectF near =
+        turned(angle) ? box.adjusted(-across, -along, across, along) : box.adjusted(-along, -across, along, across);
+    return !m_text_grid.visit(near, [&](int id) {
+        if (id == except || m_seen_text[size_t(id)] == m_stamp)
+            return false;
+        m_seen_text[size_t(id)] = m_stamp;
+        const Text &t = m_texts[size_t(id)];
+        if (!too_close(box, angle, t.box, t.label.style.angle))
+            return false;
+        if (blocker)
+            *blocker = {.kind = Blocker::Kind::Text, .box = t.box, .angle = t.label.style.angle};
+        return true;
+    });
+}
+
+bool LabelRegister::circles_clear(const QRectF &box, Blocker *blocker) const
+{
+    if (m_circles.empty())
+        return true;
+    ++m_stamp;
+    m_seen_circle.resize(m_circles.size());
+    const QRectF near = box.adjusted(-kHolgura, -kHolgura, kHolgura, kHolgura);
+    return !m_circle_grid.visit(near, [&](int id) {
+        if (m_seen_circle[size_t(id)] == m_stamp)
+            return false;
+        m_seen_circle[size_t(id)] = m_stamp;
+        const Circle &c = m_circles[size_t(id)];
+        const double dx = std::max({box.left() - c.centre.x(), 0.0, c.centre.x() - box.right()});
+        const double dy = std::max({box.top() - c.centre.y(), 0.0, c.centre.y() - box.bottom()});
+        const double reach = c.r + kHolgura;
+        if (dx * dx + dy * dy >= reach * reach)
+            return false;
+        if (blocker)
+            *blocker = {.kind = Blocker::Kind::Circle, .a = c.centre, .reach = c.r + kHolgura};
+        return true;
+    });
+}
+
+bool LabelRegister::lines_clear(const QRectF &box, const Checks &checks, Blocker *blocker) const
+{
+    if (m_segments.empty() || (!checks.lines && !checks.contours))
+        return true;
+    ++m_stamp;
+    m_seen_segment.resize(m_segments.size());
+    const double reach = kCruce + kHalfStroke;
+    const QRectF near = box.adjusted(-reach, -reach, reach, reach);
+    return !m_segment_grid.visit(near, [&](int id) {
+        if (m_seen_segment[size_t(id)] == m_stamp)
+            return false;
+        m_seen_segment[size_t(id)] = m_stamp;
+        const Segment &s = m_segments[size_t(id)];
+        if (is_contour(s.what) ? !checks.contours : !checks.lines)
+            return false;
+        if ((s.what == Line::Guide || s.what == Line::Pending) && !checks.guides)
+            return false;
+        const double g = air(s.what) + half_width(s.what);
+        const QRectF grown = box.adjusted(-g, -g, g, g);
+        if (!segment_meets(s.a, s.b, grown))
+            return false;
+        if (blocker)
+            *blocker = {.kind = Blocker::Kind::Line, .a = s.a, .b = s.b, .reach = g};
+        return true;
+    });
+}
+
+namespace {
+
+// The distance from p to the segment a-b.
+double distance_to(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF d = b - a;
+    const double len2 = d.x() * d.x() + d.y() * d.y();
+    const double t = len2 > 0 ? std::clamp(((p.x() - a.x()) * d.x() + (p.y() - a.y()) * d.y()) / len2, 0.0, 1.0) : 0.0;
+    const QPointF q = a + t * d;
+    return std::hypot(p.x() - q.x(), p.y() - q.y());
+}
+
+} // namespace
+
+bool LabelRegister::own_lines_clear(std::span<const Segment> own) const
+{
+    for (const Segment &s : own) {
+        // A dimension's line through a bore circle would read as the bore's.
+        ++m_stamp;
+        m_seen_circle.resize(m_circles.size());
+        const bool through = m_circle_grid.visit(bounds(s, kCruce), [&](int id) {
+            if (m_seen_circle[size_t(id)] == m_stamp)
+                return false;
+            m_seen_circle[size_t(id)] = m_stamp;
+            const Circle &c = m_circles[size_t(id)];
+            return distance_to(c.centre, s.a, s.b) < c.r + kCruce;
+        });
+        if (through)
+            return false;
+        const double g = air(s.what) + half_width(s.what);
+        ++m_stamp;
+        m_seen_text.resize(m_texts.size());
+        const bool met = m_text_grid.visit(bounds(s, g), [&](int id) {
+            if (m_seen_text[size_t(id)] == m_stamp)
+                return false;
+            m_seen_text[size_t(id)] = m_stamp;
+            return segment_meets(s.a, s.b, m_texts[size_t(id)].box.adjusted(-g, -g, g, g));
+        });
+        if (met)
+            return false;
+    }
+    return true;
+}
+
+bool LabelRegister::fits(const QRectF &box, double angle, std::span<const Segment> own, const Checks &checks) const
+{
+    return fits(box, angle, own, checks, nullptr);
+}
+
+bool LabelRegister::fits(const QRectF &box, double angle, std::span<const Segment> own, const Checks &checks,
+                         Blocker *blocker) const
+{
+    static const QRectF zone = room();
+    if (blocker)
+        *blocker = {};
+    return finite(box) && holds(zone, box) && texts_clear(box, angle, checks.except, blocker)
+        && circles_clear(box, blocker) && lines_clear(box, checks, blocker) && (!checks.lines || own_lines_clear(own));
+}
+
+} // namespace drawing

@@ -1,0 +1,62 @@
+#pragma once
+// The tests on boxes and lines the label register's files share: a
+// line's stroke, a box that is finite or inside another, two texts too
+// close (see label_register.h for the gaps).
+#include "base/drawing/label_register.h"
+
+#include <QPointF>
+#include <QRectF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace drawing::label_geometry {
+
+// Half the widest stroke a text keeps clear of (the panel outline's 1.5 pt).
+inline constexpr double kHalfStroke = 0.75;
+
+inline double half_width(LabelRegister::Line what)
+{
+    switch (what) {
+    case LabelRegister::Line::Contour: return kHalfStroke;
+    case LabelRegister::Line::Axis: return 0.2;
+    default: return 0.2;
+    }
+}
+
+inline QRectF bounds(const LabelRegister::Segment &s, double grow)
+{
+    return QRectF(s.a, s.b).normalized().adjusted(-grow, -grow, grow, grow);
+}
+
+inline bool finite(const QRectF &r)
+{
+    return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right()) && std::isfinite(r.bottom());
+}
+
+// QRectF::contains, without the call: both normalized.
+inline bool holds(const QRectF &outer, const QRectF &inner)
+{
+    return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top()
+        && inner.bottom() <= outer.bottom();
+}
+
+inline bool turned(double angle)
+{
+    return std::abs(angle - 90) < 1e-9;
+}
+
+// Whether two texts stand too close: see the header.
+inline bool too_close(const QRectF &a, double angle_a, const QRectF &b, double angle_b)
+{
+    const double dx = std::max(b.left() - a.right(), a.left() - b.right());
+    const double dy = std::max(b.top() - a.bottom(), a.top() - b.bottom());
+    if (turned(angle_a) != turned(angle_b))
+        return dx < kHolgura && dy < kHolgura;
+    const double along = turned(angle_a) ? dy : dx, across = turned(angle_a) ? dx : dy;
+    if (along >= 0)
+        return along < kHueco && across < kPila;
+    return across < kHolgura;
+}
+
+} // namespace drawing::label_geometry

@@ -1,0 +1,395 @@
+// The placement search: the tries of a label's moves, in order, until one
+// fits, and what the register remembers to skip tries known to fail (the
+// cells under texts, and per box size the cells where a failed try's
+// corner stood).
+#include "base/drawing/label_register.h"
+
+#include "base/drawing/label_register_geometry.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+namespace drawing {
+
+using namespace label_geometry;
+
+namespace {
+
+constexpr double kCoverCell = 0.5 * mm;
+const int kCoverCols = int(std::ceil(kPageWidth / kCoverCell));
+const int kCoverRows = int(std::ceil(kPageHeight / kCoverCell));
+
+} // namespace
+
+void LabelRegister::cover(const QRectF &box)
+{
+    if (m_trials || !finite(box))
+        return; // a trial's texts go again: they are not marked
+    if (m_covered.empty()) {
+        // Worth its cost on a crowded page only: kept from the 64th text on.
+        if (m_texts.size() < 64)
+            return;
+        m_covered.assign(size_t(kCoverCols * kCoverRows), 0);
+        for (const Text &t : m_texts)
+            if (finite(t.box))
+                cover(t.box);
+    }
+    mark_cells(box, 1);
+}
+
+void LabelRegister::uncover(const QRectF &box)
+{
+    // Always sound: a cell wrongly left free only costs a look at the grid.
+    if (!m_covered.empty() && finite(box))
+        mark_cells(box, 0);
+}
+
+void LabelRegister::mark_cells(const QRectF &box, unsigned char value)
+{
+    const int c0 = std::max(0, int(std::ceil(box.left() / kCoverCell)));
+    const int c1 = std::min(kCoverCols, int(std::floor(box.right() / kCoverCell)));
+    const int r0 = std::max(0, int(std::ceil(box.top() / kCoverCell)));
+    const int r1 = std::min(kCoverRows, int(std::floor(box.bottom() / kCoverCell)));
+    for (int r = r0; r < r1; ++r)
+        for (int c = c0; c < c1; ++c)
+            m_covered[size_t(r * kCoverCols + c)] = value;
+}
+
+double LabelRegister::covered_run(const QRectF &box, QPointF way) const
+{
+    if (m_covered.empty())
+        return -1;
+    const QPointF mid = box.center();
+    if (!(mid.x() >= 0 && mid.y() >= 0))
+        return -1;
+    int c = int(mid.x() / kCoverCell), r = int(mid.y() / kCoverCell);
+    const int dc = way.x() > 0 ? 1 : way.x() < 0 ? -1 : 0, dr = way.y() > 0 ? 1 : way.y() < 0 ? -1 : 0;
+    int n = 0;
+    while (c >= 0 && r >= 0 && c < kCoverCols && r < kCoverRows && m_covered[size_t(r * kCoverCols + c)]) {
+        ++n;
+        if (dc == 0 && dr == 0)
+            break;
+        c += dc;
+        r += dr;
+    }
+    if (n == 0)
+        return -1;
+    // The middle may lie anywhere in its first cell: count that one as not covered.
+    return (n - 1) * kCoverCell;
+}
+
+namespace {
+
+constexpr double kBlockedCell = 0.5 * mm;
+const int kBlockedCols = int(std::ceil(kPageWidth / kBlockedCell));
+const int kBlockedRows = int(std::ceil(kPageHeight / kBlockedCell));
+const int kBlockedWords = (kBlockedCols + 63) / 64; // a row's cells, one bit each
+// Texts a page holds before failed tries are remembered.
+constexpr size_t kBlockedFrom = 256;
+
+} // namespace
+
+void LabelRegister::Blocked::mark_rect(double x0, double y0, double x1, double y1)
+{
+    // The cells wholly inside the open rectangle, kept a hair inside for rounding.
+    const double e = 1e-6;
+    x0 += e, y0 += e, x1 -= e, y1 -= e;
+    if (!(x0 < x1 && y0 < y1))
+        return;
+    const int c0 = std::max(0, int(std::floor(x0 / kBlockedCell)) + 1);
+    const int c1 = std::min(kBlockedCols - 1, int(std::ceil(x1 / kBlockedCell)) - 2);
+    const int r0 = std::max(0, int(std::floor(y0 / kBlockedCell)) + 1);
+    const int r1 = std::min(kBlockedRows - 1, int(std::ceil(y1 / kBlockedCell)) - 2);
+    if (c0 > c1)
+        return;
+    const int w0 = c0 / 64, w1 = c1 / 64;
+    const uint64_t first = ~uint64_t(0) << (c0 % 64), last = ~uint64_t(0) >> (63 - c1 % 64);
+    for (int r = r0; r <= r1; ++r) {
+        uint64_t *row = cells.data() + size_t(r) * kBlockedWords;
+        if (w0 == w1) {
+            row[w0] |= first & last;
+            continue;
+        }
+        row[w0] |= first;
+        for (int w = w0 + 1; w < w1; ++w)
+            row[w] = ~uint64_t(0);
+        row[w1] |= last;
+    }
+}
+
+void LabelRegister::Blocked::mark(const Blocker &b)
+{
+    // The corners (x, y) of a w x h box that meets what b is, or a part of them.
+    switch (b.kind) {
+    case Blocker::Kind::None: return;
+    case Blocker::Kind::Text: {
+        const QRectF &t = b.box;
+        double gx = kHolgura, gy = kHolgura;
+        if (turned(angle) == turned(b.angle))
+            (turned(angle) ? gy : gx) = kHueco;
+        mark_rect(t.left() - w - gx, t.top() - h - gy, t.right() + gx, t.bottom() + gy);
+        return;
+    }
+    case Blocker::Kind::Circle: {
+        const double cx = b.a.x(), cy = b.a.y(), r = b.reach;
+        mark_rect(cx - w, cy - h - r, cx, cy + r);
+        mark_rect(cx - w - r, cy - h, cx + r, cy);
+        return;
+    }
+    case Blocker::Kind::Line: {
+        const double g = b.reach;
+        if (b.a.x() == b.b.x() || b.a.y() == b.b.y()) {
+            mark_rect(std::min(b.a.x(), b.b.x()) - w - g, std::min(b.a.y(), b.b.y()) - h - g,
+                      std::max(b.a.x(), b.b.x()) + g, std::max(b.a.y(), b.b.y()) + g);
+            return;
+        }
+        for (int i = 0; i <= 8; ++i) {
+            const QPointF p = b.a + (b.b - b.a) * (i / 8.0);
+            mark_rect(p.x() - w - g, p.y() - h - g, p.x() + g, p.y() + g);
+        }
+        return;
+    }
+    }
+}
+
+bool LabelRegister::Blocked::marked(int c, int r) const
+{
+    return (cells[size_t(r) * kBlockedWords + size_t(c / 64)] >> (c % 64)) & 1;
+}
+
+int LabelRegister::Blocked::run(QPointF corner, QPointF step, int most) const
+{
+    if (!(corner.x() >= 0 && corner.y() >= 0) || most <= 0)
+        return 0;
+    const int c = int(corner.x() / kBlockedCell), r = int(corner.y() / kBlockedCell);
+    if (c >= kBlockedCols || r >= kBlockedRows || !marked(c, r))
+        return 0;
+    if (step.y() != 0 || step.x() == 0) {
+        // Across the rows: cell by cell at the moves.
+        int n = 0;
+        for (QPointF p = corner; n < most; p += step, ++n) {
+            if (!(p.x() >= 0 && p.y() >= 0))
+                break;
+            const int pc = int(p.x() / kBlockedCell), pr = int(p.y() / kBlockedCell);
+            if (pc >= kBlockedCols || pr >= kBlockedRows || !marked(pc, pr))
+                break;
+        }
+        return n;
+    }
+    // Along a row: the marked cells from the corner's on, a word at a time,
+    // then the moves whose corner stays before the first unmarked one.
+    const uint64_t *row = cells.data() + size_t(r) * kBlockedWords;
+    const bool up = step.x() > 0;
+    int u = c; // the first unmarked cell that way (or one past the row's end: the page's edge)
+    if (up) {
+        int w = u / 64;
+        uint64_t bitsfree = ~row[w] & (~uint64_t(0) << (u % 64));
+        while (!bitsfree && ++w < kBlockedWords)
+            bitsfree = ~row[w];
+        u = bitsfree ? std::min(kBlockedCols, w * 64 + std::countr_zero(bitsfree)) : kBlockedCols;
+    } else {
+        int w = u / 64;
+        uint64_t bitsfree = ~row[w] & (~uint64_t(0) >> (63 - u % 64));
+        while (!bitsfree && --w >= 0)
+            bitsfree = ~row[w];
+        u = bitsfree ? w * 64 + 63 - std::countl_zero(bitsfree) : -1;
+    }
+    const double edge = up ? u * kBlockedCell : (u + 1) * kBlockedCell;
+    const auto inside = [&](int j) {
+        const double x = corner.x() + j * step.x();
+        return up ? x < edge : x >= edge;
+    };
+    int n = std::clamp(int((edge - corner.x()) / step.x()), 0, most);
+    while (n > 0 && !inside(n - 1))
+        --n;
+    while (n < most && inside(n))
+        ++n;
+    return n;
+}
+
+LabelRegister::Blocked *LabelRegister::blocked_for(const QRectF &box, double angle, const Checks &checks)
+{
+    if (m_texts.size() < kBlockedFrom || checks.except >= 0 || !(box.width() >= 0 && box.height() >= 0))
+        return nullptr;
+    // What meets a box meets every larger one at that corner: boxes share the
+    // cells of their size taken down to half a millimetre.
+    const double w = std::floor(box.width() / kBlockedCell) * kBlockedCell;
+    const double h = std::floor(box.height() / kBlockedCell) * kBlockedCell;
+    for (Blocked &b : m_blocked)
+        if (b.w == w && b.h == h && b.angle == angle && b.lines == checks.lines && b.contours == checks.contours
+            && b.guides == checks.guides)
+            return &b;
+    m_blocked.push_back({.w = w,
+                         .h = h,
+                         .angle = angle,
+                         .lines = checks.lines,
+                         .contours = checks.contours,
+                         .guides = checks.guides,
+                         .cells = std::vector<uint64_t>(size_t(kBlockedWords * kBlockedRows), 0)});
+    return &m_blocked.back();
+}
+
+int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape, const Rule &rule,
+                         const Checks &checks, std::pair<int, int> *chosen)
+{
+    const QRectF own_box = box_of(l);
+    static const QRectF zone = room();
+    const bool listed = !shape && !m.places.empty();
+    const auto at = [&](int move, int row) -> std::optional<Try> {
+        if (shape)
+            return shape(move, row);
+        const QPointF d =
+            listed ? (move == 0 ? QPointF() : m.places[size_t(move - 1)]) : move * m.step + row * m.row_step;
+        return Try{l.anchor + d, own_box.translated(d), {}};
+    };
+    // A try that fails tells which of the next moves of its row, going the
+    // same way, must fail too: those whose box still meets what it met (a
+    // text, a bore's circle, a line), those whose middle stays on texts, all
+    // of them once a try is held at the room's edge. For each row and way:
+    // the first move number (counted outward) not known to fail.
+    const double step_len = std::hypot(m.step.x(), m.step.y());
+    const bool straight = !shape && !listed && step_len > 0 && (m.step.x() == 0 || m.step.y() == 0);
+    const int reach = listed ? int(m.places.size()) : m.reach;
+    const int rows = listed ? 1 : m.rows;
+    const bool other_way = !listed && m.other_way;
+    const bool along_x = m.step.y() == 0;
+    constexpr int kRowsHere = 8;
+    std::array<std::array<int, 2>, kRowsHere> next_here{};
+    std::array<std::array<Blocker, 2>, kRowsHere> met_here{};
+    std::vector<std::array<int, 2>> next_far;
+    std::vector<std::array<Blocker, 2>> met_far;
+    if (rows > kRowsHere) {
+        next_far.assign(size_t(rows), {0, 0});
+        met_far.assign(size_t(rows), {});
+    }
+    std::array<int, 2> *next = rows > kRowsHere ? next_far.data() : next_here.data();
+    std::array<Blocker, 2> *met = rows > kRowsHere ? met_far.data() : met_here.data();
+    // Where a box of this size is known not to stand (a crowded page only).
+    Blocked *memo = straight && !rule ? blocked_for(own_box, l.style.angle, checks) : nullptr;
+    int equal = -1; // an equal label a try met, that may tell this one
+    int tries = 0;
+    const int moves = other_way ? 2 * reach + 1 : reach + 1;
+    for (int k = 0; k < moves; ++k) {
+        const int move =
+            m.one_way_first || !other_way ? (k <= reach ? k : reach - k) : (k % 2 ? 1 : -1) * ((k + 1) / 2);
+        const size_t way = move < 0 ? 1 : 0;
+        const int n = std::abs(move);
+        for (int row = 0; row < rows; ++row, ++tries) {
+            const bool looking = tries < m.count_within && equal < 0 && l.count == 1;
+            int &first_free = next[row][way];
+            // A try known to fail is not made, but it counts as a failed one.
+            if (looking || n >= first_free) {
+                std::optional<Try> t = at(move, row);
+                if (!t)
+                    continue;
+                bool held = false; // moved back along its way by the room's edge
+                if (m.into_room && !holds(zone, t->box)) {
+                    const QRectF inside = dentro_de(t->box, zone);
+                    const QPointF d = inside.topLeft() - t->box.topLeft();
+                    held = (along_x ? d.x() : d.y()) != 0;
+                    t->anchor += d;
+                    t->box = inside;
+                }
+                Blocker &last = met[row][way];
+                bool known = false;
+                if (memo && !looking) {
+                    const QPointF unit = way == 0 ? m.step / step_len : -m.step / step_len;
+                    if (const int marked = memo->run(t->box.topLeft(), unit * step_len, reach - n + 1); marked > 0) {
+                        first_free = held ? INT_MAX : n + marked;
+                        known = true;
+                    }
+                }
+                if (!looking && !known) {
+                    const QPointF unit = way == 0 ? m.step / step_len : -m.step / step_len;
+                    if (!straight && last.meets(t->box, l.style.angle)) {
+                        known = true;
+                    } else if (const double run = straight ? covered_run(t->box, unit) : covered_run(t->box, QPointF());
+                               run >= 0) {
+                        if (straight)
+                            first_free = held ? INT_MAX : n + 1 + int(run / step_len);
+                        known = true;
+                    }
+                }
+                if (!known) {
+                    Blocker blocker;
+                    if (fits(t->box, l.style.angle, t->lines, checks, &blocker) && (!rule || rule(*t, move, row))) {
+                        Label placed = l;
+                        placed.anchor = t->anchor;
+                        if (chosen)
+                            *chosen = {move, row};
+                        const int id = record(placed, t->box);
+                        record_lines(t->lines);
+                        if (m.count_within > 0)
+                            m_countable[l.text].push_back(id);
+                        return id;
+                    }
+                    last = blocker;
+                    if (memo && (blocker.kind != Blocker::Kind::None))
+                        memo->mark(blocker);
+                    if (straight && !looking) {
+                        if (held) {
+                            first_free = INT_MAX; // every further move on this way stands where this one did
+                        } else {
+                            // The moves whose box would still meet what this one met.
+                            const bool up = (way == 0) == ((along_x ? m.step.x() : m.step.y()) > 0);
+                            const double ahead = blocker.leave(t->box, l.style.angle, along_x, up);
+                            first_free = std::max(first_free, n + std::max(1, int(std::ceil(ahead / step_len - 1e-9))));
+                        }
+                    }
+                    if (looking) {
+                        const auto same = m_countable.constFind(l.text);
+                        if (same != m_countable.constEnd())
+                            for (int id : *same) {
+                                const Text &o = m_texts[size_t(id)];
+                                if (o.label.kind == l.kind && !o.drawn
+                                    && too_close(t->box, l.style.angle, o.box, o.label.style.angle)) {
+                                    equal = id;
+                                    break;
+                                }
+                            }
+                    }
+                }
+            }
+            if (equal >= 0 && tries >= m.count_after) {
+                if (count(equal, m.count_slide))
+                    return equal;
+                equal = -1; // the longer text found no room: this one goes on looking
+                memo = straight && !rule ? blocked_for(own_box, l.style.angle, checks) : nullptr;
+            }
+        }
+        // Every further move of every row known to fail, and no equal label to tell: done.
+        if (straight && equal < 0 && tries >= m.count_within) {
+            int lowest = INT_MAX;
+            for (int row = 0; row < rows; ++row)
+                lowest = std::min({lowest, next[row][0], other_way ? next[row][1] : INT_MAX});
+            if (lowest > reach)
+                break;
+            // Alternating moves: the tries before the first move any row may take fail; they still count.
+            if (other_way && !m.one_way_first && lowest > 1) {
+                const int skip_to = std::min(moves, 2 * lowest - 1);
+                if (skip_to > k + 1) {
+                    tries += rows * (skip_to - (k + 1));
+                    k = skip_to - 1;
+                }
+            }
+        }
+    }
+    if (!m.stay)
+        return -1;
+    if (chosen)
+        *chosen = {0, 0};
+    std::optional<Try> own = at(0, 0);
+    if (!own)
+        return -1;
+    Label placed = l;
+    placed.anchor = own->anchor;
+    const int id = record(placed, own->box);
+    record_lines(own->lines);
+    return id;
+}
+
+} // namespace drawing
