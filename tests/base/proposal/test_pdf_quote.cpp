@@ -460,8 +460,8 @@ void TestPdfQuote::facesStayRegistered()
     TestEnv env;
     QVERIFY(generate_pdf_quote(small_record(), env.file(QStringLiteral("a.pdf"))).written);
     int changes = 0;
-    const QMetaObject::Connection counting = connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this,
-                                                     [&changes] { ++changes; }, Qt::DirectConnection);
+    const QMetaObject::Connection counting = connect(
+        qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [&changes] { ++changes; }, Qt::DirectConnection);
     QVERIFY(generate_pdf_quote(small_record(), env.file(QStringLiteral("b.pdf"))).written);
     disconnect(counting);
     QCOMPARE(changes, 0);
