@@ -12,14 +12,12 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPdfWriter>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
@@ -45,24 +43,12 @@ constexpr Face kFaces[] = {
     {"Montserrat-Bold", ":/assets/fonts/Montserrat-Bold.ttf"},
 };
 
-// The application-font ids of the faces registered by the call that runs
-// (one call at a time; the lock only guards the table).
+// The faces registered so far (name -> family). A face stays registered for
+// the rest of the process: removing an application font makes Qt rebuild its
+// whole font database, which the GUI thread's text (the proposal view's among
+// it) is still drawn from, and this runs on a worker thread.
 std::mutex g_fonts_mutex;
-QHash<QString, int> g_font_ids;
 QHash<QString, QString> g_font_families;
-
-void unregister_faces(const QStringList &names)
-{
-    std::lock_guard lock(g_fonts_mutex);
-    for (const QString &name : names) {
-        const auto it = g_font_ids.constFind(name);
-        if (it != g_font_ids.constEnd()) {
-            QFontDatabase::removeApplicationFont(*it);
-            g_font_ids.remove(name);
-            g_font_families.remove(name);
-        }
-    }
-}
 
 QString family_of(const QStringList &names, const char *name)
 {
@@ -79,54 +65,35 @@ double elapsed_ms(QElapsedTimer &timer)
 
 } // namespace
 
-std::pair<QStringList, QStringList> registrar_fuentes_desde_memoria()
+QStringList registrar_fuentes_desde_memoria()
 {
-    QStringList names, paths;
+    std::lock_guard lock(g_fonts_mutex);
+    QStringList names;
     for (const Face &face : kFaces) {
         const QString name = QString::fromLatin1(face.name);
+        if (g_font_families.contains(name)) {
+            names << name;
+            continue;
+        }
         const QString resource = QString::fromLatin1(face.resource);
         QFile in(resource);
         if (!in.open(QIODevice::ReadOnly)) {
             vdlog::warning(QStringLiteral("No se pudo extraer la fuente del .rcc: ") + resource);
             continue;
         }
-        const QByteArray bytes = in.readAll();
-        in.close();
-
-        QTemporaryFile tmp(QDir::tempPath() + QStringLiteral("/vd_fuente_XXXXXX.ttf"));
-        tmp.setAutoRemove(false);
-        if (!tmp.open())
-            throw std::runtime_error("no se pudo crear un archivo temporal de fuente: "
-                                     + tmp.errorString().toStdString());
-        const QString path = tmp.fileName();
-        if (tmp.write(bytes) != bytes.size() || !tmp.flush()) {
-            const std::string reason = tmp.errorString().toStdString();
-            tmp.close();
-            QFile::remove(path);
-            throw std::runtime_error("no se pudo escribir un archivo temporal de fuente: " + reason);
-        }
-        tmp.close();
-
-        const int id = QFontDatabase::addApplicationFont(path);
+        const int id = QFontDatabase::addApplicationFontFromData(in.readAll());
         const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty()) {
             if (id >= 0)
                 QFontDatabase::removeApplicationFont(id);
             vdlog::error(QStringLiteral("Error registrando fuente ") + name + QStringLiteral(" extraída: ")
                          + QStringLiteral("el archivo no es una fuente TrueType válida"));
-            QFile::remove(path);
             continue;
         }
-        unregister_faces({name}); // a new registration replaces the previous call's
-        {
-            std::lock_guard lock(g_fonts_mutex);
-            g_font_ids.insert(name, id);
-            g_font_families.insert(name, families.first());
-        }
+        g_font_families.insert(name, families.first());
         names << name;
-        paths << path;
     }
-    return {names, paths};
+    return names;
 }
 
 QString format_currency(const Json &val, const QString &symbol)
@@ -188,7 +155,7 @@ void draw_header_footer(QPainter &canvas, double scale, const Json &data)
 QuotePdfOutcome generate_pdf_quote(const Json &propuesta, const QString &out_path, QuotePdfStats *stats)
 {
     QuotePdfOutcome outcome;
-    QStringList font_names, font_paths;
+    QStringList font_names;
     QuotePdfStats local;
     QuotePdfStats &st = stats ? *stats : local;
     QElapsedTimer timer;
@@ -198,7 +165,7 @@ QuotePdfOutcome generate_pdf_quote(const Json &propuesta, const QString &out_pat
             throw std::runtime_error("se necesita una QGuiApplication para las fuentes");
         if (!propuesta.is_object())
             throw std::runtime_error("la propuesta no es un mapa");
-        std::tie(font_names, font_paths) = registrar_fuentes_desde_memoria();
+        font_names = registrar_fuentes_desde_memoria();
         quote::Faces faces;
         faces.regular_family = family_of(font_names, "Inter-Regular");
         faces.bold_family = family_of(font_names, "Inter-Bold");
@@ -250,12 +217,6 @@ QuotePdfOutcome generate_pdf_quote(const Json &propuesta, const QString &out_pat
     } catch (const std::exception &e) {
         vdlog::error(QStringLiteral("Error generando PDF de cotización (QPdfWriter): ") + QString::fromUtf8(e.what()));
         outcome.written = false;
-    }
-    // The writer has let go of the faces: drop them and their files.
-    unregister_faces(font_names);
-    for (const QString &path : font_paths) {
-        if (QFile::exists(path))
-            QFile::remove(path);
     }
     return outcome;
 }

@@ -4,8 +4,8 @@
 // output file, so a failure leaves an older file at the path untouched.
 // Runs on a worker thread (needs a QGuiApplication for the fonts); reads
 // the record only. Inter comes from the registered resource bundle
-// (":/assets/fonts/..."), copied to temporary files that are removed before
-// it returns; Helvetica and Courier are vd_base's Liberation fonts.
+// (":/assets/fonts/..."), registered by the first call and kept for the
+// process; Helvetica and Courier are vd_base's Liberation fonts.
 #include "base/core/json.h"
 #include "base/exports/export_common.h"
 
@@ -15,7 +15,6 @@
 #include <QStringList>
 
 #include <optional>
-#include <utility>
 
 namespace proposal {
 
@@ -43,11 +42,13 @@ struct QuotePdfStats
 // `denied` with "Cierre el archivo PDF antes de intentar exportarlo nuevamente.".
 QuotePdfOutcome generate_pdf_quote(const Json &propuesta, const QString &out_path, QuotePdfStats *stats = nullptr);
 
-// Copies the three proposal faces out of the resource bundle into temporary
-// ".ttf" files and registers them: (names registered, their files), in the
-// order Inter-Regular, Inter-Bold, Montserrat-Bold. A face that fails is
-// logged and left out. Throws when a temporary file cannot be written.
-std::pair<QStringList, QStringList> registrar_fuentes_desde_memoria();
+// Registers the three proposal faces from the resource bundle, once for the
+// process: a face registered by an earlier call is not registered again, and
+// none is ever removed (removing one rebuilds Qt's font database under the
+// GUI thread's text). Returns the names registered, in the order
+// Inter-Regular, Inter-Bold, Montserrat-Bold. A face that fails is logged,
+// left out and tried again by the next call.
+QStringList registrar_fuentes_desde_memoria();
 
 // The footer band and its one centred line, on the page being started
 // (painter in device units, `scale` device units per point).

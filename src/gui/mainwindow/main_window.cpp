@@ -40,7 +40,12 @@ MainWindow::MainWindow(Prompts *prompts) : QMainWindow(nullptr), m_prompts(promp
     setMinimumSize(800, 550);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The pages outlive this destructor (Qt deletes them after it): nothing
+    // they emit as they go may reach the window's members, gone by then.
+    page_phase3->blockSignals(true);
+}
 
 void MainWindow::set_prompts(Prompts *prompts)
 {

@@ -117,6 +117,9 @@ void CommercialProposalTab::start_new_proposal()
 
 CommercialProposalTab::~CommercialProposalTab()
 {
+    // A focused field commits its text as the view goes: no change to report
+    // to a page and a window that may be half destroyed by now.
+    blockSignals(true);
 #ifndef VD_WITHOUT_QML
     // The view goes first: it still reads the model and the context object.
     delete quick_widget;

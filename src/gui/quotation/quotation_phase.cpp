@@ -57,6 +57,13 @@ QPushButton *action_button(const QString &text, Look look, QWidget *parent)
 
 } // namespace
 
+QuotationPhase::~QuotationPhase()
+{
+    blockSignals(true);
+    tab_interna->blockSignals(true);
+    tab_externa->blockSignals(true);
+}
+
 QuotationPhase::QuotationPhase(QWidget *parent)
     : QWidget(parent), run_catalog([](CatalogDialog &dialog) { return dialog.exec(); }),
       run_import([](ImportModuleDialog &dialog) { return dialog.exec(); }), m_prompts(&default_prompts())

@@ -30,6 +30,10 @@ class QuotationPhase : public QWidget
 
 public:
     explicit QuotationPhase(QWidget *parent = nullptr);
+    // The tabs go silent first: what their views do as they go away (a
+    // focused field of the proposal committing its text) is no change to
+    // report, and whoever listens may be going away too.
+    ~QuotationPhase() override;
 
     // Refills both tabs: the internal one from the engine and the pieces, the
     // proposal from `client_data` (the controller hands project_config).

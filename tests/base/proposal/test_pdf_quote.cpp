@@ -9,6 +9,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QImage>
 #include <QRegularExpression>
 #include <QResource>
@@ -468,31 +470,51 @@ void TestPdfQuote::fonts_data()
                                         << QStringList{"ERROR - Error registrando fuente Inter-Bold extraída: "};
 }
 
+// Each bundle in a process of its own (the proposal_pdf tool): the faces a
+// call registers stay for the process.
 void TestPdfQuote::fonts()
 {
     QFETCH(QString, bundle);
     QFETCH(QStringList, fonts);
     QFETCH(QStringList, logged);
     TestEnv env;
-    QVERIFY(QResource::unregisterResource(kRealRcc));
-    if (!bundle.isEmpty())
-        QVERIFY(QResource::registerResource(bundle));
     const QString pdf = env.file(QStringLiteral("fonts.pdf"));
-    vdlog::Capture log;
-    const bool written = generate_pdf_quote(small_record(), pdf).written;
-    if (!bundle.isEmpty())
-        QVERIFY(QResource::unregisterResource(bundle));
-    QVERIFY(QResource::registerResource(kRealRcc));
-    QVERIFY(written);
+    int code = -1;
+    const QString out = run_tool(QStringLiteral(VD_PROPOSAL_PDF),
+                                 {fixture_path(QStringLiteral("proposal/small.json")), pdf, QStringLiteral("--bundle"),
+                                  bundle.isEmpty() ? QStringLiteral("none") : bundle},
+                                 &code);
+    QCOMPARE(code, 0);
     QCOMPARE(font_names(pdf), fonts);
-    QStringList lines = log.lines().filter(QStringLiteral("fuente"));
-    for (QString &line : lines)
+    static const QRegularExpression stamp(QStringLiteral("^.*? - (?=(WARNING|ERROR|INFO) - )"));
+    QStringList lines = out.split(u'\n', Qt::SkipEmptyParts).filter(QStringLiteral("fuente"));
+    for (QString &line : lines) {
+        line.remove(stamp);
         line = line.left(logged.isEmpty() ? 0
                              : line.indexOf(QStringLiteral("extraída: ")) >= 0
                              ? line.indexOf(QStringLiteral("extraída: ")) + 10
                              : line.size());
+    }
     QCOMPARE(lines, logged);
     QCOMPARE(ttf_files(), QStringList()); // no temporary face left behind
+}
+
+// The faces are registered by the first call and kept: a later call changes
+// nothing in the font database, which the GUI thread keeps drawing from
+// while the call runs on a worker thread.
+void TestPdfQuote::facesStayRegistered()
+{
+    TestEnv env;
+    QVERIFY(generate_pdf_quote(small_record(), env.file(QStringLiteral("a.pdf"))).written);
+    int changes = 0;
+    const QMetaObject::Connection counting = connect(
+        qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [&changes] { ++changes; }, Qt::DirectConnection);
+    QVERIFY(generate_pdf_quote(small_record(), env.file(QStringLiteral("b.pdf"))).written);
+    disconnect(counting);
+    QCOMPARE(changes, 0);
+    QVERIFY(QFontDatabase::families().contains(QStringLiteral("Inter")));
+    QCOMPARE(font_names(env.file(QStringLiteral("b.pdf"))), font_names(env.file(QStringLiteral("a.pdf"))));
+    QCOMPARE(ttf_files(), QStringList());
 }
 
 void TestPdfQuote::missingFolder()

@@ -51,6 +51,7 @@ private slots:
     void logos();
     void fonts_data();
     void fonts();
+    void facesStayRegistered();
     void missingFolder();
     void deniedWrite();
     void tallGroupSplits();

@@ -322,6 +322,30 @@ private slots:
         }
     }
 
+    // A focused box commits its text as the view goes away: the page, being
+    // destroyed, reports no change (its listener, the window, may be half
+    // gone by then).
+    void noChangeReportedWhileDestroyed()
+    {
+        TestEnv env;
+        std::unique_ptr<QuotationPhase> page = phase_for_screen(768, QSize(1366, 708));
+        page->tabs->setCurrentIndex(1);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        CommercialProposalTab &tab = *page->tab_externa;
+        QTRY_COMPARE(tab.quick_widget->rootObject()->width(), qreal(tab.quick_widget->width()));
+        QQuickItem *area = view_item(tab, QStringLiteral("description"));
+        QVERIFY(area);
+        click_at(tab, area->parentItem());
+        QTRY_VERIFY(area->hasActiveFocus());
+        area->setProperty("text", QStringLiteral("Cocina en melamina"));
+        QCoreApplication::processEvents();
+        int reported = 0;
+        connect(page.get(), &QuotationPhase::sig_data_changed, this, [&reported] { ++reported; });
+        page.reset();
+        QCOMPARE(reported, 0);
+    }
+
     // A project opened while the proposal tab has never been shown replaces
     // the area and account cards under the hidden view; the old cards are
     // deleted before the tab shows, and showing it lays out the new ones.
