@@ -1,6 +1,7 @@
 #include "base/cutlist/cix_reader.h"
 
 #include "base/cutlist/cix_machining.h"
+#include "base/core/thread_scratch.h"
 #include "base/settings/logger.h"
 
 #include <QChar>
@@ -173,7 +174,7 @@ bool enrich_pieza_from_cix(Pieza &pieza, const QByteArray &content, const QStrin
                            QString *user_reason)
 {
     Q_UNUSED(ranura_config); // accepted for the groove settings; the reader does not need them
-    thread_local cix::ScanResult scratch;
+    cix::ScanResult &scratch = thread_scratch<cix::ScanResult>();
     const Result<cix::Machining> machining = cix::read_cix_machining(content, scratch, user_reason);
     if (scratch.blocks.capacity() > 65536)
         scratch.blocks = {}; // an unusually large file: do not keep its buffer for the thread's life

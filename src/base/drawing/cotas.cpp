@@ -4,9 +4,12 @@
 #include "base/drawing/metricas_texto.h"
 #include "base/theme/theme.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <type_traits>
 
 namespace drawing {
 namespace {
@@ -125,15 +128,29 @@ namespace {
 // A dimension's text, measured once for the many places a page tries it at.
 const MedidaTexto &medida(const QString &texto, double font_size)
 {
-    thread_local QString last;
-    thread_local double last_size = -1;
-    thread_local MedidaTexto m;
-    if (font_size != last_size || texto != last) {
-        m = medir_texto(texto, false, font_size);
-        last = texto;
-        last_size = font_size;
-    }
-    return m;
+    // The last text measured on this thread: plain data, since a thread_local
+    // with a destructor is unsafe on Windows (thread_scratch.h). A longer text
+    // than it holds is measured every time.
+    struct Last
+    {
+        double font_size = -1;
+        qsizetype length = -1;
+        char16_t text[40];
+        MedidaTexto m;
+    };
+    static_assert(std::is_trivially_destructible_v<Last>);
+    thread_local Last last;
+    const qsizetype length = texto.size();
+    const bool fits = length <= qsizetype(std::size(last.text));
+    if (fits && length == last.length && font_size == last.font_size
+        && std::equal(texto.utf16(), texto.utf16() + length, last.text))
+        return last.m;
+    last.m = medir_texto(texto, false, font_size);
+    last.font_size = font_size;
+    last.length = fits ? length : -1;
+    if (fits)
+        std::copy(texto.utf16(), texto.utf16() + length, last.text);
+    return last.m;
 }
 
 bool forma_corta(double distancia, const QString &texto, double font_size)

@@ -1,5 +1,6 @@
 #include "base/drawing/page_grid.h"
 
+#include "base/core/thread_scratch.h"
 #include "base/drawing/page_canvas.h"
 
 #include <cmath>
@@ -10,15 +11,16 @@ namespace drawing {
 namespace {
 // Cell tables of grids gone, every cell empty again, kept for the thread's
 // next pages: a page's grids then cost what they hold, not the page's cells.
-thread_local std::vector<std::unique_ptr<int[]>> t_spare_heads;
+using SpareHeads = std::vector<std::unique_ptr<int[]>>;
 constexpr size_t kSpareHeads = 8;
 } // namespace
 
 PageGrid::PageGrid() : m_cols(int(std::ceil(kPageWidth / kCell))), m_rows(int(std::ceil(kPageHeight / kCell)))
 {
-    if (!t_spare_heads.empty()) {
-        m_head = std::move(t_spare_heads.back());
-        t_spare_heads.pop_back();
+    SpareHeads &spares = thread_scratch<SpareHeads>();
+    if (!spares.empty()) {
+        m_head = std::move(spares.back());
+        spares.pop_back();
         return;
     }
     const size_t cells = size_t(m_cols * m_rows);
@@ -28,12 +30,15 @@ PageGrid::PageGrid() : m_cols(int(std::ceil(kPageWidth / kCell))), m_rows(int(st
 
 PageGrid::~PageGrid()
 {
-    if (!m_head || t_spare_heads.size() >= kSpareHeads)
+    if (!m_head)
+        return;
+    SpareHeads &spares = thread_scratch<SpareHeads>();
+    if (spares.size() >= kSpareHeads)
         return;
     // Every list's head is one of the nodes: emptying their cells empties the table.
     for (const Node &n : m_nodes)
         m_head[size_t(n.cell)] = -1;
-    t_spare_heads.push_back(std::move(m_head));
+    spares.push_back(std::move(m_head));
 }
 
 void PageGrid::insert(int id, const QRectF &box)
