@@ -7,7 +7,9 @@
 #include "base/core/json_depth.h"
 #include "base/project/project_file.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -128,6 +130,7 @@ QString pdf_text(const QString &path)
 
 } // namespace
 
+// Reading a script: its steps, its faults, its argument.
 class TestScript : public QObject
 {
     Q_OBJECT
@@ -137,16 +140,41 @@ private slots:
     void refusesBadScripts_data();
     void refusesBadScripts();
     void scriptArgument();
-    void fullRunWritesEveryOutput();
-    void typedProposalReachesPdfAndProject();
-    void quotationStepFails_data();
-    void quotationStepFails();
-    void longRunKeepsItsMemory();
-    void pauseHoldsTheRun();
     void badStepFails();
     void unreadableScriptFails();
+};
+
+// Whole runs of the built program: every output, the typed proposal, the
+// log's lines.
+class TestScriptRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fullRunWritesEveryOutput();
+    void typedProposalReachesPdfAndProject();
     void linesHideTheAccount_data();
     void linesHideTheAccount();
+};
+
+// A long run of the built program keeps its memory.
+class TestScriptMemory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void longRunKeepsItsMemory();
+};
+
+// Steps that fail on the page they drive, and a pause that holds the run.
+class TestScriptSteps : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void quotationStepFails_data();
+    void quotationStepFails();
+    void pauseHoldsTheRun();
 };
 
 void TestScript::readsEveryOperation()
@@ -252,7 +280,7 @@ void TestScript::scriptArgument()
     QVERIFY(!has_script_flag(2, const_cast<char **>(raw)));
 }
 
-void TestScript::fullRunWritesEveryOutput()
+void TestScriptRun::fullRunWritesEveryOutput()
 {
     TestEnv env;
     const QString out = env.file(QStringLiteral("salida"));
@@ -328,7 +356,7 @@ void TestScript::fullRunWritesEveryOutput()
     QVERIFY(log.contains(QStringLiteral("SCRIPT no se abre: ") + proposal));
 }
 
-void TestScript::typedProposalReachesPdfAndProject()
+void TestScriptRun::typedProposalReachesPdfAndProject()
 {
     TestEnv env;
     const QString report = small_report(env);
@@ -375,7 +403,7 @@ void TestScript::typedProposalReachesPdfAndProject()
     QVERIFY(!project->estimate_data.empty());
 }
 
-void TestScript::quotationStepFails_data()
+void TestScriptSteps::quotationStepFails_data()
 {
     QTest::addColumn<bool>("import");
     QTest::addColumn<QString>("steps");
@@ -403,7 +431,7 @@ void TestScript::quotationStepFails_data()
         << QStringLiteral("SCRIPT paso 4 type: ERROR no existe el campo «addBank» en la propuesta");
 }
 
-void TestScript::quotationStepFails()
+void TestScriptSteps::quotationStepFails()
 {
     QFETCH(bool, import);
     QFETCH(QString, steps);
@@ -438,7 +466,7 @@ qint64 heap_kb(qint64 pid)
 
 // A day of the same small job, round after round: what each round's steps
 // leave for deletion is freed as the run goes, so the memory levels off.
-void TestScript::longRunKeepsItsMemory()
+void TestScriptMemory::longRunKeepsItsMemory()
 {
     TestEnv env;
     const QString report = json_path(small_report(env));
@@ -506,7 +534,7 @@ QDateTime line_time(const QString &log, const QString &text)
 }
 
 // The drawings page opened and held, as the Windows smoke test takes its screenshot.
-void TestScript::pauseHoldsTheRun()
+void TestScriptSteps::pauseHoldsTheRun()
 {
     TestEnv env;
     const ScriptRun run = run_script(env,
@@ -556,7 +584,7 @@ void TestScript::unreadableScriptFails()
     QVERIFY(!log.contains(QStringLiteral("SCRIPT paso")));
 }
 
-void TestScript::linesHideTheAccount_data()
+void TestScriptRun::linesHideTheAccount_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("masked");
@@ -568,7 +596,7 @@ void TestScript::linesHideTheAccount_data()
 
 // The run's own lines (the picker's answer, the failing step's reason) show
 // every path with the account name hidden.
-void TestScript::linesHideTheAccount()
+void TestScriptRun::linesHideTheAccount()
 {
     QFETCH(QString, path);
     QFETCH(QString, masked);
@@ -599,5 +627,12 @@ void TestScript::linesHideTheAccount()
     QVERIFY(!written.contains("cuentaprivada"));
 }
 
-QTEST_MAIN(TestScript)
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    return vd_test::run(argc, argv,
+                        {vd_test::test_class<TestScript>(), vd_test::test_class<TestScriptRun>(),
+                         vd_test::test_class<TestScriptMemory>(), vd_test::test_class<TestScriptSteps>()});
+}
+
 #include "test_script.moc"
