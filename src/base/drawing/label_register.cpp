@@ -23,6 +23,36 @@ long long key_of(double v)
     return std::llround(v * 100);
 }
 
+// Arrays of registers gone, emptied but keeping their room, for the
+// thread's next pages: a page then pays for what it holds, not for growing.
+template <typename T>
+std::vector<std::vector<T>> &spares()
+{
+    thread_local std::vector<std::vector<T>> kept;
+    return kept;
+}
+
+template <typename T>
+void take_spare(std::vector<T> &v)
+{
+    std::vector<std::vector<T>> &kept = spares<T>();
+    if (kept.empty())
+        return;
+    v = std::move(kept.back());
+    kept.pop_back();
+}
+
+template <typename T>
+void give_back(std::vector<T> &v)
+{
+    constexpr size_t kKept = 8;
+    std::vector<std::vector<T>> &kept = spares<T>();
+    if (v.capacity() == 0 || kept.size() >= kKept)
+        return;
+    v.clear();
+    kept.push_back(std::move(v));
+}
+
 } // namespace
 
 QString LabelRegister::Label::final_text() const
@@ -30,7 +60,17 @@ QString LabelRegister::Label::final_text() const
     return count > 1 ? text + QStringLiteral(" ×") + QString::number(count) : text;
 }
 
-LabelRegister::LabelRegister() = default;
+LabelRegister::LabelRegister()
+{
+    take_spare(m_texts);
+    take_spare(m_segments);
+}
+
+LabelRegister::~LabelRegister()
+{
+    give_back(m_texts);
+    give_back(m_segments);
+}
 
 QRectF LabelRegister::room()
 {

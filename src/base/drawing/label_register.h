@@ -130,6 +130,9 @@ public:
     using Rule = std::function<bool(const Try &, int move, int row)>;
 
     LabelRegister();
+    ~LabelRegister(); // its emptied arrays go back to the thread's spares
+    LabelRegister(LabelRegister &&) = default;
+    LabelRegister &operator=(LabelRegister &&) = default;
 
     // The room a label may use: inside the 11 mm frame and above the title
     // block, with a little margin from both lines.

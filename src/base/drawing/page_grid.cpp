@@ -53,12 +53,6 @@ PageGrid::~PageGrid()
     spare_nodes().push_back(std::move(m_nodes));
 }
 
-void PageGrid::link(int id, int list, int lo, int hi)
-{
-    m_nodes.push_back({id, m_table[size_t(list)], list, lo, hi});
-    m_table[size_t(list)] = int(m_nodes.size()) - 1;
-}
-
 void PageGrid::insert(int id, const QRectF &box)
 {
     const Span s = span(box);

@@ -116,7 +116,11 @@ private:
         return false;
     }
     static std::vector<std::vector<Node>> &spare_nodes();
-    void link(int id, int list, int lo = 0, int hi = kAll);
+    void link(int id, int list, int lo = 0, int hi = kAll)
+    {
+        m_nodes.push_back({id, m_table[size_t(list)], list, lo, hi});
+        m_table[size_t(list)] = int(m_nodes.size()) - 1;
+    }
     void unlink(int id, int list);
 
     int m_cols = 0, m_rows = 0, m_cells = 0;
