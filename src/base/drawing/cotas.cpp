@@ -92,6 +92,16 @@ Result<QString> limpiar_cota_str(double valor_numerico)
     // A workshop drills to the half millimetre: a value that is not whole at
     // one decimal keeps that decimal. Printed from the double itself, so
     // large values keep every digit and ties go to even (22.25 -> "22.2").
+    if (const std::optional<double> tenths = numbers::scaled_half_even(valor_numerico, 1)) {
+        // Most values: from the whole number of tenths.
+        const long long n = std::llround(std::abs(*tenths));
+        QString text = QString::number(n / 10);
+        if (n % 10)
+            text += QLatin1Char('.') + QChar(u'0' + char16_t(n % 10));
+        if (std::signbit(*tenths) && n != 0)
+            text.prepend(QLatin1Char('-'));
+        return text;
+    }
     char buf[400];
     const auto res = std::to_chars(buf, buf + sizeof buf, valor_numerico, std::chars_format::fixed, 1);
     QString text = QString::fromLatin1(buf, int(res.ptr - buf));
