@@ -259,15 +259,12 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
     const bool along_x = m.step.y() == 0;
     constexpr int kRowsHere = 8;
     std::array<std::array<int, 2>, kRowsHere> next_here{};
-    std::array<std::array<Blocker, 2>, kRowsHere> met_here{};
     std::vector<std::array<int, 2>> next_far;
-    std::vector<std::array<Blocker, 2>> met_far;
-    if (rows > kRowsHere) {
+    if (rows > kRowsHere)
         next_far.assign(size_t(rows), {0, 0});
-        met_far.assign(size_t(rows), {});
-    }
     std::array<int, 2> *next = rows > kRowsHere ? next_far.data() : next_here.data();
-    std::array<Blocker, 2> *met = rows > kRowsHere ? met_far.data() : met_here.data();
+    m_met.assign(size_t(std::max(rows, 0)), {}); // the rows this search has
+    std::array<Blocker, 2> *met = m_met.data();
     // Where a box of this size is known not to stand (a crowded page only).
     Blocked *memo = straight && !rule ? blocked_for(own_box, l.style.angle, checks) : nullptr;
     int equal = -1; // an equal label a try met, that may tell this one
