@@ -95,12 +95,16 @@ Result<QString> limpiar_cota_str(double valor_numerico)
     if (const std::optional<double> tenths = numbers::scaled_half_even(valor_numerico, 1)) {
         // Most values: from the whole number of tenths.
         const long long n = std::llround(std::abs(*tenths));
-        QString text = QString::number(n / 10);
-        if (n % 10)
-            text += QLatin1Char('.') + QChar(u'0' + char16_t(n % 10));
+        char buf[32];
+        char *end = buf;
         if (std::signbit(*tenths) && n != 0)
-            text.prepend(QLatin1Char('-'));
-        return text;
+            *end++ = '-';
+        end = std::to_chars(end, buf + sizeof buf, n / 10).ptr;
+        if (n % 10) {
+            *end++ = '.';
+            *end++ = char('0' + n % 10);
+        }
+        return QString::fromLatin1(buf, int(end - buf));
     }
     char buf[400];
     const auto res = std::to_chars(buf, buf + sizeof buf, valor_numerico, std::chars_format::fixed, 1);
