@@ -45,9 +45,10 @@ void take_spare(std::vector<T> &v)
 template <typename T>
 void give_back(std::vector<T> &v)
 {
-    constexpr size_t kKept = 8;
+    // A page at a time a thread, and a heavy page's arrays are let go.
+    constexpr size_t kKept = 2, kMostKept = size_t(1) << 15;
     std::vector<std::vector<T>> &kept = spares<T>();
-    if (v.capacity() == 0 || kept.size() >= kKept)
+    if (v.capacity() == 0 || v.capacity() > kMostKept || kept.size() >= kKept)
         return;
     v.clear();
     kept.push_back(std::move(v));

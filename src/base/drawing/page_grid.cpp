@@ -12,6 +12,9 @@ namespace {
 // page's cells.
 thread_local std::vector<std::unique_ptr<int[]>> t_spare_tables;
 constexpr size_t kSpareTables = 8;
+// Node arrays kept: a page's three grids, each of at most so many nodes (a
+// heavy page's go).
+constexpr size_t kSpareNodeArrays = 3, kSpareNodes = size_t(1) << 16;
 } // namespace
 
 std::vector<std::vector<PageGrid::Node>> &PageGrid::spare_nodes()
@@ -49,6 +52,8 @@ PageGrid::~PageGrid()
     std::fill_n(m_table.get() + m_lists, m_rows, m_cols);
     std::fill_n(m_table.get() + m_lists + m_rows, m_rows, -1);
     t_spare_tables.push_back(std::move(m_table));
+    if (m_nodes.capacity() > kSpareNodes || spare_nodes().size() >= kSpareNodeArrays)
+        return;
     m_nodes.clear(); // its room stays for the next grid
     spare_nodes().push_back(std::move(m_nodes));
 }
