@@ -61,7 +61,7 @@ bool LabelRegister::Blocker::meets(const QRectF &c, double candidate_angle) cons
     case Kind::Circle: {
         const double dx = std::max({c.left() - a.x(), 0.0, a.x() - c.right()});
         const double dy = std::max({c.top() - a.y(), 0.0, a.y() - c.bottom()});
-        return std::hypot(dx, dy) < reach;
+        return dx * dx + dy * dy < reach * reach; // as circles_clear finds it
     }
     case Kind::Line: return segment_meets(a, b, c.adjusted(-reach, -reach, reach, reach));
     }
