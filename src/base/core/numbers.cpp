@@ -244,12 +244,38 @@ std::optional<long long> parse_int(const QString &text)
     return parse_int(std::string_view(text.toStdString()));
 }
 
+namespace {
+// The powers of ten scaled_half_even works with, each exact.
+constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+} // namespace
+
+std::optional<double> scaled_half_even(double value, int digits)
+{
+    if (digits < 1 || digits > 15 || !std::isfinite(value))
+        return std::nullopt;
+    const double scale = kPowers[digits];
+    const double p = value * scale;
+    if (!(std::abs(p) < 0x1p50))
+        return std::nullopt;
+    // value * scale is p + error exactly. Below 2^50 the error (at most half
+    // of p's last place) cannot carry p across a half, only off one: p and
+    // the exact value round alike unless p is a half and the error is not 0.
+    const double error = std::fma(value, scale, -p);
+    if (std::abs(p - std::trunc(p)) == 0.5 && error != 0)
+        return error > 0 ? std::ceil(p) : std::floor(p);
+    return std::nearbyint(p); // default rounding mode: ties to even
+}
+
 double round_half_even(double value, int digits)
 {
     if (!std::isfinite(value))
         return value;
     if (digits == 0)
         return std::nearbyint(value); // default rounding mode: ties to even
+    // A whole number over a power of ten rounds to the nearest double of that
+    // decimal, as reading its text does.
+    if (const std::optional<double> whole = scaled_half_even(value, digits))
+        return *whole / kPowers[digits];
     // Round the exact binary value in decimal, as Python's round(x, n) does.
     char buf[512];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, digits);

@@ -39,6 +39,12 @@ std::optional<long long> parse_int(const QString &text);
 // Rounds half to even (Python's round()), to a whole number or to `digits` decimals.
 double round_half_even(double value, int digits = 0);
 
+// The exact value times 10^digits rounded half to even, as a whole number
+// (a double, so that -0.04 at one decimal gives -0), for 1 to 15 digits and
+// results below 2^50 in size; nothing otherwise. round_half_even(v, d) is it
+// over 10^d.
+std::optional<double> scaled_half_even(double value, int digits);
+
 // The value with exactly `digits` decimals, correctly rounded from its binary
 // value (ties to even, like "%.2f"), a point and no digit grouping, whatever
 // the locale: 0.125 -> "0.12", 2.675 -> "2.67", 12.5 -> "12.50".

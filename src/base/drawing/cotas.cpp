@@ -95,6 +95,20 @@ Result<QString> limpiar_cota_str(double valor_numerico)
     // A workshop drills to the half millimetre: a value that is not whole at
     // one decimal keeps that decimal. Printed from the double itself, so
     // large values keep every digit and ties go to even (22.25 -> "22.2").
+    if (const std::optional<double> tenths = numbers::scaled_half_even(valor_numerico, 1)) {
+        // Most values: from the whole number of tenths.
+        const long long n = std::llround(std::abs(*tenths));
+        char buf[32];
+        char *end = buf;
+        if (std::signbit(*tenths) && n != 0)
+            *end++ = '-';
+        end = std::to_chars(end, buf + sizeof buf, n / 10).ptr;
+        if (n % 10) {
+            *end++ = '.';
+            *end++ = char('0' + n % 10);
+        }
+        return QString::fromLatin1(buf, int(end - buf));
+    }
     char buf[400];
     const auto res = std::to_chars(buf, buf + sizeof buf, valor_numerico, std::chars_format::fixed, 1);
     QString text = QString::fromLatin1(buf, int(res.ptr - buf));
@@ -303,26 +317,31 @@ void dibujar_cota_movil(PageCanvas &c, LabelRegister &textos, bool horizontal, d
                         double offset, const QString &texto, double paso, int reach, bool ambos_lados, double font_size)
 {
     constexpr double kAlong = 3 * mm;
-    const auto at = [&](int move, int row) {
+    // The try of `move` and `row` into `k`, which keeps its buffers.
+    const auto at = [&](CotaLayout &k, int move, int row) {
         const TextoCota pos{.along = (row % 2 ? 1 : -1) * ((row + 1) / 2) * kAlong};
         const double o = offset + move * paso;
-        return horizontal ? disponer_cota_horizontal(a, base, b, o, texto, font_size, pos)
-                          : disponer_cota_vertical(base, a, b, o, texto, font_size, pos);
+        if (horizontal)
+            disponer_cota_horizontal(k, a, base, b, o, texto, font_size, pos);
+        else
+            disponer_cota_vertical(k, base, a, b, o, texto, font_size, pos);
     };
     // How far the text may go from the middle and keep 0.5 mm from the ticks.
     const double room = (std::abs(b - a) - ancho_texto(texto, false, font_size)) / 2 - (1.2 * mm + 0.5 * mm);
     constexpr int kRows = 7;
     CotaLayout k; // the try in hand: its lines are the register's until the next one
     const auto shape = [&](int move, int row) -> std::optional<LabelRegister::Try> {
-        k = at(move, row);
+        at(k, move, row);
         if (row > 0 && (k.corta || ((row + 1) / 2) * kAlong > room))
             return std::nullopt;
         return LabelRegister::Try{k.anchor, k.caja, k.lineas};
     };
     const LabelMoves moves{.reach = reach, .other_way = ambos_lados, .rows = kRows, .into_room = false};
     std::pair<int, int> taken{0, 0};
-    const int id = textos.place(etiqueta_cota(at(0, 0)), moves, shape, {}, {.guides = true}, &taken);
-    dibujar_cota(c, textos, at(taken.first, taken.second), id);
+    at(k, 0, 0);
+    const int id = textos.place(etiqueta_cota(k), moves, shape, {}, {.guides = true}, &taken);
+    at(k, taken.first, taken.second);
+    dibujar_cota(c, textos, k, id);
 }
 
 QString texto_cota(double valor)

@@ -3,6 +3,7 @@
 // and the drawing of every text it holds.
 #include "base/drawing/label_register.h"
 
+#include "base/core/thread_scratch.h"
 #include "base/drawing/label_register_geometry.h"
 #include "base/drawing/metricas_texto.h"
 
@@ -23,6 +24,36 @@ long long key_of(double v)
     return std::llround(v * 100);
 }
 
+// Arrays of registers gone, emptied but keeping their room, for the
+// thread's next pages: a page then pays for what it holds, not for growing.
+template <typename T>
+std::vector<std::vector<T>> &spares()
+{
+    return thread_scratch<std::vector<std::vector<T>>>();
+}
+
+template <typename T>
+void take_spare(std::vector<T> &v)
+{
+    std::vector<std::vector<T>> &kept = spares<T>();
+    if (kept.empty())
+        return;
+    v = std::move(kept.back());
+    kept.pop_back();
+}
+
+template <typename T>
+void give_back(std::vector<T> &v)
+{
+    // A page at a time a thread, and a heavy page's arrays are let go.
+    constexpr size_t kKept = 2, kMostKept = size_t(1) << 15;
+    std::vector<std::vector<T>> &kept = spares<T>();
+    if (v.capacity() == 0 || v.capacity() > kMostKept || kept.size() >= kKept)
+        return;
+    v.clear();
+    kept.push_back(std::move(v));
+}
+
 } // namespace
 
 QString LabelRegister::Label::final_text() const
@@ -30,7 +61,17 @@ QString LabelRegister::Label::final_text() const
     return count > 1 ? text + QStringLiteral(" ×") + QString::number(count) : text;
 }
 
-LabelRegister::LabelRegister() = default;
+LabelRegister::LabelRegister()
+{
+    take_spare(m_texts);
+    take_spare(m_segments);
+}
+
+LabelRegister::~LabelRegister()
+{
+    give_back(m_texts);
+    give_back(m_segments);
+}
 
 QRectF LabelRegister::room()
 {

@@ -29,6 +29,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -130,6 +131,9 @@ public:
     using Rule = std::function<bool(const Try &, int move, int row)>;
 
     LabelRegister();
+    ~LabelRegister(); // its emptied arrays go back to the thread's spares
+    LabelRegister(LabelRegister &&) = default;
+    LabelRegister &operator=(LabelRegister &&) = default;
 
     // The room a label may use: inside the 11 mm frame and above the title
     // block, with a little margin from both lines.
@@ -262,6 +266,10 @@ private:
         int run(QPointF corner, QPointF step, int most) const;
     };
     std::vector<Blocked> m_blocked;
+    // A search's own: what each row's last failed try met, either way
+    // (kept here so that a search does not set up room for rows it lacks;
+    // a shape or rule never places a label meanwhile).
+    std::vector<std::array<Blocker, 2>> m_met;
     Blocked *blocked_for(const QRectF &box, double angle, const Checks &checks);
 
     mutable std::vector<unsigned> m_seen_text, m_seen_segment, m_seen_circle;

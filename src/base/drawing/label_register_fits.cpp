@@ -61,7 +61,7 @@ bool LabelRegister::Blocker::meets(const QRectF &c, double candidate_angle) cons
     case Kind::Circle: {
         const double dx = std::max({c.left() - a.x(), 0.0, a.x() - c.right()});
         const double dy = std::max({c.top() - a.y(), 0.0, a.y() - c.bottom()});
-        return std::hypot(dx, dy) < reach;
+        return dx * dx + dy * dy < reach * reach; // as circles_clear finds it
     }
     case Kind::Line: return segment_meets(a, b, c.adjusted(-reach, -reach, reach, reach));
     }
@@ -236,11 +236,12 @@ double distance_to(QPointF p, QPointF a, QPointF b)
 
 bool LabelRegister::own_lines_clear(std::span<const Segment> own) const
 {
+    m_seen_circle.resize(m_circles.size());
+    m_seen_text.resize(m_texts.size());
     for (const Segment &s : own) {
         // A dimension's line through a bore circle would read as the bore's.
         ++m_stamp;
-        m_seen_circle.resize(m_circles.size());
-        const bool through = m_circle_grid.visit(bounds(s, kCruce), [&](int id) {
+        const bool through = !m_circles.empty() && m_circle_grid.visit(bounds(s, kCruce), [&](int id) {
             if (m_seen_circle[size_t(id)] == m_stamp)
                 return false;
             m_seen_circle[size_t(id)] = m_stamp;
@@ -251,7 +252,6 @@ bool LabelRegister::own_lines_clear(std::span<const Segment> own) const
             return false;
         const double g = air(s.what) + half_width(s.what);
         ++m_stamp;
-        m_seen_text.resize(m_texts.size());
         const bool met = m_text_grid.visit(bounds(s, g), [&](int id) {
             if (m_seen_text[size_t(id)] == m_stamp)
                 return false;

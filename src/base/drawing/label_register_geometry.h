@@ -26,7 +26,9 @@ inline double half_width(LabelRegister::Line what)
 
 inline QRectF bounds(const LabelRegister::Segment &s, double grow)
 {
-    return QRectF(s.a, s.b).normalized().adjusted(-grow, -grow, grow, grow);
+    const double x0 = std::min(s.a.x(), s.b.x()), x1 = std::max(s.a.x(), s.b.x());
+    const double y0 = std::min(s.a.y(), s.b.y()), y1 = std::max(s.a.y(), s.b.y());
+    return QRectF(x0, y0, x1 - x0, y1 - y0).adjusted(-grow, -grow, grow, grow); // QRectF::normalized, inline
 }
 
 inline bool finite(const QRectF &r)

@@ -259,15 +259,12 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
     const bool along_x = m.step.y() == 0;
     constexpr int kRowsHere = 8;
     std::array<std::array<int, 2>, kRowsHere> next_here{};
-    std::array<std::array<Blocker, 2>, kRowsHere> met_here{};
     std::vector<std::array<int, 2>> next_far;
-    std::vector<std::array<Blocker, 2>> met_far;
-    if (rows > kRowsHere) {
+    if (rows > kRowsHere)
         next_far.assign(size_t(rows), {0, 0});
-        met_far.assign(size_t(rows), {});
-    }
     std::array<int, 2> *next = rows > kRowsHere ? next_far.data() : next_here.data();
-    std::array<Blocker, 2> *met = rows > kRowsHere ? met_far.data() : met_here.data();
+    m_met.assign(size_t(std::max(rows, 0)), {}); // the rows this search has
+    std::array<Blocker, 2> *met = m_met.data();
     // Where a box of this size is known not to stand (a crowded page only).
     Blocked *memo = straight && !rule ? blocked_for(own_box, l.style.angle, checks) : nullptr;
     int equal = -1; // an equal label a try met, that may tell this one
@@ -295,21 +292,24 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
                     t->box = inside;
                 }
                 Blocker &last = met[row][way];
+                // A try that looks for an equal label is made all the same,
+                // but where it is known to fail, only the looking is done.
                 bool known = false;
-                if (memo && !looking) {
+                if (memo) {
                     const QPointF unit = way == 0 ? m.step / step_len : -m.step / step_len;
                     if (const int marked = memo->run(t->box.topLeft(), unit * step_len, reach - n + 1); marked > 0) {
-                        first_free = held ? INT_MAX : n + marked;
+                        if (!looking)
+                            first_free = held ? INT_MAX : n + marked;
                         known = true;
                     }
                 }
-                if (!looking && !known) {
+                if (!known) {
                     const QPointF unit = way == 0 ? m.step / step_len : -m.step / step_len;
                     if (!straight && last.meets(t->box, l.style.angle)) {
                         known = true;
                     } else if (const double run = straight ? covered_run(t->box, unit) : covered_run(t->box, QPointF());
                                run >= 0) {
-                        if (straight)
+                        if (straight && !looking)
                             first_free = held ? INT_MAX : n + 1 + int(run / step_len);
                         known = true;
                     }
@@ -340,18 +340,18 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
                             first_free = std::max(first_free, n + std::max(1, int(std::ceil(ahead / step_len - 1e-9))));
                         }
                     }
-                    if (looking) {
-                        const auto same = m_countable.constFind(l.text);
-                        if (same != m_countable.constEnd())
-                            for (int id : *same) {
-                                const Text &o = m_texts[size_t(id)];
-                                if (o.label.kind == l.kind && !o.drawn
-                                    && too_close(t->box, l.style.angle, o.box, o.label.style.angle)) {
-                                    equal = id;
-                                    break;
-                                }
+                }
+                if (looking) {
+                    const auto same = m_countable.constFind(l.text);
+                    if (same != m_countable.constEnd())
+                        for (int id : *same) {
+                            const Text &o = m_texts[size_t(id)];
+                            if (o.label.kind == l.kind && !o.drawn
+                                && too_close(t->box, l.style.angle, o.box, o.label.style.angle)) {
+                                equal = id;
+                                break;
                             }
-                    }
+                        }
                 }
             }
             if (equal >= 0 && tries >= m.count_after) {

@@ -1,6 +1,7 @@
 #include "base/drawing/metricas_texto.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace drawing {
@@ -422,11 +423,32 @@ const Glifo kBold[] = {
 constexpr Glifo kDesconocido{0, 1000, 0, -210, 1000, 900};
 
 template <size_t N>
-const Glifo &glifo(const Glifo (&tabla)[N], char16_t cp)
+const Glifo &buscar(const Glifo (&tabla)[N], char16_t cp)
 {
     const Glifo *end = tabla + N;
     const Glifo *it = std::lower_bound(tabla, end, cp, [](const Glifo &g, char16_t c) { return g.cp < c; });
     return it != end && it->cp == cp ? *it : kDesconocido;
+}
+
+// The Latin-1 glyphs of a table by code point, looked up once: a page
+// measures its texts thousands of times.
+struct Latin1
+{
+    std::array<const Glifo *, 256> glifos{};
+    template <size_t N>
+    explicit Latin1(const Glifo (&tabla)[N])
+    {
+        for (size_t cp = 0; cp < glifos.size(); ++cp)
+            glifos[cp] = &buscar(tabla, char16_t(cp));
+    }
+};
+
+const Glifo &glifo(bool negrita, char16_t cp)
+{
+    static const Latin1 regular(kRegular), bold(kBold);
+    if (cp < 256)
+        return *(negrita ? bold : regular).glifos[cp];
+    return negrita ? buscar(kBold, cp) : buscar(kRegular, cp);
 }
 
 } // namespace
@@ -436,7 +458,7 @@ MedidaTexto medir_texto(const QString &texto, bool negrita, double tamano)
     MedidaTexto m;
     const double k = tamano / 1000.0;
     for (QChar ch : texto) {
-        const Glifo &g = negrita ? glifo(kBold, ch.unicode()) : glifo(kRegular, ch.unicode());
+        const Glifo &g = glifo(negrita, ch.unicode());
         if (g.x1 > g.x0 || g.y1 > g.y0) { // a space has no ink
             m.izq = std::min(m.izq, m.ancho + g.x0 * k);
             m.der = std::max(m.der, m.ancho + g.x1 * k);

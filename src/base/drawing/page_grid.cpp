@@ -4,69 +4,119 @@
 #include "base/drawing/page_canvas.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace drawing {
 
 namespace {
-// Cell tables of grids gone, every cell empty again, kept for the thread's
-// next pages: a page's grids then cost what they hold, not the page's cells.
-using SpareHeads = std::vector<std::unique_ptr<int[]>>;
-constexpr size_t kSpareHeads = 8;
+// Tables and node arrays of grids gone, every list empty again, kept for the
+// thread's next pages: a page's grids then cost what they hold, not the
+// page's cells.
+using SpareTables = std::vector<std::unique_ptr<int[]>>;
+constexpr size_t kSpareTables = 8;
+// Node arrays kept: a page's three grids, each of at most so many nodes (a
+// heavy page's go).
+constexpr size_t kSpareNodeArrays = 3, kSpareNodes = size_t(1) << 16;
 } // namespace
 
-PageGrid::PageGrid() : m_cols(int(std::ceil(kPageWidth / kCell))), m_rows(int(std::ceil(kPageHeight / kCell)))
+std::vector<std::vector<PageGrid::Node>> &PageGrid::spare_nodes()
 {
-    SpareHeads &spares = thread_scratch<SpareHeads>();
-    if (!spares.empty()) {
-        m_head = std::move(spares.back());
+    return thread_scratch<std::vector<std::vector<Node>>>();
+}
+
+PageGrid::PageGrid()
+    : m_cols(int(std::ceil(kPageWidth / kCell))), m_rows(int(std::ceil(kPageHeight / kCell))), m_cells(m_cols * m_rows),
+      m_lists(m_cells + m_rows + m_cols)
+{
+    if (std::vector<std::vector<Node>> &spares = spare_nodes(); !spares.empty()) {
+        m_nodes = std::move(spares.back());
         spares.pop_back();
+    }
+    if (SpareTables &tables = thread_scratch<SpareTables>(); !tables.empty()) {
+        m_table = std::move(tables.back());
+        tables.pop_back();
         return;
     }
-    const size_t cells = size_t(m_cols * m_rows);
-    m_head.reset(new int[cells]);
-    std::memset(m_head.get(), 0xff, cells * sizeof(int)); // -1: no node
+    m_table.reset(new int[size_t(m_lists + 2 * m_rows)]);
+    std::fill_n(m_table.get(), m_lists, -1); // no node
+    std::fill_n(m_table.get() + m_lists, m_rows, m_cols); // no column held yet
+    std::fill_n(m_table.get() + m_lists + m_rows, m_rows, -1);
 }
 
 PageGrid::~PageGrid()
 {
-    if (!m_head)
+    if (!m_table)
         return;
-    SpareHeads &spares = thread_scratch<SpareHeads>();
-    if (spares.size() >= kSpareHeads)
+    SpareTables &tables = thread_scratch<SpareTables>();
+    if (tables.size() >= kSpareTables)
         return;
-    // Every list's head is one of the nodes: emptying their cells empties the table.
+    // Every list's head is one of the nodes: emptying their lists empties the table.
     for (const Node &n : m_nodes)
-        m_head[size_t(n.cell)] = -1;
-    spares.push_back(std::move(m_head));
+        m_table[size_t(n.list)] = -1;
+    std::fill_n(m_table.get() + m_lists, m_rows, m_cols);
+    std::fill_n(m_table.get() + m_lists + m_rows, m_rows, -1);
+    tables.push_back(std::move(m_table));
+    if (m_nodes.capacity() > kSpareNodes || spare_nodes().size() >= kSpareNodeArrays)
+        return;
+    m_nodes.clear(); // its room stays for the next grid
+    spare_nodes().push_back(std::move(m_nodes));
 }
 
 void PageGrid::insert(int id, const QRectF &box)
 {
     const Span s = span(box);
-    for (int row = s.r0; row <= s.r1; ++row)
-        for (int col = s.c0; col <= s.c1; ++col) {
-            const int cell = row * m_cols + col;
-            m_nodes.push_back({id, m_head[size_t(cell)], cell});
-            m_head[size_t(cell)] = int(m_nodes.size()) - 1;
+    switch (layout_of(s)) {
+    case Layout::Rows:
+        for (int row = s.r0; row <= s.r1; ++row)
+            link(id, m_cells + row, s.c0, s.c1);
+        m_long += s.r1 - s.r0 + 1;
+        return;
+    case Layout::Columns:
+        for (int col = s.c0; col <= s.c1; ++col)
+            link(id, m_cells + m_rows + col, s.r0, s.r1);
+        m_long += s.c1 - s.c0 + 1;
+        return;
+    case Layout::Cells: break;
+    }
+    int *row_lo = m_table.get() + m_lists, *row_hi = row_lo + m_rows;
+    for (int row = s.r0; row <= s.r1; ++row) {
+        row_lo[row] = std::min(row_lo[row], s.c0);
+        row_hi[row] = std::max(row_hi[row], s.c1);
+        for (int col = s.c0; col <= s.c1; ++col)
+            link(id, row * m_cols + col);
+    }
+}
+
+void PageGrid::unlink(int id, int list)
+{
+    for (int *link = &m_table[size_t(list)]; *link >= 0; link = &m_nodes[size_t(*link)].next) {
+        Node &n = m_nodes[size_t(*link)];
+        if (n.id == id) {
+            *link = n.next;
+            n.id = -1;
+            return;
         }
+    }
 }
 
 void PageGrid::remove(int id, const QRectF &box)
 {
     // Its nodes leave their lists and are marked removed, so that a label
-    // counted many times (moved out and in again) keeps its cells short.
+    // counted many times (moved out and in again) keeps its lists short.
     const Span s = span(box);
+    switch (layout_of(s)) {
+    case Layout::Rows:
+        for (int row = s.r0; row <= s.r1; ++row)
+            unlink(id, m_cells + row);
+        return;
+    case Layout::Columns:
+        for (int col = s.c0; col <= s.c1; ++col)
+            unlink(id, m_cells + m_rows + col);
+        return;
+    case Layout::Cells: break;
+    }
     for (int row = s.r0; row <= s.r1; ++row)
         for (int col = s.c0; col <= s.c1; ++col)
-            for (int *link = &m_head[size_t(row * m_cols + col)]; *link >= 0; link = &m_nodes[size_t(*link)].next) {
-                Node &n = m_nodes[size_t(*link)];
-                if (n.id == id) {
-                    *link = n.next;
-                    n.id = -1;
-                    break;
-                }
-            }
+            unlink(id, row * m_cols + col);
 }
 
 size_t PageGrid::mark()
@@ -78,11 +128,11 @@ size_t PageGrid::mark()
 void PageGrid::undo(size_t mark)
 {
     // Nodes come off in the reverse of their inserts: each one still in its
-    // list is its cell's newest (a removed one has left it already).
+    // list is its list's newest (a removed one has left it already).
     while (m_nodes.size() > mark) {
         const Node &n = m_nodes.back();
         if (n.id >= 0)
-            m_head[size_t(n.cell)] = n.next;
+            m_table[size_t(n.list)] = n.next;
         m_nodes.pop_back();
     }
     --m_open_marks;

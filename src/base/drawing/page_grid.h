@@ -2,8 +2,11 @@
 // Buckets over a drawing page, so that "what lies near this box" costs what
 // lies near it, not the whole page. Each cell is 3 mm square and holds the
 // numbers of the entries whose box meets it; boxes off the page land in the
-// border cells. Page points, y up. A cell's entries are a list threaded
-// through one array, the newest first, so a page costs no allocation per cell.
+// border cells. A long thin entry (a dimension line, a guide, a panel edge)
+// is kept once in each row, or column, of cells it lies in, with the span of
+// cells it covers along it, instead of once in every cell. Page points, y up.
+// A cell's, row's or column's entries are a list threaded through one array,
+// the newest first, so a page costs no allocation per cell.
 //
 // Inserts can be taken back: between `mark()` and `undo(mark)` every insert
 // is logged, and `undo` removes the inserts made since, last first (no
@@ -20,7 +23,7 @@ class PageGrid
 {
 public:
     PageGrid();
-    ~PageGrid(); // its emptied cell table goes back to the thread's spares
+    ~PageGrid(); // its emptied tables go back to the thread's spares
     PageGrid(PageGrid &&) = default;
     PageGrid &operator=(PageGrid &&) = default;
 
@@ -28,7 +31,7 @@ public:
     void remove(int id, const QRectF &box);
 
     // Calls f(id) for every entry whose cells meet `box` (an entry that spans
-    // several of those cells comes once per cell) until f returns true;
+    // several of those cells may come more than once) until f returns true;
     // true when it did.
     template <typename F>
     bool visit(const QRectF &box, F &&f) const
@@ -36,11 +39,23 @@ public:
         if (m_nodes.empty())
             return false;
         const Span s = span(box);
+        const int *head = m_table.get();
+        const int *row_lo = head + m_lists, *row_hi = row_lo + m_rows;
+        for (int row = s.r0; row <= s.r1; ++row) {
+            // Only the columns of the row that ever held an entry.
+            const int c1 = std::min(s.c1, row_hi[row]);
+            for (int col = std::max(s.c0, row_lo[row]); col <= c1; ++col)
+                if (visit_list(head[row * m_cols + col], f))
+                    return true;
+        }
+        if (m_long == 0)
+            return false;
         for (int row = s.r0; row <= s.r1; ++row)
-            for (int col = s.c0; col <= s.c1; ++col)
-                for (int n = m_head[size_t(row * m_cols + col)]; n >= 0; n = m_nodes[size_t(n)].next)
-                    if (m_nodes[size_t(n)].id >= 0 && f(m_nodes[size_t(n)].id))
-                        return true;
+            if (visit_list(head[m_cells + row], f, s.c0, s.c1))
+                return true;
+        for (int col = s.c0; col <= s.c1; ++col)
+            if (visit_list(head[m_cells + m_rows + col], f, s.r0, s.r1))
+                return true;
         return false;
     }
 
@@ -53,6 +68,9 @@ private:
         int c0, c1, r0, r1;
     };
     static constexpr double kCell = 3 * 72.0 / 25.4;
+    // An entry longer than this many cells, and at most kThin across, is
+    // kept by rows (or columns).
+    static constexpr int kLong = 6, kThin = 2;
     static int cell_of(double v, int count)
     {
         if (!(v > 0)) // NaN too
@@ -66,16 +84,52 @@ private:
         return {cell_of(std::min(x0, x1), m_cols), cell_of(std::max(x0, x1), m_cols), cell_of(std::min(y0, y1), m_rows),
                 cell_of(std::max(y0, y1), m_rows)};
     }
+    enum class Layout { Cells, Rows, Columns };
+    static Layout layout_of(const Span &s)
+    {
+        const int cols = s.c1 - s.c0 + 1, rows = s.r1 - s.r0 + 1;
+        if (cols > kLong && rows <= kThin)
+            return Layout::Rows;
+        if (rows > kLong && cols <= kThin)
+            return Layout::Columns;
+        return Layout::Cells;
+    }
 
     struct Node
     {
-        int id; // -1: removed (and out of its cell's list)
-        int next; // the cell's next node, -1 for none
-        int cell;
+        int id; // -1: removed (and out of its list)
+        int next; // the list's next node, -1 for none
+        int list; // a cell, or m_cells + row, or m_cells + m_rows + column
+        int lo, hi; // in a row's list its columns, in a column's its rows; in a cell's 0 and kAll
     };
-    int m_cols = 0, m_rows = 0;
-    std::unique_ptr<int[]> m_head; // each cell's newest node, -1 for none
+    static constexpr int kAll = 1 << 30;
+    // The entries of one list that cover any of the cells `lo` to `hi` along
+    // it (a cell's list: all of them).
+    template <typename F>
+    bool visit_list(int n, F &f, int lo = 0, int hi = 0) const
+    {
+        for (; n >= 0; n = m_nodes[size_t(n)].next) {
+            const Node &node = m_nodes[size_t(n)];
+            if (node.id >= 0 && node.lo <= hi && node.hi >= lo && f(node.id))
+                return true;
+        }
+        return false;
+    }
+    static std::vector<std::vector<Node>> &spare_nodes();
+    void link(int id, int list, int lo = 0, int hi = kAll)
+    {
+        m_nodes.push_back({id, m_table[size_t(list)], list, lo, hi});
+        m_table[size_t(list)] = int(m_nodes.size()) - 1;
+    }
+    void unlink(int id, int list);
+
+    int m_cols = 0, m_rows = 0, m_cells = 0;
+    int m_lists = 0; // cells, rows and columns
+    // Each list's newest node (-1 for none), then for each row the lowest
+    // and highest column any of its cells' lists ever held.
+    std::unique_ptr<int[]> m_table;
     std::vector<Node> m_nodes;
+    int m_long = 0; // nodes ever put in a row's or column's list
     int m_open_marks = 0;
 };
 

@@ -133,15 +133,16 @@ std::optional<DrawingPageLayout::Nivel> DrawingPageLayout::colocar_cota(const Co
     // short form's further out on a longer leader.
     constexpr double kAlong = 2 * mm;
     constexpr int kRows = 7;
-    const CotaLayout primera = cota_en(k, punto, texto, niveles.front());
-    const double holgura = (b - a - ancho_texto(texto, false, 6)) / 2 - (1.2 * mm + 0.5 * mm);
-    const auto along = [&](int row) {
-        return primera.corta ? row * kAlong : (row % 2 ? 1 : -1) * ((row + 1) / 2) * kAlong;
-    };
-    // The try in hand: the register asks the rule, and records, the one the shape gave last.
+    // The try in hand: the register asks the rule, and records, the one the
+    // shape gave last. First the dimension where it belongs, for its label.
     CotaLayout g;
+    cota_en(g, k, punto, texto, niveles.front(), 0);
+    const bool corta = g.corta;
+    const LabelRegister::Label etiqueta = etiqueta_cota(g);
+    const double holgura = (b - a - ancho_texto(texto, false, 6)) / 2 - (1.2 * mm + 0.5 * mm);
+    const auto along = [&](int row) { return corta ? row * kAlong : (row % 2 ? 1 : -1) * ((row + 1) / 2) * kAlong; };
     const auto shape = [&](int move, int row) -> std::optional<LabelRegister::Try> {
-        if (row > 0 && (primera.corta ? row > 3 : ((row + 1) / 2) * kAlong > holgura))
+        if (row > 0 && (corta ? row > 3 : ((row + 1) / 2) * kAlong > holgura))
             return std::nullopt;
         cota_en(g, k, punto, texto, niveles[size_t(move)], along(row));
         return LabelRegister::Try{g.anchor, g.caja, g.lineas};
@@ -155,8 +156,7 @@ std::optional<DrawingPageLayout::Nivel> DrawingPageLayout::colocar_cota(const Co
                            .rows = desplazar ? kRows : 1,
                            .into_room = false,
                            .stay = false};
-    const int id =
-        textos.place(etiqueta_cota(primera), moves, shape, rule, {.lines = estricta, .guides = estricta}, &chosen);
+    const int id = textos.place(etiqueta, moves, shape, rule, {.lines = estricta, .guides = estricta}, &chosen);
     if (id < 0)
         return std::nullopt;
     return Nivel{niveles[size_t(chosen.first)], id, std::move(g)};

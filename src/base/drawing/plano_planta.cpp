@@ -52,8 +52,11 @@ std::optional<CorteEnPagina> leer_corte(const DrawingPageLayout &pg, const Json 
 // at one pitch: three points or more.
 void buscar_filas(DrawingPageLayout &pg, const std::vector<Taladro> &taladros)
 {
+    using Clave = std::tuple<double, double, bool>; // diameter and line in tenths, from the first edge
+    std::vector<std::pair<Clave, double>> puntos;
+    std::vector<double> d;
     for (bool eje_x : {true, false}) {
-        std::map<std::tuple<double, double, bool>, std::vector<double>> grupos;
+        puntos.clear();
         for (const Taladro &t : taladros) {
             if (!t.en_planta)
                 continue;
@@ -61,17 +64,24 @@ void buscar_filas(DrawingPageLayout &pg, const std::vector<Taladro> &taladros)
             if (!(0.5 < a && a < largo - 0.5))
                 continue;
             const bool desde_inicio = eje_x ? a <= largo / 2 : a < largo / 2;
-            grupos[{std::round(t.dia * 10), std::round(cruce * 10), desde_inicio}].push_back(a);
+            puntos.push_back({{std::round(t.dia * 10), std::round(cruce * 10), desde_inicio}, a});
         }
-        for (auto &[clave, valores] : grupos) {
+        // The groups in the order of their keys, each one's points in turn.
+        std::stable_sort(puntos.begin(), puntos.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+        for (size_t g = 0; g < puntos.size();) {
+            const Clave clave = puntos[g].first;
+            size_t fin = g;
+            while (fin < puntos.size() && puntos[fin].first == clave)
+                ++fin;
             const bool desde_inicio = std::get<2>(clave);
             const double largo = eje_x ? pg.lpx : pg.lpy;
             // Distances from the measuring edge, nearest first, each once.
-            std::vector<double> d;
-            for (double v : valores) {
+            d.clear();
+            for (size_t i = g; i < fin; ++i) {
                 // x from the left edge or the right; y (from the top edge) from the top or the bottom.
-                d.push_back(desde_inicio ? v : largo - v);
+                d.push_back(desde_inicio ? puntos[i].second : largo - puntos[i].second);
             }
+            g = fin;
             std::sort(d.begin(), d.end());
             d.erase(std::unique(d.begin(), d.end(), [](double a, double b) { return std::abs(a - b) < 0.05; }),
                     d.end());

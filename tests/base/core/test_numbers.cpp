@@ -141,6 +141,13 @@ void TestNumbers::roundHalfEven_data()
     QTest::newRow("binary below half") << 2.675 << 2 << 2.67;
     QTest::newRow("exact tie two digits") << 0.125 << 2 << 0.12;
     QTest::newRow("two digits") << 10.456 << 2 << 10.46;
+    // Ten (a hundred) times these is a tie as a double; the values are not ties.
+    QTest::newRow("0.15 just below a tie") << 0.15 << 1 << 0.1;
+    QTest::newRow("0.45 just above a tie") << 0.45 << 1 << 0.5;
+    QTest::newRow("-1.45 just below a tie") << -1.45 << 1 << -1.4;
+    QTest::newRow("0.015 just below a tie") << 0.015 << 2 << 0.01;
+    QTest::newRow("exact tie one digit") << 0.25 << 1 << 0.2;
+    QTest::newRow("beyond 2^50 at one digit") << 112589990684262.45 << 1 << 112589990684262.5;
 }
 
 void TestNumbers::roundHalfEven()

@@ -232,6 +232,8 @@ private slots:
     void differentTextNeverCounted();
     void trialTakenBack();
     void gridRemoveAndUndo();
+    void gridLongEntries_data();
+    void gridLongEntries();
     void drawsWhatItRecords();
 };
 

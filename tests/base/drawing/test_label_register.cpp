@@ -193,6 +193,61 @@ void TestLabelRegister::gridRemoveAndUndo()
     QCOMPARE(ids(), (std::vector<int>{0, 2, 5}));
 }
 
+// Long thin entries (a dimension line, a guide) are kept by rows or columns
+// of cells: a box meets one where it lies over any part of it, and not past
+// its ends or beside it; it leaves on `remove` and on `undo`.
+void TestLabelRegister::gridLongEntries_data()
+{
+    QTest::addColumn<QRectF>("entry");
+    QTest::addColumn<QRectF>("box");
+    QTest::addColumn<bool>("meets");
+    const QRectF across(kAt, QSizeF(100 * MM, 0.4)); // a horizontal line 100 mm long
+    const QRectF down(kAt, QSizeF(0.4, 100 * MM)); // a vertical one
+    const QSizeF text(8 * MM, 2 * MM);
+    QTest::newRow("horizontal: over its middle") << across << QRectF(kAt + QPointF(50 * MM, -MM), text) << true;
+    QTest::newRow("horizontal: over its far end") << across << QRectF(kAt + QPointF(99 * MM, -MM), text) << true;
+    QTest::newRow("horizontal: over its near end") << across << QRectF(kAt + QPointF(-7 * MM, -MM), text) << true;
+    QTest::newRow("horizontal: past its end") << across << QRectF(kAt + QPointF(110 * MM, -MM), text) << false;
+    QTest::newRow("horizontal: before its start") << across << QRectF(kAt + QPointF(-20 * MM, -MM), text) << false;
+    QTest::newRow("horizontal: a row above") << across << QRectF(kAt + QPointF(50 * MM, 7 * MM), text) << false;
+    QTest::newRow("horizontal: a tall box across it")
+        << across << QRectF(kAt + QPointF(30 * MM, -40 * MM), QSizeF(MM, 80 * MM)) << true;
+    QTest::newRow("vertical: beside its middle") << down << QRectF(kAt + QPointF(-MM, 50 * MM), text) << true;
+    QTest::newRow("vertical: over its far end") << down << QRectF(kAt + QPointF(-MM, 99 * MM), text) << true;
+    QTest::newRow("vertical: past its end") << down << QRectF(kAt + QPointF(-MM, 110 * MM), text) << false;
+    QTest::newRow("vertical: columns aside") << down << QRectF(kAt + QPointF(10 * MM, 50 * MM), text) << false;
+    QTest::newRow("vertical: a wide box across it")
+        << down << QRectF(kAt + QPointF(-40 * MM, 30 * MM), QSizeF(80 * MM, MM)) << true;
+}
+
+void TestLabelRegister::gridLongEntries()
+{
+    QFETCH(QRectF, entry);
+    QFETCH(QRectF, box);
+    QFETCH(bool, meets);
+    PageGrid g;
+    const auto ids = [&] {
+        std::set<int> out;
+        g.visit(box, [&](int id) {
+            out.insert(id);
+            return false;
+        });
+        return std::vector<int>(out.begin(), out.end());
+    };
+    g.insert(0, entry);
+    QCOMPARE(ids(), meets ? std::vector<int>{0} : std::vector<int>{});
+    g.remove(0, entry);
+    QCOMPARE(ids(), std::vector<int>{});
+    const size_t m = g.mark();
+    g.insert(1, entry);
+    QCOMPARE(ids(), meets ? std::vector<int>{1} : std::vector<int>{});
+    g.undo(m);
+    QCOMPARE(ids(), std::vector<int>{});
+    g.insert(2, entry);
+    g.insert(3, box); // a short entry beside it
+    QCOMPARE(ids(), meets ? (std::vector<int>{2, 3}) : std::vector<int>{3});
+}
+
 void TestLabelRegister::drawsWhatItRecords()
 {
     LabelRegister r;

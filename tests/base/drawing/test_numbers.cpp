@@ -100,6 +100,13 @@ void TestDrawingNumbers::dimensionText_data()
     QTest::newRow("comma half text") << Json("22,5") << QStringLiteral("22.5");
     QTest::newRow("tenth tie to even down") << Json(22.25) << QStringLiteral("22.2");
     QTest::newRow("tenth tie to even up") << Json(22.75) << QStringLiteral("22.8");
+    // Ten times these is a tie as a double; the values themselves are not ties.
+    QTest::newRow("0.15 just below a tie") << Json(0.15) << QStringLiteral("0.1");
+    QTest::newRow("0.45 just above a tie") << Json(0.45) << QStringLiteral("0.5");
+    QTest::newRow("1.45 just below a tie") << Json(1.45) << QStringLiteral("1.4");
+    QTest::newRow("-0.15 just below a tie") << Json(-0.15) << QStringLiteral("-0.1");
+    QTest::newRow("0.25 an exact tie") << Json(0.25) << QStringLiteral("0.2");
+    QTest::newRow("tenths beyond 2^50") << Json(112589990684262.45) << QStringLiteral("112589990684262.5");
     QTest::newRow("whole at one decimal") << Json(600.04) << QStringLiteral("600");
     QTest::newRow("rounds up to whole") << Json(12.96) << QStringLiteral("13");
     QTest::newRow("-0.4") << Json(-0.4) << QStringLiteral("-0.4");
