@@ -137,6 +137,8 @@ QString left_code_points(const QString &text, int n)
 }
 
 namespace {
+// A dimension's lines at most: two extension lines, its line, two ticks and a leader.
+constexpr size_t kLineasCota = 6;
 // A text written beside the end, past a leader: the span is under 10 mm, or
 // the centred text would reach its ticks.
 // A dimension's text, measured once for the many places a page tries it at.
@@ -221,6 +223,7 @@ void disponer_cota_horizontal(CotaLayout &k, double x1, double y1, double x2, do
     k.horizontal = true;
     k.angle = 0;
     k.lineas.clear();
+    k.lineas.reserve(kLineasCota);
     const double cy = y1 + offset_y;
     const double s = offset_y > 0 ? 1.0 : -1.0;
     for (double x : {x1, x2})
@@ -261,6 +264,7 @@ void disponer_cota_vertical(CotaLayout &k, double x1, double y1, double y2, doub
     k.horizontal = false;
     k.angle = 90;
     k.lineas.clear();
+    k.lineas.reserve(kLineasCota);
     const double cx = x1 + offset_x;
     const double s = offset_x > 0 ? 1.0 : -1.0;
     for (double y : {y1, y2})

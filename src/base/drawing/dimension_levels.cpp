@@ -57,7 +57,7 @@ bool DimensionLevels::fits(const Entry &e) const
     const double reach = 2 * kTick + kHueco;
     // The other texts near this one's text or ticks.
     const double lo = std::min({e.desde, e.p1, e.p2}) - reach, hi = std::max({e.hasta, e.p1, e.p2}) + reach;
-    for (int cell = cell_of(lo); cell <= cell_of(hi); ++cell) {
+    for (int cell = cell_of(lo), last = cell_of(hi); cell <= last; ++cell) {
         for (int n = l->texts[size_t(cell)]; n >= 0; n = m_text_nodes[size_t(n)].next) {
             const Entry &o = m_entries[size_t(m_text_nodes[size_t(n)].entry)];
             if (separacion(e.desde, e.hasta, o.desde, o.hasta) < kHueco)
@@ -84,7 +84,8 @@ void DimensionLevels::add(const Entry &e)
     const int id = int(m_entries.size());
     m_entries.push_back(e);
     m_max_level = std::max(m_max_level, e.nivel);
-    for (int cell = cell_of(std::min(e.desde, e.hasta)); cell <= cell_of(std::max(e.desde, e.hasta)); ++cell) {
+    for (int cell = cell_of(std::min(e.desde, e.hasta)), last = cell_of(std::max(e.desde, e.hasta)); cell <= last;
+         ++cell) {
         m_text_nodes.push_back({id, l.texts[size_t(cell)], e.nivel, cell});
         l.texts[size_t(cell)] = int(m_text_nodes.size()) - 1;
     }

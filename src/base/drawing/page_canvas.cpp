@@ -1,6 +1,7 @@
 #include "base/drawing/page_canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -105,22 +106,36 @@ std::vector<Far> cut_polygon(std::vector<Far> poly)
     return poly;
 }
 
-void check_finite(std::initializer_list<double> values)
+[[noreturn]] void not_finite()
 {
-    for (double v : values)
-        if (!std::isfinite(v))
-            throw CanvasError(QStringLiteral("coordenada no finita"));
+    throw CanvasError(QStringLiteral("coordenada no finita"));
 }
+
+// Every drawing call checks its numbers: kept inline, the refusal out of line.
+template <typename... Values>
+void check_finite(Values... values)
+{
+    if (!(std::isfinite(values) && ...))
+        not_finite();
+}
+
+// Each byte's value as a hex digit, -1 for none: colours are set at every
+// line a page draws.
+constexpr std::array<signed char, 256> kHexDigits = [] {
+    std::array<signed char, 256> t{};
+    t.fill(-1);
+    for (int c = 0; c < 10; ++c)
+        t[size_t('0' + c)] = static_cast<signed char>(c);
+    for (int c = 0; c < 6; ++c) {
+        t[size_t('a' + c)] = static_cast<signed char>(10 + c);
+        t[size_t('A' + c)] = static_cast<signed char>(10 + c);
+    }
+    return t;
+}();
 
 int hex_digit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return kHexDigits[static_cast<unsigned char>(c)];
 }
 
 } // namespace
@@ -214,20 +229,20 @@ void PageCanvas::restore_state()
 
 void PageCanvas::translate(double dx, double dy)
 {
-    check_finite({dx, dy});
+    check_finite(dx, dy);
     m_state.ctm.translate(dx, dy);
 }
 
 void PageCanvas::rotate(double degrees)
 {
-    check_finite({degrees});
+    check_finite(degrees);
     m_state.ctm.rotate(degrees);
     m_state.angle += degrees;
 }
 
 void PageCanvas::line(double x1, double y1, double x2, double y2)
 {
-    check_finite({x1, y1, x2, y2, m_state.line_width});
+    check_finite(x1, y1, x2, y2, m_state.line_width);
     if (within(m_state.ctm, QPointF(x1, y1)) && within(m_state.ctm, QPointF(x2, y2))) {
         paint_line(QPointF(x1, y1), QPointF(x2, y2));
         return;
@@ -240,7 +255,7 @@ void PageCanvas::line(double x1, double y1, double x2, double y2)
 
 void PageCanvas::rect(double x, double y, double w, double h, bool stroke, bool fill)
 {
-    check_finite({x, y, w, h, m_state.line_width});
+    check_finite(x, y, w, h, m_state.line_width);
     const QTransform &t = m_state.ctm;
     if (within(t, QPointF(x, y)) && within(t, QPointF(x + w, y)) && within(t, QPointF(x + w, y + h))
         && within(t, QPointF(x, y + h))) {
@@ -267,7 +282,7 @@ void PageCanvas::rect(double x, double y, double w, double h, bool stroke, bool 
 
 void PageCanvas::circle(double cx, double cy, double r, bool stroke, bool fill)
 {
-    check_finite({cx, cy, r, m_state.line_width});
+    check_finite(cx, cy, r, m_state.line_width);
     const Far c = to_page(m_state.ctm, QPointF(cx, cy));
     const long double radius = std::fabs((long double)r);
     if (within(c) && radius <= kCut) {
@@ -310,11 +325,11 @@ void PageCanvas::circle(double cx, double cy, double r, bool stroke, bool fill)
 
 void PageCanvas::draw_path(const CanvasPath &path, bool stroke, bool fill)
 {
-    check_finite({m_state.line_width});
+    check_finite(m_state.line_width);
     bool inside = true;
     for (const CanvasPath::SubPath &s : path.subpaths())
         for (const QPointF &p : s.points) {
-            check_finite({p.x(), p.y()});
+            check_finite(p.x(), p.y());
             inside = inside && within(m_state.ctm, p);
         }
     if (inside)
@@ -400,14 +415,14 @@ void PageCanvas::paint_cut(const CanvasPath &path, bool stroke, bool fill)
 
 void PageCanvas::draw_string(double x, double y, const QString &text)
 {
-    check_finite({x, y});
+    check_finite(x, y);
     if (within(m_state.ctm, QPointF(x, y)))
         paint_text(QPointF(x, y), text, TextAlign::Left);
 }
 
 void PageCanvas::draw_centred_string(double x, double y, const QString &text)
 {
-    check_finite({x, y});
+    check_finite(x, y);
     if (within(m_state.ctm, QPointF(x, y)))
         paint_text(QPointF(x, y), text, TextAlign::Centre);
 }

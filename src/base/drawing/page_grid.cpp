@@ -23,9 +23,7 @@ std::vector<std::vector<PageGrid::Node>> &PageGrid::spare_nodes()
     return thread_scratch<std::vector<std::vector<Node>>>();
 }
 
-PageGrid::PageGrid()
-    : m_cols(int(std::ceil(kPageWidth / kCell))), m_rows(int(std::ceil(kPageHeight / kCell))), m_cells(m_cols * m_rows),
-      m_lists(m_cells + m_rows + m_cols)
+PageGrid::PageGrid() : m_cols(kCols), m_rows(kRows), m_cells(m_cols * m_rows), m_lists(m_cells + m_rows + m_cols)
 {
     if (std::vector<std::vector<Node>> &spares = spare_nodes(); !spares.empty()) {
         m_nodes = std::move(spares.back());

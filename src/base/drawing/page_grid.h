@@ -11,6 +11,8 @@
 // Inserts can be taken back: between `mark()` and `undo(mark)` every insert
 // is logged, and `undo` removes the inserts made since, last first (no
 // `remove` may happen meanwhile).
+#include "base/drawing/page_canvas.h"
+
 #include <QRectF>
 
 #include <algorithm>
@@ -18,6 +20,14 @@
 #include <vector>
 
 namespace drawing {
+
+// How many cells of `cell` cover `length` (both positive): the quotient rounded up.
+constexpr int grid_cells(double length, double cell)
+{
+    const double q = length / cell;
+    const int whole = int(q);
+    return q > whole ? whole + 1 : whole;
+}
 
 class PageGrid
 {
@@ -68,6 +78,9 @@ private:
         int c0, c1, r0, r1;
     };
     static constexpr double kCell = 3 * 72.0 / 25.4;
+    // The page's columns and rows of cells, known when compiled: the lookups
+    // at every insert and visit then use them as constants.
+    static constexpr int kCols = grid_cells(kPageWidth, kCell), kRows = grid_cells(kPageHeight, kCell);
     // An entry longer than this many cells, and at most kThin across, is
     // kept by rows (or columns).
     static constexpr int kLong = 6, kThin = 2;
@@ -81,8 +94,8 @@ private:
     Span span(const QRectF &box) const
     {
         const double x0 = box.x(), x1 = box.x() + box.width(), y0 = box.y(), y1 = box.y() + box.height();
-        return {cell_of(std::min(x0, x1), m_cols), cell_of(std::max(x0, x1), m_cols), cell_of(std::min(y0, y1), m_rows),
-                cell_of(std::max(y0, y1), m_rows)};
+        return {cell_of(std::min(x0, x1), kCols), cell_of(std::max(x0, x1), kCols), cell_of(std::min(y0, y1), kRows),
+                cell_of(std::max(y0, y1), kRows)};
     }
     enum class Layout { Cells, Rows, Columns };
     static Layout layout_of(const Span &s)

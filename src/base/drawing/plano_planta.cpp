@@ -224,15 +224,15 @@ int colocar_etiqueta(DrawingPageLayout &pg, const Taladro &t, int cuenta, bool q
     LabelRegister::Label l{
         .text = t.texto, .kind = LabelKind::Bore, .style = {.bold = true, .size = kSize}, .count = cuenta};
     const MedidaTexto m = medir_texto(l.final_text(), true, kSize);
-    std::vector<QPointF> todos = sitios(t, m);
-    if (ultimo) {
-        const std::vector<QPointF> mas = sitios(*ultimo, m);
-        todos.insert(todos.end(), mas.begin(), mas.end());
-    }
-    l.anchor = todos.front();
+    const std::vector<QPointF> propios = sitios(t, m);
+    const std::vector<QPointF> mas = ultimo ? sitios(*ultimo, m) : std::vector<QPointF>();
+    l.anchor = propios.front();
     std::vector<QPointF> places;
-    for (size_t i = 1; i < todos.size(); ++i)
-        places.push_back(todos[i] - l.anchor);
+    places.reserve(propios.size() - 1 + mas.size());
+    for (size_t i = 1; i < propios.size(); ++i)
+        places.push_back(propios[i] - l.anchor);
+    for (const QPointF &p : mas)
+        places.push_back(p - l.anchor);
     const int n = int(places.size());
     const bool on_panel = contorno.adjusted(1, 1, -1, -1).contains(QPointF(t.tx, t.ty));
     const auto rule = [&](const LabelRegister::Try &k, int, int) { return !on_panel || contorno.contains(k.box); };

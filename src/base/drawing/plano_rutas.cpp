@@ -104,10 +104,11 @@ std::optional<Ruta> leer_ruta(const DrawingPageLayout &pg, const Json &ruta, siz
             throw DrawingError(QStringLiteral("el comando %1 de la ruta %2 no es un mapa").arg(i + 1).arg(n_ruta + 1));
         Comando k;
         k.tipo = tipo_de(cmd);
-        k.has_x = cmd.contains("x");
-        k.has_y = cmd.contains("y");
-        k.real_x = _safe_float(field(cmd, "x", zero));
-        k.real_y = _safe_float(field(cmd, "y", zero));
+        const auto x = cmd.find("x"), y = cmd.find("y");
+        k.has_x = x != cmd.end();
+        k.has_y = y != cmd.end();
+        k.real_x = _safe_float(k.has_x ? *x : zero);
+        k.real_y = _safe_float(k.has_y ? *y : zero);
         k.rx = pg.page_x(k.real_x);
         k.ry = pg.page_y(k.real_y);
         values.insert(values.end(), {k.real_x, k.real_y, k.rx, k.ry});

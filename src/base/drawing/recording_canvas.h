@@ -7,9 +7,30 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <vector>
 
 namespace drawing {
+
+// The one or two points of a record, held in place: a page logs thousands
+// of records, and a list of its own for each would cost an allocation.
+class RecordPoints
+{
+public:
+    RecordPoints() = default;
+    RecordPoints(QPointF a) : m_points{a, QPointF()}, m_size(1) {}
+    RecordPoints(QPointF a, QPointF b) : m_points{a, b}, m_size(2) {}
+    const QPointF &operator[](size_t i) const { return m_points[i]; }
+    QPointF &operator[](size_t i) { return m_points[i]; }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const QPointF *begin() const { return m_points.data(); }
+    const QPointF *end() const { return m_points.data() + m_size; }
+
+private:
+    std::array<QPointF, 2> m_points{};
+    size_t m_size = 0;
+};
 
 struct CanvasRecord
 {
@@ -17,7 +38,7 @@ struct CanvasRecord
     Op op = Op::Page;
     // Line: the two ends. Rect: its first corner (x, y), then w, h in its own
     // axes, turned by `angle`. Circle and text: the centre or the anchor.
-    std::vector<QPointF> points;
+    RecordPoints points;
     double w = 0, h = 0, r = 0;
     std::vector<CanvasPath::SubPath> subpaths; // Path, page coordinates
     bool stroke = false, fill = false;

@@ -56,6 +56,11 @@ void TestDrawingCanvas::canvasFailures()
     QVERIFY_THROWS_EXCEPTION(CanvasError, c.restore_state());
     QVERIFY_THROWS_EXCEPTION(CanvasError, c.set_font(QStringLiteral("Times-Roman"), 10));
     QVERIFY_THROWS_EXCEPTION(CanvasError, c.set_stroke_color(QLatin1String("red")));
+    // A colour is "#" and six hex digits of either case; the bytes bordering them are refused.
+    QCOMPARE(parse_hex_color(QLatin1String("#09afAF")), QRgb(0xff09afaf));
+    QCOMPARE(parse_hex_color(QLatin1String("#F0E1d2")), QRgb(0xfff0e1d2));
+    for (const char *bad : {"#12345g", "#12345G", "#/00000", "#:00000", "#@00000", "#`00000", "#00000\xff", "012345#"})
+        QVERIFY_THROWS_EXCEPTION(CanvasError, parse_hex_color(QLatin1String(bad)));
     QVERIFY_THROWS_EXCEPTION(CanvasError, c.line(0, 0, NAN, 1));
     CanvasPath p;
     p.move_to(0, 0);
