@@ -168,19 +168,25 @@ void ProposalModel::restore_banks(const Json &settings)
         _banks_model->append_row(row);
 }
 
+const std::vector<void (ProposalModel::*)()> &ProposalModel::field_signals()
+{
+    static const std::vector<void (ProposalModel::*)()> signals_ = {
+        &ProposalModel::companyNameChanged, &ProposalModel::companyIdChanged,   &ProposalModel::companyContactChanged,
+        &ProposalModel::logoBase64Changed,  &ProposalModel::clientNameChanged,  &ProposalModel::clientEmailChanged,
+        &ProposalModel::projectNameChanged, &ProposalModel::numeroChanged,      &ProposalModel::dateChanged,
+        &ProposalModel::validUntilChanged,  &ProposalModel::descriptionChanged, &ProposalModel::notesChanged,
+        &ProposalModel::includeTaxChanged,  &ProposalModel::taxRateChanged,     &ProposalModel::currencySymbolChanged,
+        &ProposalModel::taxLabelChanged};
+    return signals_;
+}
+
 void ProposalModel::start_afresh()
 {
     Json settings = load_local_data();
     if (!settings.is_object())
         settings = Json::object();
     fill_from_settings(settings);
-    for (auto signal :
-         {&ProposalModel::companyNameChanged, &ProposalModel::companyIdChanged, &ProposalModel::companyContactChanged,
-          &ProposalModel::logoBase64Changed, &ProposalModel::clientNameChanged, &ProposalModel::clientEmailChanged,
-          &ProposalModel::projectNameChanged, &ProposalModel::numeroChanged, &ProposalModel::dateChanged,
-          &ProposalModel::validUntilChanged, &ProposalModel::descriptionChanged, &ProposalModel::notesChanged,
-          &ProposalModel::includeTaxChanged, &ProposalModel::taxRateChanged, &ProposalModel::currencySymbolChanged,
-          &ProposalModel::taxLabelChanged})
+    for (const auto signal : field_signals())
         emit(this->*signal)();
     _areas_model->reset_rows(Json::array());
     const auto banks = settings.find("banks");

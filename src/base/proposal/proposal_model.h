@@ -16,6 +16,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <vector>
+
 class ProposalModel : public QObject
 {
     Q_OBJECT
@@ -111,6 +113,10 @@ public:
     // conditions, tax switch and bank accounts as last saved (saveConfiguration),
     // currency and tax as stored or the region's. Every property notifies.
     void start_afresh();
+
+    // The change signals of the proposal's own fields (not the lists', not
+    // totalsChanged).
+    static const std::vector<void (ProposalModel::*)()> &field_signals();
 
     // The local path a "file:///" URL names: "file:///C:/x" gives "C:/x",
     // "file:///home/u/x" gives "/home/u/x"; percent escapes decoded.

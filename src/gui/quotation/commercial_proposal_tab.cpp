@@ -129,14 +129,9 @@ CommercialProposalTab::~CommercialProposalTab()
 
 void CommercialProposalTab::_connect_model_signals()
 {
-    for (auto signal :
-         {&ProposalModel::companyNameChanged, &ProposalModel::companyIdChanged, &ProposalModel::companyContactChanged,
-          &ProposalModel::logoBase64Changed, &ProposalModel::clientNameChanged, &ProposalModel::clientEmailChanged,
-          &ProposalModel::projectNameChanged, &ProposalModel::numeroChanged, &ProposalModel::dateChanged,
-          &ProposalModel::validUntilChanged, &ProposalModel::descriptionChanged, &ProposalModel::notesChanged,
-          &ProposalModel::includeTaxChanged, &ProposalModel::taxRateChanged, &ProposalModel::currencySymbolChanged,
-          &ProposalModel::taxLabelChanged, &ProposalModel::totalsChanged})
+    for (const auto signal : ProposalModel::field_signals())
         connect(model, signal, this, &CommercialProposalTab::_on_model_changed);
+    connect(model, &ProposalModel::totalsChanged, this, &CommercialProposalTab::_on_model_changed);
     for (QAbstractItemModel *list : {static_cast<QAbstractItemModel *>(model->area_model()),
                                      static_cast<QAbstractItemModel *>(model->bank_model())})
         connect(list, &QAbstractItemModel::dataChanged, this, &CommercialProposalTab::_on_model_changed);
