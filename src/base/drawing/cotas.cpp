@@ -343,7 +343,7 @@ void dibujar_cota_movil(PageCanvas &c, LabelRegister &textos, bool horizontal, d
     const LabelMoves moves{.reach = reach, .other_way = ambos_lados, .rows = kRows, .into_room = false};
     std::pair<int, int> taken{0, 0};
     at(k, 0, 0);
-    const int id = textos.place(etiqueta_cota(k), moves, shape, {}, {.guides = true}, &taken);
+    const int id = textos.place(etiqueta_cota(k), moves, std::cref(shape), {}, {.guides = true}, &taken);
     at(k, taken.first, taken.second);
     dibujar_cota(c, textos, k, id);
 }

@@ -125,7 +125,8 @@ public:
         std::span<const Segment> lines{};
     };
     // The try of `move` (0, 1, -1 ... as the moves order them) and `row`;
-    // nothing when that try is not possible at all.
+    // nothing when that try is not possible at all. A caller's lambda goes
+    // in by `std::cref`, so that a search costs no allocation for it.
     using Shape = std::function<std::optional<Try>(int move, int row)>;
     // A kind's own rule for the try of `move` and `row`, besides the register's.
     using Rule = std::function<bool(const Try &, int move, int row)>;

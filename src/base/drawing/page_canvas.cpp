@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -186,14 +187,24 @@ QString hex_color(QRgb rgb)
     return QStringLiteral("#%1").arg(rgb & 0xffffff, 6, 16, QLatin1Char('0')).toUpper();
 }
 
+QRgb PageCanvas::colour_of(QLatin1String hex)
+{
+    if (hex.size() == 7 && std::memcmp(hex.data(), m_last_hex.data(), 7) == 0)
+        return m_last_rgb;
+    const QRgb rgb = parse_hex_color(hex); // throws on a text of another form
+    std::memcpy(m_last_hex.data(), hex.data(), 7);
+    m_last_rgb = rgb;
+    return rgb;
+}
+
 void PageCanvas::set_stroke_color(QLatin1String hex)
 {
-    m_state.stroke = parse_hex_color(hex);
+    m_state.stroke = colour_of(hex);
 }
 
 void PageCanvas::set_fill_color(QLatin1String hex)
 {
-    m_state.fill = parse_hex_color(hex);
+    m_state.fill = colour_of(hex);
 }
 
 void PageCanvas::set_dash(std::vector<double> on_off)
@@ -202,6 +213,14 @@ void PageCanvas::set_dash(std::vector<double> on_off)
         if (!std::isfinite(v) || v < 0)
             throw CanvasError(QStringLiteral("patrón de trazos no válido"));
     m_state.dash = std::move(on_off);
+}
+
+void PageCanvas::set_dash(std::initializer_list<double> on_off)
+{
+    for (double v : on_off)
+        if (!std::isfinite(v) || v < 0)
+            throw CanvasError(QStringLiteral("patrón de trazos no válido"));
+    m_state.dash.assign(on_off);
 }
 
 void PageCanvas::set_font(const QString &name, double size)
@@ -216,15 +235,20 @@ void PageCanvas::set_font(const QString &name, double size)
 
 void PageCanvas::save_state()
 {
-    m_saved.push_back(m_state);
+    // Copied into a slot kept from an earlier save, its dash list into that
+    // slot's own room.
+    if (m_levels == m_saved.size())
+        m_saved.push_back(m_state);
+    else
+        m_saved[m_levels] = m_state;
+    ++m_levels;
 }
 
 void PageCanvas::restore_state()
 {
-    if (m_saved.empty())
+    if (m_levels == 0)
         throw CanvasError(QStringLiteral("restauración sin estado guardado"));
-    m_state = std::move(m_saved.back());
-    m_saved.pop_back();
+    m_state = m_saved[--m_levels];
 }
 
 void PageCanvas::translate(double dx, double dy)
@@ -429,7 +453,7 @@ void PageCanvas::draw_centred_string(double x, double y, const QString &text)
 
 void PageCanvas::end_page()
 {
-    m_saved.clear();
+    m_levels = 0; // the slots keep their room for the next page
     m_state = CanvasState();
     page_ended();
 }

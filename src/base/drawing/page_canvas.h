@@ -18,6 +18,8 @@
 #include <QString>
 #include <QTransform>
 
+#include <array>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -92,6 +94,9 @@ public:
     void set_fill_color(QRgb rgb) { m_state.fill = rgb | 0xff000000; }
     void set_line_width(double width) { m_state.line_width = width; }
     void set_dash(std::vector<double> on_off);
+    // The same from a list written in place (`set_dash({2, 2})`): kept in the
+    // state's own room, so a pattern set at every mark costs no allocation.
+    void set_dash(std::initializer_list<double> on_off);
     // "Helvetica" or "Helvetica-Bold" at a size in points; other names throw.
     void set_font(const QString &name, double size);
 
@@ -112,7 +117,7 @@ public:
     void end_page();
 
     const CanvasState &state() const { return m_state; }
-    int saved_levels() const { return int(m_saved.size()); }
+    int saved_levels() const { return int(m_levels); }
 
 protected:
     // Backends get user-space geometry; state().ctm maps it to the page.
@@ -128,7 +133,15 @@ private:
     void paint_cut(const CanvasPath &path, bool stroke, bool fill);
 
     CanvasState m_state;
+    // The saved states, the first `m_levels` of them open: a closed one keeps
+    // its room for the next save.
     std::vector<CanvasState> m_saved;
+    size_t m_levels = 0;
+    // The colour text parsed last ("#RRGGBB") and its value: a page sets a
+    // few colours thousands of times.
+    std::array<char, 7> m_last_hex{'#', '0', '0', '0', '0', '0', '0'};
+    QRgb m_last_rgb = 0xff000000;
+    QRgb colour_of(QLatin1String hex);
 };
 
 // Parses "#RRGGBB"; throws CanvasError on any other text.

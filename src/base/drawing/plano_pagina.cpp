@@ -156,7 +156,8 @@ std::optional<DrawingPageLayout::Nivel> DrawingPageLayout::colocar_cota(const Co
                            .rows = desplazar ? kRows : 1,
                            .into_room = false,
                            .stay = false};
-    const int id = textos.place(etiqueta, moves, shape, rule, {.lines = estricta, .guides = estricta}, &chosen);
+    const int id = textos.place(etiqueta, moves, std::cref(shape), std::cref(rule),
+                                {.lines = estricta, .guides = estricta}, &chosen);
     if (id < 0)
         return std::nullopt;
     return Nivel{niveles[size_t(chosen.first)], id, std::move(g)};

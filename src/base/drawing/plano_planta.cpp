@@ -237,7 +237,7 @@ int colocar_etiqueta(DrawingPageLayout &pg, const Taladro &t, int cuenta, bool q
     const bool on_panel = contorno.adjusted(1, 1, -1, -1).contains(QPointF(t.tx, t.ty));
     const auto rule = [&](const LabelRegister::Try &k, int, int) { return !on_panel || contorno.contains(k.box); };
     return pg.textos.place(l, {.places = std::move(places), .count_within = n + 1, .count_after = n, .stay = queda}, {},
-                           rule);
+                           std::cref(rule));
 }
 
 } // namespace

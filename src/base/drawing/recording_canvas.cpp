@@ -16,7 +16,7 @@ Json xy(QPointF p)
     return Json::array({r2(p.x()), r2(p.y())});
 }
 
-Json dash_json(const std::vector<double> &dash)
+Json dash_json(const RecordDash &dash)
 {
     Json out = Json::array();
     for (double d : dash)
@@ -123,7 +123,11 @@ CanvasRecord &RecordingCanvas::add(CanvasRecord::Op op, bool stroke, bool fill)
     r.stroke_color = s.stroke;
     r.fill_color = s.fill;
     r.line_width = s.line_width;
-    r.dash = s.dash;
+    if (!s.dash.empty()) {
+        if (!m_dash || *m_dash != s.dash)
+            m_dash = std::make_shared<const std::vector<double>>(s.dash);
+        r.dash = RecordDash(m_dash);
+    }
     r.angle = s.angle;
     return r;
 }

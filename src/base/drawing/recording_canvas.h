@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace drawing {
@@ -32,6 +33,31 @@ private:
     size_t m_size = 0;
 };
 
+// A record's dash pattern, shared by the records drawn with it: a page logs
+// thousands of dashed lines, and a list of each one's own would cost an
+// allocation.
+class RecordDash
+{
+public:
+    RecordDash() = default;
+    explicit RecordDash(std::shared_ptr<const std::vector<double>> values) : m_values(std::move(values)) {}
+    const std::vector<double> &values() const { return m_values ? *m_values : none(); }
+    bool empty() const { return values().empty(); }
+    size_t size() const { return values().size(); }
+    double operator[](size_t i) const { return values()[i]; }
+    std::vector<double>::const_iterator begin() const { return values().begin(); }
+    std::vector<double>::const_iterator end() const { return values().end(); }
+    friend bool operator==(const RecordDash &a, const std::vector<double> &b) { return a.values() == b; }
+
+private:
+    static const std::vector<double> &none()
+    {
+        static const std::vector<double> empty;
+        return empty;
+    }
+    std::shared_ptr<const std::vector<double>> m_values;
+};
+
 struct CanvasRecord
 {
     enum class Op { Page, Line, Rect, Circle, Path, Text };
@@ -44,7 +70,7 @@ struct CanvasRecord
     bool stroke = false, fill = false;
     QRgb stroke_color = 0, fill_color = 0;
     double line_width = 0;
-    std::vector<double> dash;
+    RecordDash dash;
     QString text;
     TextAlign align = TextAlign::Left;
     double angle = 0; // degrees counter-clockwise
@@ -88,6 +114,7 @@ private:
     CanvasRecord &add(CanvasRecord::Op op, bool stroke, bool fill);
 
     std::vector<CanvasRecord> m_records;
+    std::shared_ptr<const std::vector<double>> m_dash; // the last dash pattern logged
     int m_fail_at = -1;
     int m_count = 0;
 };

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <thread>
 #include <cmath>
+#include <cstring>
 
 using namespace drawing;
 using namespace drawing_test;
@@ -81,6 +82,44 @@ void TestDrawingCanvas::endPageDropsSavedStates()
     QCOMPARE(c.saved_levels(), 0);
     QCOMPARE(c.state().line_width, 1.0);
     QVERIFY(c.state().ctm.isIdentity());
+}
+
+void TestDrawingCanvas::statesAndColoursAfterReuse()
+{
+    // Saved states keep their slots from one save (and page) to the next, and
+    // the last colour text is remembered: neither may leak into a later state.
+    RecordingCanvas c;
+    for (int page = 0; page < 2; ++page) {
+        c.set_dash({5, 2, 1, 2});
+        c.save_state();
+        c.set_dash({2, 2});
+        c.save_state();
+        c.set_dash({});
+        c.line(0, 0, 1, 1);
+        c.restore_state();
+        c.line(0, 0, 1, 1);
+        c.restore_state();
+        c.line(0, 0, 1, 1);
+        c.save_state();
+        c.end_page();
+    }
+    const std::vector<CanvasRecord> &r = c.records();
+    QCOMPARE(r.size(), size_t(6));
+    for (size_t i = 0; i < r.size(); i += 3) {
+        QVERIFY(r[i].dash.empty());
+        QVERIFY(r[i + 1].dash == std::vector<double>({2, 2}));
+        QVERIFY(r[i + 2].dash == std::vector<double>({5, 2, 1, 2}));
+    }
+    // One buffer holding one colour text after another: each is read anew.
+    char text[] = "#102030";
+    c.set_stroke_color(QLatin1String(text));
+    QCOMPARE(c.state().stroke, QRgb(0xff102030));
+    std::memcpy(text, "#a0b0c0", 7);
+    c.set_stroke_color(QLatin1String(text));
+    QCOMPARE(c.state().stroke, QRgb(0xffa0b0c0));
+    std::memcpy(text, "#a0b0cg", 7);
+    QVERIFY_THROWS_EXCEPTION(CanvasError, c.set_stroke_color(QLatin1String(text)));
+    QVERIFY_THROWS_EXCEPTION(CanvasError, c.set_fill_color(QLatin1String("\0\0\0\0\0\0\0", 7)));
 }
 
 void TestDrawingCanvas::pathWithoutOpeningMove()

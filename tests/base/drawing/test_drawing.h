@@ -44,6 +44,7 @@ private slots:
     void recordingMapsTranslateAndRotate();
     void canvasFailures();
     void endPageDropsSavedStates();
+    void statesAndColoursAfterReuse();
     void pathWithoutOpeningMove();
     void recordJson();
     void imageTextUprightAndTurned();
