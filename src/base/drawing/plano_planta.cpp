@@ -130,30 +130,54 @@ struct FilaEtiquetada
 
 std::vector<FilaEtiquetada> filas_etiquetadas(const DrawingPageLayout &pg, const std::vector<Taladro> &taladros)
 {
+    // A position along the line: where it stands and its bores, a stretch of `miembros`.
     struct Posicion
     {
         double a;
-        std::vector<size_t> taladros;
+        size_t desde, hasta;
     };
     std::vector<FilaEtiquetada> filas;
     const double k = pg.escala * mm;
+    // The bores grouped by diameter and line (in that order, each group's in
+    // the list's order), as one sorted list: a page holds few bores.
+    struct Clave
+    {
+        long long dia, linea;
+        size_t i;
+    };
+    std::vector<Clave> claves;
+    std::vector<size_t> miembros;
+    std::vector<Posicion> pos;
+    claves.reserve(taladros.size());
     for (bool eje_x : {true, false}) {
-        std::map<std::pair<long long, long long>, std::vector<size_t>> grupos;
+        claves.clear();
         for (size_t i = 0; i < taladros.size(); ++i) {
             const Taladro &t = taladros[i];
             if (t.en_planta)
-                grupos[{std::llround(t.dia * 10), std::llround((eje_x ? t.y : t.x) * 10)}].push_back(i);
+                claves.push_back({std::llround(t.dia * 10), std::llround((eje_x ? t.y : t.x) * 10), i});
         }
-        for (auto &[clave, miembros] : grupos) {
-            if (miembros.size() < 3)
+        std::sort(claves.begin(), claves.end(), [](const Clave &a, const Clave &b) {
+            return std::tie(a.dia, a.linea, a.i) < std::tie(b.dia, b.linea, b.i);
+        });
+        for (size_t g = 0; g < claves.size();) {
+            size_t fin = g + 1;
+            while (fin < claves.size() && claves[fin].dia == claves[g].dia && claves[fin].linea == claves[g].linea)
+                ++fin;
+            const size_t grupo = g;
+            g = fin;
+            if (fin - grupo < 3)
                 continue;
+            miembros.clear();
+            for (size_t n = grupo; n < fin; ++n)
+                miembros.push_back(claves[n].i);
             const auto along = [&](size_t i) { return eje_x ? taladros[i].x : taladros[i].y; };
             std::sort(miembros.begin(), miembros.end(), [&](size_t a, size_t b) { return along(a) < along(b); });
-            std::vector<Posicion> pos;
-            for (size_t i : miembros) {
-                if (pos.empty() || along(i) - pos.back().a >= 0.05)
-                    pos.push_back({along(i), {}});
-                pos.back().taladros.push_back(i);
+            pos.clear();
+            for (size_t n = 0; n < miembros.size(); ++n) {
+                const double a = along(miembros[n]);
+                if (pos.empty() || a - pos.back().a >= 0.05)
+                    pos.push_back({a, n, n});
+                pos.back().hasta = n + 1;
             }
             const Taladro &t0 = taladros[miembros.front()];
             const MedidaTexto m = medir_texto(t0.texto, true, 6.5);
@@ -164,10 +188,9 @@ std::vector<FilaEtiquetada> filas_etiquetadas(const DrawingPageLayout &pg, const
                 while (j + 1 < pos.size() && std::abs(pos[j + 1].a - pos[j].a - paso) < 0.05)
                     ++j;
                 if (j - i + 1 >= 3 && paso * k < 2 * sitio + kHueco) {
-                    FilaEtiquetada f;
-                    for (size_t n = i; n <= j; ++n)
-                        f.taladros.insert(f.taladros.end(), pos[n].taladros.begin(), pos[n].taladros.end());
-                    filas.push_back(std::move(f));
+                    // The positions' bores stand next to each other in `miembros`.
+                    filas.push_back({.taladros = std::vector<size_t>(miembros.begin() + ptrdiff_t(pos[i].desde),
+                                                                     miembros.begin() + ptrdiff_t(pos[j].hasta))});
                     i = j + 1;
                 } else {
                     ++i;

@@ -1,5 +1,6 @@
 #include "base/drawing/recording_canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace drawing {
@@ -124,9 +125,16 @@ CanvasRecord &RecordingCanvas::add(CanvasRecord::Op op, bool stroke, bool fill)
     r.fill_color = s.fill;
     r.line_width = s.line_width;
     if (!s.dash.empty()) {
-        if (!m_dash || *m_dash != s.dash)
-            m_dash = std::make_shared<const std::vector<double>>(s.dash);
-        r.dash = RecordDash(m_dash);
+        auto known = std::find_if(m_dashes.begin(), m_dashes.end(), [&](const auto &d) { return *d == s.dash; });
+        if (known == m_dashes.end()) {
+            constexpr size_t kKept = 8;
+            if (m_dashes.size() == kKept)
+                m_dashes.pop_back();
+            m_dashes.insert(m_dashes.begin(), std::make_shared<const std::vector<double>>(s.dash));
+        } else if (known != m_dashes.begin()) {
+            std::rotate(m_dashes.begin(), known, known + 1);
+        }
+        r.dash = RecordDash(m_dashes.front());
     }
     r.angle = s.angle;
     return r;

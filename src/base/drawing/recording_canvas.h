@@ -114,7 +114,8 @@ private:
     CanvasRecord &add(CanvasRecord::Op op, bool stroke, bool fill);
 
     std::vector<CanvasRecord> m_records;
-    std::shared_ptr<const std::vector<double>> m_dash; // the last dash pattern logged
+    // The dash patterns logged so far, the last one used first (a page uses a few).
+    std::vector<std::shared_ptr<const std::vector<double>>> m_dashes;
     int m_fail_at = -1;
     int m_count = 0;
 };

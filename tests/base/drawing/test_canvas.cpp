@@ -12,9 +12,9 @@
 #include <QTest>
 
 #include <cerrno>
-#include <thread>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 using namespace drawing;
 using namespace drawing_test;
