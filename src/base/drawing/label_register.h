@@ -251,7 +251,7 @@ private:
     double covered_run(const QRectF &box, QPointF way) const;
 
     // Where a box of one size may not stand, known from earlier failed tries
-    // on a crowded page: half-millimetre cells of its lower-left corner,
+    // on a crowded page: quarter-millimetre cells of its lower-left corner,
     // marked when every corner in them meets what a try met. Forgotten when
     // anything is taken away.
     struct Blocked

@@ -84,7 +84,7 @@ double LabelRegister::covered_run(const QRectF &box, QPointF way) const
 
 namespace {
 
-constexpr double kBlockedCell = 0.5 * mm;
+constexpr double kBlockedCell = 0.25 * mm;
 const int kBlockedCols = int(std::ceil(kPageWidth / kBlockedCell));
 const int kBlockedRows = int(std::ceil(kPageHeight / kBlockedCell));
 const int kBlockedWords = (kBlockedCols + 63) / 64; // a row's cells, one bit each
@@ -216,7 +216,7 @@ LabelRegister::Blocked *LabelRegister::blocked_for(const QRectF &box, double ang
     if (m_texts.size() < kBlockedFrom || checks.except >= 0 || !(box.width() >= 0 && box.height() >= 0))
         return nullptr;
     // What meets a box meets every larger one at that corner: boxes share the
-    // cells of their size taken down to half a millimetre.
+    // cells of their size taken down to a quarter millimetre.
     const double w = std::floor(box.width() / kBlockedCell) * kBlockedCell;
     const double h = std::floor(box.height() / kBlockedCell) * kBlockedCell;
     for (Blocked &b : m_blocked)
