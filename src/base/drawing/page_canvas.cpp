@@ -189,11 +189,15 @@ QString hex_color(QRgb rgb)
 
 QRgb PageCanvas::colour_of(QLatin1String hex)
 {
-    if (hex.size() == 7 && std::memcmp(hex.data(), m_last_hex.data(), 7) == 0)
-        return m_last_rgb;
+    if (hex.size() == 7)
+        for (const KnownColour &k : m_colours)
+            if (std::memcmp(hex.data(), k.hex.data(), 7) == 0)
+                return k.rgb;
     const QRgb rgb = parse_hex_color(hex); // throws on a text of another form
-    std::memcpy(m_last_hex.data(), hex.data(), 7);
-    m_last_rgb = rgb;
+    KnownColour &k = m_colours[m_next_colour];
+    m_next_colour = (m_next_colour + 1) % m_colours.size();
+    std::memcpy(k.hex.data(), hex.data(), 7);
+    k.rgb = rgb;
     return rgb;
 }
 

@@ -137,10 +137,15 @@ private:
     // its room for the next save.
     std::vector<CanvasState> m_saved;
     size_t m_levels = 0;
-    // The colour text parsed last ("#RRGGBB") and its value: a page sets a
-    // few colours thousands of times.
-    std::array<char, 7> m_last_hex{'#', '0', '0', '0', '0', '0', '0'};
-    QRgb m_last_rgb = 0xff000000;
+    // The colour texts ("#RRGGBB") parsed last and their values: a page sets
+    // a few colours thousands of times.
+    struct KnownColour
+    {
+        std::array<char, 7> hex{'#', '0', '0', '0', '0', '0', '0'};
+        QRgb rgb = 0xff000000;
+    };
+    std::array<KnownColour, 8> m_colours{};
+    size_t m_next_colour = 0; // the one replaced next
     QRgb colour_of(QLatin1String hex);
 };
 
