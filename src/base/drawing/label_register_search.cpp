@@ -268,6 +268,15 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
     // Where a box of this size is known not to stand (a crowded page only).
     Blocked *memo = straight && !rule ? blocked_for(own_box, l.style.angle, checks) : nullptr;
     int equal = -1; // an equal label a try met, that may tell this one
+    // The page's equal labels, looked up at the first try that looks for one
+    // (`maybe`: not looked up yet); once none are known, no try looks.
+    auto same = m_countable.constEnd();
+    bool maybe = m.count_within > 0 && l.count == 1;
+    if (maybe && m_texts.size() >= kBlockedFrom) {
+        // A crowded page, where first tries mostly fail: looked up before them.
+        same = m_countable.constFind(l.text);
+        maybe = same != m_countable.constEnd();
+    }
     int tries = 0;
     const int moves = other_way ? 2 * reach + 1 : reach + 1;
     for (int k = 0; k < moves; ++k) {
@@ -276,7 +285,7 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
         const size_t way = move < 0 ? 1 : 0;
         const int n = std::abs(move);
         for (int row = 0; row < rows; ++row, ++tries) {
-            const bool looking = tries < m.count_within && equal < 0 && l.count == 1;
+            const bool looking = maybe && tries < m.count_within && equal < 0;
             int &first_free = next[row][way];
             // A try known to fail is not made, but it counts as a failed one.
             if (looking || n >= first_free) {
@@ -341,17 +350,19 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
                         }
                     }
                 }
-                if (looking) {
-                    const auto same = m_countable.constFind(l.text);
-                    if (same != m_countable.constEnd())
-                        for (int id : *same) {
-                            const Text &o = m_texts[size_t(id)];
-                            if (o.label.kind == l.kind && !o.drawn
-                                && too_close(t->box, l.style.angle, o.box, o.label.style.angle)) {
-                                equal = id;
-                                break;
-                            }
+                if (looking && same == m_countable.constEnd()) {
+                    same = m_countable.constFind(l.text);
+                    maybe = same != m_countable.constEnd();
+                }
+                if (looking && maybe) {
+                    for (int id : *same) {
+                        const Text &o = m_texts[size_t(id)];
+                        if (o.label.kind == l.kind && !o.drawn
+                            && too_close(t->box, l.style.angle, o.box, o.label.style.angle)) {
+                            equal = id;
+                            break;
                         }
+                    }
                 }
             }
             if (equal >= 0 && tries >= m.count_after) {
