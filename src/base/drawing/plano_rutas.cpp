@@ -317,16 +317,11 @@ void marcar_radio(PlanoEnCurso &p, const Arco &a)
     const auto arc_id = std::make_tuple(a_decima(a.real_xc), a_decima(a.real_yc), a_decima(a.r_real));
     if (p.pg.radios_dibujados.count(arc_id))
         return;
-    PageCanvas &c = p.c;
-    c.save_state();
-    c.set_stroke_color(C_ERROR);
-    c.set_line_width(0.4);
-    c.set_dash({2, 2});
+    // Drawn in the radius lines' state, which the caller sets (see dibujar_ruta).
     const double mid_ang = a.start_ang + a.extent / 2;
     const double mx = a.rxc + a.r_canvas * std::cos(mid_ang);
     const double my = a.ryc + a.r_canvas * std::sin(mid_ang);
-    c.line(a.rxc, a.ryc, mx, my);
-    c.restore_state();
+    p.c.line(a.rxc, a.ryc, mx, my);
     p.radios.push_back({.text = QStringLiteral("R") + limpiar_cota_str(a.r_real).value(),
                         .kind = LabelKind::Radius,
                         .anchor = QPointF(a.rxc + 0.25 * (mx - a.rxc), a.ryc + 0.35 * (my - a.ryc) + 1.5)});
@@ -357,9 +352,17 @@ void dibujar_ruta(PlanoEnCurso &p, const Ruta &r)
                 pg.acotar_punto_dinamico(c, k.real_x, k.real_y, k.rx, k.ry);
     c.draw_path(r.trazado, true, es_pasante);
     // After the outline: a through route's white fill would hide its own radii.
+    // Their dashed red lines share one state, set once for the route.
+    if (r.count_arcs == 0)
+        return;
+    c.save_state();
+    c.set_stroke_color(C_ERROR);
+    c.set_line_width(0.4);
+    c.set_dash({2, 2});
     for (const Comando &k : r.comandos)
         if (k.tipo == Tipo::Arc)
             marcar_radio(p, k.arco);
+    c.restore_state();
 }
 
 } // namespace
