@@ -89,7 +89,7 @@ const int kBlockedCols = int(std::ceil(kPageWidth / kBlockedCell));
 const int kBlockedRows = int(std::ceil(kPageHeight / kBlockedCell));
 const int kBlockedWords = (kBlockedCols + 63) / 64; // a row's cells, one bit each
 // Texts a page holds before failed tries are remembered.
-constexpr size_t kBlockedFrom = 256;
+constexpr size_t kBlockedFrom = 64;
 
 } // namespace
 
