@@ -8,7 +8,10 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <tuple>
 
@@ -271,20 +274,38 @@ void leer_taladros(PlanoEnCurso &p)
     DrawingPageLayout &pg = p.pg;
     const Json &taladros = as_list(p.taladros, "taladros");
     p.drills.reserve(taladros.size());
+    // The labels of the last diameters read (the same bits, so -0 is not 0):
+    // a page's bores share a few.
+    std::array<std::pair<double, QString>, 4> textos{};
+    size_t n_textos = 0;
     for (size_t i = 0; i < taladros.size(); ++i) {
         const Json &e = as_map(taladros[i], "taladros", i);
+        // Its fields in one pass over the entry.
+        const Json *x = nullptr, *y = nullptr, *dia = nullptr, *dp = nullptr;
+        for (const auto &[key, value] : e.get_ref<const Json::object_t &>()) {
+            const Json **slot = key == "x" ? &x : key == "y" ? &y : key == "dia" ? &dia : key == "dp" ? &dp : nullptr;
+            if (slot && !*slot)
+                *slot = &value;
+        }
         Taladro t;
-        t.x = _safe_float(field(e, "x", zero));
-        t.y = _safe_float(field(e, "y", zero));
-        t.dia = _safe_float(field(e, "dia", zero));
-        const auto dp = e.find("dp");
-        t.dp = dp == e.end() ? pg.lpz : _safe_float(*dp);
+        t.x = _safe_float(x ? *x : zero);
+        t.y = _safe_float(y ? *y : zero);
+        t.dia = _safe_float(dia ? *dia : zero);
+        t.dp = dp ? _safe_float(*dp) : pg.lpz;
         t.tx = pg.page_x(t.x);
         t.ty = pg.page_y(t.y);
         t.tr = t.dia / 2.0 * pg.escala * mm;
         t.en_planta = all_finite({t.x, t.y, t.dia, t.tx, t.ty, t.tr, t.tx + t.tr + 0.8 * mm});
         if (t.en_planta) {
-            t.texto = QStringLiteral("Ø") + limpiar_cota_str(t.dia).value();
+            const auto known = std::find_if(textos.begin(), textos.begin() + ptrdiff_t(n_textos), [&](const auto &k) {
+                return std::bit_cast<uint64_t>(k.first) == std::bit_cast<uint64_t>(t.dia);
+            });
+            if (known != textos.begin() + ptrdiff_t(n_textos)) {
+                t.texto = known->second;
+            } else {
+                t.texto = QStringLiteral("Ø") + limpiar_cota_str(t.dia).value();
+                textos[n_textos < textos.size() ? n_textos++ : i % textos.size()] = {t.dia, t.texto};
+            }
             pg.textos.add_circle(QPointF(t.tx, t.ty), t.tr);
             pg.anotar_guias(t.x, t.y, t.tx, t.ty);
         }

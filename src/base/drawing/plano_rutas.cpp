@@ -46,28 +46,50 @@ struct Ruta
     CanvasPath trazado; // its outline, the arcs flattened into chords
 };
 
-Tipo tipo_de(const Json &cmd)
+// The fields of a route command the drawing reads, found in one pass over
+// the command (a route of a curve holds thousands).
+struct CamposComando
 {
-    const auto it = cmd.find("type");
-    if (it == cmd.end() || !it->is_string())
+    const Json *type = nullptr, *x = nullptr, *y = nullptr, *xc = nullptr, *yc = nullptr, *dir = nullptr;
+};
+
+CamposComando campos_de(const Json &cmd)
+{
+    CamposComando c;
+    for (const auto &[key, value] : cmd.get_ref<const Json::object_t &>()) {
+        const Json **slot = key == "type" ? &c.type
+            : key == "x"                  ? &c.x
+            : key == "y"                  ? &c.y
+            : key == "xc"                 ? &c.xc
+            : key == "yc"                 ? &c.yc
+            : key == "dir"                ? &c.dir
+                                          : nullptr;
+        if (slot && !*slot)
+            *slot = &value;
+    }
+    return c;
+}
+
+Tipo tipo_de(const CamposComando &cmd)
+{
+    if (!cmd.type || !cmd.type->is_string())
         return Tipo::Other;
-    const std::string &t = it->get_ref<const std::string &>();
+    const std::string &t = cmd.type->get_ref<const std::string &>();
     return t == "start" ? Tipo::Start : t == "line" ? Tipo::Line : t == "arc" ? Tipo::Arc : Tipo::Other;
 }
 
-bool es_ccw(const Json &cmd)
+bool es_ccw(const CamposComando &cmd)
 {
-    const auto it = cmd.find("dir");
-    return it == cmd.end() || (it->is_string() && it->get_ref<const std::string &>() == "dirCCW");
+    return !cmd.dir || (cmd.dir->is_string() && cmd.dir->get_ref<const std::string &>() == "dirCCW");
 }
 
 // An arc from the current page point (cx, cy) to the command's end point.
-Arco leer_arco(const DrawingPageLayout &pg, const Json &cmd, const Comando &k, double cx, double cy)
+Arco leer_arco(const DrawingPageLayout &pg, const CamposComando &cmd, const Comando &k, double cx, double cy)
 {
     const Json zero = 0;
     Arco a;
-    a.real_xc = _safe_float(field(cmd, "xc", zero));
-    a.real_yc = _safe_float(field(cmd, "yc", zero));
+    a.real_xc = _safe_float(cmd.xc ? *cmd.xc : zero);
+    a.real_yc = _safe_float(cmd.yc ? *cmd.yc : zero);
     a.rxc = pg.page_x(a.real_xc);
     a.ryc = pg.page_y(a.real_yc);
     a.r_canvas = std::sqrt((cx - a.rxc) * (cx - a.rxc) + (cy - a.ryc) * (cy - a.ryc));
@@ -103,17 +125,17 @@ std::optional<Ruta> leer_ruta(const DrawingPageLayout &pg, const Json &ruta, siz
         if (!cmd.is_object())
             throw DrawingError(QStringLiteral("el comando %1 de la ruta %2 no es un mapa").arg(i + 1).arg(n_ruta + 1));
         Comando k;
-        k.tipo = tipo_de(cmd);
-        const auto x = cmd.find("x"), y = cmd.find("y");
-        k.has_x = x != cmd.end();
-        k.has_y = y != cmd.end();
-        k.real_x = _safe_float(k.has_x ? *x : zero);
-        k.real_y = _safe_float(k.has_y ? *y : zero);
+        const CamposComando campos = campos_de(cmd);
+        k.tipo = tipo_de(campos);
+        k.has_x = campos.x != nullptr;
+        k.has_y = campos.y != nullptr;
+        k.real_x = _safe_float(k.has_x ? *campos.x : zero);
+        k.real_y = _safe_float(k.has_y ? *campos.y : zero);
         k.rx = pg.page_x(k.real_x);
         k.ry = pg.page_y(k.real_y);
         values.insert(values.end(), {k.real_x, k.real_y, k.rx, k.ry});
         if (k.tipo == Tipo::Arc) {
-            k.arco = leer_arco(pg, cmd, k, cx, cy);
+            k.arco = leer_arco(pg, campos, k, cx, cy);
             const Arco &a = k.arco;
             values.insert(values.end(),
                           {a.real_xc, a.real_yc, a.rxc, a.ryc, a.r_canvas, a.r_real, a.start_ang, a.extent});
