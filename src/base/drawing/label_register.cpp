@@ -168,8 +168,11 @@ void LabelRegister::add_circle(QPointF centre, double r)
 {
     if (!std::isfinite(centre.x()) || !std::isfinite(centre.y()) || !std::isfinite(r))
         return;
+    const double a = std::abs(r);
+    const QRectF box(centre.x() - a, centre.y() - a, 2 * a, 2 * a);
     m_circle_grid.insert(int(m_circles.size()), QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r));
-    m_circles.push_back({centre, std::abs(r)});
+    m_circle_bounds = m_circles.empty() ? box : m_circle_bounds.united(box);
+    m_circles.push_back({centre, a});
 }
 
 int LabelRegister::record(const Label &l, const QRectF &box)

@@ -233,6 +233,7 @@ private:
     QHash<QString, std::vector<int>> m_countable;
     std::vector<Segment> m_segments;
     std::vector<Circle> m_circles;
+    QRectF m_circle_bounds; // every circle's box
     PageGrid m_text_grid, m_segment_grid, m_circle_grid;
     // Lines drawn twice (a tick, an extension line or dimension line from a
     // shared edge) are kept once on a crowded page: by kind, direction, line

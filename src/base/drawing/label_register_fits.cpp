@@ -172,11 +172,11 @@ bool LabelRegister::texts_clear(const QRectF &box, double angle, int except, Blo
 
 bool LabelRegister::circles_clear(const QRectF &box, Blocker *blocker) const
 {
-    if (m_circles.empty())
+    const QRectF near = box.adjusted(-kHolgura, -kHolgura, kHolgura, kHolgura);
+    if (m_circles.empty() || !overlaps(near, m_circle_bounds))
         return true;
     ++m_stamp;
     m_seen_circle.resize(m_circles.size());
-    const QRectF near = box.adjusted(-kHolgura, -kHolgura, kHolgura, kHolgura);
     return !m_circle_grid.visit(near, [&](int id) {
         if (m_seen_circle[size_t(id)] == m_stamp)
             return false;
@@ -241,13 +241,15 @@ bool LabelRegister::own_lines_clear(std::span<const Segment> own) const
     for (const Segment &s : own) {
         // A dimension's line through a bore circle would read as the bore's.
         ++m_stamp;
-        const bool through = !m_circles.empty() && m_circle_grid.visit(bounds(s, kCruce), [&](int id) {
-            if (m_seen_circle[size_t(id)] == m_stamp)
-                return false;
-            m_seen_circle[size_t(id)] = m_stamp;
-            const Circle &c = m_circles[size_t(id)];
-            return distance_to(c.centre, s.a, s.b) < c.r + kCruce;
-        });
+        const QRectF near = bounds(s, kCruce);
+        const bool through =
+            !m_circles.empty() && overlaps(near, m_circle_bounds) && m_circle_grid.visit(near, [&](int id) {
+                if (m_seen_circle[size_t(id)] == m_stamp)
+                    return false;
+                m_seen_circle[size_t(id)] = m_stamp;
+                const Circle &c = m_circles[size_t(id)];
+                return distance_to(c.centre, s.a, s.b) < c.r + kCruce;
+            });
         if (through)
             return false;
         const double g = air(s.what) + half_width(s.what);

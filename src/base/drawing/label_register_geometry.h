@@ -43,6 +43,12 @@ inline bool holds(const QRectF &outer, const QRectF &inner)
         && inner.bottom() <= outer.bottom();
 }
 
+// Whether two normalized boxes share a point (edges touching count).
+inline bool overlaps(const QRectF &a, const QRectF &b)
+{
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
 inline bool turned(double angle)
 {
     return std::abs(angle - 90) < 1e-9;
