@@ -189,14 +189,17 @@ QString hex_color(QRgb rgb)
 
 QRgb PageCanvas::colour_of(QLatin1String hex)
 {
-    if (hex.size() == 7)
+    uint64_t key = 0;
+    if (hex.size() == 7) {
+        std::memcpy(&key, hex.data(), 7);
         for (const KnownColour &k : m_colours)
-            if (std::memcmp(hex.data(), k.hex.data(), 7) == 0)
+            if (k.hex == key)
                 return k.rgb;
+    }
     const QRgb rgb = parse_hex_color(hex); // throws on a text of another form
     KnownColour &k = m_colours[m_next_colour];
     m_next_colour = (m_next_colour + 1) % m_colours.size();
-    std::memcpy(k.hex.data(), hex.data(), 7);
+    k.hex = key;
     k.rgb = rgb;
     return rgb;
 }
@@ -252,7 +255,8 @@ void PageCanvas::restore_state()
 {
     if (m_levels == 0)
         throw CanvasError(QStringLiteral("restauración sin estado guardado"));
-    m_state = m_saved[--m_levels];
+    // The slot takes the state left, to be written over at its next save.
+    std::swap(m_state, m_saved[--m_levels]);
 }
 
 void PageCanvas::translate(double dx, double dy)

@@ -19,6 +19,7 @@
 #include <QTransform>
 
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -141,8 +142,8 @@ private:
     // a few colours thousands of times.
     struct KnownColour
     {
-        std::array<char, 7> hex{'#', '0', '0', '0', '0', '0', '0'};
-        QRgb rgb = 0xff000000;
+        uint64_t hex = ~uint64_t(0); // its seven characters in the low bytes; this, none yet
+        QRgb rgb = 0;
     };
     std::array<KnownColour, 8> m_colours{};
     size_t m_next_colour = 0; // the one replaced next
