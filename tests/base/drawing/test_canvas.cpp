@@ -110,6 +110,8 @@ void TestDrawingCanvas::statesAndColoursAfterReuse()
         QVERIFY(r[i + 1].dash == std::vector<double>({2, 2}));
         QVERIFY(r[i + 2].dash == std::vector<double>({5, 2, 1, 2}));
     }
+    // The save left open at each page's end went with the page.
+    QVERIFY_THROWS_EXCEPTION(CanvasError, c.restore_state());
     // One buffer holding one colour text after another: each is read anew.
     char text[] = "#102030";
     c.set_stroke_color(QLatin1String(text));
