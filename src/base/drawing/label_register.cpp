@@ -170,7 +170,7 @@ void LabelRegister::add_circle(QPointF centre, double r)
         return;
     const double a = std::abs(r);
     const QRectF box(centre.x() - a, centre.y() - a, 2 * a, 2 * a);
-    m_circle_grid.insert(int(m_circles.size()), QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r));
+    m_circle_grid.insert(int(m_circles.size()), box);
     m_circle_bounds = m_circles.empty() ? box : m_circle_bounds.united(box);
     m_circles.push_back({centre, a});
 }

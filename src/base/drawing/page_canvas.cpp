@@ -134,6 +134,14 @@ constexpr std::array<signed char, 256> kHexDigits = [] {
     return t;
 }();
 
+template <typename Values>
+void check_dash(const Values &on_off)
+{
+    for (double v : on_off)
+        if (!std::isfinite(v) || v < 0)
+            throw CanvasError(QStringLiteral("patrón de trazos no válido"));
+}
+
 int hex_digit(char c)
 {
     return kHexDigits[static_cast<unsigned char>(c)];
@@ -216,17 +224,13 @@ void PageCanvas::set_fill_color(QLatin1String hex)
 
 void PageCanvas::set_dash(std::vector<double> on_off)
 {
-    for (double v : on_off)
-        if (!std::isfinite(v) || v < 0)
-            throw CanvasError(QStringLiteral("patrón de trazos no válido"));
+    check_dash(on_off);
     m_state.dash = std::move(on_off);
 }
 
 void PageCanvas::set_dash(std::initializer_list<double> on_off)
 {
-    for (double v : on_off)
-        if (!std::isfinite(v) || v < 0)
-            throw CanvasError(QStringLiteral("patrón de trazos no válido"));
+    check_dash(on_off);
     m_state.dash.assign(on_off);
 }
 

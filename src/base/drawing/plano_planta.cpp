@@ -12,7 +12,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <tuple>
 
 namespace drawing::detail {
@@ -280,13 +279,7 @@ void leer_taladros(PlanoEnCurso &p)
     size_t n_textos = 0;
     for (size_t i = 0; i < taladros.size(); ++i) {
         const Json &e = as_map(taladros[i], "taladros", i);
-        // Its fields in one pass over the entry.
-        const Json *x = nullptr, *y = nullptr, *dia = nullptr, *dp = nullptr;
-        for (const auto &[key, value] : e.get_ref<const Json::object_t &>()) {
-            const Json **slot = key == "x" ? &x : key == "y" ? &y : key == "dia" ? &dia : key == "dp" ? &dp : nullptr;
-            if (slot && !*slot)
-                *slot = &value;
-        }
+        const auto [x, y, dia, dp] = fields(e, {"x", "y", "dia", "dp"});
         Taladro t;
         t.x = _safe_float(x ? *x : zero);
         t.y = _safe_float(y ? *y : zero);

@@ -55,19 +55,8 @@ struct CamposComando
 
 CamposComando campos_de(const Json &cmd)
 {
-    CamposComando c;
-    for (const auto &[key, value] : cmd.get_ref<const Json::object_t &>()) {
-        const Json **slot = key == "type" ? &c.type
-            : key == "x"                  ? &c.x
-            : key == "y"                  ? &c.y
-            : key == "xc"                 ? &c.xc
-            : key == "yc"                 ? &c.yc
-            : key == "dir"                ? &c.dir
-                                          : nullptr;
-        if (slot && !*slot)
-            *slot = &value;
-    }
-    return c;
+    const auto [type, x, y, xc, yc, dir] = fields(cmd, {"type", "x", "y", "xc", "yc", "dir"});
+    return {.type = type, .x = x, .y = y, .xc = xc, .yc = yc, .dir = dir};
 }
 
 Tipo tipo_de(const CamposComando &cmd)

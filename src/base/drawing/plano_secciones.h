@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <array>
+#include <string_view>
 #include <vector>
 
 namespace drawing::detail {
@@ -39,6 +41,21 @@ struct PlanoEnCurso
 
 // The value under `key`, or `fallback` when the map has no such key.
 const Json &field(const Json &map, const char *key, const Json &fallback);
+// The values under `keys` (the first of each; nullptr for one the map lacks),
+// found in one pass over the map: a page reads thousands of entries.
+template <size_t N>
+std::array<const Json *, N> fields(const Json &map, const std::string_view (&keys)[N])
+{
+    std::array<const Json *, N> found{};
+    for (const auto &[key, value] : map.get_ref<const Json::object_t &>())
+        for (size_t i = 0; i < N; ++i)
+            if (key == keys[i]) {
+                if (!found[i])
+                    found[i] = &value;
+                break;
+            }
+    return found;
+}
 // The list under `key` of the drawing data (an empty list when absent).
 const Json *list_field(const Json &map, const char *key);
 // Throws unless `list` is a list; `name` names it in the message.
