@@ -86,10 +86,10 @@ private:
     static constexpr int kLong = 6, kThin = 2;
     static int cell_of(double v, int count)
     {
-        if (!(v > 0)) // NaN too
-            return 0;
-        const double c = v * (1 / kCell);
-        return c >= count - 1 ? count - 1 : int(c);
+        // Below the page (and NaN) the first cell, beyond it the last: kept
+        // as two min/max so that no lookup branches.
+        const double c = std::min(std::max(0.0, v * (1 / kCell)), double(count - 1));
+        return int(c);
     }
     Span span(const QRectF &box) const
     {
