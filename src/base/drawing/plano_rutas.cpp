@@ -253,22 +253,28 @@ double a_decima(double v)
     return numbers::round_half_even(v, 1) + 0.0; // + 0.0: -0.0 and 0.0 are one key
 }
 
-// Tells the register where a route's outline runs: its lines, and its arcs
-// in chords of as many 2-degree steps as keep within 0.25 pt of the arc (well
-// within the air a label keeps from a contour).
-void registrar_contorno(LabelRegister &textos, const Ruta &r)
+// The outline of a route (its start points open sub-paths, its lines and
+// arcs in chords of at most 2 degrees, at least 5, follow), told to the
+// register as it is traced: its lines, and its arcs in chords of as many of
+// those steps as keep within 0.25 pt of the arc (well within the air a label
+// keeps from a contour). The register's chords end on points of the outline,
+// each worked out once.
+CanvasPath trazar_contorno(LabelRegister &textos, const Ruta &r)
 {
     constexpr double kDesvio = 0.25;
+    CanvasPath path;
     QPointF at;
     bool open = false;
     for (const Comando &k : r.comandos) {
         const QPointF end(k.rx, k.ry);
         switch (k.tipo) {
         case Tipo::Start:
+            path.move_to(k.rx, k.ry);
             at = end;
             open = true;
             break;
         case Tipo::Line:
+            path.line_to(k.rx, k.ry);
             if (open)
                 textos.add_line(at, end, LabelRegister::Line::Contour);
             at = end;
@@ -282,38 +288,19 @@ void registrar_contorno(LabelRegister &textos, const Ruta &r)
             QPointF from = open
                 ? at
                 : QPointF(a.rxc + a.r_canvas * std::cos(a.start_ang), a.ryc + a.r_canvas * std::sin(a.start_ang));
-            for (int i = join; i < a.pasos + join; i += join) {
-                const double angle = a.start_ang + a.extent * std::min(i, a.pasos) / a.pasos;
+            for (int i = 1; i <= a.pasos; ++i) {
+                const double angle = a.start_ang + a.extent * i / a.pasos;
                 const QPointF to(a.rxc + a.r_canvas * std::cos(angle), a.ryc + a.r_canvas * std::sin(angle));
-                textos.add_line(from, to, LabelRegister::Line::Contour);
-                from = to;
+                path.line_to(to.x(), to.y());
+                if (i % join == 0 || i == a.pasos) {
+                    textos.add_line(from, to, LabelRegister::Line::Contour);
+                    from = to;
+                }
             }
+            path.line_to(k.rx, k.ry);
             textos.add_line(from, end, LabelRegister::Line::Contour);
             at = end;
             open = true;
-            break;
-        }
-        case Tipo::Other: break;
-        }
-    }
-}
-
-// The outline of a route: its start points open sub-paths, its lines and
-// arcs (in chords of at most 2 degrees, at least 5) follow.
-CanvasPath trazado_de(const Ruta &r)
-{
-    CanvasPath path;
-    for (const Comando &k : r.comandos) {
-        switch (k.tipo) {
-        case Tipo::Start: path.move_to(k.rx, k.ry); break;
-        case Tipo::Line: path.line_to(k.rx, k.ry); break;
-        case Tipo::Arc: {
-            const Arco &a = k.arco;
-            for (int i = 1; i <= a.pasos; ++i) {
-                const double angle = a.start_ang + a.extent * i / a.pasos;
-                path.line_to(a.rxc + a.r_canvas * std::cos(angle), a.ryc + a.r_canvas * std::sin(angle));
-            }
-            path.line_to(k.rx, k.ry);
             break;
         }
         case Tipo::Other: break;
@@ -394,8 +381,7 @@ void dibujar_rutas(PlanoEnCurso &p)
         std::optional<Ruta> r = leer_ruta(p.pg, ruta, i, *paths);
         if (!r)
             continue;
-        r->trazado = trazado_de(*r);
-        registrar_contorno(p.pg.textos, *r);
+        r->trazado = trazar_contorno(p.pg.textos, *r);
         if (r->caja)
             p.pg.textos.add_rect(QRectF(r->caja->bb_rx, r->caja->bb_ry, r->caja->bb_w, r->caja->bb_h),
                                  LabelRegister::Line::Contour);
