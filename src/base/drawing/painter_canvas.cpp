@@ -92,9 +92,10 @@ void PainterCanvas::begin_shape(bool stroke, bool fill)
     begin_paint();
     const CanvasState &s = state();
     if (!m_pen_valid || m_pen_on != stroke
-        || (stroke && (m_pen_color != s.stroke || m_pen_width != s.line_width || m_pen_dash != s.dash))) {
+        || (stroke && (m_pen_text || m_pen_color != s.stroke || m_pen_width != s.line_width || m_pen_dash != s.dash))) {
         m_painter.setPen(stroke ? stroke_pen() : QPen(Qt::NoPen));
         m_pen_on = stroke;
+        m_pen_text = false;
         m_pen_color = s.stroke;
         m_pen_width = s.line_width;
         m_pen_dash = s.dash;
@@ -189,8 +190,14 @@ void PainterCanvas::paint_text(QPointF anchor, const QString &text, TextAlign al
     const FontEntry &fe = font_entry();
     const QPointF at = to_device().map(anchor);
     // Qt paints text with the pen: the canvas paints it in the fill colour.
-    m_painter.setPen(QColor::fromRgb(s.fill));
-    m_pen_valid = false;
+    // Only the pen's colour fills the glyphs, so a pen of that colour already
+    // set (a line's, whatever its width or dash) stays: a writer told of a new
+    // pen writes the whole of it again, and texts come between lines.
+    if (!m_pen_valid || !m_pen_on || m_pen_color != s.fill) {
+        m_painter.setPen(QColor::fromRgb(s.fill));
+        m_pen_valid = m_pen_on = m_pen_text = true;
+        m_pen_color = s.fill;
+    }
     m_painter.setFont(fe.font);
     const double dx = align == TextAlign::Centre ? -fe.metrics->horizontalAdvance(text) / 2.0 : 0.0;
     if (s.angle == 0) {

@@ -59,6 +59,7 @@ private:
     QTransform m_to_device; // user space to device pixels
     bool m_pen_valid = false;
     bool m_pen_on = false;
+    bool m_pen_text = false; // a text's plain pen, not a stroke's
     QRgb m_pen_color = 0;
     double m_pen_width = 0;
     std::vector<double> m_pen_dash;

@@ -209,6 +209,38 @@ void TestDrawingCanvas::imageDashesInPoints()
     QVERIFY(!dark(img, 301.5, 500));
 }
 
+void TestDrawingCanvas::imageTextBetweenLines()
+{
+    // A text drawn between dashed lines is solid in the fill colour, and the
+    // line after it has its own width and dash again, whatever pen the text
+    // was painted with (a line's of its colour, or one of its own).
+    for (const char *first : {"#000000", "#FF0000"}) {
+        PageImage page(150);
+        PageCanvas &c = page.canvas();
+        c.set_fill_color(QLatin1String("#000000"));
+        c.set_stroke_color(QLatin1String(first));
+        c.set_dash({10, 10});
+        c.set_line_width(4);
+        c.line(100, 500, 300, 500);
+        c.set_font(QStringLiteral("Helvetica-Bold"), 40);
+        c.draw_string(100, 600, QStringLiteral("L"));
+        c.set_stroke_color(QLatin1String("#000000"));
+        c.line(100, 400, 300, 400);
+        const QImage img = page.take();
+        const double k = img.width() / kPageWidth;
+        const QRgb on_first = img.pixel(int(105 * k), int(img.height() - 500 * k));
+        QCOMPARE(qRed(on_first) > 200, first[1] == 'F');
+        QVERIFY(qGreen(on_first) < 80);
+        for (double y = 604; y <= 624; y += 4)
+            QVERIFY2(dark(img, 106, y),
+                     qPrintable(QStringLiteral("the stem at %1 pt (%2)").arg(y).arg(QLatin1String(first))));
+        QVERIFY(dark(img, 105, 400));
+        QVERIFY(dark(img, 105, 401.5)); // 4 pt wide
+        QVERIFY(!dark(img, 115, 400)); // dashed
+        QVERIFY(dark(img, 125, 400));
+    }
+}
+
 void TestDrawingCanvas::pdfPageBottomIsPageOrigin()
 {
     TestEnv env;

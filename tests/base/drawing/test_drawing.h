@@ -49,6 +49,7 @@ private slots:
     void recordJson();
     void imageTextUprightAndTurned();
     void imageDashesInPoints();
+    void imageTextBetweenLines();
     void pdfPageBottomIsPageOrigin();
     void documentPages_data();
     void documentPages();
