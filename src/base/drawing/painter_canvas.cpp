@@ -19,6 +19,7 @@ void PainterCanvas::page_ended()
 {
     // A new page may start from the painter's defaults: set everything again.
     m_transform_valid = m_pen_valid = m_brush_valid = false;
+    m_font_set = nullptr;
 }
 
 namespace {
@@ -159,7 +160,7 @@ void PainterCanvas::paint_path(const CanvasPath &path, bool stroke, bool fill)
     m_painter.drawPath(qp);
 }
 
-const PainterCanvas::FontEntry &PainterCanvas::font_entry()
+PainterCanvas::FontEntry &PainterCanvas::font_entry()
 {
     const CanvasState &s = state();
     const bool bold = s.font == QLatin1String("Helvetica-Bold");
@@ -183,11 +184,23 @@ const PainterCanvas::FontEntry &PainterCanvas::font_entry()
     return it->second;
 }
 
+qreal PainterCanvas::advance(FontEntry &fe, const QString &text)
+{
+    if (const auto it = fe.advances.constFind(text); it != fe.advances.constEnd())
+        return *it;
+    constexpr qsizetype kKept = 4096;
+    if (fe.advances.size() >= kKept)
+        fe.advances.clear();
+    const qreal w = fe.metrics->horizontalAdvance(text);
+    fe.advances.insert(text, w);
+    return w;
+}
+
 void PainterCanvas::paint_text(QPointF anchor, const QString &text, TextAlign align)
 {
     begin_paint();
     const CanvasState &s = state();
-    const FontEntry &fe = font_entry();
+    FontEntry &fe = font_entry();
     const QPointF at = to_device().map(anchor);
     // Qt paints text with the pen: the canvas paints it in the fill colour.
     // Only the pen's colour fills the glyphs, so a pen of that colour already
@@ -198,8 +211,11 @@ void PainterCanvas::paint_text(QPointF anchor, const QString &text, TextAlign al
         m_pen_valid = m_pen_on = m_pen_text = true;
         m_pen_color = s.fill;
     }
-    m_painter.setFont(fe.font);
-    const double dx = align == TextAlign::Centre ? -fe.metrics->horizontalAdvance(text) / 2.0 : 0.0;
+    if (m_font_set != &fe) {
+        m_painter.setFont(fe.font);
+        m_font_set = &fe;
+    }
+    const double dx = align == TextAlign::Centre ? -advance(fe, text) / 2.0 : 0.0;
     if (s.angle == 0) {
         m_painter.drawText(QPointF(at.x() + dx, at.y()), text);
         return;

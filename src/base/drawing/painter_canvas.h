@@ -9,6 +9,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 
@@ -41,12 +42,14 @@ private:
     {
         QFont font;
         std::unique_ptr<QFontMetricsF> metrics;
+        QHash<QString, qreal> advances; // texts measured in it (a page's repeat)
     };
 
     void begin_paint();
     void begin_shape(bool stroke, bool fill);
     const QTransform &to_device();
-    const FontEntry &font_entry();
+    FontEntry &font_entry();
+    qreal advance(FontEntry &fe, const QString &text);
     QPen stroke_pen() const;
 
     QPainter &m_painter;
@@ -67,6 +70,7 @@ private:
     bool m_brush_on = false;
     QRgb m_brush_color = 0;
     std::map<std::pair<bool, double>, FontEntry> m_fonts;
+    const FontEntry *m_font_set = nullptr; // the painter's font, when one of these
 };
 
 // One drawing page as an image: white A4 portrait at `dpi`.
