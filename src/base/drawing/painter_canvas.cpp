@@ -3,6 +3,7 @@
 #include "base/exports/pdf_fonts.h"
 
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QPen>
 
 #include <algorithm>
@@ -184,16 +185,29 @@ PainterCanvas::FontEntry &PainterCanvas::font_entry()
     return it->second;
 }
 
-qreal PainterCanvas::advance(FontEntry &fe, const QString &text)
+const PainterCanvas::FontEntry::Set &PainterCanvas::set_text(FontEntry &fe, const QString &text)
 {
-    if (const auto it = fe.advances.constFind(text); it != fe.advances.constEnd())
+    if (const auto it = fe.texts.constFind(text); it != fe.texts.constEnd())
         return *it;
     constexpr qsizetype kKept = 4096;
-    if (fe.advances.size() >= kKept)
-        fe.advances.clear();
-    const qreal w = fe.metrics->horizontalAdvance(text);
-    fe.advances.insert(text, w);
-    return w;
+    if (fe.texts.size() >= kKept)
+        fe.texts.clear();
+    // Shaped as the painter shapes a text it draws, once: one line, the
+    // baseline at y 0.
+    FontEntry::Set set;
+    QTextLayout layout(text, fe.font, m_painter.device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (line.isValid()) {
+        line.setPosition(QPointF(0, -line.ascent()));
+        set.runs = layout.glyphRuns();
+    }
+    set.advance = fe.metrics->horizontalAdvance(text);
+    return *fe.texts.insert(text, std::move(set));
 }
 
 void PainterCanvas::paint_text(QPointF anchor, const QString &text, TextAlign align)
@@ -215,16 +229,21 @@ void PainterCanvas::paint_text(QPointF anchor, const QString &text, TextAlign al
         m_painter.setFont(fe.font);
         m_font_set = &fe;
     }
-    const double dx = align == TextAlign::Centre ? -advance(fe, text) / 2.0 : 0.0;
+    // The text's glyphs shaped once and drawn where the painter would draw
+    // the text itself (a writer shapes every text it is given anew).
+    const FontEntry::Set &set = set_text(fe, text);
+    const double dx = align == TextAlign::Centre ? -set.advance / 2.0 : 0.0;
     if (s.angle == 0) {
-        m_painter.drawText(QPointF(at.x() + dx, at.y()), text);
+        for (const QGlyphRun &run : set.runs)
+            m_painter.drawGlyphRun(QPointF(at.x() + dx, at.y()), run);
         return;
     }
     // Counter-clockwise on paper is clockwise in the device's y-down terms.
     QTransform t = QTransform::fromTranslate(at.x(), at.y());
     t.rotate(-s.angle);
     m_painter.setWorldTransform(t);
-    m_painter.drawText(QPointF(dx, 0), text);
+    for (const QGlyphRun &run : set.runs)
+        m_painter.drawGlyphRun(QPointF(dx, 0), run);
     m_painter.setWorldTransform(QTransform());
 }
 

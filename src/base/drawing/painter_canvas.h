@@ -9,6 +9,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -42,14 +43,21 @@ private:
     {
         QFont font;
         std::unique_ptr<QFontMetricsF> metrics;
-        QHash<QString, qreal> advances; // texts measured in it (a page's repeat)
+        // The texts set in it (a page's repeat): their glyphs as placed from
+        // the left end of the baseline, and their width.
+        struct Set
+        {
+            QList<QGlyphRun> runs;
+            qreal advance = 0;
+        };
+        QHash<QString, Set> texts;
     };
 
     void begin_paint();
     void begin_shape(bool stroke, bool fill);
     const QTransform &to_device();
     FontEntry &font_entry();
-    qreal advance(FontEntry &fe, const QString &text);
+    const FontEntry::Set &set_text(FontEntry &fe, const QString &text);
     QPen stroke_pen() const;
 
     QPainter &m_painter;

@@ -259,6 +259,41 @@ void TestDrawingCanvas::pdfPageBottomIsPageOrigin()
     QCOMPARE(pdf_pixel(path, 1, 5, 15, 100), QStringLiteral("#FFFFFF"));
 }
 
+void TestDrawingCanvas::pdfTextWhereDrawn()
+{
+    // In the PDF each text stands where the canvas put it: one drawn again
+    // elsewhere, a centred one, a turned one, their baselines where given.
+    TestEnv env;
+    DrawingDocument doc;
+    PageCanvas &c = doc.canvas();
+    c.set_fill_color(QLatin1String("#000000"));
+    c.set_font(QStringLiteral("Helvetica-Bold"), 40);
+    c.draw_string(100, 600, QStringLiteral("L"));
+    c.draw_string(300, 600, QStringLiteral("L"));
+    c.draw_centred_string(300, 400, QStringLiteral("L")); // 24.4 pt wide
+    c.translate(400, 200);
+    c.rotate(90);
+    c.draw_string(0, 0, QStringLiteral("L"));
+    const QString path = env.file(QStringLiteral("texts.pdf"));
+    QVERIFY(doc.save(path).ok());
+    const auto dark = [&](double x_pt, double y_pt) {
+        return exports_test::pdf_pixel(path, 1, x_pt / MM, (kPageHeight - y_pt) / MM, 100) == QStringLiteral("#000000");
+    };
+    // An upright "L" from (x, y): the stem on the left, the foot along the baseline.
+    const auto upright = [&](double x, double y) {
+        return dark(x + 6, y + 15) && !dark(x + 18, y + 15) && dark(x + 18, y + 2) && !dark(x + 18, y - 3)
+            && !dark(x - 3, y + 15);
+    };
+    QVERIFY(upright(100, 600));
+    QVERIFY(upright(300, 600));
+    QVERIFY(upright(300 - 12.2, 400));
+    // Turned counter-clockwise about (400, 200): the baseline runs up the page, the stem points left.
+    QVERIFY(dark(400 - 15, 200 + 6));
+    QVERIFY(dark(400 - 2, 200 + 18));
+    QVERIFY(!dark(400 - 15, 200 + 18));
+    QVERIFY(!dark(400 + 15, 200 - 6));
+}
+
 void TestDrawingCanvas::documentPages_data()
 {
     QTest::addColumn<int>("drawn"); // pages drawn and ended

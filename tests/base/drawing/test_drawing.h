@@ -51,6 +51,7 @@ private slots:
     void imageDashesInPoints();
     void imageTextBetweenLines();
     void pdfPageBottomIsPageOrigin();
+    void pdfTextWhereDrawn();
     void documentPages_data();
     void documentPages();
     void documentsOnTwoThreads();
