@@ -185,16 +185,18 @@ PainterCanvas::FontEntry &PainterCanvas::font_entry()
     return it->second;
 }
 
-const PainterCanvas::FontEntry::Set &PainterCanvas::set_text(FontEntry &fe, const QString &text)
+PainterCanvas::FontEntry::Set &PainterCanvas::set_of(FontEntry &fe, const QString &text)
 {
-    if (const auto it = fe.texts.constFind(text); it != fe.texts.constEnd())
-        return *it;
     constexpr qsizetype kKept = 4096;
-    if (fe.texts.size() >= kKept)
+    if (fe.texts.size() >= kKept && !fe.texts.contains(text))
         fe.texts.clear();
-    // Shaped as the painter shapes a text it draws, once: one line, the
-    // baseline at y 0.
-    FontEntry::Set set;
+    return fe.texts[text];
+}
+
+void PainterCanvas::shape(FontEntry &fe, const QString &text, FontEntry::Set &set)
+{
+    // As the painter shapes a text it draws: one line, the baseline at y 0.
+    set.shaped = true;
     QTextLayout layout(text, fe.font, m_painter.device());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -202,12 +204,10 @@ const PainterCanvas::FontEntry::Set &PainterCanvas::set_text(FontEntry &fe, cons
     layout.beginLayout();
     QTextLine line = layout.createLine();
     layout.endLayout();
-    if (line.isValid()) {
-        line.setPosition(QPointF(0, -line.ascent()));
-        set.runs = layout.glyphRuns();
-    }
-    set.advance = fe.metrics->horizontalAdvance(text);
-    return *fe.texts.insert(text, std::move(set));
+    if (!line.isValid())
+        return;
+    line.setPosition(QPointF(0, -line.ascent()));
+    set.runs = layout.glyphRuns();
 }
 
 void PainterCanvas::paint_text(QPointF anchor, const QString &text, TextAlign align)
@@ -229,21 +229,33 @@ void PainterCanvas::paint_text(QPointF anchor, const QString &text, TextAlign al
         m_painter.setFont(fe.font);
         m_font_set = &fe;
     }
-    // The text's glyphs shaped once and drawn where the painter would draw
-    // the text itself (a writer shapes every text it is given anew).
-    const FontEntry::Set &set = set_text(fe, text);
+    FontEntry::Set &set = set_of(fe, text);
+    if (align == TextAlign::Centre && set.advance < 0)
+        set.advance = fe.metrics->horizontalAdvance(text);
     const double dx = align == TextAlign::Centre ? -set.advance / 2.0 : 0.0;
-    if (s.angle == 0) {
+    // A writer shapes every text it is given anew: a text drawn again is
+    // drawn from its glyphs, shaped the second time (shaping one to keep it
+    // costs more than drawing it once).
+    const bool again = set.drawn++ > 0;
+    if (again && !set.shaped)
+        shape(fe, text, set);
+    const auto draw = [&](QPointF p) {
+        if (!again) {
+            m_painter.drawText(p, text);
+            return;
+        }
         for (const QGlyphRun &run : set.runs)
-            m_painter.drawGlyphRun(QPointF(at.x() + dx, at.y()), run);
+            m_painter.drawGlyphRun(p, run);
+    };
+    if (s.angle == 0) {
+        draw(QPointF(at.x() + dx, at.y()));
         return;
     }
     // Counter-clockwise on paper is clockwise in the device's y-down terms.
     QTransform t = QTransform::fromTranslate(at.x(), at.y());
     t.rotate(-s.angle);
     m_painter.setWorldTransform(t);
-    for (const QGlyphRun &run : set.runs)
-        m_painter.drawGlyphRun(QPointF(dx, 0), run);
+    draw(QPointF(dx, 0));
     m_painter.setWorldTransform(QTransform());
 }
 

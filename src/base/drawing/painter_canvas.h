@@ -43,12 +43,15 @@ private:
     {
         QFont font;
         std::unique_ptr<QFontMetricsF> metrics;
-        // The texts set in it (a page's repeat): their glyphs as placed from
-        // the left end of the baseline, and their width.
+        // The texts drawn in it (a page's repeat): how often, their width
+        // once measured, and from their second time their glyphs as placed
+        // from the left end of the baseline.
         struct Set
         {
+            int drawn = 0;
+            qreal advance = -1;
+            bool shaped = false;
             QList<QGlyphRun> runs;
-            qreal advance = 0;
         };
         QHash<QString, Set> texts;
     };
@@ -57,7 +60,8 @@ private:
     void begin_shape(bool stroke, bool fill);
     const QTransform &to_device();
     FontEntry &font_entry();
-    const FontEntry::Set &set_text(FontEntry &fe, const QString &text);
+    FontEntry::Set &set_of(FontEntry &fe, const QString &text);
+    void shape(FontEntry &fe, const QString &text, FontEntry::Set &set);
     QPen stroke_pen() const;
 
     QPainter &m_painter;
