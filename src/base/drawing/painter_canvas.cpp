@@ -200,6 +200,7 @@ void PainterCanvas::shape(FontEntry &fe, const QString &text, FontEntry::Set &se
     QTextLayout layout(text, fe.font, m_painter.device());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(m_painter.layoutDirection());
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine line = layout.createLine();

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -292,6 +293,49 @@ void TestDrawingCanvas::pdfTextWhereDrawn()
     QVERIFY(dark(400 - 2, 200 + 18));
     QVERIFY(!dark(400 - 15, 200 + 18));
     QVERIFY(!dark(400 + 15, 200 - 6));
+}
+
+void TestDrawingCanvas::pdfTextDrawnAgainTheSame()
+{
+    // A text drawn a second and a third time reads the same, word by word,
+    // in the same places from its anchor as the first time, left-aligned and
+    // centred: texts with a sign, a tab, a line break and a right-to-left
+    // script among them.
+    const QStringList texts = {QStringLiteral("Ø5 ×23"), QStringLiteral("P=8.5mm"), QStringLiteral("R30 a\tb"),
+                               QStringLiteral("línea\notra"), QStringLiteral("שלום 12")};
+    TestEnv env;
+    DrawingDocument doc;
+    PageCanvas &c = doc.canvas();
+    c.set_fill_color(QLatin1String("#000000"));
+    c.set_font(QStringLiteral("Helvetica"), 12);
+    for (int copy = 0; copy < 3; ++copy) {
+        for (int i = 0; i < texts.size(); ++i) {
+            const double x = 60 + 170 * copy, y = 780 - 40 * i;
+            c.draw_string(x, y, texts[i]);
+            c.draw_centred_string(x + 80, y - 400, texts[i]);
+        }
+    }
+    const QString path = env.file(QStringLiteral("again.pdf"));
+    QVERIFY(doc.save(path).ok());
+    const std::vector<exports_test::PdfWord> words = exports_test::pdf_words(path, 1);
+    // Each word of the first copy (x under 215 pt) against the same word of
+    // the other two, 170 pt and 340 pt to the right.
+    int compared = 0;
+    for (const exports_test::PdfWord &w : words) {
+        if (w.x_min > 215)
+            continue;
+        for (double shift : {170.0, 340.0}) {
+            const auto same = std::find_if(words.begin(), words.end(), [&](const exports_test::PdfWord &o) {
+                return o.text == w.text && std::abs(o.x_min - w.x_min - shift) < 0.05
+                    && std::abs(o.y_min - w.y_min) < 0.05 && std::abs(o.x_max - w.x_max - shift) < 0.05
+                    && std::abs(o.y_max - w.y_max) < 0.05;
+            });
+            QVERIFY2(same != words.end(),
+                     qPrintable(QStringLiteral("\"%1\" at %2 again %3 pt on").arg(w.text).arg(w.x_min).arg(shift)));
+            ++compared;
+        }
+    }
+    QVERIFY(compared >= 2 * 2 * texts.size());
 }
 
 void TestDrawingCanvas::documentPages_data()

@@ -52,6 +52,7 @@ private slots:
     void imageTextBetweenLines();
     void pdfPageBottomIsPageOrigin();
     void pdfTextWhereDrawn();
+    void pdfTextDrawnAgainTheSame();
     void documentPages_data();
     void documentPages();
     void documentsOnTwoThreads();
