@@ -185,7 +185,7 @@ PainterCanvas::FontEntry &PainterCanvas::font_entry()
     return it->second;
 }
 
-PainterCanvas::FontEntry::Set &PainterCanvas::set_of(FontEntry &fe, const QString &text)
+PainterCanvas::FontEntry::Text &PainterCanvas::text_entry(FontEntry &fe, const QString &text)
 {
     constexpr qsizetype kKept = 4096;
     if (fe.texts.size() >= kKept && !fe.texts.contains(text))
@@ -193,10 +193,9 @@ PainterCanvas::FontEntry::Set &PainterCanvas::set_of(FontEntry &fe, const QStrin
     return fe.texts[text];
 }
 
-void PainterCanvas::shape(FontEntry &fe, const QString &text, FontEntry::Set &set)
+QList<QGlyphRun> PainterCanvas::glyphs_of(const FontEntry &fe, const QString &text)
 {
     // As the painter shapes a text it draws: one line, the baseline at y 0.
-    set.shaped = true;
     QTextLayout layout(text, fe.font, m_painter.device());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -206,9 +205,9 @@ void PainterCanvas::shape(FontEntry &fe, const QString &text, FontEntry::Set &se
     QTextLine line = layout.createLine();
     layout.endLayout();
     if (!line.isValid())
-        return;
+        return {};
     line.setPosition(QPointF(0, -line.ascent()));
-    set.runs = layout.glyphRuns();
+    return layout.glyphRuns();
 }
 
 void PainterCanvas::paint_text(QPointF anchor, const QString &text, TextAlign align)
@@ -230,22 +229,23 @@ void PainterCanvas::paint_text(QPointF anchor, const QString &text, TextAlign al
         m_painter.setFont(fe.font);
         m_font_set = &fe;
     }
-    FontEntry::Set &set = set_of(fe, text);
-    if (align == TextAlign::Centre && set.advance < 0)
-        set.advance = fe.metrics->horizontalAdvance(text);
-    const double dx = align == TextAlign::Centre ? -set.advance / 2.0 : 0.0;
+    FontEntry::Text &kept = text_entry(fe, text);
+    if (align == TextAlign::Centre && kept.advance < 0)
+        kept.advance = fe.metrics->horizontalAdvance(text);
+    const double dx = align == TextAlign::Centre ? -kept.advance / 2.0 : 0.0;
     // A writer shapes every text it is given anew: a text drawn again is
     // drawn from its glyphs, shaped the second time (shaping one to keep it
     // costs more than drawing it once).
-    const bool again = set.drawn++ > 0;
-    if (again && !set.shaped)
-        shape(fe, text, set);
+    const bool again = kept.drawn > 0;
+    if (kept.drawn == 1)
+        kept.runs = glyphs_of(fe, text);
+    kept.drawn = std::min(kept.drawn + 1, 2);
     const auto draw = [&](QPointF p) {
         if (!again) {
             m_painter.drawText(p, text);
             return;
         }
-        for (const QGlyphRun &run : set.runs)
+        for (const QGlyphRun &run : kept.runs)
             m_painter.drawGlyphRun(p, run);
     };
     if (s.angle == 0) {

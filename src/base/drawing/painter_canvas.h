@@ -43,25 +43,24 @@ private:
     {
         QFont font;
         std::unique_ptr<QFontMetricsF> metrics;
-        // The texts drawn in it (a page's repeat): how often, their width
-        // once measured, and from their second time their glyphs as placed
-        // from the left end of the baseline.
-        struct Set
+        // The texts drawn in it (a page's repeat): whether once or more,
+        // their width once measured, and from their second time their glyphs
+        // as placed from the left end of the baseline.
+        struct Text
         {
-            int drawn = 0;
+            int drawn = 0; // 0, 1, or 2 for twice and more
             qreal advance = -1;
-            bool shaped = false;
             QList<QGlyphRun> runs;
         };
-        QHash<QString, Set> texts;
+        QHash<QString, Text> texts;
     };
 
     void begin_paint();
     void begin_shape(bool stroke, bool fill);
     const QTransform &to_device();
     FontEntry &font_entry();
-    FontEntry::Set &set_of(FontEntry &fe, const QString &text);
-    void shape(FontEntry &fe, const QString &text, FontEntry::Set &set);
+    FontEntry::Text &text_entry(FontEntry &fe, const QString &text);
+    QList<QGlyphRun> glyphs_of(const FontEntry &fe, const QString &text);
     QPen stroke_pen() const;
 
     QPainter &m_painter;
