@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -27,12 +28,19 @@ QString lock_path()
     return get_config_path() + QLatin1String(LOCK_SUFFIX);
 }
 
-// A child that takes the store and hangs inside its cycle; true once it holds the lock.
+// A child that takes the store and hangs inside its cycle; true once it holds
+// the lock. It says so from inside the cycle: its lock file appears before it
+// names its holder, and one killed in between leaves a lock file that names
+// nobody, which no writer may take over until it is old.
 bool start_hung_holder(QProcess &hung)
 {
     hung.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     hung.start(self(), {QStringLiteral("--hang-in-cycle")});
-    return hung.waitForStarted() && QTest::qWaitFor([] { return QFile::exists(lock_path()); }, 20000);
+    if (!hung.waitForStarted())
+        return false;
+    const bool inside =
+        QTest::qWaitFor([&] { return hung.canReadLine() || (hung.waitForReadyRead(50) && hung.canReadLine()); }, 20000);
+    return inside && hung.readLine() == "en ciclo\n" && QFile::exists(lock_path());
 }
 
 } // namespace
@@ -71,6 +79,8 @@ int run_settings_child(const QStringList &args)
         // A first instance that hangs in the middle of a cycle, until killed.
         modify_local_data([](Json &data) {
             data["colgado"] = true;
+            std::fputs("en ciclo\n", stdout);
+            std::fflush(stdout);
             for (;;)
                 QThread::sleep(1);
         });
