@@ -38,9 +38,10 @@ bool start_hung_holder(QProcess &hung)
     hung.start(self(), {QStringLiteral("--hang-in-cycle")});
     if (!hung.waitForStarted())
         return false;
-    const bool inside =
-        QTest::qWaitFor([&] { return hung.canReadLine() || (hung.waitForReadyRead(50) && hung.canReadLine()); }, 20000);
-    return inside && hung.readLine() == "en ciclo\n" && QFile::exists(lock_path());
+    while (!hung.canReadLine())
+        if (!hung.waitForReadyRead(20000))
+            return false;
+    return hung.readLine() == "en ciclo\n" && QFile::exists(lock_path());
 }
 
 } // namespace
