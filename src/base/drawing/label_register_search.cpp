@@ -372,20 +372,35 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
                 memo = straight && !rule ? blocked_for(own_box, l.style.angle, checks) : nullptr;
             }
         }
-        // Every further move of every row known to fail, and no equal label to tell: done.
         if (straight && equal < 0 && tries >= m.count_within) {
-            int lowest = INT_MAX;
-            for (int row = 0; row < rows; ++row)
-                lowest = std::min({lowest, next[row][0], other_way ? next[row][1] : INT_MAX});
-            if (lowest > reach)
+            // The first move each way that some row may still take.
+            int low_up = INT_MAX, low_down = INT_MAX;
+            for (int row = 0; row < rows; ++row) {
+                low_up = std::min(low_up, next[row][0]);
+                low_down = std::min(low_down, next[row][1]);
+            }
+            if (!other_way)
+                low_down = INT_MAX;
+            // Every further move of every row known to fail, and no equal label to tell: done.
+            if (std::min(low_up, low_down) > reach)
                 break;
-            // Alternating moves: the tries before the first move any row may take fail; they still count.
-            if (other_way && !m.one_way_first && lowest > 1) {
-                const int skip_to = std::min(moves, 2 * lowest - 1);
-                if (skip_to > k + 1) {
-                    tries += rows * (skip_to - (k + 1));
-                    k = skip_to - 1;
+            // The tries before the next one any row may take fail; they still count.
+            const bool alternating = other_way && !m.one_way_first;
+            const auto next_try = [&](bool up, int low) {
+                // This way's first move that some row may take and whose try comes after this one: its try.
+                if (alternating) {
+                    const int n = std::max(low, up ? (k + 3) / 2 : (k + 2) / 2);
+                    return n <= reach ? (up ? 2 * n - 1 : 2 * n) : INT_MAX;
                 }
+                const int n = std::max(low, up ? k + 1 : std::max(1, k + 1 - reach));
+                return n <= reach ? (up ? n : reach + n) : INT_MAX;
+            };
+            const int skip_to = std::min(next_try(true, low_up), other_way ? next_try(false, low_down) : INT_MAX);
+            if (skip_to >= moves)
+                break;
+            if (skip_to > k + 1) {
+                tries += rows * (skip_to - (k + 1));
+                k = skip_to - 1;
             }
         }
     }

@@ -234,6 +234,8 @@ private slots:
     void movesAndCounts_data();
     void movesAndCounts();
     void differentTextNeverCounted();
+    void firstTryThatFitsIsTaken_data();
+    void firstTryThatFitsIsTaken();
     void trialTakenBack();
     void gridRemoveAndUndo();
     void gridLongEntries_data();

@@ -11,6 +11,7 @@
 
 #include <QTest>
 
+#include <random>
 #include <set>
 
 using namespace drawing;
@@ -145,6 +146,88 @@ void TestLabelRegister::differentTextNeverCounted()
     QCOMPARE(r.label(a).final_text(), QStringLiteral("Ø5"));
     QCOMPARE(r.label(b).final_text(), QStringLiteral("Ø8"));
     QVERIFY(r.box(b).top() >= r.box(a).bottom() + kHolgura - 1e-9);
+}
+
+// The search skips tries it knows to fail, on a crowded page from what earlier
+// failed tries met: whatever it skips, the label takes the first try, in the
+// order of its moves, that fits.
+void TestLabelRegister::firstTryThatFitsIsTaken_data()
+{
+    QTest::addColumn<bool>("oneWayFirst");
+    QTest::addColumn<bool>("otherWay");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("obstacles"); // from 64 on the register remembers failed tries
+    QTest::newRow("alternating, one row, few texts") << false << true << 1 << 20;
+    QTest::newRow("alternating, three rows, crowded") << false << true << 3 << 150;
+    QTest::newRow("one way first, three rows, crowded") << true << true << 3 << 150;
+    QTest::newRow("one way first, one row, few texts") << true << true << 1 << 20;
+    QTest::newRow("one way only, two rows, crowded") << false << false << 2 << 150;
+}
+
+void TestLabelRegister::firstTryThatFitsIsTaken()
+{
+    QFETCH(bool, oneWayFirst);
+    QFETCH(bool, otherWay);
+    QFETCH(int, rows);
+    QFETCH(int, obstacles);
+    const LabelMoves moves{.step = QPointF(1.5 * MM, 0),
+                           .reach = 30,
+                           .one_way_first = oneWayFirst,
+                           .other_way = otherWay,
+                           .row_step = QPointF(0, -7),
+                           .rows = rows};
+    // The moves in the order the label tries them.
+    std::vector<int> order{0};
+    for (int n = 1; n <= moves.reach; ++n)
+        order.push_back(n);
+    if (otherWay && oneWayFirst)
+        for (int n = 1; n <= moves.reach; ++n)
+            order.push_back(-n);
+    if (otherWay && !oneWayFirst)
+        for (int n = 1; n <= moves.reach; ++n)
+            order.insert(order.begin() + 2 * n, -n); // 0, 1, -1, 2, -2 ...
+    int placed_away = 0;
+    std::mt19937 random(7);
+    for (int page = 0; page < 40; ++page) {
+        LabelRegister r;
+        // Texts, bores and contour lines about the band the label's tries cover (all of them in the room).
+        std::uniform_real_distribution<double> x(kAt.x() - 30 * MM, kAt.x() + 30 * MM);
+        std::uniform_real_distribution<double> y(kAt.y() - 12 * MM, kAt.y() + 4 * MM);
+        for (int i = 0; i < obstacles; ++i) {
+            const QPointF at(x(random), y(random));
+            if (i % 10 == 8)
+                r.add_circle(at, 1 * MM);
+            else if (i % 10 == 9)
+                r.add_line(at, at + QPointF(0, 4 * MM), Line::Contour);
+            else
+                r.put(label(QStringLiteral("%1").arg(i % 7 == 0 ? 1000 + i : 10 + i % 90), at));
+        }
+        // Each page places several labels, so that later ones meet what earlier ones remembered.
+        for (int j = 0; j < 6; ++j) {
+            const LabelRegister::Label l = label(QStringLiteral("Ø%1").arg(5 + j % 2), QPointF(x(random), y(random)));
+            std::pair<int, int> expected{0, 0};
+            bool found = false;
+            for (int move : order) {
+                for (int row = 0; row < rows && !found; ++row) {
+                    const QRectF box = LabelRegister::box_of(l).translated(move * moves.step + row * moves.row_step);
+                    if (r.fits(box, 0)) {
+                        expected = {move, row};
+                        found = true;
+                    }
+                }
+                if (found)
+                    break;
+            }
+            std::pair<int, int> chosen{-99, -99};
+            const int id = r.place(l, moves, {}, {}, {}, &chosen);
+            QVERIFY(id >= 0);
+            QCOMPARE(chosen, expected);
+            if (expected != std::pair(0, 0))
+                ++placed_away;
+        }
+    }
+    // The pages are crowded enough to make the search move, yet leave it room.
+    QVERIFY(placed_away > 20);
 }
 
 void TestLabelRegister::trialTakenBack()
