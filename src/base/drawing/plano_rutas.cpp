@@ -285,12 +285,23 @@ CanvasPath trazar_contorno(LabelRegister &textos, const Ruta &r)
             const double step = std::abs(a.extent) / a.pasos;
             const double span = a.r_canvas > kDesvio ? 2 * std::acos(1 - kDesvio / a.r_canvas) : 2 * std::numbers::pi;
             const int join = std::max(1, step > 0 ? int(span / step) : a.pasos);
-            QPointF from = open
-                ? at
-                : QPointF(a.rxc + a.r_canvas * std::cos(a.start_ang), a.ryc + a.r_canvas * std::sin(a.start_ang));
+            // The chords' ends from the start's direction, turned a step at a
+            // time; the last one from its own angle, so that it ends where the
+            // arc does.
+            double ux = std::cos(a.start_ang), uy = std::sin(a.start_ang);
+            const double turn = a.extent / a.pasos, cos_turn = std::cos(turn), sin_turn = std::sin(turn);
+            QPointF from = open ? at : QPointF(a.rxc + a.r_canvas * ux, a.ryc + a.r_canvas * uy);
             for (int i = 1; i <= a.pasos; ++i) {
-                const double angle = a.start_ang + a.extent * i / a.pasos;
-                const QPointF to(a.rxc + a.r_canvas * std::cos(angle), a.ryc + a.r_canvas * std::sin(angle));
+                if (i == a.pasos) {
+                    const double angle = a.start_ang + a.extent * i / a.pasos;
+                    ux = std::cos(angle);
+                    uy = std::sin(angle);
+                } else {
+                    const double turned_x = ux * cos_turn - uy * sin_turn;
+                    uy = ux * sin_turn + uy * cos_turn;
+                    ux = turned_x;
+                }
+                const QPointF to(a.rxc + a.r_canvas * ux, a.ryc + a.r_canvas * uy);
                 path.line_to(to.x(), to.y());
                 if (i % join == 0 || i == a.pasos) {
                     textos.add_line(from, to, LabelRegister::Line::Contour);
