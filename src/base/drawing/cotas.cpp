@@ -169,9 +169,9 @@ const MedidaTexto &medida(const QString &texto, double font_size)
     return last.m;
 }
 
-bool forma_corta(double distancia, const QString &texto, double font_size)
+bool forma_corta(double distancia, const MedidaTexto &m)
 {
-    return distancia < 10 * mm || medida(texto, font_size).ancho + 2 * (1.2 * mm + 0.5 * mm) > distancia;
+    return distancia < 10 * mm || m.ancho + 2 * (1.2 * mm + 0.5 * mm) > distancia;
 }
 
 using Line = LabelRegister::Line;
@@ -218,7 +218,8 @@ CotaLayout disponer_cota_horizontal(double x1, double y1, double x2, double offs
 void disponer_cota_horizontal(CotaLayout &k, double x1, double y1, double x2, double offset_y, const QString &texto,
                               double font_size, const TextoCota &pos)
 {
-    k.texto = texto;
+    if (!k.texto.isSharedWith(texto)) // a search's tries share the text
+        k.texto = texto;
     k.font_size = font_size;
     k.horizontal = true;
     k.angle = 0;
@@ -232,17 +233,18 @@ void disponer_cota_horizontal(CotaLayout &k, double x1, double y1, double x2, do
     for (double x : {x1, x2})
         k.lineas.push_back({QPointF(x - 1.2 * mm, cy - 1.2 * mm), QPointF(x + 1.2 * mm, cy + 1.2 * mm), Line::Tick});
     const double baseline = offset_y > 0 ? cy + pos.sobre : cy - pos.bajo;
-    k.corta = forma_corta(std::abs(x2 - x1), texto, font_size);
+    const MedidaTexto m = medida(texto, font_size);
+    k.corta = forma_corta(std::abs(x2 - x1), m);
     if (k.corta) {
         const double x_max = std::max(x1, x2);
         k.lineas.push_back({QPointF(x_max, cy), QPointF(x_max + 3 * mm + pos.along, cy), Line::Leader});
         k.anchor = QPointF(x_max + 4 * mm + pos.along, baseline);
-        k.caja = caja_texto(k.anchor.x(), k.anchor.y(), medida(texto, font_size));
+        k.caja = caja_texto(k.anchor.x(), k.anchor.y(), m);
         k.desde = x_max;
         k.hasta = k.caja.right();
     } else {
         k.anchor = QPointF((x1 + x2) / 2 + pos.along, baseline);
-        k.caja = caja_texto(k.anchor.x(), k.anchor.y(), medida(texto, font_size), true);
+        k.caja = caja_texto(k.anchor.x(), k.anchor.y(), m, true);
         k.desde = k.caja.left();
         k.hasta = k.caja.right();
     }
@@ -259,7 +261,8 @@ CotaLayout disponer_cota_vertical(double x1, double y1, double y2, double offset
 void disponer_cota_vertical(CotaLayout &k, double x1, double y1, double y2, double offset_x, const QString &texto,
                             double font_size, const TextoCota &pos)
 {
-    k.texto = texto;
+    if (!k.texto.isSharedWith(texto))
+        k.texto = texto;
     k.font_size = font_size;
     k.horizontal = false;
     k.angle = 90;
@@ -275,18 +278,19 @@ void disponer_cota_vertical(CotaLayout &k, double x1, double y1, double y2, doub
     const double bx = offset_x > 0 ? cx + pos.der : cx - pos.izq;
     const double mid = (y1 + y2) / 2;
     const double distancia = std::abs(y2 - y1);
-    k.corta = forma_corta(distancia, texto, font_size);
+    const MedidaTexto m = medida(texto, font_size);
+    k.corta = forma_corta(distancia, m);
     if (k.corta) {
         // The leader runs along the text's baseline, from the upper point's height.
         const double y_dist = mid + distancia / 2;
         k.lineas.push_back({QPointF(bx, y_dist), QPointF(bx, y_dist + 3 * mm + pos.along), Line::Leader});
         k.anchor = QPointF(bx, y_dist + 4 * mm + pos.along);
-        k.caja = caja_texto(k.anchor.x(), k.anchor.y(), medida(texto, font_size), false, 90);
+        k.caja = caja_texto(k.anchor.x(), k.anchor.y(), m, false, 90);
         k.desde = y_dist;
         k.hasta = k.caja.bottom();
     } else {
         k.anchor = QPointF(bx, mid + pos.along);
-        k.caja = caja_texto(k.anchor.x(), k.anchor.y(), medida(texto, font_size), true, 90);
+        k.caja = caja_texto(k.anchor.x(), k.anchor.y(), m, true, 90);
         k.desde = k.caja.top();
         k.hasta = k.caja.bottom();
     }
