@@ -62,25 +62,27 @@ PageGrid::~PageGrid()
 void PageGrid::insert(int id, const QRectF &box)
 {
     const Span s = span(box);
+    int *const head = m_table.get();
+    int node = int(m_nodes.size());
     switch (layout_of(s)) {
     case Layout::Rows:
         for (int row = s.r0; row <= s.r1; ++row)
-            link(id, m_cells + row, s.c0, s.c1);
+            link(head, node++, id, m_cells + row, s.c0, s.c1);
         m_long += s.r1 - s.r0 + 1;
         return;
     case Layout::Columns:
         for (int col = s.c0; col <= s.c1; ++col)
-            link(id, m_cells + m_rows + col, s.r0, s.r1);
+            link(head, node++, id, m_cells + m_rows + col, s.r0, s.r1);
         m_long += s.c1 - s.c0 + 1;
         return;
     case Layout::Cells: break;
     }
-    int *row_lo = m_table.get() + m_lists, *row_hi = row_lo + m_rows;
+    int *row_lo = head + m_lists, *row_hi = row_lo + m_rows;
     for (int row = s.r0; row <= s.r1; ++row) {
         row_lo[row] = std::min(row_lo[row], s.c0);
         row_hi[row] = std::max(row_hi[row], s.c1);
         for (int col = s.c0; col <= s.c1; ++col)
-            link(id, row * m_cols + col);
+            link(head, node++, id, row * m_cols + col);
     }
 }
 

@@ -129,10 +129,13 @@ private:
         return false;
     }
     static std::vector<std::vector<Node>> &spare_nodes();
-    void link(int id, int list, int lo = 0, int hi = kAll)
+    // Links the node `node` (the next one) into `list` of the table `head`:
+    // both in the caller's hands, so that a node written does not make the
+    // compiler read them again.
+    void link(int *head, int node, int id, int list, int lo = 0, int hi = kAll)
     {
-        m_nodes.push_back({id, m_table[size_t(list)], list, lo, hi});
-        m_table[size_t(list)] = int(m_nodes.size()) - 1;
+        m_nodes.push_back({id, head[list], list, lo, hi});
+        head[list] = node;
     }
     void unlink(int id, int list);
 
