@@ -379,12 +379,8 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
                 low_up = std::min(low_up, next[row][0]);
                 low_down = std::min(low_down, next[row][1]);
             }
-            if (!other_way)
-                low_down = INT_MAX;
-            // Every further move of every row known to fail, and no equal label to tell: done.
-            if (std::min(low_up, low_down) > reach)
-                break;
-            // The tries before the next one any row may take fail; they still count.
+            // The tries before the next one any row may take fail; they still
+            // count. No such try, and no equal label to tell: done.
             const bool alternating = other_way && !m.one_way_first;
             const auto next_try = [&](bool up, int low) {
                 // This way's first move that some row may take and whose try comes after this one: its try.
