@@ -1,4 +1,4 @@
-// Screenshots of the side drawer under Xvfb for one density tier: the four
+// Screenshots of the side drawer under Xvfb for one density tier: each of its
 // pages, the about page's three answers (current, no connection, newer with a
 // download link outside the allowed hosts) and the announcement dialog.
 //   drawer_shot OUTDIR SCREEN_HEIGHT CURRENT_URL BROKEN_URL NEWER_URL
@@ -94,11 +94,12 @@ int main(int argc, char **argv)
     UnifiedLeftDrawer *drawer = window.left_drawer;
 
     std::vector<std::function<void()>> steps;
-    for (const char *section : {"install", "config", "about", "profile"}) {
-        steps.push_back([&window, section] { window._open_left_drawer(QString::fromLatin1(section)); });
+    for (const DrawerPage &page : UnifiedLeftDrawer::pages()) {
+        const QString section = page.section;
+        steps.push_back([&window, section] { window._open_left_drawer(section); });
         steps.push_back([&window, section] {
             grab_widget(window,
-                        g_out + QLatin1Char('/') + g_tier + QStringLiteral("_page_") + QLatin1String(section)
+                        g_out + QLatin1Char('/') + g_tier + QStringLiteral("_page_") + section
                             + QStringLiteral(".png"));
         });
     }

@@ -7,31 +7,8 @@
 // run through a shell. Every step may give "timeout_ms" (default 120000),
 // the bound on its work.
 //
-//   {"op": "wait_pieces",     "min": 4, "timeout_ms": 60000}
-//        until at least "min" pieces are in the table and no import runs
-//        (a report dropped into the watched folder arrives this way)
-//   {"op": "import",          "path": "C:/obra/reporte general zq.txt"}
-//   {"op": "save",            "path": "C:/salida/Obra.dpro"}   (".dpro" added when missing)
-//   {"op": "export_excel",    "folder": "C:/salida/excel"}     (xlsx cut lists, "Reporte_Corte.xlsx")
-//   {"op": "export_layout",   "folder": "C:/salida/layout"}    (xlsx layout sheets)
-//   {"op": "export_pdf",      "folder": "C:/salida/pdf"}       (PDF cut-list tables)
-//   {"op": "export_drawings", "folder": "C:/salida/planos"}    (drawings of every ticked piece)
-//   {"op": "open_drawings"}                                   (opens "Planos" with the pieces' drawings, as
-//        the button does; fails without pieces)
-//   {"op": "open_estimate"}                                   (opens "Cotización" with its "Costos Internos"
-//        estimate filled from the pieces, as the button does; fails without pieces)
-//   {"op": "open_proposal"}                                   (the "Propuesta Comercial" tab of the open quotation)
-//   {"op": "add_bank"}                                        (presses "+ Agregar Cuenta" in the proposal view)
-//   {"op": "type", "field": "clientName", "text": "Carpintería Ruiz"}
-//        types into the proposal view's field of that name ("clientName",
-//        "bankName_0", "accountType_0", "accountNumber_0", "cci_0", ...), key
-//        by key over its text, as a user does
-//   {"op": "proposal_pdf",    "path": "C:/salida/Cotizacion.pdf"}
-//        (writes the open proposal; opens the quotation first when it is not open)
-//   {"op": "pause",           "ms": 3000}
-//        holds the run that long (at most 600000) with the window live: the
-//        moment to take a screenshot of the page it is on
-//   {"op": "quit"}                                            (optional; only as the last step)
+// The operations, each with its fields and an example, are the table of
+// ScriptRunner::operations() in script_steps.cpp.
 //
 // Each step goes the user's way: the window's command, its picker answered
 // with the step's path or folder (a missing folder, or a file's missing
@@ -44,8 +21,7 @@
 // that some CIX files gave no machining is logged and does not). The run stops at
 // the first failing step (the later ones are logged as not run), closes the
 // window without saving and ends with exit code 0 when every step passed, 1
-// otherwise; a script that cannot be read ends with 2 before any step. Each
-// operation's step is a function of its own in script_steps.cpp.
+// otherwise; a script that cannot be read ends with 2 before any step.
 #include "app/script_runner.h"
 
 #include "app/app_controller.h"
@@ -56,7 +32,6 @@
 #include <QFile>
 #include <QTimer>
 
-#include <map>
 #include <set>
 #include <utility>
 
@@ -65,30 +40,33 @@ namespace {
 const QString kPrefix = QStringLiteral("SCRIPT ");
 constexpr int kMaxTimeoutMs = 3600000;
 
-// The operations and the path field each one needs ("" for none).
-const std::map<QString, const char *> &operations()
-{
-    static const std::map<QString, const char *> ops = {{QStringLiteral("wait_pieces"), ""},
-                                                        {QStringLiteral("import"), "path"},
-                                                        {QStringLiteral("save"), "path"},
-                                                        {QStringLiteral("export_excel"), "folder"},
-                                                        {QStringLiteral("export_layout"), "folder"},
-                                                        {QStringLiteral("export_pdf"), "folder"},
-                                                        {QStringLiteral("export_drawings"), "folder"},
-                                                        {QStringLiteral("proposal_pdf"), "path"},
-                                                        {QStringLiteral("open_estimate"), ""},
-                                                        {QStringLiteral("open_proposal"), ""},
-                                                        {QStringLiteral("add_bank"), ""},
-                                                        {QStringLiteral("type"), ""},
-                                                        {QStringLiteral("open_drawings"), ""},
-                                                        {QStringLiteral("pause"), ""},
-                                                        {QStringLiteral("quit"), ""}};
-    return ops;
-}
-
 QString one_line(QString text)
 {
     return text.replace(QLatin1Char('\n'), QStringLiteral(" / "));
+}
+
+// Reads one of the operation's fields into the step; the reason when it is
+// missing or not of its kind, else an empty text.
+QString read_field(const Json &item, const ScriptField &field, ScriptStep &step)
+{
+    const QString key = QString::fromLatin1(field.key);
+    const auto it = item.find(field.key);
+    switch (field.kind) {
+    case ScriptField::Kind::Name:
+    case ScriptField::Kind::Text:
+        if (it == item.end() || !it->is_string()
+            || (field.kind == ScriptField::Kind::Name && it->get<std::string>().empty()))
+            return QStringLiteral("falta \"") + key + QLatin1Char('"');
+        step.*field.text = QString::fromStdString(it->get<std::string>());
+        return QString();
+    case ScriptField::Kind::Count:
+        if (it == item.end() || !it->is_number_integer() || it->get<long long>() < 1
+            || it->get<long long>() > field.max)
+            return QLatin1Char('"') + key + QStringLiteral("\" debe ser ") + QString::fromUtf8(field.rule);
+        step.*field.count = int(it->get<long long>());
+        return QString();
+    }
+    return QString();
 }
 
 Result<ScriptStep> parse_step(const Json &item, int number)
@@ -102,53 +80,20 @@ Result<ScriptStep> parse_step(const Json &item, int number)
         return R::failure(where + QStringLiteral("falta \"op\""));
     ScriptStep step;
     step.op = QString::fromStdString(op_it->get<std::string>());
-    const auto known = operations().find(step.op);
-    if (known == operations().end())
+    const ScriptRunner::Operation *operation = ScriptRunner::operation(step.op);
+    if (!operation)
         return R::failure(where + QStringLiteral("operación desconocida \"") + step.op + QLatin1Char('"'));
-    const std::string path_key = known->second;
     std::set<std::string> allowed = {"op", "timeout_ms"};
-    if (!path_key.empty())
-        allowed.insert(path_key);
-    if (step.op == QLatin1String("wait_pieces"))
-        allowed.insert("min");
-    if (step.op == QLatin1String("type")) {
-        allowed.insert("field");
-        allowed.insert("text");
-    }
-    if (step.op == QLatin1String("pause"))
-        allowed.insert("ms");
+    for (const ScriptField &field : operation->fields)
+        allowed.insert(field.key);
     for (const auto &[key, value] : item.items()) {
         if (!allowed.count(key))
             return R::failure(where + QStringLiteral("campo desconocido \"") + QString::fromStdString(key)
                               + QLatin1Char('"'));
     }
-    if (!path_key.empty()) {
-        const auto it = item.find(path_key);
-        if (it == item.end() || !it->is_string() || it->get<std::string>().empty())
-            return R::failure(where + QStringLiteral("falta \"") + QString::fromStdString(path_key) + QLatin1Char('"'));
-        step.path = QString::fromStdString(it->get<std::string>());
-    }
-    if (step.op == QLatin1String("wait_pieces")) {
-        const auto it = item.find("min");
-        if (it == item.end() || !it->is_number_integer() || it->get<long long>() < 1 || it->get<long long>() > 1000000)
-            return R::failure(where + QStringLiteral("\"min\" debe ser un entero positivo"));
-        step.min = int(it->get<long long>());
-    }
-    if (step.op == QLatin1String("type")) {
-        const auto field = item.find("field");
-        if (field == item.end() || !field->is_string() || field->get<std::string>().empty())
-            return R::failure(where + QStringLiteral("falta \"field\""));
-        step.field = QString::fromStdString(field->get<std::string>());
-        const auto text = item.find("text");
-        if (text == item.end() || !text->is_string())
-            return R::failure(where + QStringLiteral("falta \"text\""));
-        step.text = QString::fromStdString(text->get<std::string>());
-    }
-    if (step.op == QLatin1String("pause")) {
-        const auto it = item.find("ms");
-        if (it == item.end() || !it->is_number_integer() || it->get<long long>() < 1 || it->get<long long>() > 600000)
-            return R::failure(where + QStringLiteral("\"ms\" debe ser un entero entre 1 y 600000"));
-        step.pause_ms = int(it->get<long long>());
+    for (const ScriptField &field : operation->fields) {
+        if (const QString why = read_field(item, field, step); !why.isEmpty())
+            return R::failure(where + why);
     }
     step.timeout_ms = kScriptDefaultTimeoutMs;
     if (const auto it = item.find("timeout_ms"); it != item.end()) {

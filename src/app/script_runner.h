@@ -32,6 +32,20 @@ struct ScriptStep
     int timeout_ms = 0; // bound on the step's work
 };
 
+// A field an operation reads from its step's object: a name (a text that may
+// not be empty: a path, a folder, a field's name), a text (empty allowed), or
+// a whole number from 1 to `max`, which `rule` words for the error.
+struct ScriptField
+{
+    enum class Kind { Name, Text, Count };
+    const char *key;
+    Kind kind;
+    QString ScriptStep::*text = nullptr; // Name, Text: where it goes
+    int ScriptStep::*count = nullptr; // Count: where it goes
+    long long max = 0;
+    const char *rule = nullptr; // Count: "un entero positivo"
+};
+
 inline constexpr int kScriptDefaultTimeoutMs = 120000;
 inline constexpr qint64 kMaxScriptBytes = 1 << 20;
 
@@ -100,6 +114,23 @@ public:
     ScriptRunner(AppController &controller, ScriptPrompts &prompts, std::vector<ScriptStep> steps);
     ~ScriptRunner() override;
 
+    // A step's function: it either ends at once (its reason, empty when it
+    // passed) or waits (nothing).
+    using Step = std::optional<QString> (ScriptRunner::*)(const ScriptStep &);
+    // An operation a script may name in "op": the fields it requires, read
+    // in this order (each step may also give "timeout_ms"), and its step.
+    struct Operation
+    {
+        QString name;
+        std::vector<ScriptField> fields;
+        Step step;
+    };
+    // The operations: the table in script_steps.cpp, where a new operation is
+    // one row beside its step function.
+    static const std::vector<Operation> &operations();
+    // The operation of that name (compared exactly), or null.
+    static const Operation *operation(const QString &name);
+
     // Queues the first step. After the last step, or the first that fails
     // (the rest are logged as not run), the window closes and finished is
     // emitted: 0 when every step passed, else 1.
@@ -135,13 +166,14 @@ private:
     void check();
     void on_timeout();
 
-    // The steps (script_steps.cpp), one function for each operation. Each
-    // either ends at once (its reason, empty when it passed) or waits (nothing).
+    // The steps (script_steps.cpp), one function for each operation of the table.
     std::optional<QString> begin_step(const ScriptStep &step);
     std::optional<QString> wait_pieces(const ScriptStep &step);
     std::optional<QString> import_report(const ScriptStep &step);
     std::optional<QString> save_project(const ScriptStep &step);
-    std::optional<QString> export_cutlist(const ScriptStep &step);
+    std::optional<QString> export_excel(const ScriptStep &step);
+    std::optional<QString> export_layout(const ScriptStep &step);
+    std::optional<QString> export_pdf(const ScriptStep &step);
     std::optional<QString> export_drawings(const ScriptStep &step);
     std::optional<QString> proposal_pdf(const ScriptStep &step);
     std::optional<QString> open_drawings(const ScriptStep &step);
@@ -151,6 +183,10 @@ private:
     std::optional<QString> type_text(const ScriptStep &step);
     std::optional<QString> pause(const ScriptStep &step);
     std::optional<QString> quit(const ScriptStep &step);
+    // The cut-list exports: the folder is made, `command` asks for it and the
+    // picker gets `answer`; the step ends with the export.
+    std::optional<QString> export_cutlist(const ScriptStep &step, const QString &answer,
+                                          const std::function<void()> &command);
     // The quotation page when it shows the proposal view; else why not.
     QString shown_proposal(QuotationPhase *&phase) const;
     // Answers the next picker with `answer`, waits for the job's end signal

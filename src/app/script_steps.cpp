@@ -1,6 +1,8 @@
-// The steps of a scripted run (the file format: script_runner.cpp), one
-// function each: every step starts its command and either ends at once (its
-// reason, empty when it passed) or waits through ScriptRunner::await.
+// The operations of a scripted run (the file's format: script_runner.cpp):
+// their table, and a step function for each, which starts its command and
+// either ends at once (its reason, empty when it passed) or waits through
+// ScriptRunner::await. A new operation is a row of the table (its name, its
+// fields, its step and an example), its function here and its declaration.
 #include "app/script_runner.h"
 
 #include "app/app_controller.h"
@@ -15,7 +17,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 
 namespace {
@@ -37,32 +38,90 @@ QString proposal_unavailable()
     return QStringLiteral("la vista de la propuesta comercial no está disponible en esta compilación");
 }
 
+ScriptField name_field(const char *key, QString ScriptStep::*into = &ScriptStep::path)
+{
+    return {key, ScriptField::Kind::Name, into};
+}
+
+ScriptField text_field(const char *key, QString ScriptStep::*into)
+{
+    return {key, ScriptField::Kind::Text, into};
+}
+
+ScriptField count_field(const char *key, int ScriptStep::*into, long long max, const char *rule)
+{
+    return {key, ScriptField::Kind::Count, nullptr, into, max, rule};
+}
+
 } // namespace
+
+const std::vector<ScriptRunner::Operation> &ScriptRunner::operations()
+{
+    static const std::vector<Operation> table = {
+        // {"op": "wait_pieces", "min": 4, "timeout_ms": 60000}
+        //   until at least "min" pieces are in the table and no import runs
+        //   (a report dropped into the watched folder arrives this way)
+        {QStringLiteral("wait_pieces"),
+         {count_field("min", &ScriptStep::min, 1000000, "un entero positivo")},
+         &ScriptRunner::wait_pieces},
+        // {"op": "import", "path": "C:/obra/reporte general zq.txt"}
+        {QStringLiteral("import"), {name_field("path")}, &ScriptRunner::import_report},
+        // {"op": "save", "path": "C:/salida/Obra.dpro"}   (".dpro" added when missing)
+        {QStringLiteral("save"), {name_field("path")}, &ScriptRunner::save_project},
+        // {"op": "export_excel", "folder": "C:/salida/excel"}   (xlsx cut lists, "Reporte_Corte.xlsx")
+        {QStringLiteral("export_excel"), {name_field("folder")}, &ScriptRunner::export_excel},
+        // {"op": "export_layout", "folder": "C:/salida/layout"}   (xlsx layout sheets)
+        {QStringLiteral("export_layout"), {name_field("folder")}, &ScriptRunner::export_layout},
+        // {"op": "export_pdf", "folder": "C:/salida/pdf"}   (PDF cut-list tables)
+        {QStringLiteral("export_pdf"), {name_field("folder")}, &ScriptRunner::export_pdf},
+        // {"op": "export_drawings", "folder": "C:/salida/planos"}   (drawings of every ticked piece)
+        {QStringLiteral("export_drawings"), {name_field("folder")}, &ScriptRunner::export_drawings},
+        // {"op": "open_drawings"}
+        //   opens "Planos" with the pieces' drawings, as the button does; fails without pieces
+        {QStringLiteral("open_drawings"), {}, &ScriptRunner::open_drawings},
+        // {"op": "open_estimate"}
+        //   opens "Cotización" with its "Costos Internos" estimate filled from
+        //   the pieces, as the button does; fails without pieces
+        {QStringLiteral("open_estimate"), {}, &ScriptRunner::open_estimate},
+        // {"op": "open_proposal"}   (the "Propuesta Comercial" tab of the open quotation)
+        {QStringLiteral("open_proposal"), {}, &ScriptRunner::open_proposal},
+        // {"op": "add_bank"}   (presses "+ Agregar Cuenta" in the proposal view)
+        {QStringLiteral("add_bank"), {}, &ScriptRunner::add_bank},
+        // {"op": "type", "field": "clientName", "text": "Carpintería Ruiz"}
+        //   types into the proposal view's field of that name ("clientName",
+        //   "bankName_0", "accountType_0", "accountNumber_0", "cci_0", ...), key
+        //   by key over its text, as a user does
+        {QStringLiteral("type"),
+         {name_field("field", &ScriptStep::field), text_field("text", &ScriptStep::text)},
+         &ScriptRunner::type_text},
+        // {"op": "proposal_pdf", "path": "C:/salida/Cotizacion.pdf"}
+        //   writes the open proposal; opens the quotation first when it is not open
+        {QStringLiteral("proposal_pdf"), {name_field("path")}, &ScriptRunner::proposal_pdf},
+        // {"op": "pause", "ms": 3000}
+        //   holds the run that long (at most 600000) with the window live: the
+        //   moment to take a screenshot of the page it is on
+        {QStringLiteral("pause"),
+         {count_field("ms", &ScriptStep::pause_ms, 600000, "un entero entre 1 y 600000")},
+         &ScriptRunner::pause},
+        // {"op": "quit"}   (optional; only as the last step)
+        {QStringLiteral("quit"), {}, &ScriptRunner::quit},
+    };
+    return table;
+}
+
+const ScriptRunner::Operation *ScriptRunner::operation(const QString &name)
+{
+    const std::vector<Operation> &table = operations();
+    const auto it = std::find_if(table.begin(), table.end(), [&](const Operation &op) { return op.name == name; });
+    return it == table.end() ? nullptr : &*it;
+}
 
 std::optional<QString> ScriptRunner::begin_step(const ScriptStep &step)
 {
-    using Step = std::optional<QString> (ScriptRunner::*)(const ScriptStep &);
-    static const std::map<QString, Step> steps = {
-        {QStringLiteral("wait_pieces"), &ScriptRunner::wait_pieces},
-        {QStringLiteral("import"), &ScriptRunner::import_report},
-        {QStringLiteral("save"), &ScriptRunner::save_project},
-        {QStringLiteral("export_excel"), &ScriptRunner::export_cutlist},
-        {QStringLiteral("export_layout"), &ScriptRunner::export_cutlist},
-        {QStringLiteral("export_pdf"), &ScriptRunner::export_cutlist},
-        {QStringLiteral("export_drawings"), &ScriptRunner::export_drawings},
-        {QStringLiteral("open_drawings"), &ScriptRunner::open_drawings},
-        {QStringLiteral("open_estimate"), &ScriptRunner::open_estimate},
-        {QStringLiteral("open_proposal"), &ScriptRunner::open_proposal},
-        {QStringLiteral("add_bank"), &ScriptRunner::add_bank},
-        {QStringLiteral("type"), &ScriptRunner::type_text},
-        {QStringLiteral("proposal_pdf"), &ScriptRunner::proposal_pdf},
-        {QStringLiteral("pause"), &ScriptRunner::pause},
-        {QStringLiteral("quit"), &ScriptRunner::quit},
-    };
-    const auto it = steps.find(step.op);
-    if (it == steps.end())
+    const Operation *op = operation(step.op);
+    if (!op)
         return QStringLiteral("operación desconocida \"") + step.op + QLatin1Char('"');
-    return (this->*it->second)(step);
+    return (this->*op->step)(step);
 }
 
 std::optional<QString> ScriptRunner::quit(const ScriptStep &)
@@ -125,19 +184,30 @@ std::optional<QString> ScriptRunner::save_project(const ScriptStep &step)
         });
 }
 
-std::optional<QString> ScriptRunner::export_cutlist(const ScriptStep &step)
+std::optional<QString> ScriptRunner::export_excel(const ScriptStep &step)
+{
+    MainWindow *window = m_controller.ui();
+    return export_cutlist(step, QDir(step.path).filePath(QStringLiteral("Reporte_Corte.xlsx")),
+                          [window] { window->_export_excel_dialog(); });
+}
+
+std::optional<QString> ScriptRunner::export_layout(const ScriptStep &step)
+{
+    MainWindow *window = m_controller.ui();
+    return export_cutlist(step, step.path, [window] { window->_export_layout_dialog(); });
+}
+
+std::optional<QString> ScriptRunner::export_pdf(const ScriptStep &step)
+{
+    MainWindow *window = m_controller.ui();
+    return export_cutlist(step, step.path, [window] { window->_export_pdf_dialog(); });
+}
+
+std::optional<QString> ScriptRunner::export_cutlist(const ScriptStep &step, const QString &answer,
+                                                    const std::function<void()> &command)
 {
     if (const QString why = make_folder(step.path); !why.isEmpty())
         return why;
-    MainWindow *window = m_controller.ui();
-    std::function<void()> command = [window] { window->_export_pdf_dialog(); };
-    QString answer = step.path;
-    if (step.op == QLatin1String("export_excel")) {
-        command = [window] { window->_export_excel_dialog(); };
-        answer = QDir(step.path).filePath(QStringLiteral("Reporte_Corte.xlsx"));
-    } else if (step.op == QLatin1String("export_layout")) {
-        command = [window] { window->_export_layout_dialog(); };
-    }
     return run_job(step, answer, command, QStringLiteral("la exportación falló"), [this](QObject *watch) {
         connect(&m_controller, &AppController::export_finished, watch,
                 [this](const QString &, bool ok) { job_ended(ok); });

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
 
 #include <initializer_list>
@@ -137,6 +138,7 @@ class TestScript : public QObject
 
 private slots:
     void readsEveryOperation();
+    void everyOperationReadsItsFields();
     void refusesBadScripts_data();
     void refusesBadScripts();
     void scriptArgument();
@@ -209,6 +211,42 @@ void TestScript::readsEveryOperation()
     QCOMPARE(steps->at(1).path, QStringLiteral("C:\\obra\\reporte general zq.txt")); // as given
     QCOMPARE(steps->at(1).timeout_ms, kScriptDefaultTimeoutMs);
     QCOMPARE(steps->at(6).path, QStringLiteral("Ñandú/planos"));
+}
+
+void TestScript::everyOperationReadsItsFields()
+{
+    QSet<QString> names;
+    for (const ScriptRunner::Operation &op : ScriptRunner::operations()) {
+        QVERIFY2(!names.contains(op.name), qPrintable(op.name));
+        names << op.name;
+        QVERIFY(op.step);
+        // Each field gets a value of its own, so two fields read into one place show.
+        Json item{{"op", op.name.toStdString()}};
+        for (const ScriptField &field : op.fields)
+            item[field.key] =
+                field.kind == ScriptField::Kind::Count ? Json(field.max) : Json(std::string("Ñandú ") + field.key);
+        const Result<std::vector<ScriptStep>> steps =
+            parse_script(QByteArray::fromStdString(Json::array({item}).dump()));
+        QVERIFY2(steps.ok(), qPrintable(op.name + QStringLiteral(": ") + steps.error()));
+        const ScriptStep &step = steps->front();
+        for (const ScriptField &field : op.fields) {
+            if (field.kind == ScriptField::Kind::Count)
+                QCOMPARE(step.*field.count, int(field.max));
+            else
+                QCOMPARE(step.*field.text, QStringLiteral("Ñandú ") + QLatin1String(field.key));
+        }
+        // Without any one of them the step is refused, naming that field.
+        for (const ScriptField &field : op.fields) {
+            Json without = item;
+            without.erase(field.key);
+            const Result<std::vector<ScriptStep>> refused =
+                parse_script(QByteArray::fromStdString(Json::array({without}).dump()));
+            QVERIFY(!refused.ok());
+            QVERIFY2(refused.error().startsWith(QStringLiteral("paso 1: "))
+                         && refused.error().contains(QLatin1Char('"') + QLatin1String(field.key) + QLatin1Char('"')),
+                     qPrintable(refused.error()));
+        }
+    }
 }
 
 void TestScript::refusesBadScripts_data()

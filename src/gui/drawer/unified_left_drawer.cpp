@@ -19,11 +19,28 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace {
+#include <algorithm>
 
-enum Page { InstallIndex, ConfigIndex, AboutIndex, ProfileIndex };
-
-} // namespace
+const std::vector<DrawerPage> &UnifiedLeftDrawer::pages()
+{
+    static const std::vector<DrawerPage> table = {
+        {QStringLiteral("install"), QStringLiteral("Instalación"), QStringLiteral("icon_instalacion.svg"),
+         [](UnifiedLeftDrawer &d) {
+             d.page_install = new InstallPage([&d]() -> Prompts & { return d.prompts(); }, &d);
+             connect(d.page_install, &InstallPage::install_requested, &d, &UnifiedLeftDrawer::install_requested);
+             return d.page_install;
+         },
+         [](UnifiedLeftDrawer &d) { d.page_install->_build_install_content(); }},
+        {QStringLiteral("config"), QStringLiteral("Configuración"), QStringLiteral("icon_configuracion.svg"),
+         [](UnifiedLeftDrawer &d) { return d.make_config_page(); }, nullptr},
+        {QStringLiteral("about"), QStringLiteral("Acerca de"), QStringLiteral("icon_acerca.svg"),
+         [](UnifiedLeftDrawer &d) { return d.page_about = new DrawerAboutPage(&d); }, nullptr},
+        {QStringLiteral("profile"), QStringLiteral("Mi Perfil"), QStringLiteral("icon_perfil.svg"),
+         [](UnifiedLeftDrawer &d) { return d.page_profile = new DrawerProfilePage(&d); },
+         [](UnifiedLeftDrawer &d) { d.page_profile->_refresh_profile_data(); }, QStringLiteral("ProfileBtn")},
+    };
+    return table;
+}
 
 UnifiedLeftDrawer::UnifiedLeftDrawer(MainWindow *parent) : QFrame(parent), main_window(parent)
 {
@@ -47,18 +64,15 @@ void UnifiedLeftDrawer::init_ui()
 
     stack = new QStackedWidget(this);
     stack->setStyleSheet(QStringLiteral("QStackedWidget { background: transparent; }"));
-    page_install = new InstallPage([this]() -> Prompts & { return prompts(); }, this);
-    connect(page_install, &InstallPage::install_requested, this, &UnifiedLeftDrawer::install_requested);
-    page_config = new DrawerConfigPage(this);
-    page_about = new DrawerAboutPage(this);
-    page_profile = new DrawerProfilePage(this);
-    stack->addWidget(page_install);
-    stack->addWidget(page_config);
-    stack->addWidget(page_about);
-    stack->addWidget(page_profile);
+    for (const DrawerPage &page : pages())
+        stack->addWidget(page.make(*this));
     layout->addWidget(stack);
-    lbl_watchdog_alert = page_config->lbl_watchdog_alert;
+}
 
+QWidget *UnifiedLeftDrawer::make_config_page()
+{
+    page_config = new DrawerConfigPage(this);
+    lbl_watchdog_alert = page_config->lbl_watchdog_alert;
     btn_edge_manager = new EmojiButton(QStringLiteral("🎨 Administrar Enchapes"));
     btn_edge_manager->setObjectName(QStringLiteral("DrawerBtnGold"));
     btn_edge_manager->setMinimumWidth(220);
@@ -66,6 +80,7 @@ void UnifiedLeftDrawer::init_ui()
     btn_edge_manager->setMinimumHeight(METRICS.BUTTON_HEIGHT);
     page_config->edge_card_layout->addWidget(btn_edge_manager, 0, Qt::AlignCenter);
     connect(btn_edge_manager, &QPushButton::clicked, this, &UnifiedLeftDrawer::_open_edge_manager);
+    return page_config;
 }
 
 QWidget *UnifiedLeftDrawer::build_header()
@@ -127,20 +142,14 @@ void UnifiedLeftDrawer::open_section(const QString &section, Json *config)
 {
     if (config)
         project_config = config;
-    if (section == QLatin1String("install")) {
-        lbl_title->setText(QStringLiteral("Instalación"));
-        page_install->_build_install_content();
-        stack->setCurrentIndex(InstallIndex);
-    } else if (section == QLatin1String("config")) {
-        lbl_title->setText(QStringLiteral("Configuración"));
-        stack->setCurrentIndex(ConfigIndex);
-    } else if (section == QLatin1String("about")) {
-        lbl_title->setText(QStringLiteral("Acerca de"));
-        stack->setCurrentIndex(AboutIndex);
-    } else if (section == QLatin1String("profile")) {
-        lbl_title->setText(QStringLiteral("Mi Perfil"));
-        page_profile->_refresh_profile_data();
-        stack->setCurrentIndex(ProfileIndex);
+    const std::vector<DrawerPage> &table = pages();
+    const auto page =
+        std::find_if(table.begin(), table.end(), [&](const DrawerPage &p) { return p.section == section; });
+    if (page != table.end()) {
+        lbl_title->setText(page->title);
+        if (page->refresh)
+            page->refresh(*this);
+        stack->setCurrentIndex(int(page - table.begin()));
     }
     is_open = true;
 }

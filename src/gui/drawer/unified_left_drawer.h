@@ -1,6 +1,7 @@
 #pragma once
 // The side drawer beside the sidebar: a header with "← Volver" and the section
-// title over a stack of four pages (0 install, 1 settings, 2 about, 3 profile).
+// title over a stack of pages, one for each row of UnifiedLeftDrawer::pages()
+// (install, settings, about, profile); the sidebar has a button for each row.
 // The main window slides it open and shut through its maximum width; the
 // drawer keeps is_open, switches title and page and asks to be closed
 // through `closed`. GUI thread.
@@ -8,6 +9,9 @@
 
 #include <QFrame>
 #include <QString>
+
+#include <functional>
+#include <vector>
 
 class DrawerAboutPage;
 class DrawerConfigPage;
@@ -19,9 +23,24 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class UnifiedLeftDrawer;
 namespace platform {
 class Desktop;
 }
+
+// One page of the drawer: the section that opens it, the title over it and on
+// its sidebar button, the button's icon (a file of the icon set) and object
+// name, how the page is made (once, into the drawer's stack) and what it reads
+// again at every opening (nothing when empty).
+struct DrawerPage
+{
+    QString section;
+    QString title;
+    QString icon;
+    std::function<QWidget *(UnifiedLeftDrawer &)> make;
+    std::function<void(UnifiedLeftDrawer &)> refresh;
+    QString button_name = QStringLiteral("SidebarBtnBottom");
+};
 
 class UnifiedLeftDrawer : public QFrame
 {
@@ -33,9 +52,13 @@ public:
     // Cancels a running update check and waits up to 2 s for its thread.
     ~UnifiedLeftDrawer() override;
 
-    // Shows a section ("install", "config", "about", "profile", compared
-    // exactly); with `config` the drawer keeps that very map as its
-    // project_config. Marks the drawer open.
+    // The pages in their stack's order: the table in unified_left_drawer.cpp,
+    // where a new page is one row.
+    static const std::vector<DrawerPage> &pages();
+
+    // Shows the page of a section (a row's `section`, compared exactly; an
+    // unknown one leaves the page shown); with `config` the drawer keeps that
+    // very map as its project_config. Marks the drawer open.
     void open_section(const QString &section, Json *config = nullptr);
     // Open -> closed, emitting `closed`; nothing when already closed.
     void close_drawer();
@@ -83,6 +106,9 @@ signals:
 private:
     void init_ui();
     QWidget *build_header();
+    // The settings page with the drawer's own parts on it: the watchdog alert
+    // and the edge-band catalogue's button.
+    QWidget *make_config_page();
 
     Json m_empty_config = Json::object();
     Prompts *m_prompts = nullptr;

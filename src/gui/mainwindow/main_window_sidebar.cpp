@@ -113,21 +113,20 @@ QWidget *MainWindow::build_sidebar()
     layout->addStretch();
     layout->addWidget(create_h_line());
 
-    auto *btn_install =
-        _create_sidebar_btn(QStringLiteral("Instalación"), _get_icon(QStringLiteral("icon_instalacion.svg")),
-                            QStringLiteral("SidebarBtnBottom"));
-    btn_config =
-        _create_sidebar_btn(QStringLiteral("Configuración"), _get_icon(QStringLiteral("icon_configuracion.svg")),
-                            QStringLiteral("SidebarBtnBottom"));
-    auto *btn_about = _create_sidebar_btn(QStringLiteral("Acerca de"), _get_icon(QStringLiteral("icon_acerca.svg")),
-                                          QStringLiteral("SidebarBtnBottom"));
-    icon_profile_default = _get_icon(QStringLiteral("icon_perfil.svg"));
+    // A button for each page of the side drawer, in the drawer's order.
+    for (const DrawerPage &page : UnifiedLeftDrawer::pages()) {
+        QToolButton *button = _create_sidebar_btn(page.title, _get_icon(page.icon), page.button_name);
+        layout->addWidget(button);
+        connect(button, &QToolButton::clicked, this, [this, section = page.section] { _open_left_drawer(section); });
+        if (page.section == QLatin1String("config"))
+            btn_config = button;
+        else if (page.section == QLatin1String("profile"))
+            btn_profile = button;
+    }
+    // Collapsed, the profile's button shows the isologo.
+    icon_profile_default = btn_profile->icon();
     icon_profile_iso = QIcon(logo_iso_path);
-    btn_profile =
-        _create_sidebar_btn(QStringLiteral("Mi Perfil"), sidebar_is_collapsed ? icon_profile_iso : icon_profile_default,
-                            QStringLiteral("ProfileBtn"));
-    for (QToolButton *b : {btn_install, btn_config, btn_about, btn_profile})
-        layout->addWidget(b);
+    btn_profile->setIcon(sidebar_is_collapsed ? icon_profile_iso : icon_profile_default);
 
     connect(btn_new, &QToolButton::clicked, this, [this] { emit sig_new_project(); });
     connect(btn_save, &QToolButton::clicked, this, [this] { emit sig_save_request(false); });
@@ -137,10 +136,6 @@ QWidget *MainWindow::build_sidebar()
             [this] { emit sig_save_request(false); });
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")), this), &QShortcut::activated, this,
             [this] { emit sig_save_request(true); });
-    connect(btn_install, &QToolButton::clicked, this, [this] { _open_left_drawer(QStringLiteral("install")); });
-    connect(btn_config, &QToolButton::clicked, this, [this] { _open_left_drawer(QStringLiteral("config")); });
-    connect(btn_profile, &QToolButton::clicked, this, &MainWindow::_open_profile);
-    connect(btn_about, &QToolButton::clicked, this, [this] { _open_left_drawer(QStringLiteral("about")); });
     return sidebar;
 }
 

@@ -75,6 +75,7 @@ private slots:
     void toggleKeepsOtherWritersKeys();
     void drawerSlideInAndOut();
     void drawerWhileCollapsed();
+    void everyDrawerPageHasItsButton();
 };
 
 class TestZQTable : public QObject

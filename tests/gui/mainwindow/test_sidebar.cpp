@@ -13,6 +13,9 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QResource>
+#include <QScopeGuard>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -163,4 +166,32 @@ void TestSidebar::drawerWhileCollapsed()
     finish(w.anim_sidebar);
     check_collapsed(w, false);
     QCOMPARE(w.left_drawer->maximumWidth(), 0);
+}
+
+void TestSidebar::everyDrawerPageHasItsButton()
+{
+    const QString bundle = QStringLiteral(VD_BUILD_DIR "/resources.rcc");
+    QVERIFY(QResource::registerResource(bundle));
+    const auto unregister = qScopeGuard([&bundle] { QResource::unregisterResource(bundle); });
+    TestEnv env;
+    ScriptedPrompts prompts;
+    MainWindow w(&prompts);
+    const std::vector<DrawerPage> &pages = UnifiedLeftDrawer::pages();
+    QCOMPARE(w.left_drawer->stack->count(), int(pages.size()));
+    // The drawer's buttons close the sidebar's list, in the drawer's order.
+    const qsizetype first = w.sidebar_buttons.size() - qsizetype(pages.size());
+    QVERIFY(first > 0);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        QToolButton *button = w.sidebar_buttons.at(first + qsizetype(i));
+        QCOMPARE(button->text(), pages[i].title);
+        QCOMPARE(button->objectName(), pages[i].button_name);
+        QVERIFY2(!button->icon().isNull(), qPrintable(pages[i].icon)); // a file of the icon set
+        button->click();
+        QVERIFY(w.left_drawer->is_open);
+        QCOMPARE(w.left_drawer->title_text(), pages[i].title);
+        QCOMPARE(w.left_drawer->current_page(), int(i));
+        w.left_drawer->close_drawer();
+    }
+    QCOMPARE(w.sidebar_buttons.at(first + 1), w.btn_config);
+    QCOMPARE(w.sidebar_buttons.last(), w.btn_profile);
 }
