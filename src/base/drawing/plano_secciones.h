@@ -25,6 +25,15 @@ struct Taladro
     QString texto{}; // its label, "Ø" and the diameter
 };
 
+// A cut-out of the plan as it was drawn: its rectangle in panel mm and the
+// direction of its strip (across the panel's length or its width).
+struct Corte
+{
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool vertical = false; // a strip over the full height (taller than wide)
+    double dp = 0;
+};
+
 struct PlanoEnCurso
 {
     PageCanvas &c;
@@ -37,6 +46,7 @@ struct PlanoEnCurso
     const Json *rutas = nullptr;
     std::vector<Taladro> drills{}; // every entry of "taladros", read once
     std::vector<LabelRegister::Label> radios{}; // the routes' radius labels, placed after the bores'
+    std::vector<Corte> cortes_dibujados{}; // the cut-outs the plan drew, in list order
 };
 
 // The value under `key`, or `fallback` when the map has no such key.
@@ -72,6 +82,11 @@ void leer_taladros(PlanoEnCurso &p);
 // The sections, in drawing order.
 void dibujar_panel_y_cortes(PlanoEnCurso &p); // opens the plan view's saved state
 void dibujar_rutas(PlanoEnCurso &p);
+// Keeps a cut-out drawn for acotar_cortes and tells the page's register
+// where its dimensions' guides will run.
+void anotar_corte(PlanoEnCurso &p, const Corte &corte);
+// Locates each cut-out drawn from its nearest panel edge and prints its width.
+void acotar_cortes(PlanoEnCurso &p);
 void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p); // closes it
 // The routes' radius labels, against every dimension and bore label (called by the section above).
 void colocar_radios(PlanoEnCurso &p);

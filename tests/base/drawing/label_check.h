@@ -111,6 +111,23 @@ struct BoreCentre
 
 // The bores of `datos_plano` whose centre lies on the face, in list order.
 std::vector<BoreCentre> bores_to_locate(const Json &datos_plano);
+// A cut-out's strip on the face, which the printed dimensions must locate
+// and measure: a flank's distance from its edge and the strip's width
+// among the values of the dimension texts across it (horizontal texts for
+// a strip over the panel's height, vertical ones for one along its length).
+// A strip against an edge needs no distance; one of no width, or as wide
+// as the panel, no width.
+struct GrooveStrip
+{
+    bool vertical = false; // over the full height: located and measured along x
+    double from = 0, to = 0; // its flanks, panel mm along that axis
+    double length = 0; // the panel along that axis, mm
+    double tolerance = 0.05; // mm a printed value may be off
+    QString name; // "cut-out 8 wide at y 426"
+};
+// The strips of `datos_plano`'s cut-outs that read, in list order.
+std::vector<GrooveStrip> grooves_to_locate(const Json &datos_plano);
+
 // Page points per panel millimetre of the plan the renderer lays out for
 // `datos_plano`; 0 for an invalid panel.
 double plan_scale(const Json &datos_plano);
@@ -133,6 +150,7 @@ struct Wanted
 {
     std::vector<ExpectedValue> values; // empty: no values looked for
     std::vector<BoreCentre> bores; // empty: no bore located
+    std::vector<GrooveStrip> grooves; // empty: no cut-out located
     // The register's texts: every text of the page must be one of them.
     // None: not compared, unless `register_required`, which then is a fault.
     std::optional<std::vector<RegisteredText>> registered;
@@ -173,6 +191,7 @@ struct PageReport
     QStringList missing; // "Ø5: 6 wanted, 4 shown"
     QStringList miscounted; // "bore \"Ø5\": 6 drawn, 8 counted"
     QStringList unlocated; // "Ø35 at (22.5, 100): x not printed"
+    QStringList grooves_unlocated; // "cut-out 8 wide at y 426: not located"
 
     int fault_count() const;
     bool clean() const { return fault_count() == 0; }

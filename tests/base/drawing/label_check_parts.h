@@ -54,5 +54,7 @@ bool touches(const Label &l, const std::vector<Band> &bands, double tol);
 QString printed(double value);
 void look_for_values(PageReport &report, const std::vector<ExpectedValue> &expected);
 void locate_bores(PageReport &report, const std::vector<BoreCentre> &bores);
+// Cut-outs.
+void locate_grooves(PageReport &report, const std::vector<GrooveStrip> &grooves);
 
 } // namespace label_check::detail

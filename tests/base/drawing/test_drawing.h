@@ -139,6 +139,16 @@ private slots:
     void drillsAndThickness();
 };
 
+class TestDrawingMachining : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cutOutsLocated_data();
+    void cutOutsLocated();
+    void cutOutCheckFails_data();
+    void cutOutCheckFails();
+};
+
 class TestDrawingTitleBlock : public QObject
 {
     Q_OBJECT

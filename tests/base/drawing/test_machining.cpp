@@ -1,0 +1,160 @@
+// Grooves and cut-outs located and measured, side-view depths by their own
+// pockets, open routes left unfilled and edge bevels marked, on pieces as
+// workshop jobs hold them (most read from CIX programs by the CIX reader).
+#include "test_drawing.h"
+
+#include "drawing_test_support.h"
+#include "label_check.h"
+#include "workshop_machining.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace drawing;
+using namespace drawing_test;
+
+namespace {
+
+Json datos(const QString &name)
+{
+    const workshop_pieces::Piece p = workshop_machining::named(name);
+    if (p.name.isEmpty())
+        qFatal("no machining case %s", qPrintable(name));
+    return p.datos_plano();
+}
+
+Json item_of(const Json &plano)
+{
+    return Json{{"datos_plano", plano}, {"id_mecanizado", "MEC-01"}, {"etiq", "Pieza"}};
+}
+
+// The page's texts `text` that read across x (horizontal) or along y (turned).
+std::vector<const CanvasRecord *> dimension_texts(const Drawn &d, const QString &text, bool horizontal)
+{
+    return select(d.records(), [&](const CanvasRecord &r) {
+        return r.op == Op::Text && r.text == text && (horizontal ? r.angle == 0 : std::abs(r.angle - 90) < 1e-9);
+    });
+}
+
+// The plan's layout for a panel without a side view, or with one.
+struct Plan
+{
+    double k, ox, oy;
+};
+
+Plan plan(double lpx, double lpy, bool side_view)
+{
+    const double y0 = 35 * MM + (side_view ? 45 * MM : 0);
+    const double k = std::min(136 * MM / lpx, ((282 * MM - y0) - 44 * MM) / lpy);
+    return {k, (210 * MM - lpx * k) / 2, y0 + ((282 * MM - y0) - lpy * k) / 2};
+}
+
+// The page's records less the texts `drop` (as a page that did not print them).
+std::vector<CanvasRecord> without_texts(const Drawn &d, const QStringList &drop)
+{
+    std::vector<CanvasRecord> out;
+    for (const CanvasRecord &r : d.records())
+        if (r.op != Op::Text || !drop.contains(r.text))
+            out.push_back(r);
+    return out;
+}
+
+label_check::Wanted wanted_for(const Json &plano)
+{
+    label_check::Wanted w;
+    w.grooves = label_check::grooves_to_locate(plano);
+    return w;
+}
+
+} // namespace
+
+void TestDrawingMachining::cutOutsLocated_data()
+{
+    QTest::addColumn<Json>("plano");
+    QTest::addColumn<QString>("location"); // empty: against an edge, the width locates it
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<bool>("across_x"); // a strip down the panel: its texts read across x
+    QTest::addColumn<double>("near_flank"); // panel mm along that axis, the flank its width stands by
+    QTest::newRow("TV top: 8 mm Ranura groove 12 from the back edge")
+        << datos(QStringLiteral("TV top Ranura groove")) << QStringLiteral("12") << QStringLiteral("8") << false
+        << 430.0;
+    QTest::newRow("back: sawn groove 8 wide 12 from the left side")
+        << datos(QStringLiteral("back four depths")) << QStringLiteral("12") << QStringLiteral("8") << true << 12.0;
+    QTest::newRow("back: sawn groove 8 wide 16 from the right side")
+        << datos(QStringLiteral("back four depths")) << QStringLiteral("16") << QStringLiteral("8") << true << 776.0;
+    QTest::newRow("side: 10 mm groove 16 from the back edge")
+        << datos(QStringLiteral("side two close grooves")) << QStringLiteral("16") << QStringLiteral("10") << true
+        << 554.0;
+    QTest::newRow("side: 10 mm groove 50 from the back edge")
+        << datos(QStringLiteral("side two close grooves")) << QStringLiteral("50") << QStringLiteral("10") << true
+        << 520.0;
+    QTest::newRow("top: through slot 80 wide at 300")
+        << datos(QStringLiteral("top with cut-outs")) << QStringLiteral("300") << QStringLiteral("80") << true << 300.0;
+    QTest::newRow("top: strip 10 wide 20 from the right edge")
+        << datos(QStringLiteral("top with cut-outs")) << QStringLiteral("20") << QStringLiteral("10") << true << 1370.0;
+    QTest::newRow("top: rebate 12 wide against the front edge")
+        << datos(QStringLiteral("top with cut-outs")) << QString() << QStringLiteral("12") << false << 12.0;
+}
+
+void TestDrawingMachining::cutOutsLocated()
+{
+    QFETCH(Json, plano);
+    QFETCH(QString, location);
+    QFETCH(QString, width);
+    QFETCH(bool, across_x);
+    QFETCH(double, near_flank);
+    const Drawn d = draw(plano);
+    QVERIFY2(d.result.ok(), qPrintable(d.result.error()));
+    if (!location.isEmpty())
+        QVERIFY2(!dimension_texts(d, location, across_x).empty(),
+                 qPrintable(location + QStringLiteral(" not printed")));
+    // The width stands by its strip, on the panel.
+    const auto widths = dimension_texts(d, width, across_x);
+    QVERIFY2(!widths.empty(), qPrintable(width + QStringLiteral(" not printed")));
+    const double lpx = plano["lpx"].get<double>(), lpy = plano["lpy"].get<double>();
+    const Plan p = plan(lpx, lpy, true); // each has a blind bore or route: a side view
+    const double flank = across_x ? p.ox + near_flank * p.k : p.oy + (lpy - near_flank) * p.k;
+    const bool by_its_strip = std::any_of(widths.begin(), widths.end(), [&](const CanvasRecord *r) {
+        const double along = across_x ? r->points[0].x() : r->points[0].y();
+        const double across = across_x ? r->points[0].y() : r->points[0].x();
+        const double lo = across_x ? p.oy : p.ox, hi = lo + (across_x ? lpy : lpx) * p.k;
+        return std::abs(along - flank) < 25 * MM && across > lo && across < hi;
+    });
+    QVERIFY(by_its_strip);
+    // And the page check finds every cut-out located and measured.
+    QString error;
+    const label_check::PageReport r = label_check::check_item(item_of(plano), &error);
+    QVERIFY2(r.grooves_unlocated.isEmpty(), qPrintable(r.grooves_unlocated.join(QLatin1Char('\n'))));
+}
+
+// The check fails on a page that does not print a cut-out's place or width.
+void TestDrawingMachining::cutOutCheckFails_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("drop");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("TV top without its groove's width")
+        << QStringLiteral("TV top Ranura groove") << QStringList{QStringLiteral("8")}
+        << QStringLiteral("cut-out 8 wide at y 430: width not printed");
+    QTest::newRow("TV top without its groove's place")
+        << QStringLiteral("TV top Ranura groove") << QStringList{QStringLiteral("12")}
+        << QStringLiteral("cut-out 8 wide at y 430: not located");
+    QTest::newRow("top without the strip by its right edge")
+        << QStringLiteral("top with cut-outs") << QStringList{QStringLiteral("20"), QStringLiteral("10")}
+        << QStringLiteral("cut-out 10 wide at x 1370: neither located nor its width printed");
+}
+
+void TestDrawingMachining::cutOutCheckFails()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, drop);
+    QFETCH(QString, fault);
+    const Json plano = datos(name);
+    const Drawn d = draw(plano);
+    QVERIFY(label_check::check_page(d.records(), wanted_for(plano)).grooves_unlocated.isEmpty());
+    const std::vector<CanvasRecord> records = without_texts(d, drop);
+    const label_check::PageReport r = label_check::check_page(records, wanted_for(plano));
+    QVERIFY2(r.grooves_unlocated.contains(fault), qPrintable(r.grooves_unlocated.join(QLatin1Char('\n'))));
+}
