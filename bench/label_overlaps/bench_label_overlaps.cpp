@@ -10,8 +10,9 @@
 // contour, labels a dimension line or tick runs through and those an
 // extension line runs through, texts not in the register (and pages drawn
 // with no register handed over), values missing, counts that add up to
-// more marks than drawn, bores not located by the printed dimensions and
-// cut-outs not located or without their width.
+// more marks than drawn, bores not located by the printed dimensions,
+// cut-outs not located or without their width, and depth labels nearer
+// another pocket than their own.
 // --faults also lists every fault of every page; --items writes the pieces
 // drawn, named first, as drawing_probe reads them (drawing_probe OUT.json
 // pages.pdf --png DIR shows them).
@@ -38,7 +39,7 @@ struct Tally
     int side_by_side = 0, too_close = 0, near_circle = 0, far_from_bore = 0;
     int outside_frame = 0, over_title_block = 0, outside_cell = 0, on_outline = 0, on_contour = 0, crossed = 0;
     int extension_crossed = 0, unregistered = 0, no_register = 0, missing = 0, miscounted = 0, unlocated = 0;
-    int grooves_unlocated = 0;
+    int grooves_unlocated = 0, depth_astray = 0;
     int failed = 0;
     std::map<QString, int> by_kind;
 
@@ -70,12 +71,17 @@ struct Tally
         for (const auto &[key, n] : r.pairs_by_kind())
             by_kind[key] += n;
     }
-    void add_machining(const PageReport &r) { grooves_unlocated += int(r.grooves_unlocated.size()); }
+    void add_machining(const PageReport &r)
+    {
+        grooves_unlocated += int(r.grooves_unlocated.size());
+        depth_astray += int(r.depth_astray.size());
+    }
 };
 
 void print_machining(const Tally &t)
 {
     std::printf("  cut-outs not located/measured  %6d\n", t.grooves_unlocated);
+    std::printf("  depths nearer another pocket   %6d\n", t.depth_astray);
 }
 
 void print(const char *title, const Tally &t)

@@ -1,5 +1,7 @@
 // The machining a page must tie down besides its bores: every cut-out strip
-// located from its nearest edge and its width printed.
+// located from its nearest edge and its width printed, and every depth label
+// of the side view standing nearer a pocket of its own depth than any other
+// pocket (or joined by a leader to its own pocket's floor).
 #include "label_check.h"
 #include "label_check_parts.h"
 
@@ -33,6 +35,7 @@ const Json &list_at(const Json &map, const char *key)
 struct Panel
 {
     double lpx = 0, lpy = 0, lpz = 18;
+    bool side_view = false;
     double k = 0; // page points per panel mm
 };
 
@@ -48,6 +51,10 @@ std::optional<Panel> panel_of(const Json &datos)
     p.lpz = read(datos, "lpz", 18);
     if (!std::isfinite(p.lpz))
         p.lpz = 18;
+    for (const Json &ruta : list_at(datos, "rutas"))
+        p.side_view = p.side_view || (ruta.is_object() && (read(ruta, "dp", p.lpz) < p.lpz || read(ruta, "az") != 0));
+    for (const Json &t : list_at(datos, "taladros"))
+        p.side_view = p.side_view || (t.is_object() && read(t, "dp", p.lpz) < p.lpz);
     p.k = plan_scale(datos);
     if (!(p.k > 0))
         return std::nullopt;
@@ -72,6 +79,31 @@ std::vector<double> dimension_values(const PageReport &report, bool along_x)
         }
     }
     return out;
+}
+
+// How near something under the band stands to a pocket: the gap along the
+// band first, then (for pockets as near that way, within 0.5 pt) the
+// height to the pocket's floor.
+struct Nearness
+{
+    double along = 0, up = 0;
+};
+
+Nearness nearness(double lo, double hi, double y, const SidePocket &p)
+{
+    return {std::max({0.0, p.x0 - hi, lo - p.x1}), std::abs(y - p.floor)};
+}
+
+bool nearer(const Nearness &a, const Nearness &b)
+{
+    return a.along < b.along - 0.5 || (a.along <= b.along + 0.5 && a.up < b.up);
+}
+
+double distance_to_box(QPointF p, const QRectF &r)
+{
+    const double dx = std::max({0.0, r.left() - p.x(), p.x() - r.right()});
+    const double dy = std::max({0.0, r.top() - p.y(), p.y() - r.bottom()});
+    return std::hypot(dx, dy);
 }
 
 } // namespace
@@ -109,6 +141,45 @@ std::vector<GrooveStrip> grooves_to_locate(const Json &datos)
     return out;
 }
 
+std::vector<SidePocket> side_pockets(const Json &datos)
+{
+    std::vector<SidePocket> out;
+    const auto panel = panel_of(datos);
+    if (!panel || !panel->side_view)
+        return out;
+    using drawing::mm;
+    const double k = panel->k;
+    const double origin_x = (drawing::kPageWidth - panel->lpx * k) / 2;
+    const double top = 40 * mm + panel->lpz * k;
+    const auto add = [&](double from, double to, double dp) {
+        if (!(std::isfinite(from) && std::isfinite(to) && std::isfinite(dp)) || dp >= panel->lpz)
+            return;
+        double x0 = origin_x + from * k, x1 = origin_x + to * k;
+        if (x1 - x0 == 0)
+            x1 = x0 + 1.5 * mm;
+        out.push_back({std::min(x0, x1), std::max(x0, x1), top - std::min(dp, panel->lpz) * k,
+                       QStringLiteral("P=") + printed(dp) + QStringLiteral("mm")});
+    };
+    for (const Json &corte : list_at(datos, "cortes"))
+        if (corte.is_object() && !corte.contains("paths") && read(corte, "az") == 0)
+            add(read(corte, "x"), read(corte, "x") + read(corte, "w"), read(corte, "dp"));
+    for (const Json &ruta : list_at(datos, "rutas")) {
+        if (!ruta.is_object() || read(ruta, "az") != 0)
+            continue;
+        const auto paths = ruta.find("paths");
+        if (paths == ruta.end() || !paths->is_array())
+            continue;
+        double from = INFINITY, to = -INFINITY;
+        for (const Json &c : *paths)
+            if (c.is_object() && c.contains("x")) {
+                from = std::min(from, read(c, "x"));
+                to = std::max(to, read(c, "x"));
+            }
+        add(from, to, read(ruta, "dp"));
+    }
+    return out;
+}
+
 namespace detail {
 
 void locate_grooves(PageReport &report, const std::vector<GrooveStrip> &grooves)
@@ -130,6 +201,45 @@ void locate_grooves(PageReport &report, const std::vector<GrooveStrip> &grooves)
                     + (!located && !measured ? QStringLiteral("neither located nor its width printed")
                            : !located        ? QStringLiteral("not located")
                                              : QStringLiteral("width not printed"));
+    }
+}
+
+void tie_depths(PageReport &report, std::span<const CanvasRecord> records, const std::vector<SidePocket> &pockets)
+{
+    if (pockets.empty())
+        return;
+    using drawing::mm;
+    for (size_t i = 0; i < report.labels.size(); ++i) {
+        const Label &l = report.labels[i];
+        if (l.kind != Kind::Depth)
+            continue;
+        const QString depth = values_shown(l.text).front().first;
+        const QRectF box = l.box.bounds();
+        double lo = box.left(), hi = box.right(), y = box.bottom();
+        // A leader: a thin solid line from the label up to a pocket.
+        for (const CanvasRecord &r : records) {
+            if (r.op != Op::Line || !r.dash.empty() || r.line_width >= 0.35 || r.points.size() < 2)
+                continue;
+            for (int end = 0; end < 2; ++end) {
+                const QPointF at = r.points[size_t(end)], far = r.points[size_t(1 - end)];
+                if (distance_to_box(at, box) <= 0.6 * mm && far.y() > box.bottom() + 0.5 * mm) {
+                    lo = hi = far.x();
+                    y = far.y();
+                }
+            }
+        }
+        std::optional<Nearness> own;
+        for (const SidePocket &p : pockets)
+            if (p.depth == depth) {
+                const Nearness n = nearness(lo, hi, y, p);
+                if (!own || nearer(n, *own))
+                    own = n;
+            }
+        if (!own)
+            continue; // a depth the page should not show: counted as such elsewhere
+        if (std::any_of(pockets.begin(), pockets.end(),
+                        [&](const SidePocket &p) { return p.depth != depth && nearer(nearness(lo, hi, y, p), *own); }))
+            report.depth_astray.push_back(int(i));
     }
 }
 

@@ -147,6 +147,10 @@ private slots:
     void cutOutsLocated();
     void cutOutCheckFails_data();
     void cutOutCheckFails();
+    void depthsByTheirPockets_data();
+    void depthsByTheirPockets();
+    void depthCheck_data();
+    void depthCheck();
 };
 
 class TestDrawingTitleBlock : public QObject

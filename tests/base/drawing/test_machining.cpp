@@ -65,6 +65,7 @@ label_check::Wanted wanted_for(const Json &plano)
 {
     label_check::Wanted w;
     w.grooves = label_check::grooves_to_locate(plano);
+    w.pockets = label_check::side_pockets(plano);
     return w;
 }
 
@@ -157,4 +158,88 @@ void TestDrawingMachining::cutOutCheckFails()
     const std::vector<CanvasRecord> records = without_texts(d, drop);
     const label_check::PageReport r = label_check::check_page(records, wanted_for(plano));
     QVERIFY2(r.grooves_unlocated.contains(fault), qPrintable(r.grooves_unlocated.join(QLatin1Char('\n'))));
+}
+
+void TestDrawingMachining::depthsByTheirPockets_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("depths");
+    QTest::addColumn<int>("leaders"); // at least
+    // Two grooves along the band lie over each other in the side view: the
+    // shallower one's label is joined to its floor.
+    QTest::newRow("back with four grooves of four depths")
+        << QStringLiteral("back four depths")
+        << QStringList{QStringLiteral("P=8mm"), QStringLiteral("P=5mm"), QStringLiteral("P=10mm"),
+                       QStringLiteral("P=6mm")}
+        << 2;
+    QTest::newRow("side with two close grooves of two depths")
+        << QStringLiteral("side two close grooves") << QStringList{QStringLiteral("P=8mm"), QStringLiteral("P=5mm")}
+        << 0;
+}
+
+void TestDrawingMachining::depthsByTheirPockets()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, depths);
+    QFETCH(int, leaders);
+    const Json plano = datos(name);
+    const Drawn d = draw(plano);
+    QVERIFY2(d.result.ok(), qPrintable(d.result.error()));
+    for (const QString &depth : depths)
+        QVERIFY2(text_record(d.records(), depth), qPrintable(depth));
+    const label_check::PageReport r = label_check::check_page(d.records(), wanted_for(plano));
+    QVERIFY2(r.depth_astray.empty(), qPrintable(r.describe()));
+    const auto thin = select(d.records(), [](const CanvasRecord &c) {
+        return c.op == Op::Line && c.line_width == 0.3 && c.dash.empty() && c.points[0].y() < 45 * MM;
+    });
+    QVERIFY(int(thin.size()) >= leaders);
+    // Without their leaders, the labels of the grooves along the band stand
+    // nearer the deepest one than their own.
+    if (leaders > 0) {
+        std::vector<CanvasRecord> bare;
+        for (const CanvasRecord &c : d.records())
+            if (!(c.op == Op::Line && c.line_width == 0.3 && c.dash.empty() && c.points[0].y() < 45 * MM))
+                bare.push_back(c);
+        QVERIFY(!label_check::check_page(bare, wanted_for(plano)).depth_astray.empty());
+    }
+}
+
+// A depth label stacked under the band by a deeper pocket of the same span,
+// and one that moved along past another pocket, are faults; a leader to its
+// own floor ties it.
+void TestDrawingMachining::depthCheck_data()
+{
+    QTest::addColumn<double>("label_x");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("leader");
+    QTest::addColumn<bool>("astray");
+    QTest::newRow("deepest of one span, under it") << 102.0 << QStringLiteral("P=10mm") << false << false;
+    QTest::newRow("shallower of one span, under it") << 102.0 << QStringLiteral("P=5mm") << false << true;
+    QTest::newRow("shallower, joined to its floor") << 102.0 << QStringLiteral("P=5mm") << true << false;
+    QTest::newRow("narrow pocket's label under its neighbour") << 252.0 << QStringLiteral("P=8mm") << false << true;
+    QTest::newRow("narrow pocket's label under it") << 302.0 << QStringLiteral("P=8mm") << false << false;
+}
+
+void TestDrawingMachining::depthCheck()
+{
+    QFETCH(double, label_x);
+    QFETCH(QString, text);
+    QFETCH(bool, leader);
+    QFETCH(bool, astray);
+    const double base = 40 * MM, top = base + 10;
+    label_check::Wanted w;
+    w.pockets = {{100, 200, top - 5, QStringLiteral("P=10mm")},
+                 {100, 200, top - 2.5, QStringLiteral("P=5mm")},
+                 {250, 260, top - 4, QStringLiteral("P=6mm")},
+                 {300, 304, top - 4, QStringLiteral("P=8mm")}};
+    RecordingCanvas c;
+    c.begin_page();
+    c.set_font(QStringLiteral("Helvetica"), 6);
+    c.draw_string(label_x, base - 8, text);
+    if (leader) {
+        c.set_line_width(0.3);
+        c.line(label_x + 8, base - 8 + 5, 150, top - 2.5);
+    }
+    const label_check::PageReport r = label_check::check_page(c.records(), w);
+    QCOMPARE(r.depth_astray.size(), size_t(astray ? 1 : 0));
 }
