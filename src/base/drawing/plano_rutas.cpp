@@ -320,6 +320,41 @@ CanvasPath trazar_contorno(LabelRegister &textos, const Ruta &r)
     return path;
 }
 
+// Whether a sub-path comes back to where it started (within 0.1 pt on the page).
+bool cerrado(const CanvasPath::SubPath &s)
+{
+    if (s.points.size() < 3)
+        return false;
+    const QPointF d = s.points.back() - s.points.front();
+    return s.closed || std::hypot(d.x(), d.y()) < 0.1;
+}
+
+// A route's outline, stroked; a through route's closed sub-paths are filled
+// white, the material the cut takes out. An open one (a through cut of a
+// line and an arc, a saw cut) is only stroked: filled, it would paint the
+// wedge between its ends as removed.
+void pintar_contorno(PageCanvas &c, const CanvasPath &trazado, bool es_pasante)
+{
+    const auto &subs = trazado.subpaths();
+    const size_t cerrados = size_t(std::count_if(subs.begin(), subs.end(), cerrado));
+    if (!es_pasante || cerrados == subs.size()) {
+        c.draw_path(trazado, true, es_pasante);
+        return;
+    }
+    if (cerrados > 0) {
+        CanvasPath relleno;
+        for (const CanvasPath::SubPath &s : subs) {
+            if (!cerrado(s))
+                continue;
+            relleno.move_to(s.points.front().x(), s.points.front().y());
+            for (size_t i = 1; i < s.points.size(); ++i)
+                relleno.line_to(s.points[i].x(), s.points[i].y());
+        }
+        c.draw_path(relleno, false, true);
+    }
+    c.draw_path(trazado, true, false);
+}
+
 // An arc's radius line; its label waits for every dimension and bore label.
 void marcar_radio(PlanoEnCurso &p, const Arco &a)
 {
@@ -359,7 +394,7 @@ void dibujar_ruta(PlanoEnCurso &p, const Ruta &r)
         for (const Comando &k : r.comandos)
             if (k.tipo != Tipo::Arc)
                 pg.acotar_punto_dinamico(c, k.real_x, k.real_y, k.rx, k.ry);
-    c.draw_path(r.trazado, true, es_pasante);
+    pintar_contorno(c, r.trazado, es_pasante);
     // After the outline: a through route's white fill would hide its own radii.
     // Their dashed red lines share one state, set once for the route.
     if (r.count_arcs == 0)

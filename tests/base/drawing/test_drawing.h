@@ -151,6 +151,8 @@ private slots:
     void depthsByTheirPockets();
     void depthCheck_data();
     void depthCheck();
+    void openRoutesNotFilled_data();
+    void openRoutesNotFilled();
 };
 
 class TestDrawingTitleBlock : public QObject

@@ -69,6 +69,14 @@ label_check::Wanted wanted_for(const Json &plano)
     return w;
 }
 
+// The plan's route outlines: paths drawn at 1.2 pt above the side view.
+std::vector<const CanvasRecord *> route_paths(const Drawn &d)
+{
+    return select(d.records(), [](const CanvasRecord &r) {
+        return r.op == Op::Path && r.line_width == 1.2 && r.subpaths[0].points[0].y() > 80 * MM;
+    });
+}
+
 } // namespace
 
 void TestDrawingMachining::cutOutsLocated_data()
@@ -242,4 +250,55 @@ void TestDrawingMachining::depthCheck()
     }
     const label_check::PageReport r = label_check::check_page(c.records(), w);
     QCOMPARE(r.depth_astray.size(), size_t(astray ? 1 : 0));
+}
+
+void TestDrawingMachining::openRoutesNotFilled_data()
+{
+    QTest::addColumn<Json>("rutas");
+    QTest::addColumn<int>("filled"); // sub-paths filled white
+    QTest::addColumn<int>("stroked");
+    const auto cmd = [](const char *type, double x, double y) { return Json{{"type", type}, {"x", x}, {"y", y}}; };
+    const Json quarter = {{"type", "arc"}, {"x", 600}, {"y", 375}, {"xc", 525}, {"yc", 375}, {"dir", "dirCW"}};
+    const Json open = {{"dp", 19}, {"paths", Json::array({cmd("start", 0, 300), cmd("line", 525, 300), quarter})}};
+    const Json closed = {{"dp", 19},
+                         {"paths",
+                          Json::array({cmd("start", 100, 100), cmd("line", 200, 100), cmd("line", 200, 200),
+                                       cmd("line", 100, 200), cmd("line", 100, 100)})}};
+    Json both = closed;
+    for (const Json &k : open["paths"])
+        both["paths"].push_back(k);
+    Json blind = closed;
+    blind["dp"] = 8;
+    QTest::newRow("through line and R75 quarter arc, open") << Json::array({open}) << 0 << 1;
+    QTest::newRow("through closed contour") << Json::array({closed}) << 1 << 1;
+    QTest::newRow("through: a closed contour and an open cut") << Json::array({both}) << 1 << 2;
+    QTest::newRow("blind closed contour") << Json::array({blind}) << 0 << 1;
+    QTest::newRow("the open route as read from its CIX program")
+        << datos(QStringLiteral("open route R75"))["rutas"] << 0 << 1;
+}
+
+void TestDrawingMachining::openRoutesNotFilled()
+{
+    QFETCH(Json, rutas);
+    QFETCH(int, filled);
+    QFETCH(int, stroked);
+    Json plano = panel(600, 450, Json::array(), rutas);
+    plano["lpz"] = 18;
+    const Drawn d = draw(plano);
+    QVERIFY2(d.result.ok(), qPrintable(d.result.error()));
+    int f = 0, s = 0;
+    for (const CanvasRecord *r : route_paths(d)) {
+        if (r->fill) {
+            QCOMPARE(hex_color(r->fill_color), QStringLiteral("#FFFFFF"));
+            f += int(r->subpaths.size());
+            for (const auto &sub : r->subpaths) // only what comes back to its start is filled
+                QVERIFY(std::hypot(sub.points.back().x() - sub.points.front().x(),
+                                   sub.points.back().y() - sub.points.front().y())
+                        < 0.1);
+        }
+        if (r->stroke)
+            s += int(r->subpaths.size());
+    }
+    QCOMPARE(f, filled);
+    QCOMPARE(s, stroked);
 }

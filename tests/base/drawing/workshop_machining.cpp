@@ -152,6 +152,16 @@ Json top_with_cutouts(double width, double depth)
             {"rutas", Json::array()}};
 }
 
+// A shelf whose corner is cut through by a line and a quarter arc of radius r.
+Json open_route(double width, double depth, double r)
+{
+    Cix cix(width, depth);
+    const double y = depth - 150;
+    cix.line_and_arc(QStringLiteral("Perfilar"), 19, 0, y, width - r, y, width, y + r, width - r, y + r, true);
+    cix.bore(40, 40, 5, 12);
+    return read(cix);
+}
+
 } // namespace
 
 std::vector<Piece> named()
@@ -165,6 +175,8 @@ std::vector<Piece> named()
               QStringLiteral("MEC-LR2"), QStringLiteral("Lateral armario")),
         piece(QStringLiteral("top with cut-outs"), top_with_cutouts(1400, 700), QStringLiteral("MEC-TCO"),
               QStringLiteral("Tapa escritorio")),
+        piece(QStringLiteral("open route R75"), open_route(600, 450, 75), QStringLiteral("MEC-R75"),
+              QStringLiteral("Balda")),
     };
 }
 
@@ -188,7 +200,7 @@ std::vector<Piece> generated(int count, std::uint32_t seed)
         const QString id = QStringLiteral("MGEN-%1").arg(n + 1, 3, 10, QLatin1Char('0'));
         const QString tag = QStringLiteral("machining %1: ").arg(n + 1);
         const double groove = 8 + below(3); // 8 to 10 mm
-        switch (below(3)) {
+        switch (below(4)) {
         case 0:
             out.push_back(piece(tag + QStringLiteral("grooved top"),
                                 grooved_top(length(800, 1800), length(350, 600), length(10, 20), groove, 8), id,
@@ -210,6 +222,11 @@ std::vector<Piece> generated(int count, std::uint32_t seed)
                                 id, QStringLiteral("Lateral")));
             break;
         }
+        case 3:
+            out.push_back(piece(tag + QStringLiteral("open route"),
+                                open_route(length(400, 900), length(300, 600), 50 + 25 * below(3)), id,
+                                QStringLiteral("Balda")));
+            break;
         }
     }
     return out;

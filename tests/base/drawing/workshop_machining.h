@@ -1,5 +1,5 @@
 #pragma once
-// Machined pieces whose grooves, cut-outs, and pockets the
+// Machined pieces whose grooves, cut-outs, pockets and routes the
 // drawing must tie down, as a workshop's jobs hold them: most read by the
 // CIX reader from programs written the way the CNC post-processor writes
 // them. Items {"datos_plano", "id_mecanizado", "etiq"}, as workshop_pieces.
@@ -21,6 +21,8 @@ using workshop_pieces::Piece;
 //                            back edge, 8 and 5 deep, routed on a "Ranura" layer
 //   "top with cut-outs"      a desk top 1400 x 700 with cut-outs as a hand-made project holds
 //                            them: a through slot, a blind rebate at the edge, a strip near the right edge
+//   "open route R75"         a shelf 600 x 450 whose front corner is cut through by a line and an
+//                            R75 quarter arc that do not close
 std::vector<Piece> named();
 Piece named(const QString &name);
 
