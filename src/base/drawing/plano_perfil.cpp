@@ -58,6 +58,7 @@ struct Bolsillo
     bool ruta = false;
     double x0 = 0, x1 = 0, y0 = 0, y1 = 0; // plan extent, mm: a cut-out's rectangle, a route's points
     bool plano = false; // the plan extent reads
+    bool recta = false; // a route of one start and one line
     bool dibujar = true;
 };
 
@@ -209,10 +210,77 @@ void colocar_profundidades(PageCanvas &c, LabelRegister &textos, std::vector<Pro
     }
 }
 
+// An edge bevel's angle label, placed after the thickness dimension, and
+// the way it moves (away from the band).
+struct Angulo
+{
+    LabelRegister::Label l;
+    double afuera = 1;
+};
+
+// An edge bevel seen from the side: along the view, the line where the
+// bevel meets the edge, at its depth; at either end of the band, the
+// band's corner cut away. Its angle beside it.
+void dibujar_chaflan(PageCanvas &c, DrawingPageLayout &pg, double lpz_esc, const Extension &e, const Chaflan &ch,
+                     std::vector<Angulo> &angulos)
+{
+    const double k = pg.escala * mm;
+    const double top = pg.origen_lat_y + lpz_esc;
+    const double suelo = top - ch.prof * k;
+    QPointF at; // the angle's anchor
+    double afuera = 1; // the way it moves to find room
+    if (ch.canto == Lado::Arriba || ch.canto == Lado::Abajo) {
+        c.line(e.cx, suelo, e.cx + e.cw, suelo);
+        pg.textos.add_line(QPointF(e.cx, suelo), QPointF(e.cx + e.cw, suelo), LabelRegister::Line::Contour);
+        at = QPointF(e.cx + e.cw + 2, suelo + ch.prof * k / 2);
+    } else {
+        const bool izq = ch.canto == Lado::Izq;
+        const double borde = izq ? pg.origen_x : pg.origen_x + pg.lpx_esc;
+        const double w = std::min(ch.ancho * k, pg.lpx_esc) * (izq ? 1 : -1);
+        CanvasPath esquina;
+        esquina.move_to(borde, top + 0.1);
+        esquina.line_to(borde + w, top + 0.1);
+        esquina.line_to(borde, suelo);
+        esquina.close();
+        if (!all_finite({w, suelo}))
+            return;
+        c.draw_path(esquina, true, true);
+        const std::vector<QPointF> &pts = esquina.subpaths().front().points;
+        for (size_t i = 0; i < pts.size(); ++i)
+            pg.textos.add_line(pts[i], pts[(i + 1) % pts.size()], LabelRegister::Line::Contour);
+        at = QPointF(borde + (izq ? -2 : 2), suelo + ch.prof * k / 2);
+        afuera = izq ? -1 : 1;
+    }
+    LabelRegister::Label l{.text = texto_cota(std::abs(ch.az)) + QStringLiteral("º"),
+                           .kind = LabelKind::Bevel,
+                           .style = {.bold = true, .colour = C_ERROR},
+                           .anchor = at};
+    if (afuera < 0) // left of the band: the text ends there
+        l.anchor.rx() -= LabelRegister::box_of(l).right() - at.x();
+    angulos.push_back({l, afuera});
+}
+
+// The edge bevels' angles, once the thickness dimension stands: away from
+// the band by 1.5 mm steps where something stands there.
+void colocar_angulos(PageCanvas &c, LabelRegister &textos, const std::vector<Angulo> &angulos)
+{
+    for (const Angulo &a : angulos) {
+        const int i = textos.place(a.l,
+                                   {.step = QPointF(a.afuera * 1.5 * mm, 0),
+                                    .reach = 20,
+                                    .other_way = false,
+                                    .row_step = QPointF(0, -7),
+                                    .rows = 2});
+        c.save_state();
+        textos.draw_recorded(c, i);
+        c.restore_state();
+    }
+}
+
 // The pocket's body on the page, told to the register; a blind one without
 // a bevel gets its depth label (placed after every pocket), a bevel its angle.
 void dibujar_bolsillo(PageCanvas &c, DrawingPageLayout &pg, double lpz_esc, const Bolsillo &b,
-                      std::vector<Profundidad> &etiquetas)
+                      std::vector<Profundidad> &etiquetas, std::vector<Angulo> &angulos)
 {
     const Extension &e = b.e;
     const double dp = b.dp, az = b.az;
@@ -223,6 +291,10 @@ void dibujar_bolsillo(PageCanvas &c, DrawingPageLayout &pg, double lpz_esc, cons
     if (!all_finite({e.cx, e.cw, dp, az, profundidad, y_corte, offset_chaflan, e.cx + e.cw - offset_chaflan}))
         return;
     c.set_fill_color(QLatin1String("#FFFFFF"));
+    if (const auto ch = b.recta && b.plano ? chaflan_de_canto(pg, b.x0, b.x1, b.y0, b.y1, dp, az) : std::nullopt) {
+        dibujar_chaflan(c, pg, lpz_esc, e, *ch, angulos);
+        return;
+    }
     if (az != 0) {
         CanvasPath bevel;
         bevel.move_to(e.cx, top + 0.1);
@@ -271,6 +343,7 @@ void dibujar_vista_lateral(PlanoEnCurso &p)
     DrawingPageLayout &pg = p.pg;
     const Json zero = 0;
     std::vector<Profundidad> etiquetas;
+    std::vector<Angulo> angulos;
     const double lpz_esc = pg.lpz * pg.escala * mm; // the thickness at the plan's own scale
     c.save_state();
     c.set_stroke_color(C_TEXT_PRIMARY);
@@ -292,6 +365,8 @@ void dibujar_vista_lateral(PlanoEnCurso &p)
             if (const auto paths = item.find("paths"); paths != item.end()) {
                 e = extension_de_ruta(pg, *paths); // nothing for a route without commands
                 b.ruta = true;
+                b.recta = paths->is_array() && paths->size() == 2 && (*paths)[0].is_object() && (*paths)[1].is_object()
+                    && (*paths)[0].value("type", Json()) == "start" && (*paths)[1].value("type", Json()) == "line";
                 if (e)
                     extension_en_planta(b, *paths);
             } else {
@@ -315,7 +390,7 @@ void dibujar_vista_lateral(PlanoEnCurso &p)
     una_vez(bolsillos);
     for (const Bolsillo &b : bolsillos)
         if (b.dibujar)
-            dibujar_bolsillo(c, pg, lpz_esc, b, etiquetas);
+            dibujar_bolsillo(c, pg, lpz_esc, b, etiquetas, angulos);
 
     c.set_fill_color(QLatin1String("#FFFFFF"));
     c.set_stroke_color(C_TEXT_PRIMARY);
@@ -343,6 +418,7 @@ void dibujar_vista_lateral(PlanoEnCurso &p)
     dibujar_cota(
         c, pg.textos,
         disponer_cota_vertical(x_espesor, pg.origen_lat_y, pg.origen_lat_y + lpz_esc, 7.5 * mm, texto_cota(pg.lpz)));
+    colocar_angulos(c, pg.textos, angulos);
     colocar_profundidades(c, pg.textos, std::move(etiquetas));
     pg.textos.draw_pending(c);
     c.restore_state();

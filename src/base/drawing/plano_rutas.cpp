@@ -40,6 +40,7 @@ struct Caja
 struct Ruta
 {
     double dp = 0;
+    std::optional<Chaflan> chaflan; // a straight cut at an angle along an edge
     std::vector<Comando> comandos;
     int count_arcs = 0, count_lines = 0;
     std::optional<Caja> caja; // only for a complex route whose points carry x and y
@@ -139,6 +140,12 @@ std::optional<Ruta> leer_ruta(const DrawingPageLayout &pg, const Json &ruta, siz
         r.comandos.push_back(k);
     }
     const bool compleja = r.count_arcs > 4 || r.count_lines > 8;
+    if (r.comandos.size() == 2 && r.comandos[0].tipo == Tipo::Start && r.comandos[1].tipo == Tipo::Line) {
+        const Comando &a = r.comandos[0], &b = r.comandos[1];
+        r.chaflan = chaflan_de_canto(pg, std::min(a.real_x, b.real_x), std::max(a.real_x, b.real_x),
+                                     std::min(a.real_y, b.real_y), std::max(a.real_y, b.real_y), r.dp,
+                                     _safe_float(field(ruta, "az", zero)));
+    }
     const bool any_x = std::any_of(r.comandos.begin(), r.comandos.end(), [](const Comando &k) { return k.has_x; });
     const bool any_y = std::any_of(r.comandos.begin(), r.comandos.end(), [](const Comando &k) { return k.has_y; });
     if (compleja && any_x && any_y) {
@@ -395,6 +402,8 @@ void dibujar_ruta(PlanoEnCurso &p, const Ruta &r)
             if (k.tipo != Tipo::Arc)
                 pg.acotar_punto_dinamico(c, k.real_x, k.real_y, k.rx, k.ry);
     pintar_contorno(c, r.trazado, es_pasante);
+    if (r.chaflan)
+        marcar_chaflan(p, *r.chaflan);
     // After the outline: a through route's white fill would hide its own radii.
     // Their dashed red lines share one state, set once for the route.
     if (r.count_arcs == 0)

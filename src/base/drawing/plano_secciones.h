@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,20 @@ struct Corte
     double dp = 0;
 };
 
+// A bevel along a panel edge: a sawn cut at an angle whose line runs along
+// the edge, no farther in than the width it takes off the face.
+struct Chaflan
+{
+    Lado canto = Lado::Arriba; // the edge: Arriba is panel y 0, Abajo y lpy, Izq x 0, Der x lpx
+    double desde = 0, hasta = 0; // its extent along the edge, panel mm
+    double ancho = 0; // what it takes off the face, mm, measured from the edge
+    double prof = 0; // how far down the edge it reaches, mm
+    double az = 0; // its angle, degrees
+};
+// The edge bevel a sawn route is, when it is one: a straight cut (its plan
+// extent x0..x1, y0..y1) at the angle `az`, `dp` deep, along an edge.
+std::optional<Chaflan> chaflan_de_canto(const DrawingPageLayout &pg, double x0, double x1, double y0, double y1,
+                                        double dp, double az);
 struct PlanoEnCurso
 {
     PageCanvas &c;
@@ -87,6 +102,8 @@ void dibujar_rutas(PlanoEnCurso &p);
 void anotar_corte(PlanoEnCurso &p, const Corte &corte);
 // Locates each cut-out drawn from its nearest panel edge and prints its width.
 void acotar_cortes(PlanoEnCurso &p);
+// The plan's mark of an edge bevel: the line where it meets the face and its angle.
+void marcar_chaflan(PlanoEnCurso &p, const Chaflan &ch);
 void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p); // closes it
 // The routes' radius labels, against every dimension and bore label (called by the section above).
 void colocar_radios(PlanoEnCurso &p);

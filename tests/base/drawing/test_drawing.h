@@ -153,6 +153,8 @@ private slots:
     void depthCheck();
     void openRoutesNotFilled_data();
     void openRoutesNotFilled();
+    void edgeBevels_data();
+    void edgeBevels();
 };
 
 class TestDrawingTitleBlock : public QObject

@@ -302,3 +302,60 @@ void TestDrawingMachining::openRoutesNotFilled()
     QCOMPARE(f, filled);
     QCOMPARE(s, stroked);
 }
+
+void TestDrawingMachining::edgeBevels_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("along_x"); // the bevelled edge runs along x
+    QTest::newRow("drawer front bevelled along its top edge") << QStringLiteral("edge bevel front") << true;
+    QTest::newRow("door bevelled along its right edge") << QStringLiteral("edge bevel side") << false;
+}
+
+void TestDrawingMachining::edgeBevels()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, along_x);
+    const Json plano = datos(name);
+    const Drawn d = draw(plano);
+    QVERIFY2(d.result.ok(), qPrintable(d.result.error()));
+    const double lpx = plano["lpx"].get<double>(), lpy = plano["lpy"].get<double>();
+    const Plan p = plan(lpx, lpy, true);
+    // The plan: a red line 6 mm in from the bevelled edge, over its length, and its angle.
+    const auto marks = select(d.records(), [&](const CanvasRecord &r) {
+        if (r.op != Op::Line || hex_color(r.stroke_color) != QLatin1String("#EF4444") || r.line_width != 0.8)
+            return false;
+        const QPointF a = r.points[0], b = r.points[1];
+        return along_x ? near(a.y(), p.oy + (lpy - 6) * p.k, 0.05) && near(std::abs(b.x() - a.x()), lpx * p.k, 0.05)
+                       : near(a.x(), p.ox + (lpx - 6) * p.k, 0.05) && near(std::abs(b.y() - a.y()), lpy * p.k, 0.05);
+    });
+    QCOMPARE(int(marks.size()), 1);
+    const CanvasRecord *angle = text_record(d.records(), QStringLiteral("Chaflán 45º"));
+    QVERIFY(angle);
+    QVERIFY(angle->points[0].y() > 80 * MM);
+    // The side view: no white pocket along the face, the bevel's angle, no depth label.
+    const auto pockets = select(d.records(), [&](const CanvasRecord &r) {
+        const bool low = (r.op == Op::Rect && r.points[0].y() < 80 * MM && r.points[0].y() > 35 * MM)
+            || (r.op == Op::Path && r.subpaths[0].points[0].y() < 80 * MM);
+        const double w = r.op == Op::Rect ? r.w : 0;
+        return low && r.fill && hex_color(r.fill_color) == QLatin1String("#FFFFFF") && std::abs(w) > 100;
+    });
+    QVERIFY(pockets.empty());
+    const auto paths = select(d.records(), [&](const CanvasRecord &r) {
+        return r.op == Op::Path && r.fill && r.subpaths[0].points[0].y() < 80 * MM;
+    });
+    if (along_x) {
+        QVERIFY(paths.empty()); // a line at the bevel's depth, no shape
+        const auto depth_line = select(d.records(), [&](const CanvasRecord &r) {
+            return r.op == Op::Line && r.points[0].y() < 80 * MM && near(r.points[0].y(), 40 * MM + 12 * p.k, 0.05);
+        });
+        QCOMPARE(int(depth_line.size()), 1);
+    } else {
+        // The band's right corner cut away: 6 mm along the face and 6 mm down.
+        QCOMPARE(int(paths.size()), 1);
+        const auto &pts = paths[0]->subpaths[0].points;
+        const double right = p.ox + lpx * p.k, face = 40 * MM + 18 * p.k;
+        QVERIFY(near(pts[0].x(), right) && near(pts[1].x(), right - 6 * p.k) && near(pts[2].y(), face - 6 * p.k));
+    }
+    QVERIFY(text_record(d.records(), QStringLiteral("45º")));
+    QVERIFY(texts_starting(d.records(), QStringLiteral("P=")).empty());
+}

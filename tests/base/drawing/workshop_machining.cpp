@@ -162,6 +162,18 @@ Json open_route(double width, double depth, double r)
     return read(cix);
 }
 
+// A front or door bevelled along its top edge or its right edge, on the "Chaflan" layer.
+Json bevelled(double width, double height, bool along_top, double az, double dp)
+{
+    Cix cix(width, height);
+    if (along_top)
+        cix.saw(QStringLiteral("Chaflan"), 0, 0, width, 0, dp, 4, az);
+    else
+        cix.saw(QStringLiteral("Chaflan"), width, 0, width, height, dp, 4, az);
+    cix.bore(width / 2, height / 2, 5, 12);
+    return read(cix);
+}
+
 } // namespace
 
 std::vector<Piece> named()
@@ -177,6 +189,10 @@ std::vector<Piece> named()
               QStringLiteral("Tapa escritorio")),
         piece(QStringLiteral("open route R75"), open_route(600, 450, 75), QStringLiteral("MEC-R75"),
               QStringLiteral("Balda")),
+        piece(QStringLiteral("edge bevel front"), bevelled(596, 176, true, 45, 6), QStringLiteral("MEC-CHF"),
+              QStringLiteral("Frente cajón")),
+        piece(QStringLiteral("edge bevel side"), bevelled(446, 716, false, 45, 6), QStringLiteral("MEC-CHL"),
+              QStringLiteral("Puerta")),
     };
 }
 
@@ -200,7 +216,7 @@ std::vector<Piece> generated(int count, std::uint32_t seed)
         const QString id = QStringLiteral("MGEN-%1").arg(n + 1, 3, 10, QLatin1Char('0'));
         const QString tag = QStringLiteral("machining %1: ").arg(n + 1);
         const double groove = 8 + below(3); // 8 to 10 mm
-        switch (below(4)) {
+        switch (below(5)) {
         case 0:
             out.push_back(piece(tag + QStringLiteral("grooved top"),
                                 grooved_top(length(800, 1800), length(350, 600), length(10, 20), groove, 8), id,
@@ -226,6 +242,11 @@ std::vector<Piece> generated(int count, std::uint32_t seed)
             out.push_back(piece(tag + QStringLiteral("open route"),
                                 open_route(length(400, 900), length(300, 600), 50 + 25 * below(3)), id,
                                 QStringLiteral("Balda")));
+            break;
+        case 4:
+            out.push_back(piece(tag + QStringLiteral("edge bevel"),
+                                bevelled(length(296, 896), length(140, 716), below(2) == 0, 45, 4 + below(5)), id,
+                                QStringLiteral("Frente")));
             break;
         }
     }

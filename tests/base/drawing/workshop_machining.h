@@ -1,5 +1,5 @@
 #pragma once
-// Machined pieces whose grooves, cut-outs, pockets and routes the
+// Machined pieces whose grooves, cut-outs, pockets, bevels and routes the
 // drawing must tie down, as a workshop's jobs hold them: most read by the
 // CIX reader from programs written the way the CNC post-processor writes
 // them. Items {"datos_plano", "id_mecanizado", "etiq"}, as workshop_pieces.
@@ -23,6 +23,9 @@ using workshop_pieces::Piece;
 //                            them: a through slot, a blind rebate at the edge, a strip near the right edge
 //   "open route R75"         a shelf 600 x 450 whose front corner is cut through by a line and an
 //                            R75 quarter arc that do not close
+//   "edge bevel front"       a drawer front 596 x 176, bevelled 45 degrees 6 mm along its top edge
+//                            on a "Chaflan" layer
+//   "edge bevel side"        a door 446 x 716, bevelled 45 degrees 6 mm along its right edge
 std::vector<Piece> named();
 Piece named(const QString &name);
 
