@@ -15,7 +15,8 @@ std::optional<Chaflan> chaflan_de_canto(const DrawingPageLayout &pg, double x0, 
                                         double dp, double az)
 {
     constexpr double tol = 0.5; // mm
-    if (az == 0 || !all_finite({x0, x1, y0, y1, dp, az}) || dp <= 0)
+    // A cut upright, or past it, takes no edge off at an angle.
+    if (az == 0 || !all_finite({x0, x1, y0, y1, dp, az}) || dp <= 0 || std::abs(az) >= 89.9)
         return std::nullopt;
     const double prof = std::min(dp, pg.lpz);
     const double ancho = std::abs(std::tan(az * (std::numbers::pi / 180.0))) * prof;

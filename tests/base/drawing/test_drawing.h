@@ -155,6 +155,8 @@ private slots:
     void openRoutesNotFilled();
     void edgeBevels_data();
     void edgeBevels();
+    void bevelOrPocket_data();
+    void bevelOrPocket();
 };
 
 class TestDrawingTitleBlock : public QObject

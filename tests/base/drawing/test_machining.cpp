@@ -359,3 +359,42 @@ void TestDrawingMachining::edgeBevels()
     QVERIFY(text_record(d.records(), QStringLiteral("45º")));
     QVERIFY(texts_starting(d.records(), QStringLiteral("P=")).empty());
 }
+
+// Which sawn cuts at an angle are edge bevels: straight, along an edge, no
+// farther in than what they take off the face, at an angle short of upright.
+void TestDrawingMachining::bevelOrPocket_data()
+{
+    QTest::addColumn<double>("y"); // the saw line's y on a 600 x 400 panel
+    QTest::addColumn<double>("az");
+    QTest::addColumn<double>("dp");
+    QTest::addColumn<QString>("mark"); // empty: drawn as a slanted pocket, no mark
+    QTest::newRow("45 degrees on the top edge") << 0.0 << 45.0 << 6.0 << QStringLiteral("Chaflán 45º");
+    QTest::newRow("45 degrees, the line 5 mm in") << 5.0 << 45.0 << 6.0 << QStringLiteral("Chaflán 45º");
+    QTest::newRow("-30 degrees on the bottom edge") << 400.0 << -30.0 << 6.0 << QStringLiteral("Chaflán 30º");
+    QTest::newRow("45 degrees 50 mm in: an angled groove") << 50.0 << 45.0 << 6.0 << QString();
+    QTest::newRow("upright on the edge") << 0.0 << 90.0 << 6.0 << QString();
+}
+
+void TestDrawingMachining::bevelOrPocket()
+{
+    QFETCH(double, y);
+    QFETCH(double, az);
+    QFETCH(double, dp);
+    QFETCH(QString, mark);
+    const Json cut = {
+        {"dp", dp},
+        {"az", az},
+        {"paths",
+         Json::array({Json{{"type", "start"}, {"x", 0}, {"y", y}}, Json{{"type", "line"}, {"x", 600}, {"y", y}}})}};
+    const Drawn d = draw(panel(600, 400, Json::array(), Json::array({cut})));
+    QVERIFY2(d.result.ok(), qPrintable(d.result.error()));
+    const auto marks = texts_starting(d.records(), QStringLiteral("Chaflán"));
+    QCOMPARE(int(marks.size()), mark.isEmpty() ? 0 : 1);
+    if (!mark.isEmpty())
+        QCOMPARE(marks[0]->text, mark);
+    // A pocket is a white closed shape in the side view; a bevel along the view is a line.
+    const auto shapes = select(d.records(), [](const CanvasRecord &r) {
+        return r.op == Op::Path && r.fill && r.subpaths[0].points[0].y() < 80 * MM;
+    });
+    QCOMPARE(shapes.empty(), !mark.isEmpty());
+}
