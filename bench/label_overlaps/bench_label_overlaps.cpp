@@ -10,11 +10,14 @@
 // contour, labels a dimension line or tick runs through and those an
 // extension line runs through, texts not in the register (and pages drawn
 // with no register handed over), values missing, counts that add up to
-// more marks than drawn and bores not located by the printed dimensions.
+// more marks than drawn, bores not located by the printed dimensions,
+// cut-outs not located or without their width, and depth labels nearer
+// another pocket than their own.
 // --faults also lists every fault of every page; --items writes the pieces
 // drawn, named first, as drawing_probe reads them (drawing_probe OUT.json
 // pages.pdf --png DIR shows them).
 #include "label_check.h"
+#include "workshop_machining.h"
 #include "workshop_pieces.h"
 
 #include <QFile>
@@ -36,6 +39,7 @@ struct Tally
     int side_by_side = 0, too_close = 0, near_circle = 0, far_from_bore = 0;
     int outside_frame = 0, over_title_block = 0, outside_cell = 0, on_outline = 0, on_contour = 0, crossed = 0;
     int extension_crossed = 0, unregistered = 0, no_register = 0, missing = 0, miscounted = 0, unlocated = 0;
+    int grooves_unlocated = 0, depth_astray = 0;
     int failed = 0;
     std::map<QString, int> by_kind;
 
@@ -62,11 +66,23 @@ struct Tally
         missing += int(r.missing.size());
         miscounted += int(r.miscounted.size());
         unlocated += int(r.unlocated.size());
+        add_machining(r);
         failed += failed_to_draw ? 1 : 0;
         for (const auto &[key, n] : r.pairs_by_kind())
             by_kind[key] += n;
     }
+    void add_machining(const PageReport &r)
+    {
+        grooves_unlocated += int(r.grooves_unlocated.size());
+        depth_astray += int(r.depth_astray.size());
+    }
 };
+
+void print_machining(const Tally &t)
+{
+    std::printf("  cut-outs not located/measured  %6d\n", t.grooves_unlocated);
+    std::printf("  depths nearer another pocket   %6d\n", t.depth_astray);
+}
 
 void print(const char *title, const Tally &t)
 {
@@ -94,6 +110,7 @@ void print(const char *title, const Tally &t)
     std::printf("  values missing                 %6d\n", t.missing);
     std::printf("  counts past the marks drawn    %6d\n", t.miscounted);
     std::printf("  bores not located              %6d\n", t.unlocated);
+    print_machining(t);
     std::printf("  pages that failed to draw      %6d\n", t.failed);
 }
 
@@ -148,7 +165,8 @@ int main(int argc, char *argv[])
     }
 
     const std::vector<Piece> sets[] = {workshop_pieces::named(), workshop_pieces::generated(count, seed),
-                                       workshop_pieces::fixtures(QStringLiteral(VD_FIXTURES_DIR))};
+                                       workshop_pieces::fixtures(QStringLiteral(VD_FIXTURES_DIR)),
+                                       workshop_machining::named(), workshop_machining::generated(60, 47)};
     if (!items_path.isEmpty()) {
         Json items = Json::array();
         for (const auto &set : sets)
@@ -165,10 +183,14 @@ int main(int argc, char *argv[])
     const Tally named = run(sets[0], list_faults, all);
     const Tally generated = run(sets[1], list_faults, all);
     const Tally fixtures = run(sets[2], list_faults, all);
+    const Tally machining = run(sets[3], list_faults, all);
+    const Tally machining_generated = run(sets[4], list_faults, all);
     print("named cases", named);
     const QByteArray title = QStringLiteral("generated (%1 pieces, seed %2)").arg(count).arg(seed).toUtf8();
     print(title.constData(), generated);
     print("test fixtures", fixtures);
+    print("machining cases", machining);
+    print("machining generated (60 pieces, seed 47)", machining_generated);
     print("all", all);
     return 0;
 }

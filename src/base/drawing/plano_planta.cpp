@@ -22,6 +22,7 @@ const QLatin1String kWhite("#FFFFFF");
 struct CorteEnPagina
 {
     double cx, cy, cw, ch, dp;
+    Corte plano; // panel mm
 };
 
 // A cut-out on the page, widened to a strip across the panel in its longer
@@ -37,9 +38,15 @@ std::optional<CorteEnPagina> leer_corte(const DrawingPageLayout &pg, const Json 
     if (!y || !h || !x || !w || !dp)
         return std::nullopt;
     const double k = pg.escala * mm;
-    CorteEnPagina r{pg.origen_x + *x * k, pg.origen_y + (pg.lpy - (*y + *h)) * k, *w * k, *h * k, *dp};
-    if (!all_finite({*y, *h, *x, *w, *dp, r.cx, r.cy, r.cw, r.ch}))
+    CorteEnPagina r{pg.origen_x + *x * k, pg.origen_y + (pg.lpy - (*y + *h)) * k, *w * k, *h * k, *dp, {}};
+    if (!all_finite({*y, *h, *x, *w, *dp, r.cx, r.cy, r.cw, r.ch, *x + *w, *y + *h}))
         return std::nullopt;
+    r.plano = {.x0 = std::min(*x, *x + *w),
+               .x1 = std::max(*x, *x + *w),
+               .y0 = std::min(*y, *y + *h),
+               .y1 = std::max(*y, *y + *h),
+               .vertical = r.ch > r.cw,
+               .dp = *dp};
     if (r.ch > r.cw) {
         r.cy = pg.origen_y;
         r.ch = pg.lpy_esc;
@@ -325,6 +332,7 @@ void dibujar_panel_y_cortes(PlanoEnCurso &p)
         if (!r)
             continue;
         p.pg.textos.add_rect(QRectF(r->cx, r->cy, r->cw, r->ch), LabelRegister::Line::Contour);
+        anotar_corte(p, r->plano);
         if (r->dp >= pg.lpz) {
             c.set_fill_color(kWhite);
             c.set_stroke_color(C_TEXT_PRIMARY);

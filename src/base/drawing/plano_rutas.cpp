@@ -40,6 +40,7 @@ struct Caja
 struct Ruta
 {
     double dp = 0;
+    std::optional<Chaflan> chaflan; // a straight cut at an angle along an edge
     std::vector<Comando> comandos;
     int count_arcs = 0, count_lines = 0;
     std::optional<Caja> caja; // only for a complex route whose points carry x and y
@@ -139,6 +140,12 @@ std::optional<Ruta> leer_ruta(const DrawingPageLayout &pg, const Json &ruta, siz
         r.comandos.push_back(k);
     }
     const bool compleja = r.count_arcs > 4 || r.count_lines > 8;
+    if (r.comandos.size() == 2 && r.comandos[0].tipo == Tipo::Start && r.comandos[1].tipo == Tipo::Line) {
+        const Comando &a = r.comandos[0], &b = r.comandos[1];
+        r.chaflan = chaflan_de_canto(pg, std::min(a.real_x, b.real_x), std::max(a.real_x, b.real_x),
+                                     std::min(a.real_y, b.real_y), std::max(a.real_y, b.real_y), r.dp,
+                                     _safe_float(field(ruta, "az", zero)));
+    }
     const bool any_x = std::any_of(r.comandos.begin(), r.comandos.end(), [](const Comando &k) { return k.has_x; });
     const bool any_y = std::any_of(r.comandos.begin(), r.comandos.end(), [](const Comando &k) { return k.has_y; });
     if (compleja && any_x && any_y) {
@@ -320,6 +327,41 @@ CanvasPath trazar_contorno(LabelRegister &textos, const Ruta &r)
     return path;
 }
 
+// Whether a sub-path comes back to where it started (within 0.1 pt on the page).
+bool cerrado(const CanvasPath::SubPath &s)
+{
+    if (s.points.size() < 3)
+        return false;
+    const QPointF d = s.points.back() - s.points.front();
+    return s.closed || std::hypot(d.x(), d.y()) < 0.1;
+}
+
+// A route's outline, stroked; a through route's closed sub-paths are filled
+// white, the material the cut takes out. An open one (a through cut of a
+// line and an arc, a saw cut) is only stroked: filled, it would paint the
+// wedge between its ends as removed.
+void pintar_contorno(PageCanvas &c, const CanvasPath &trazado, bool es_pasante)
+{
+    const auto &subs = trazado.subpaths();
+    const size_t cerrados = size_t(std::count_if(subs.begin(), subs.end(), cerrado));
+    if (!es_pasante || cerrados == subs.size()) {
+        c.draw_path(trazado, true, es_pasante);
+        return;
+    }
+    if (cerrados > 0) {
+        CanvasPath relleno;
+        for (const CanvasPath::SubPath &s : subs) {
+            if (!cerrado(s))
+                continue;
+            relleno.move_to(s.points.front().x(), s.points.front().y());
+            for (size_t i = 1; i < s.points.size(); ++i)
+                relleno.line_to(s.points[i].x(), s.points[i].y());
+        }
+        c.draw_path(relleno, false, true);
+    }
+    c.draw_path(trazado, true, false);
+}
+
 // An arc's radius line; its label waits for every dimension and bore label.
 void marcar_radio(PlanoEnCurso &p, const Arco &a)
 {
@@ -359,7 +401,9 @@ void dibujar_ruta(PlanoEnCurso &p, const Ruta &r)
         for (const Comando &k : r.comandos)
             if (k.tipo != Tipo::Arc)
                 pg.acotar_punto_dinamico(c, k.real_x, k.real_y, k.rx, k.ry);
-    c.draw_path(r.trazado, true, es_pasante);
+    pintar_contorno(c, r.trazado, es_pasante);
+    if (r.chaflan)
+        marcar_chaflan(p, *r.chaflan);
     // After the outline: a through route's white fill would hide its own radii.
     // Their dashed red lines share one state, set once for the route.
     if (r.count_arcs == 0)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,29 @@ struct Taladro
     QString texto{}; // its label, "Ø" and the diameter
 };
 
+// A cut-out of the plan as it was drawn: its rectangle in panel mm and the
+// direction of its strip (across the panel's length or its width).
+struct Corte
+{
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool vertical = false; // a strip over the full height (taller than wide)
+    double dp = 0;
+};
+
+// A bevel along a panel edge: a sawn cut at an angle whose line runs along
+// the edge, no farther in than the width it takes off the face.
+struct Chaflan
+{
+    Lado canto = Lado::Arriba; // the edge: Arriba is panel y 0, Abajo y lpy, Izq x 0, Der x lpx
+    double desde = 0, hasta = 0; // its extent along the edge, panel mm
+    double ancho = 0; // what it takes off the face, mm, measured from the edge
+    double prof = 0; // how far down the edge it reaches, mm
+    double az = 0; // its angle, degrees
+};
+// The edge bevel a sawn route is, when it is one: a straight cut (its plan
+// extent x0..x1, y0..y1) at the angle `az`, `dp` deep, along an edge.
+std::optional<Chaflan> chaflan_de_canto(const DrawingPageLayout &pg, double x0, double x1, double y0, double y1,
+                                        double dp, double az);
 struct PlanoEnCurso
 {
     PageCanvas &c;
@@ -37,6 +61,7 @@ struct PlanoEnCurso
     const Json *rutas = nullptr;
     std::vector<Taladro> drills{}; // every entry of "taladros", read once
     std::vector<LabelRegister::Label> radios{}; // the routes' radius labels, placed after the bores'
+    std::vector<Corte> cortes_dibujados{}; // the cut-outs the plan drew, in list order
 };
 
 // The value under `key`, or `fallback` when the map has no such key.
@@ -72,6 +97,13 @@ void leer_taladros(PlanoEnCurso &p);
 // The sections, in drawing order.
 void dibujar_panel_y_cortes(PlanoEnCurso &p); // opens the plan view's saved state
 void dibujar_rutas(PlanoEnCurso &p);
+// Keeps a cut-out drawn for acotar_cortes and tells the page's register
+// where its dimensions' guides will run.
+void anotar_corte(PlanoEnCurso &p, const Corte &corte);
+// Locates each cut-out drawn from its nearest panel edge and prints its width.
+void acotar_cortes(PlanoEnCurso &p);
+// The plan's mark of an edge bevel: the line where it meets the face and its angle.
+void marcar_chaflan(PlanoEnCurso &p, const Chaflan &ch);
 void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p); // closes it
 // The routes' radius labels, against every dimension and bore label (called by the section above).
 void colocar_radios(PlanoEnCurso &p);

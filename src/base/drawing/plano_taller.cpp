@@ -155,6 +155,7 @@ void dibujar(PlanoEnCurso &p)
     leer_taladros(p);
     dibujar_panel_y_cortes(p);
     dibujar_rutas(p);
+    acotar_cortes(p);
     dibujar_taladros_y_cotas_generales(p);
     if (p.pg.mostrar_perfil)
         dibujar_vista_lateral(p);

@@ -41,7 +41,8 @@ int PageReport::fault_count() const
     return int(overlaps.size() + side_by_side.size() + too_close.size() + outside_frame.size() + over_title_block.size()
                + outside_cell.size() + on_outline.size() + on_contour.size() + near_circle.size() + far_from_bore.size()
                + crossed.size() + extension_crossed.size() + unregistered.size() + (register_missing ? 1 : 0)
-               + missing.size() + miscounted.size() + unlocated.size());
+               + missing.size() + miscounted.size() + unlocated.size() + grooves_unlocated.size()
+               + depth_astray.size());
 }
 
 QString PageReport::describe() const
@@ -78,6 +79,8 @@ QString PageReport::describe() const
     texts("missing", missing);
     texts("miscounted", miscounted);
     texts("not located", unlocated);
+    texts("cut-out not located", grooves_unlocated);
+    singles("nearer another pocket than its own", depth_astray);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -205,6 +208,8 @@ PageReport check_page(std::span<const CanvasRecord> records, const Wanted &wante
     if (!wanted.values.empty())
         look_for_values(report, wanted.values);
     locate_bores(report, wanted.bores);
+    locate_grooves(report, wanted.grooves);
+    tie_depths(report, records, wanted.pockets);
     if (wanted.registered)
         compare_register(report, records, *wanted.registered, options);
     else
@@ -260,6 +265,8 @@ PageReport check_item(const Json &item, QString *error, const Options &options)
     Wanted wanted;
     wanted.values = expected_values(plano);
     wanted.bores = bores_to_locate(plano);
+    wanted.grooves = grooves_to_locate(plano);
+    wanted.pockets = side_pockets(plano);
     wanted.register_required = true;
     wanted.points_per_mm = plan_scale(plano);
     const VoidResult drawn = draw_registered(canvas, plano, text("id_mecanizado", "S/D"), text("etiq", ""), wanted);

@@ -111,6 +111,37 @@ struct BoreCentre
 
 // The bores of `datos_plano` whose centre lies on the face, in list order.
 std::vector<BoreCentre> bores_to_locate(const Json &datos_plano);
+// A cut-out's strip on the face, which the printed dimensions must locate
+// and measure: a flank's distance from its edge and the strip's width
+// among the values of the dimension texts across it (horizontal texts for
+// a strip over the panel's height, vertical ones for one along its length).
+// A strip against an edge needs no distance; one of no width, or as wide
+// as the panel, no width.
+struct GrooveStrip
+{
+    bool vertical = false; // over the full height: located and measured along x
+    double from = 0, to = 0; // its flanks, panel mm along that axis
+    double length = 0; // the panel along that axis, mm
+    double tolerance = 0.05; // mm a printed value may be off
+    QString name; // "cut-out 8 wide at y 426"
+};
+// The strips of `datos_plano`'s cut-outs that read, in list order.
+std::vector<GrooveStrip> grooves_to_locate(const Json &datos_plano);
+
+// A blind pocket of the side view on the page: its span along the band,
+// the page y of its floor and the depth its label prints ("P=8mm"). A depth
+// label must stand nearer a pocket of its own depth than any other pocket:
+// first along the band, then (as near that way) up to the floor; a label
+// joined by a thin solid leader is measured from the leader's far end.
+struct SidePocket
+{
+    double x0 = 0, x1 = 0, floor = 0;
+    QString depth;
+};
+// The blind, unbevelled pockets of `datos_plano`'s side view (none when
+// the page has no side view).
+std::vector<SidePocket> side_pockets(const Json &datos_plano);
+
 // Page points per panel millimetre of the plan the renderer lays out for
 // `datos_plano`; 0 for an invalid panel.
 double plan_scale(const Json &datos_plano);
@@ -133,6 +164,8 @@ struct Wanted
 {
     std::vector<ExpectedValue> values; // empty: no values looked for
     std::vector<BoreCentre> bores; // empty: no bore located
+    std::vector<GrooveStrip> grooves; // empty: no cut-out located
+    std::vector<SidePocket> pockets; // empty: no depth label tied to its pocket
     // The register's texts: every text of the page must be one of them.
     // None: not compared, unless `register_required`, which then is a fault.
     std::optional<std::vector<RegisteredText>> registered;
@@ -173,6 +206,8 @@ struct PageReport
     QStringList missing; // "Ø5: 6 wanted, 4 shown"
     QStringList miscounted; // "bore \"Ø5\": 6 drawn, 8 counted"
     QStringList unlocated; // "Ø35 at (22.5, 100): x not printed"
+    QStringList grooves_unlocated; // "cut-out 8 wide at y 426: not located"
+    std::vector<int> depth_astray; // a depth label nearer another pocket than its own
 
     int fault_count() const;
     bool clean() const { return fault_count() == 0; }

@@ -54,5 +54,8 @@ bool touches(const Label &l, const std::vector<Band> &bands, double tol);
 QString printed(double value);
 void look_for_values(PageReport &report, const std::vector<ExpectedValue> &expected);
 void locate_bores(PageReport &report, const std::vector<BoreCentre> &bores);
+// Cut-outs and side-view depths.
+void locate_grooves(PageReport &report, const std::vector<GrooveStrip> &grooves);
+void tie_depths(PageReport &report, std::span<const CanvasRecord> records, const std::vector<SidePocket> &pockets);
 
 } // namespace label_check::detail

@@ -139,6 +139,26 @@ private slots:
     void drillsAndThickness();
 };
 
+class TestDrawingMachining : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cutOutsLocated_data();
+    void cutOutsLocated();
+    void cutOutCheckFails_data();
+    void cutOutCheckFails();
+    void depthsByTheirPockets_data();
+    void depthsByTheirPockets();
+    void depthCheck_data();
+    void depthCheck();
+    void openRoutesNotFilled_data();
+    void openRoutesNotFilled();
+    void edgeBevels_data();
+    void edgeBevels();
+    void bevelOrPocket_data();
+    void bevelOrPocket();
+};
+
 class TestDrawingTitleBlock : public QObject
 {
     Q_OBJECT

@@ -7,6 +7,7 @@
 // every value printed or counted, no count beyond the marks drawn and every
 // bore located by the printed dimensions.
 #include "label_check.h"
+#include "workshop_machining.h"
 #include "workshop_pieces.h"
 
 #include "base/core/json.h"
@@ -27,6 +28,10 @@ private slots:
     void fixtures();
     void generated_data();
     void generated();
+    void machiningCases_data();
+    void machiningCases();
+    void machiningGenerated_data();
+    void machiningGenerated();
 
 private:
     static void rows(const std::vector<workshop_pieces::Piece> &pieces);
@@ -77,6 +82,28 @@ void TestLabelLayout::generated_data()
 }
 
 void TestLabelLayout::generated()
+{
+    check();
+}
+
+// Grooves, cut-outs, pockets, bevels and open routes: every cut-out located
+// and measured, every depth by its own pocket.
+void TestLabelLayout::machiningCases_data()
+{
+    rows(workshop_machining::named());
+}
+
+void TestLabelLayout::machiningCases()
+{
+    check();
+}
+
+void TestLabelLayout::machiningGenerated_data()
+{
+    rows(workshop_machining::generated(60, 47));
+}
+
+void TestLabelLayout::machiningGenerated()
 {
     check();
 }

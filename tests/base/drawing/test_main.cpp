@@ -15,5 +15,5 @@ int main(int argc, char *argv[])
                          vd_test::test_class<TestDrawingWorkshopMarks>(), vd_test::test_class<TestDrawingPlacement>(),
                          vd_test::test_class<TestLabelRegister>(), vd_test::test_class<TestDrawingGolden>(),
                          vd_test::test_class<TestDrawingProbe>(), vd_test::test_class<TestLabelCheck>(),
-                         vd_test::test_class<TestCanvasLimits>()});
+                         vd_test::test_class<TestCanvasLimits>(), vd_test::test_class<TestDrawingMachining>()});
 }
