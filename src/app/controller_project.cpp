@@ -6,6 +6,7 @@
 #include "base/settings/logger.h"
 #include "gui/mainwindow/main_window.h"
 #include "gui/mainwindow/prompts.h"
+#include "gui/quotation/quotation_phase.h"
 
 #include <QFileInfo>
 
@@ -97,6 +98,9 @@ void AppController::handle_save_project(const QString &filepath)
         Result<Json> package = m_engine->save_project(client_data(), ranura_config(), enchapes_config());
         if (!package.ok())
             throw std::runtime_error(package.error().toStdString());
+        // A number saved with a project is issued: no later proposal takes it.
+        if (m_ui->page_phase3)
+            m_ui->page_phase3->issue_proposal_number();
         Json quotation = quotation_record();
         Json estimate = estimate_record();
 

@@ -87,3 +87,12 @@ private slots:
     void folders_are_read_too();
     void nothing_for_what_cannot_be_reached();
 };
+
+class TestFileLock : public QObject
+{
+    Q_OBJECT
+private slots:
+    void heldOnceAndReadableWhileHeld();
+    void leftoverFileTakenAtOnce();
+    void missingFolderIsUnavailable();
+};

@@ -2,6 +2,7 @@
 
 #include "base/core/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <vector>
@@ -253,6 +254,31 @@ Json parse_json_keeping_integers(std::string_view text)
             throw;
         throw JsonNumberTooLarge(*prepared.float_too_large);
     }
+}
+
+QString json_parse_error_text(const Json::parse_error &error, std::string_view text)
+{
+    const std::string_view what = error.what();
+    constexpr std::string_view kLastRead = "; last read: '";
+    const std::size_t from = what.find(kLastRead);
+    if (from == std::string_view::npos)
+        return QString::fromUtf8(what.data(), qsizetype(what.size()));
+    // The library's quote ends the message or comes before "; expected ...".
+    std::size_t to = what.rfind("'; expected ");
+    if (to == std::string_view::npos || to < from + kLastRead.size())
+        to = what.size() - (what.ends_with('\'') ? 1 : 0);
+    const std::size_t end = std::min(text.size(), std::size_t(error.byte));
+    std::size_t start = end > kErrorQuoteBytes ? end - kErrorQuoteBytes : 0;
+    while (start < end && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        ++start; // no character cut in half
+    QString quote = QString::fromUtf8(text.data() + start, qsizetype(end - start));
+    for (QChar &c : quote)
+        if (c.unicode() < 0x20)
+            c = QLatin1Char(' ');
+    if (start > 0)
+        quote.prepend(QStringLiteral("..."));
+    return QString::fromUtf8(what.data(), qsizetype(from + kLastRead.size())) + quote
+        + QString::fromUtf8(what.data() + to, qsizetype(what.size() - to));
 }
 
 std::string dump_json_keeping_integers(const Json &value, int indent)

@@ -49,6 +49,13 @@ struct JsonNumberTooLarge : std::runtime_error
     std::size_t byte;
 };
 
+// The library's message of a parse error of `text` for the log. Its "last
+// read" (which may hold the stand-in parse_json_keeping_integers reads in
+// place of a huge integer, or hundreds of digits) becomes the text's own
+// bytes before the error, at most kErrorQuoteBytes of them.
+inline constexpr std::size_t kErrorQuoteBytes = 32;
+QString json_parse_error_text(const Json::parse_error &error, std::string_view text);
+
 // Json::parse with integers of any size kept (big_integer beyond 64 bits),
 // also those no double reaches. Throws what Json::parse throws, at the same
 // byte positions, except JsonNumberTooLarge for any other number too large.

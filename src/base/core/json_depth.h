@@ -13,5 +13,7 @@ using platform::json_text_depth_within;
 using platform::kMaxJsonDepth;
 
 // Parses outside JSON text with nlohmann's reader after the nesting check.
-// Errors: the nesting text, or the library's own text.
+// Errors: the nesting text, or the library's own text with the text's own
+// bytes before the error as what it last read (json_parse_error_text); a
+// number no double holds is named without its digits.
 Result<Json> parse_json_text(std::string_view text);

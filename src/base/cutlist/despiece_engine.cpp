@@ -392,12 +392,21 @@ Result<ParsedProject> DespieceEngine::parse_project(const Json &data_package)
     }
     // The groove settings and the catalogue compute with their numbers; the
     // client's fields are texts, where a number of any size reads as its digits.
-    for (const char *key : {"ranura_config", "enchapes_config"}) {
-        const auto it = data_package.find(key);
-        if (it == data_package.end())
-            continue;
-        if (const QString huge = huge_integer_error(*it, key); !huge.isEmpty())
-            return R::failure(QString::fromLatin1(key) + QStringLiteral(": ") + huge);
+    // A catalogue entry is refused by its code.
+    if (const auto it = data_package.find("ranura_config"); it != data_package.end()) {
+        if (const QString huge = huge_integer_error(*it, "ranura_config"); !huge.isEmpty())
+            return R::failure(QStringLiteral("ranura_config: ") + huge);
+    }
+    if (const auto it = data_package.find("enchapes_config"); it != data_package.end()) {
+        if (it->is_object()) {
+            for (const auto &[code, entry] : it->get_ref<const Json::object_t &>()) {
+                if (const QString huge = huge_integer_error(entry, std::string()); !huge.isEmpty())
+                    return R::failure(QStringLiteral("enchapes_config '") + QString::fromStdString(code)
+                                      + QStringLiteral("': ") + huge);
+            }
+        } else if (const QString huge = huge_integer_error(*it, "enchapes_config"); !huge.isEmpty()) {
+            return R::failure(QStringLiteral("enchapes_config: ") + huge);
+        }
     }
     Result<Json> client = stored_map(data_package, "client_data");
     if (!client)
@@ -408,6 +417,9 @@ Result<ParsedProject> DespieceEngine::parse_project(const Json &data_package)
     Result<Json> enchapes = stored_map(data_package, "enchapes_config");
     if (!enchapes)
         return R::failure(enchapes.error());
+    // A thickness beyond 64 bits reads as its nearest number, as in a piece.
+    if (holds_big_integer(enchapes.value()))
+        enchapes = big_integers_as_numbers(enchapes.value());
     if (enchapes.value().is_object()) {
         for (auto it = enchapes.value().begin(); it != enchapes.value().end(); ++it) {
             if (!it.value().is_object() && !it.value().is_number())

@@ -131,7 +131,7 @@ Parsed parse_object(const QByteArray &text, const QString &subject)
     } catch (const Json::parse_error &e) {
         parsed.reason =
             subject + QStringLiteral(" un JSON válido (") + position_text(text, e.byte) + QStringLiteral(").");
-        parsed.detail = QString::fromUtf8(e.what());
+        parsed.detail = json_parse_error_text(e, std::string_view(text.constData(), size_t(text.size())));
         return parsed;
     } catch (const JsonNumberTooLarge &e) {
         // The library's words would carry the whole number: ours name its place.

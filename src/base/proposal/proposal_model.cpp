@@ -150,6 +150,7 @@ void ProposalModel::fill_from_settings(const Json &settings)
     _date = day.toString(QStringLiteral("yyyy-MM-dd"));
     _validUntil = day.addDays(15).toString(QStringLiteral("yyyy-MM-dd"));
     _numero = next_number(settings);
+    _numero_own = false;
     _description = QStringLiteral("Propuesta integral para el diseño, fabricación e instalación de mobiliario...");
     _notes = stored_text(settings, "notes", kDefaultNotes);
     _includeTax = stored_bool(settings, "includeTax", true);
@@ -211,7 +212,14 @@ VD_TEXT_SETTER(setClientEmail, _clientEmail, clientEmailChanged)
 VD_TEXT_SETTER(setProjectName, _projectName, projectNameChanged)
 VD_TEXT_SETTER(setDate, _date, dateChanged)
 VD_TEXT_SETTER(setValidUntil, _validUntil, validUntilChanged)
-VD_TEXT_SETTER(setNumero, _numero, numeroChanged)
+
+void ProposalModel::setNumero(const QString &value)
+{
+    if (value != _numero)
+        _numero_own = true; // typed by the user
+    _numero = value;
+    emit numeroChanged();
+}
 VD_TEXT_SETTER(setDescription, _description, descriptionChanged)
 VD_TEXT_SETTER(setNotes, _notes, notesChanged)
 VD_TEXT_SETTER(setCurrencySymbol, _currencySymbol, currencySymbolChanged)
@@ -403,6 +411,7 @@ void ProposalModel::import_data(const Json &data)
         _numero = QString::fromStdString(it->get<std::string>());
     else
         log_invalid(QStringLiteral("numero"));
+    _numero_own = true; // the project's own number
     emit numeroChanged();
     if (const auto it = data.find("includeTax"); it != data.end()) {
         if (it->is_boolean())
@@ -452,13 +461,29 @@ Json ProposalModel::propuesta() const
     return out;
 }
 
+void ProposalModel::issue_number()
+{
+    const std::optional<qint64> sequence = proposal_sequence(_numero);
+    if (!sequence)
+        return;
+    bool replaced = false;
+    modify_local_data([&](Json &data) {
+        const qint64 last = last_issued_number(data);
+        if (!_numero_own && last >= *sequence) {
+            _numero = proposal_number(today().year(), last + 1);
+            data[kLastNumberKey] = last + 1;
+            replaced = true;
+        } else if (last < *sequence) {
+            data[kLastNumberKey] = *sequence;
+        }
+    });
+    _numero_own = true;
+    if (replaced)
+        emit numeroChanged();
+}
+
 void ProposalModel::requestPdfGeneration()
 {
-    if (const std::optional<qint64> sequence = proposal_sequence(_numero)) {
-        modify_local_data([&](Json &data) {
-            if (last_issued_number(data) < *sequence)
-                data[kLastNumberKey] = *sequence;
-        });
-    }
+    issue_number();
     emit sig_generate_dossier(propuesta());
 }

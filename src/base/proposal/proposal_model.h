@@ -109,10 +109,18 @@ public:
 
     // A new job's proposal, as a start of the program shows it: the sample
     // client, project and dates, numbered one above the last number issued (a
-    // number is issued when its PDF is asked for), no area; the company data,
+    // number is issued when its PDF is asked for or its project is saved), no area; the company data,
     // conditions, tax switch and bank accounts as last saved (saveConfiguration),
     // currency and tax as stored or the region's. Every property notifies.
     void start_afresh();
+
+    // Counts the proposal's number as issued (its PDF is asked for, its project
+    // saved), so no later proposal takes it. A number this proposal was only
+    // offered, which another job has issued meanwhile (another window of the
+    // program), is first replaced by the next free one. A number restored from
+    // a project or typed by the user stays as it is; a text that is no number
+    // of the count issues nothing.
+    void issue_number();
 
     // The change signals of the proposal's own fields (not the lists', not
     // totalsChanged).
@@ -167,6 +175,7 @@ private:
     QString _clientEmail;
     QString _projectName;
     QString _numero;
+    bool _numero_own = false; // issued, restored or typed: never replaced by issue_number()
     QString _date;
     QString _validUntil;
     QString _description;

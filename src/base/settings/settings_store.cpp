@@ -5,11 +5,12 @@
 #include "base/settings/logger.h"
 #include "base/settings/python_json.h"
 #include "platform/environment.h"
+#include "platform/file_lock.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 
 #include <QElapsedTimer>
 
@@ -41,12 +42,11 @@ std::recursive_mutex &config_lock()
 constexpr int kStuckHolderMs = 10000;
 std::atomic<int> g_stuck_holder_ms = kStuckHolderMs;
 
-// Between two tries for a lock file. QLockFile's own wait doubles its pauses
-// up to seconds, so a holder that releases and at once asks again would keep
-// the lock from a waiting process; a short, even pause does not.
+// Between two tries for a lock file: short and even, so a waiting process
+// takes the lock soon after its holder lets it go.
 constexpr auto kPoll = std::chrono::milliseconds(2);
 
-// Who holds a lock file now: its contents (pid, host, program) and its
+// Who holds a lock file now: its contents (process and round) and its
 // modification time, which changes with every new holder.
 QByteArray holder_of(const QString &file)
 {
@@ -59,22 +59,32 @@ QByteArray holder_of(const QString &file)
     return f.readAll() + '@' + QByteArray::number(qlonglong(stamp.time_since_epoch().count()));
 }
 
+// What a holder writes into its lock file: its process and a count of its
+// holds, so each hold reads as a new holder.
+QByteArray this_holder()
+{
+    static std::atomic<qint64> holds = 0;
+    return QByteArray::number(QCoreApplication::applicationPid()) + ' ' + QByteArray::number(++holds) + '\n';
+}
+
 enum class LockWait { Taken, Stuck, NoLockFile };
 
 // Waits for `lock` for as long as its holders change; gives up only when one
-// holder keeps it past the bound. A lock file whose process has died is taken
-// over at once (QLockFile's stale check).
-LockWait wait_for(QLockFile &lock, const QString &file)
+// holder keeps it past the bound. The lock is held on the open file, so the
+// system lets it go when its holder dies: a lock file left by a killed writer
+// (named in it or still empty) keeps no one out.
+LockWait wait_for(platform::FileLock &lock)
 {
     QElapsedTimer unchanged;
     unchanged.start();
     QByteArray holder;
     for (;;) {
-        if (lock.tryLock(0))
-            return LockWait::Taken;
-        if (lock.error() != QLockFile::LockFailedError)
-            return LockWait::NoLockFile;
-        const QByteArray now = holder_of(file);
+        switch (lock.try_lock(this_holder())) {
+        case platform::FileLock::State::Taken: return LockWait::Taken;
+        case platform::FileLock::State::Unavailable: return LockWait::NoLockFile;
+        case platform::FileLock::State::Busy: break;
+        }
+        const QByteArray now = holder_of(lock.path());
         if (now != holder) {
             holder = now;
             unchanged.restart();
@@ -91,7 +101,8 @@ LockWait wait_for(QLockFile &lock, const QString &file)
 // processes (a second instance starting, the tests). A writer first takes its
 // turn ("zq_config.json.turno"), then the lock, then gives the turn back: a
 // holder that asks again right after its cycle waits behind the process that
-// was already waiting, so no process starves. A crash never blocks the store.
+// was already waiting, so no process starves. A crash never blocks the store:
+// the system lets both go with the process.
 class StoreHold
 {
 public:
@@ -99,16 +110,14 @@ public:
     {
         if (s_depth++ > 0)
             return; // this thread already holds the store
-        const QString turn_file = path + QLatin1String(TURN_SUFFIX);
-        const QString lock_file = path + QLatin1String(LOCK_SUFFIX);
-        QLockFile turn(turn_file);
+        platform::FileLock turn(path + QLatin1String(TURN_SUFFIX));
         // A folder where no lock file can be made lets the cycle meet its own error.
-        if (wait_for(turn, turn_file) == LockWait::Stuck) {
+        if (wait_for(turn) == LockWait::Stuck) {
             m_refused = true;
             return;
         }
-        m_file = std::make_unique<QLockFile>(lock_file);
-        const LockWait waited = wait_for(*m_file, lock_file);
+        m_file = std::make_unique<platform::FileLock>(path + QLatin1String(LOCK_SUFFIX));
+        const LockWait waited = wait_for(*m_file);
         if (waited == LockWait::Taken)
             return; // the turn goes back as `turn` ends
         m_refused = waited == LockWait::Stuck;
@@ -127,7 +136,7 @@ public:
 
 private:
     std::unique_lock<std::recursive_mutex> m_guard;
-    std::unique_ptr<QLockFile> m_file;
+    std::unique_ptr<platform::FileLock> m_file;
     bool m_refused = false;
     static inline int s_depth = 0; // guarded by config_lock()
 };

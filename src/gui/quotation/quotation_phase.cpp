@@ -158,6 +158,11 @@ void QuotationPhase::request_proposal_pdf()
     tab_externa->model->requestPdfGeneration();
 }
 
+void QuotationPhase::issue_proposal_number()
+{
+    tab_externa->model->issue_number();
+}
+
 void QuotationPhase::start_new_proposal()
 {
     tab_externa->start_new_proposal();

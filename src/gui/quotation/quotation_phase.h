@@ -48,6 +48,8 @@ public:
 
     // A new job's proposal, as at a start of the program (reports no change).
     void start_new_proposal();
+    // Counts the proposal's number as issued: its project is being saved.
+    void issue_proposal_number();
 
     // What the application asks of the page: the two records the project
     // file keeps and their restore, and the proposal view's own controls for

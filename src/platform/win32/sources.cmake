@@ -2,6 +2,7 @@
 # program on Windows and, on its own, into the tests that run under Wine.
 set(VD_WIN32_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/error.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file_lock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_time.cpp
   ${CMAKE_CURRENT_LIST_DIR}/folder_watch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instance_mutex.cpp

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QResource>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -79,6 +80,16 @@ QString quotation_text(const QString &project)
     return read.ok() ? QString::fromStdString(read->quotation_data.dump()) : QStringLiteral("<unreadable>");
 }
 
+// The proposal numbers ("PRJ-2026-001") a PDF prints.
+QStringList printed_numbers(const QString &pdf)
+{
+    static const QRegularExpression number(QStringLiteral("PRJ-\\d{4}-\\d{3,}"));
+    QStringList found;
+    for (const QRegularExpressionMatch &m : number.globalMatch(exports_test::pdf_text(pdf)))
+        found << m.captured();
+    return found;
+}
+
 QToolButton *sidebar_button(MainWindow &w, const QString &text)
 {
     for (QToolButton *b : w.findChildren<QToolButton *>())
@@ -109,6 +120,8 @@ private slots:
     void newOrderFromEveryPage_data();
     void newOrderFromEveryPage();
     void priceOnlyEditKeepsTheBoard();
+    void everyProposalPrintsANumberOfItsOwn_data();
+    void everyProposalPrintsANumberOfItsOwn();
 };
 
 void TestNewJob::initTestCase()
@@ -373,3 +386,66 @@ int main(int argc, char *argv[])
 }
 
 #include "test_new_job.moc"
+
+void TestNewJob::everyProposalPrintsANumberOfItsOwn_data()
+{
+    QTest::addColumn<bool>("watched");
+    QTest::newRow("by hand") << false;
+    QTest::newRow("watched folder") << true;
+}
+
+// A's PDF; B imported and saved without a PDF; "Nuevo Pedido"; C imported and
+// printed; B opened again and printed: three PDFs, three numbers. B's number
+// was taken when B was saved, so C's proposal never offers it again.
+void TestNewJob::everyProposalPrintsANumberOfItsOwn()
+{
+    QFETCH(bool, watched);
+    ControllerFixture f;
+    f.ui().resize(1366, 708);
+    f.ui().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.ui()));
+    QuotationPhase *page = f.ui().page_phase3;
+    ProposalModel *model = page->tab_externa->model;
+    QVERIFY(page->tab_externa->has_view());
+    auto print = [&](const char *name) {
+        f.ctl().handle_quote();
+        page->show_proposal();
+        return pdf_from_view(f, f.env.file(QString::fromLatin1(name)));
+    };
+    const QString first = model->numero();
+
+    QVERIFY(import_job(f, job(f, QStringLiteral("ObraA"), {QStringLiteral("Melamina Blanca")}), watched));
+    QVERIFY(print("a.pdf"));
+
+    QVERIFY(import_job(f, job(f, QStringLiteral("ObraB"), {QStringLiteral("Roble")}), watched));
+    const QString numberB = model->numero();
+    const QString pathB = f.env.file(QStringLiteral("b.dpro"));
+    QVERIFY(saved_to(f, pathB));
+    QVERIFY(quotation_text(pathB).contains(numberB));
+
+    QToolButton *button = sidebar_button(f.ui(), QStringLiteral("Nuevo Pedido"));
+    QVERIFY(button);
+    button->click();
+    QVERIFY(import_job(f, job(f, QStringLiteral("ObraC"), {QStringLiteral("MDF")}), watched));
+    QVERIFY(print("c.pdf"));
+
+    QVERIFY(opened(f, pathB));
+    QCOMPARE(model->numero(), numberB);
+    QVERIFY(print("b.pdf"));
+
+    QStringList printed;
+    for (const char *name : {"a.pdf", "c.pdf", "b.pdf"}) {
+        const QStringList numbers = printed_numbers(f.env.file(QString::fromLatin1(name)));
+        QCOMPARE(numbers.size(), 1);
+        printed << numbers.first();
+    }
+    QCOMPARE(printed.first(), first);
+    QCOMPARE(printed.last(), numberB);
+    QVERIFY2(QSet<QString>(printed.begin(), printed.end()).size() == 3, qPrintable(printed.join(u' ')));
+    // The next job is offered the number after the last one printed.
+    if (f.ui().is_modified)
+        f.prompts.message_answers << 1; // "No": discard
+    button->click();
+    QCOMPARE(model->numero(),
+             proposal::proposal_number(proposal::today().year(), proposal::proposal_sequence(printed[1]).value() + 1));
+}

@@ -50,6 +50,8 @@ private slots:
     void textDepth();
     void valueDepth();
     void parseRefusesDeepTextWithoutCrashing();
+    void parseErrorsQuoteAFewBytesOfTheText_data();
+    void parseErrorsQuoteAFewBytesOfTheText();
 };
 
 class TestJsonBigInteger : public QObject

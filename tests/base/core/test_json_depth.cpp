@@ -73,3 +73,33 @@ void TestJsonDepth::parseRefusesDeepTextWithoutCrashing()
     QVERIFY(!bad.ok());
     QVERIFY(bad.error().contains(QStringLiteral("parse_error")));
 }
+
+// A service's reply or a script that does not read: the message says where,
+// quoting at most a few dozen bytes of the text before the error, never the
+// hundreds of digits of a long number.
+void TestJsonDepth::parseErrorsQuoteAFewBytesOfTheText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("message");
+    const QByteArray digits(300, '5');
+    QTest::newRow("a letter after 300 digits")
+        << QByteArray("{\"total\": " + digits + " x}")
+        << QStringLiteral("[json.exception.parse_error.101] parse error at line 1, column 312: syntax error while "
+                          "parsing object - invalid literal; last read: '...")
+            + QString(30, u'5') + QStringLiteral(" x'; expected '}'");
+    QTest::newRow("a list cut short")
+        << QByteArray("[1,")
+        << QStringLiteral("[json.exception.parse_error.101] parse error at line 1, column 4: syntax error while "
+                          "parsing value - unexpected end of input; expected '[', '{', or a literal");
+    QTest::newRow("no double holds it") << QByteArray("{\"total\": " + QByteArray(400, '9') + "}")
+                                        << QStringLiteral("un número es demasiado grande");
+}
+
+void TestJsonDepth::parseErrorsQuoteAFewBytesOfTheText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, message);
+    const auto parsed = parse_json_text(view(text));
+    QVERIFY(!parsed.ok());
+    QCOMPARE(parsed.error(), message);
+}

@@ -67,6 +67,8 @@ private slots:
     void bigIntegersReadAsNearestNumbers();
     void integerBeyondADoubleRefusedByItsPlace_data();
     void integerBeyondADoubleRefusedByItsPlace();
+    void catalogueThicknessOfAnySize_data();
+    void catalogueThicknessOfAnySize();
 };
 
 void TestProject::emptyEngineSavesEmptyList()
@@ -258,6 +260,42 @@ void TestProject::storedProjectKinds()
         QCOMPARE(saved["pieces"][i].dump(), expected[i].dump());
 }
 
+// A catalogue entry that is a number is the thickness: an integer of any size
+// a double reaches reads as its nearest double, as in a piece, and the
+// project opens; the pieces take it as their band's thickness.
+void TestProject::catalogueThicknessOfAnySize_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<double>("thickness");
+    QTest::newRow("2^64 - 1") << "18446744073709551615" << 18446744073709551616.0;
+    QTest::newRow("2^64") << "18446744073709551616" << 18446744073709551616.0;
+    QTest::newRow("2^64 as a float") << "1.8446744073709552e19" << 18446744073709551616.0;
+    QTest::newRow("309 digits") << QStringLiteral("1") + QString(308, u'0') << 1e308;
+    QTest::newRow("309 digits, in a map")
+        << QStringLiteral("{\"espesor_real\": 1") + QString(308, u'0') + u'}' << 1e308;
+}
+
+void TestProject::catalogueThicknessOfAnySize()
+{
+    QFETCH(QString, number);
+    QFETCH(double, thickness);
+    const std::string text = R"({"pieces": [{"mat": "MDF", "l": "700", "a": "400", "l1": "C1"}], )"
+                             R"("enchapes_config": {"PVC": {"espesor_real": 0.45}, "C1": )"
+        + number.toStdString() + "}}";
+    DespieceEngine e;
+    vdlog::Capture log;
+    const LoadProjectResult r = e.load_project(parse_json_keeping_integers(text));
+    QVERIFY2(r.success, qPrintable(log.lines().join(u'\n')));
+    QVERIFY(log.lines().isEmpty());
+    const Json &entry = r.enchapes_config["C1"];
+    const Json &value = entry.is_object() ? entry["espesor_real"] : entry;
+    QVERIFY(value.is_number());
+    QCOMPARE(value.get<double>(), thickness);
+    QCOMPARE(r.enchapes_config["PVC"].dump(), std::string(R"({"espesor_real":0.45})"));
+    e.update_edgeband_thicknesses(r.enchapes_config);
+    QCOMPARE(double(e.processed_data.front()->l1_esp), thickness);
+}
+
 vd_test::TestClass test_project_class()
 {
     return vd_test::test_class<TestProject>();
@@ -339,7 +377,11 @@ void TestProject::integerBeyondADoubleRefusedByItsPlace_data()
         + "}}") << QStringLiteral("ranura_config: valor demasiado grande para 'dist' (400 cifras)");
     QTest::newRow("edge-band catalogue") << QString::fromStdString(
         R"({"pieces": [], "enchapes_config": {"PVC": {"espesor_real": )" + nines
-        + "}}}") << QStringLiteral("enchapes_config: valor demasiado grande para 'espesor_real' (400 cifras)");
+        + "}}}") << QStringLiteral("enchapes_config 'PVC': valor demasiado grande para 'espesor_real' (400 cifras)");
+    QTest::newRow("edge-band thickness given alone")
+        << QString::fromStdString(R"({"pieces": [], "enchapes_config": {"PVC": {"espesor_real": 0.45}, "C1": )"
+                                  + std::string(309, '9') + "}}")
+        << QStringLiteral("enchapes_config 'C1': valor demasiado grande (309 cifras)");
 }
 
 void TestProject::integerBeyondADoubleRefusedByItsPlace()

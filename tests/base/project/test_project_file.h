@@ -11,6 +11,8 @@ private slots:
     void writeRefusesWhatReadWouldRefuse();
     void bigIntegersKept_data();
     void bigIntegersKept();
+    void syntaxErrorLoggedWithTheFilesText_data();
+    void syntaxErrorLoggedWithTheFilesText();
 };
 
 class TestKilledSaves : public QObject

@@ -1,12 +1,14 @@
 #include "test_project_file.h"
 
 #include "base/project/project_file.h"
+#include "base/settings/logger.h"
 #include "support/deep_json.h"
 #include "support/test_env.h"
 #include "support/zip_fixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <zip.h>
@@ -149,4 +151,50 @@ void TestProjectLimits::bigIntegersKept()
     QCOMPARE(ProjectFile::json_text(back.value().data_package).value(), project);
     // An older build's reader takes the text too (as a rounded number).
     QVERIFY(Json::parse(project.constData())["folio"].is_number());
+}
+
+// A syntax error after a long number: the user reads where it is; the log
+// quotes the file's own text before it, a few dozen characters, never the
+// reader's stand-in for a huge integer nor a run of a hundred digits.
+void TestProjectLimits::syntaxErrorLoggedWithTheFilesText_data()
+{
+    QTest::addColumn<QByteArray>("project");
+    QTest::addColumn<QString>("where"); // in the user's message
+    QTest::addColumn<QString>("quote"); // what the log quotes
+    const QByteArray nines(400, '9');
+    const QByteArray sevens(300, '7');
+    QTest::newRow("400 nines, then a letter")
+        << QByteArray("{\"a\": " + nines + " x}") << "(línea 1, columna 408)"
+        << QStringLiteral("last read: '...") + QString(30, u'9') + QStringLiteral(" x'; expected '}'");
+    QTest::newRow("300 digits, then a letter")
+        << QByteArray("{\"a\": " + sevens + " x}") << "(línea 1, columna 308)"
+        << QStringLiteral("last read: '...") + QString(30, u'7') + QStringLiteral(" x'");
+    QTest::newRow("300 digits on the next line, a letter right after")
+        << QByteArray("{\"b\": 1,\n\"a\": -" + sevens + "x}") << "(línea 2, columna 307)"
+        << QStringLiteral("last read: '...") + QString(31, u'7') + QStringLiteral("x'");
+    QTest::newRow("cut at a character, not inside one")
+        << QByteArray("{\"a") + QString(20, u'ñ').toUtf8() + QByteArray("\": 12 x}") << "(línea 1, columna 50)"
+        << QStringLiteral("last read: '...") + QString(12, u'ñ') + QStringLiteral("\": 12 x'");
+    QTest::newRow("short, from its start")
+        << QByteArray("{\"a\": 12 x}") << "(línea 1, columna 10)" << QStringLiteral("last read: '{\"a\": 12 x'");
+}
+
+void TestProjectLimits::syntaxErrorLoggedWithTheFilesText()
+{
+    QFETCH(QByteArray, project);
+    QFETCH(QString, where);
+    QFETCH(QString, quote);
+    TestEnv env;
+    const QString path = env.file(QStringLiteral("p.dpro"));
+    write_zip(path, {{"project.json", project}, {"quotation.json", QByteArray("{}")}});
+    vdlog::Capture log;
+    const auto read = ProjectFile::read(path);
+    QVERIFY(!read.ok());
+    QCOMPARE(read.error(), QStringLiteral("project.json no es un JSON válido ") + where + u'.');
+    QCOMPARE(log.lines().size(), 1);
+    const QString line = log.lines().first();
+    QVERIFY2(line.contains(quote), qPrintable(line));
+    QVERIFY2(!line.contains(QStringLiteral("1000000000000000000000000")), qPrintable(line));
+    QVERIFY2(!line.contains(QRegularExpression(QStringLiteral("\\d{100}"))), qPrintable(line));
+    QVERIFY2(line.size() < 300, qPrintable(line));
 }

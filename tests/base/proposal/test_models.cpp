@@ -461,6 +461,60 @@ void TestProposalModels::pdfRequestRemembersTheNumber()
     QCOMPARE(ProposalModel().numero(), QStringLiteral("PRJ-2026-041"));
 }
 
+// Issuing (a PDF asked for, the project saved) takes the number: an offered
+// number another job issued meanwhile is replaced by the next free one; a
+// number restored from a project or typed by hand stays and never takes the
+// count back.
+void TestProposalModels::issuedNumber_data()
+{
+    QTest::addColumn<QString>("how"); // "offered", "restored" or "typed"
+    QTest::addColumn<QString>("number"); // restored or typed
+    QTest::addColumn<int>("meanwhile"); // lastProposalNumber written by another job; 0 = none
+    QTest::addColumn<QString>("issued");
+    QTest::addColumn<int>("last");
+    QTest::newRow("offered, free") << "offered" << QString() << 0 << "PRJ-2026-001" << 1;
+    QTest::newRow("offered, taken meanwhile") << "offered" << QString() << 5 << "PRJ-2026-006" << 6;
+    QTest::newRow("offered, the same taken meanwhile") << "offered" << QString() << 1 << "PRJ-2026-002" << 2;
+    QTest::newRow("restored below the count") << "restored"
+                                              << "PRJ-2026-002" << 5 << "PRJ-2026-002" << 5;
+    QTest::newRow("restored above the count") << "restored"
+                                              << "PRJ-2025-009" << 5 << "PRJ-2025-009" << 9;
+    QTest::newRow("typed below the count") << "typed"
+                                           << "PRJ-2026-003" << 5 << "PRJ-2026-003" << 5;
+    QTest::newRow("typed text of its own") << "typed"
+                                           << "Presupuesto especial" << 5 << "Presupuesto especial" << 5;
+}
+
+void TestProposalModels::issuedNumber()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, number);
+    QFETCH(int, meanwhile);
+    QFETCH(QString, issued);
+    QFETCH(int, last);
+    TestEnv env;
+    proposal::set_today([] { return QDate(2026, 3, 10); });
+    ProposalModel m;
+    QCOMPARE(m.numero(), QStringLiteral("PRJ-2026-001"));
+    if (how == u"restored")
+        m.import_data(Json{{"numero", number.toStdString()}});
+    else if (how == u"typed")
+        m.setNumero(number);
+    if (meanwhile > 0)
+        QVERIFY(modify_local_data([&](Json &data) { data["lastProposalNumber"] = meanwhile; }));
+    QSignalSpy changed(&m, &ProposalModel::numeroChanged);
+    m.issue_number();
+    QCOMPARE(m.numero(), issued);
+    QCOMPARE(changed.size(), how == u"offered" && meanwhile > 0 ? 1 : 0);
+    QCOMPARE(load_local_data()["lastProposalNumber"].get<int>(), last);
+    QCOMPARE(QString::fromStdString(m.export_data()["numero"].get<std::string>()), issued);
+    // Issued again (a second PDF, a second save): unchanged.
+    m.issue_number();
+    QCOMPARE(m.numero(), issued);
+    QCOMPARE(load_local_data()["lastProposalNumber"].get<int>(), last);
+    QCOMPARE(ProposalModel().numero(), proposal::proposal_number(2026, last + 1));
+}
+
 // A stored record keeps its number; one from before the number was kept
 // prints the number it always printed.
 void TestProposalModels::storedNumber_data()

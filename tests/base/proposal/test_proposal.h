@@ -20,6 +20,8 @@ private slots:
     void newProposalDatesAndNumber_data();
     void newProposalDatesAndNumber();
     void pdfRequestRemembersTheNumber();
+    void issuedNumber_data();
+    void issuedNumber();
     void storedNumber_data();
     void storedNumber();
     void totals();

@@ -86,11 +86,14 @@ private slots:
     void lockOfAKilledProcessIsTakenOver();
     void busyHolderDoesNotStarveAWaiter();
     void changeKeptWhileTheLockCannotBeHad();
+    void leftoversOfAKilledWriterTakenOver_data();
+    void leftoversOfAKilledWriterTakenOver();
+    void killsInASaveLoopNeverBlockTheNextSave();
 
 private:
     std::unique_ptr<TestEnv> m_env;
 };
 
 // The children of TestSettingsProcesses (the test program started again with
-// "--cycles <tag> <n>", "--hog" or "--hang-in-cycle").
+// "--cycles <tag> <n>", "--hog", "--hang-in-cycle" or "--save-loop <tag>").
 int run_settings_child(const QStringList &args);

@@ -7,12 +7,17 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -28,10 +33,13 @@ QString lock_path()
     return get_config_path() + QLatin1String(LOCK_SUFFIX);
 }
 
+QString turn_path()
+{
+    return get_config_path() + QLatin1String(TURN_SUFFIX);
+}
+
 // A child that takes the store and hangs inside its cycle; true once it holds
-// the lock. It says so from inside the cycle: its lock file appears before it
-// names its holder, and one killed in between leaves a lock file that names
-// nobody, which no writer may take over until it is old.
+// the lock (it says so from inside the cycle).
 bool start_hung_holder(QProcess &hung)
 {
     hung.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -86,6 +94,21 @@ int run_settings_child(const QStringList &args)
                 QThread::sleep(1);
         });
         return 0;
+    }
+    if (args.value(0) == u"--save-loop") {
+        // Saves a key of its own again and again until killed; after each save
+        // a line "<n> <ms the save took> <1 saved | 0 refused>".
+        const QString tag = args.value(1);
+        for (int i = 0;; ++i) {
+            const std::string key = QString(tag + QString::number(i)).toStdString();
+            QElapsedTimer clock;
+            clock.start();
+            const bool saved = modify_local_data([&](Json &data) { data[key] = i; });
+            std::printf("%d %lld %d\n", i, static_cast<long long>(clock.elapsed()), saved ? 1 : 0);
+            std::fflush(stdout);
+            if (!saved)
+                return 1;
+        }
     }
     return 2;
 }
@@ -209,4 +232,94 @@ void TestSettingsProcesses::changeKeptWhileTheLockCannotBeHad()
     QVERIFY(written.contains("\"city\": \"Lima\""));
     QVERIFY(!written.contains("country"));
     QVERIFY(!written.contains("colgado"));
+}
+
+// A writer killed between making its lock or turn file and writing its holder
+// leaves the file empty (beside the temporary file of its store write): the next
+// writer takes the store at once.
+void TestSettingsProcesses::leftoversOfAKilledWriterTakenOver_data()
+{
+    QTest::addColumn<bool>("lock");
+    QTest::addColumn<bool>("turn");
+    QTest::newRow("empty lock file") << true << false;
+    QTest::newRow("empty turn file") << false << true;
+    QTest::newRow("both empty") << true << true;
+}
+
+void TestSettingsProcesses::leftoversOfAKilledWriterTakenOver()
+{
+    QFETCH(bool, lock);
+    QFETCH(bool, turn);
+    QVERIFY(save_local_data(Json{{"country", "PE"}}));
+    const QString folder = QFileInfo(get_config_path()).absolutePath();
+    const QStringList left = {lock ? lock_path() : QString(), turn ? turn_path() : QString(),
+                              folder + QStringLiteral("/.zq_config.json.0123456789ab.tmp")};
+    for (const QString &name : left) {
+        QFile file(name);
+        if (!name.isEmpty())
+            QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    vdlog::Capture log;
+    QVERIFY(modify_local_data([](Json &data) { data["name"] = "Taller Norte"; }));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(log.lines().isEmpty());
+    const Json data = load_local_data();
+    QCOMPARE(data.value("name", std::string()), std::string("Taller Norte"));
+    QCOMPARE(data.value("country", std::string()), std::string("PE"));
+    QVERIFY(!QFile::exists(lock_path()));
+    QVERIFY(!QFile::exists(turn_path()));
+}
+
+// A process killed at any moment of its saves never blocks the next process's
+// save (none refused, none waiting long) and loses no save that had completed.
+void TestSettingsProcesses::killsInASaveLoopNeverBlockTheNextSave()
+{
+    constexpr int kKills = 100;
+    QVERIFY(save_local_data(Json{{"country", "PE"}}));
+    QRandomGenerator random(49);
+    std::vector<std::string> completed;
+    int refused = 0;
+    int slow = 0;
+    qint64 longest = 0;
+    auto read_lines = [&](QProcess &loop, const QString &tag) {
+        while (loop.canReadLine()) {
+            const QList<QByteArray> fields = loop.readLine().trimmed().split(' ');
+            if (fields.size() != 3)
+                continue;
+            const qint64 ms = fields[1].toLongLong();
+            longest = std::max(longest, ms);
+            slow += ms > 2000 ? 1 : 0;
+            if (fields[2] == "1")
+                completed.push_back(QString(tag + QString::fromLatin1(fields[0])).toStdString());
+            else
+                ++refused;
+        }
+    };
+    for (int kill = 0; kill <= kKills; ++kill) {
+        // Its first save comes right after the kill of the loop before.
+        const QString tag = QStringLiteral("m%1_").arg(kill);
+        QProcess loop;
+        loop.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        loop.start(self(), {QStringLiteral("--save-loop"), tag});
+        QVERIFY(loop.waitForStarted());
+        while (!loop.canReadLine() && loop.state() == QProcess::Running)
+            loop.waitForReadyRead(30000);
+        QThread::usleep(random.bounded(20000));
+        loop.kill();
+        QVERIFY(loop.waitForFinished());
+        read_lines(loop, tag);
+    }
+    const Json data = load_local_data();
+    const auto missing =
+        std::count_if(completed.begin(), completed.end(), [&](const std::string &key) { return !data.contains(key); });
+    qInfo("%d muertes, %zu guardados completos, %d rechazados, %d esperas de más de 2 s, la mayor %lld ms, "
+          "%lld claves perdidas",
+          kKills, completed.size(), refused, slow, static_cast<long long>(longest), static_cast<long long>(missing));
+    QCOMPARE(refused, 0);
+    QCOMPARE(slow, 0);
+    QCOMPARE(missing, 0);
+    QCOMPARE(data.value("country", std::string()), std::string("PE"));
 }

@@ -1,6 +1,7 @@
 // What the tests start as a child program:
 //   sleep MS                     waits, then ends with 0
 //   hold-mutex NAME READY GO     takes the instance mutex NAME, sets the event READY, waits for GO
+//   hold-lock PATH READY         takes the file lock PATH, sets the event READY, waits until killed
 //   args A...                    prints each argument it received, hex-encoded UTF-8, one a line
 //   output CODE                  writes "salida" to stdout and "error" to stderr, ends with CODE
 //   flood BYTES                  writes BYTES bytes to stdout
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "platform/win32/error.h"
+#include "platform/win32/file_lock.h"
 #include "platform/win32/instance_mutex.h"
 
 namespace {
@@ -43,6 +45,17 @@ int wmain(int argc, wchar_t **argv)
             return 4;
         SetEvent(ready);
         WaitForSingleObject(go, 30000);
+        return 0;
+    }
+    if (mode == L"hold-lock" && argc == 4) {
+        const auto taken = platform::win32::try_lock_file(argv[2], "helper\n");
+        if (!taken || !taken.value())
+            return 3;
+        HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[3]);
+        if (!ready)
+            return 4;
+        SetEvent(ready);
+        Sleep(INFINITE);
         return 0;
     }
     if (mode == L"args") {
