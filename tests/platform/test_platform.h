@@ -87,3 +87,14 @@ private slots:
     void folders_are_read_too();
     void nothing_for_what_cannot_be_reached();
 };
+
+class TestFileOps : public QObject
+{
+    Q_OBJECT
+private slots:
+    void held_file_is_new_and_held_until_closed();
+    void state_tells_size_and_last_write();
+    void replace_keeps_the_descriptor_on_the_old_file();
+    void only_a_plain_file_is_held_for_its_replacement();
+    void flush_way_of_the_file_system();
+};

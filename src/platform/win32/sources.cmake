@@ -4,6 +4,7 @@ set(VD_WIN32_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/error.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_time.cpp
   ${CMAKE_CURRENT_LIST_DIR}/folder_watch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/held_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instance_mutex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registry.cpp

@@ -4,11 +4,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QUrl>
 #include <QUuid>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 
@@ -18,6 +20,7 @@
 #include "platform/device_id.h"
 #include "platform/documents_folder.h"
 #include "platform/environment.h"
+#include "platform/file_ops.h"
 #include "platform/file_times.h"
 #include "platform/folder_watcher.h"
 #include "platform/instance_lock.h"
@@ -223,4 +226,39 @@ TEST(adapter_file_times_read_the_last_write_to_the_millisecond_and_below)
     if (seconds)
         CHECK_EQ(*seconds, 1700000000.25);
     CHECK(!platform::file_modified_seconds(path + QStringLiteral(".falta")).has_value());
+}
+
+TEST(adapter_file_ops_hold_the_temporary_file_until_it_is_let_go)
+{
+    namespace files = platform::files;
+    const QString folder = scratch(QStringLiteral("retenido"));
+    const QString target = folder + QStringLiteral("/despiece.xlsx");
+    const QString temp = folder + QStringLiteral("/.despiece.xlsx.0123456789ab.tmp");
+    CHECK(files::held_file_blocks_rename());
+    const int held = files::create_held(temp);
+    CHECK(held >= 0);
+    CHECK(files::write_all(held, "PK", 2));
+    CHECK(files::flush(held));
+    errno = 0;
+    CHECK_EQ(files::create_held(temp), -1);
+    CHECK_EQ(errno, EEXIST);
+    // Held: neither removed nor renamed, by this process either.
+    CHECK(!files::remove(temp));
+    errno = 0;
+    CHECK(!files::replace(temp, target));
+    CHECK_EQ(errno, EACCES);
+    files::close_file(held);
+    CHECK(files::replace(temp, target));
+    CHECK(QFile::exists(target) && !QFile::exists(temp));
+    // A flush wants write access, and an open descriptor.
+    const int to_flush = files::open_to_flush(target);
+    CHECK(to_flush >= 0);
+    CHECK(files::flush(to_flush));
+    files::close_file(to_flush);
+    errno = 0;
+    CHECK(!files::flush(to_flush));
+    CHECK_EQ(errno, EBADF);
+    // Nothing defers a flush or flushes a volume here.
+    CHECK(files::flush_way_of_folder(folder) == files::FlushWay::EachFile);
+    CHECK(files::open_to_be_replaced(target) == -1);
 }
