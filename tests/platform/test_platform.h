@@ -98,3 +98,13 @@ private slots:
     void only_a_plain_file_is_held_for_its_replacement();
     void flush_way_of_the_file_system();
 };
+
+class TestProcessStart : public QObject
+{
+    Q_OBJECT
+private slots:
+    void decimal_text_of_a_number_data();
+    void decimal_text_of_a_number();
+    void crash_file_is_emptied_and_only_its_owner_reads_it();
+    void standard_output_that_is_closed_is_none();
+};
