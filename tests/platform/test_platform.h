@@ -108,3 +108,12 @@ private slots:
     void crash_file_is_emptied_and_only_its_owner_reads_it();
     void standard_output_that_is_closed_is_none();
 };
+
+class TestProgramRun : public QObject
+{
+    Q_OBJECT
+private slots:
+    void outcome_of_a_run_data();
+    void outcome_of_a_run();
+    void a_hung_program_is_ended_at_its_time_out();
+};

@@ -20,12 +20,14 @@
 #include "platform/device_id.h"
 #include "platform/documents_folder.h"
 #include "platform/environment.h"
+#include "platform/file_copy.h"
 #include "platform/file_ops.h"
 #include "platform/file_times.h"
 #include "platform/folder_watcher.h"
 #include "platform/instance_lock.h"
 #include "platform/private_temp.h"
 #include "platform/process_list.h"
+#include "platform/program_run.h"
 #include "platform/registry.h"
 
 namespace {
@@ -261,4 +263,38 @@ TEST(adapter_file_ops_hold_the_temporary_file_until_it_is_let_go)
     // Nothing defers a flush or flushes a volume here.
     CHECK(files::flush_way_of_folder(folder) == files::FlushWay::EachFile);
     CHECK(files::open_to_be_replaced(target) == -1);
+}
+
+TEST(adapter_file_copy_keeps_the_time_and_replaces_the_target)
+{
+    const QString folder = scratch(QStringLiteral("copia"));
+    const QString source = folder + QStringLiteral("/origen.pbl");
+    const QString target = folder + QStringLiteral("/biblioteca.pbl");
+    QFile in(source);
+    CHECK(in.open(QIODevice::WriteOnly) && in.write("nuevo") == 5);
+    in.close();
+    CHECK(in.open(QIODevice::ReadWrite));
+    CHECK(in.setFileTime(QDateTime::fromMSecsSinceEpoch(1700000000000LL, Qt::UTC), QFileDevice::FileModificationTime));
+    in.close();
+    QFile old(target);
+    CHECK(old.open(QIODevice::WriteOnly) && old.write("anterior") == 8);
+    old.close();
+    const platform::FileCopy copied = platform::copy_file_over(source, target);
+    CHECK(copied.outcome == platform::FileCopy::Outcome::Copied);
+    QFile out(target);
+    CHECK(out.open(QIODevice::ReadOnly));
+    CHECK_EQ(s(QString::fromLatin1(out.readAll())), std::string("nuevo"));
+    out.close();
+    CHECK_EQ(QFileInfo(target).lastModified().toMSecsSinceEpoch(), 1700000000000LL);
+    const platform::FileCopy missing = platform::copy_file_over(source + QStringLiteral(".falta"), target);
+    CHECK(missing.outcome == platform::FileCopy::Outcome::Failed);
+    CHECK(!missing.error.isEmpty());
+}
+
+TEST(adapter_program_run_of_a_missing_tool)
+{
+    const platform::ProgramRun missing =
+        platform::run_program(QStringLiteral("C:/no existe/reg.exe"), {QStringLiteral("import")}, 5000);
+    CHECK(missing.outcome == platform::ProgramRun::Outcome::NotStarted);
+    CHECK(!missing.error_text.isEmpty());
 }
