@@ -110,4 +110,6 @@ bool has_standard_output()
     return ::fcntl(STDOUT_FILENO, F_GETFD) != -1;
 }
 
+void set_system_qt_settings() {}
+
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // What the process sets up before anything else: where its last words go when
-// it dies of a fault, and whether it has a standard output to echo its log to.
+// it dies of a fault, whether it has a standard output to echo its log to, and
+// the settings of Qt this system's build needs.
 #include <QString>
 
 namespace platform {
@@ -26,5 +27,11 @@ void write_crash_report(const char *text);
 // Whether the process has a standard output (a program of the Windows
 // subsystem started from Explorer has none).
 bool has_standard_output();
+
+// Before the application object exists: on Windows the regular-expression JIT
+// is turned off (QT_ENABLE_REGEXP_JIT=0): with the mingw build, its per-thread
+// stack is freed wrongly when a worker thread of the exports ends, which
+// crashes the program; the interpreter matches the same. Nothing on Linux.
+void set_system_qt_settings();
 
 } // namespace platform

@@ -117,3 +117,10 @@ private slots:
     void outcome_of_a_run();
     void a_hung_program_is_ended_at_its_time_out();
 };
+
+class TestNativePath : public QObject
+{
+    Q_OBJECT
+private slots:
+    void listed_names_come_back_as_they_were();
+};

@@ -1,5 +1,5 @@
 // The crash file and the standard output (platform/process_start.h) from the
-// Win32 core.
+// Win32 core, and the settings of Qt the mingw build needs.
 #include "platform/process_start.h"
 
 #include "platform/win32/crash_report.h"
@@ -26,6 +26,11 @@ void write_crash_report(const char *text)
 bool has_standard_output()
 {
     return win32::has_standard_output();
+}
+
+void set_system_qt_settings()
+{
+    qputenv("QT_ENABLE_REGEXP_JIT", "0");
 }
 
 } // namespace platform

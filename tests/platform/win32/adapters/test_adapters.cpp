@@ -25,6 +25,7 @@
 #include "platform/file_times.h"
 #include "platform/folder_watcher.h"
 #include "platform/instance_lock.h"
+#include "platform/native_path.h"
 #include "platform/private_temp.h"
 #include "platform/process_list.h"
 #include "platform/program_run.h"
@@ -297,4 +298,10 @@ TEST(adapter_program_run_of_a_missing_tool)
         platform::run_program(QStringLiteral("C:/no existe/reg.exe"), {QStringLiteral("import")}, 5000);
     CHECK(missing.outcome == platform::ProgramRun::Outcome::NotStarted);
     CHECK(!missing.error_text.isEmpty());
+}
+
+TEST(adapter_native_path_round_trip)
+{
+    const QString name = QStringLiteral("C:/Users/Añadir/Documentos/MEC-01 ñ.cix");
+    CHECK(platform::from_fs_path(platform::to_fs_path(name)) == name);
 }
