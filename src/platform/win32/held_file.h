@@ -1,6 +1,7 @@
 #pragma once
 // The file calls under the atomic writes: a new file held against deletion
-// while it is written, its flush, and its rename over the target.
+// while it is written, its flush, and its rename over the target; the look
+// of a cleanup at a file a writer may have left, and its removal.
 #include <string>
 
 #include "platform/win32/error.h"
@@ -13,6 +14,15 @@ namespace platform::win32 {
 // or replaces the file, this process included, and whoever reads or writes it
 // through a handle of their own still can (a library writing to the path).
 WinResult<int> create_held_file(const std::wstring &path);
+
+// Opens the file at `path` to read it (its size and last write) as a C
+// runtime descriptor that shares deletion: the file can be removed while it
+// is open, unless another handle that shares none holds it (a writer's).
+WinResult<int> open_to_inspect(const std::wstring &path);
+
+// Removes the file at `path` (DeleteFileW); ERROR_SHARING_VIOLATION while a
+// handle that shares no deletion holds it.
+WinStatus remove_file(const std::wstring &path);
 
 // Flushes the file open at the C runtime descriptor `fd` to disk
 // (FlushFileBuffers, which needs write access); ERROR_INVALID_HANDLE for a

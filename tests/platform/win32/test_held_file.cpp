@@ -156,3 +156,43 @@ TEST(flush_descriptor_needs_an_open_descriptor)
     if (!never.ok())
         CHECK_EQ(never.error().code, 6UL);
 }
+
+TEST(cleanup_removes_a_dead_writers_file_it_looks_at_and_never_a_live_ones)
+{
+    const std::wstring folder = support::scratch_folder(L"limpieza");
+    const std::wstring temp = folder + L"\\.Planos.pdf.0123456789ab.tmp";
+    const auto writer = create_held_file(temp);
+    CHECK_OK(writer);
+    if (!writer.ok())
+        return;
+    CHECK(write_fd(writer.value(), "%PDF"));
+
+    // A cleanup of another writer looks at it while its writer is alive.
+    const auto looking = open_to_inspect(temp);
+    CHECK_OK(looking);
+    const auto refused = remove_file(temp);
+    CHECK(!refused.ok());
+    if (!refused.ok())
+        CHECK_EQ(refused.error().code, 32UL); // ERROR_SHARING_VIOLATION
+    CHECK(exists(temp));
+    if (looking.ok())
+        _close(looking.value());
+
+    // The writer dies: the next cleanup removes the file it is looking at.
+    _close(writer.value());
+    const auto again = open_to_inspect(temp);
+    CHECK_OK(again);
+    CHECK_OK(remove_file(temp));
+    if (again.ok())
+        _close(again.value());
+    CHECK(!exists(temp));
+
+    const auto missing = open_to_inspect(temp);
+    CHECK(!missing.ok());
+    if (!missing.ok())
+        CHECK_EQ(missing.error().code, 2UL); // ERROR_FILE_NOT_FOUND
+    const auto gone = remove_file(temp);
+    CHECK(!gone.ok());
+    if (!gone.ok())
+        CHECK_EQ(gone.error().code, 2UL);
+}

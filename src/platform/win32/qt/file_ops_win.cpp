@@ -48,9 +48,16 @@ int create_held(const QString &path)
     return -1;
 }
 
+// Shares deletion: the C runtime's own open does not, so a cleanup that
+// looked at a dead writer's file through it could never remove it.
 int open_to_read(const QString &path)
 {
-    return ::_open(native(path).constData(), _O_RDONLY | _O_NOINHERIT);
+    const auto opened = win32::open_to_inspect(win32::wide(path));
+    if (opened.ok())
+        return opened.value();
+    errno =
+        opened.error().code == ERROR_ACCESS_DENIED || opened.error().code == ERROR_SHARING_VIOLATION ? EACCES : ENOENT;
+    return -1;
 }
 
 bool hold_if_free(int)
@@ -116,7 +123,12 @@ bool replace(const QString &from, const QString &to)
 
 bool remove(const QString &path)
 {
-    return ::_unlink(native(path).constData()) == 0;
+    const auto removed = win32::remove_file(win32::wide(path));
+    if (removed.ok())
+        return true;
+    errno = removed.error().code == ERROR_ACCESS_DENIED || removed.error().code == ERROR_SHARING_VIOLATION ? EACCES
+                                                                                                           : ENOENT;
+    return false;
 }
 
 bool is_file_at(int, const QString &)

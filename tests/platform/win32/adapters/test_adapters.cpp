@@ -251,6 +251,18 @@ TEST(adapter_file_ops_hold_the_temporary_file_until_it_is_let_go)
     CHECK(!files::replace(temp, target));
     CHECK_EQ(errno, EACCES);
     files::close_file(held);
+    // Its writer gone, a cleanup removes it while looking at it.
+    const QString left = folder + QStringLiteral("/.despiece.xlsx.ba9876543210.tmp");
+    const int dead = files::create_held(left);
+    CHECK(dead >= 0);
+    const int looking = files::open_to_read(left);
+    CHECK(looking >= 0);
+    CHECK(!files::remove(left));
+    files::close_file(dead);
+    CHECK(files::hold_if_free(looking));
+    CHECK(files::remove(left));
+    files::close_file(looking);
+    CHECK(!QFile::exists(left));
     CHECK(files::replace(temp, target));
     CHECK(QFile::exists(target) && !QFile::exists(temp));
     // A flush wants write access, and an open descriptor.
