@@ -9,7 +9,7 @@
 #include "base/drawing/plano_taller.h"
 #include "base/drawing/recording_canvas.h"
 #include "drawing_job.h"
-#include "base/core/process_memory.h"
+#include "platform/process_memory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -280,7 +280,7 @@ BENCHMARK(BM_DiskSideBySide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 int main(int argc, char **argv)
 {
-    core::keep_freed_memory(); // as the program does
+    platform::keep_freed_memory(); // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

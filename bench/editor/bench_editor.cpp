@@ -9,7 +9,7 @@
 #include "gui/editor/edge_manager_ui.h"
 #include "gui/editor/interactive_piece_view.h"
 #include "gui/mainwindow/prompts.h"
-#include "base/core/process_memory.h"
+#include "platform/process_memory.h"
 
 #include <QApplication>
 #include <QGraphicsScene>
@@ -188,7 +188,7 @@ BENCHMARK(BM_DialogSave)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    core::keep_freed_memory(); // as the program does
+    platform::keep_freed_memory(); // as the program does
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);

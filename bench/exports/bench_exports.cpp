@@ -14,7 +14,7 @@
 #include "base/exports/cutlist_exports.h"
 #include "base/exports/ordered_files.h"
 #include "base/settings/logger.h"
-#include "base/core/process_memory.h"
+#include "platform/process_memory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -184,7 +184,7 @@ std::vector<int> thread_counts(int &argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    core::keep_freed_memory(); // as the program does
+    platform::keep_freed_memory(); // as the program does
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);

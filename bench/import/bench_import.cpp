@@ -6,7 +6,7 @@
 #include "base/settings/logger.h"
 
 #include "import_job.h"
-#include "base/core/process_memory.h"
+#include "platform/process_memory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -153,7 +153,7 @@ BENCHMARK(BM_RebuildDictRows)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    core::keep_freed_memory(); // as the program does
+    platform::keep_freed_memory(); // as the program does
     QCoreApplication app(argc, argv);
     vdlog::set_stdout_enabled(false);
     benchmark::Initialize(&argc, argv);

@@ -6,7 +6,7 @@
 #include "base/pricing/price_manager.h"
 #include "base/settings/logger.h"
 #include "gui/quotation/catalog_dialog.h"
-#include "base/core/process_memory.h"
+#include "platform/process_memory.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -105,7 +105,7 @@ protected:
 
 int main(int argc, char **argv)
 {
-    core::keep_freed_memory(); // as the program does
+    platform::keep_freed_memory(); // as the program does
     QTemporaryDir home;
     qputenv("LOCALAPPDATA", home.path().toUtf8());
     vdlog::set_stdout_enabled(false);

@@ -5,7 +5,7 @@
 // painted in memory) and write, in ms per call; pages; file size; peak RSS.
 #include "base/proposal/pdf_quote.h"
 #include "base/settings/logger.h"
-#include "base/core/process_memory.h"
+#include "platform/process_memory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -139,7 +139,7 @@ BENCHMARK(BM_LargeProposal)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTim
 
 int main(int argc, char **argv)
 {
-    core::keep_freed_memory(); // as the program does
+    platform::keep_freed_memory(); // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -1,7 +1,7 @@
 // update_table of the piece grid with many rows (goal: 5,000 rows under 150 ms).
 #include "gui/mainwindow/zq_table.h"
 #include "sample_rows.h"
-#include "base/core/process_memory.h"
+#include "platform/process_memory.h"
 
 #include <QApplication>
 
@@ -23,7 +23,7 @@ BENCHMARK(BM_UpdateTable)->Arg(30)->Arg(1000)->Arg(5000)->Unit(benchmark::kMilli
 
 int main(int argc, char **argv)
 {
-    core::keep_freed_memory(); // as the program does
+    platform::keep_freed_memory(); // as the program does
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);

@@ -1,9 +1,10 @@
 #include "app/app_appearance.h"
 
-#include "base/core/process_memory.h"
 #include "base/paths/paths.h"
 #include "base/theme/theme.h"
 #include "gui/mainwindow/theme_access.h"
+#include "platform/process_memory.h"
+#include "platform/process_start.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -16,15 +17,10 @@
 
 void prepare_process()
 {
-    core::keep_freed_memory();
+    platform::keep_freed_memory();
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     qputenv("QT_QUICK_BACKEND", "software");
-#ifdef _WIN32
-    // With this mingw build, the regular-expression JIT's per-thread stack is
-    // freed wrongly when a worker thread of the exports ends, which crashes the
-    // program; the interpreter matches the same.
-    qputenv("QT_ENABLE_REGEXP_JIT", "0");
-#endif
+    platform::set_system_qt_settings();
 }
 
 void calibrate_density(bool force_compact)

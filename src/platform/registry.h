@@ -35,7 +35,8 @@ public:
     static QString default_path();
     const QString &file() const { return m_file; }
 
-    // False with `error` set when the store was refused.
+    // False with `error` set when the store was refused (on Windows: when
+    // the key exists and the system refuses to open it).
     bool key_exists(const QString &key, QString *error = nullptr) const;
     std::optional<RegValue> value(const QString &key, const QString &name) const;
     // The text of a String or ExpandString value (variables not expanded).

@@ -10,5 +10,7 @@ int main(int argc, char *argv[])
                         {vd_test::test_class<TestProjectFile>(), vd_test::test_class<TestFolderCreation>(),
                          vd_test::test_class<TestFolderObserver>(), vd_test::test_class<TestInstanceLock>(),
                          vd_test::test_class<TestRegistry>(), vd_test::test_class<TestPrivateTemp>(),
-                         vd_test::test_class<TestFileTimes>(), vd_test::test_class<TestFileLock>()});
+                         vd_test::test_class<TestFileTimes>(), vd_test::test_class<TestFileLock>(),
+                         vd_test::test_class<TestFileOps>(), vd_test::test_class<TestProcessStart>(),
+                         vd_test::test_class<TestProgramRun>(), vd_test::test_class<TestNativePath>()});
 }

@@ -96,3 +96,40 @@ private slots:
     void leftoverFileTakenAtOnce();
     void missingFolderIsUnavailable();
 };
+
+class TestFileOps : public QObject
+{
+    Q_OBJECT
+private slots:
+    void held_file_is_new_and_held_until_closed();
+    void state_tells_size_and_last_write();
+    void replace_keeps_the_descriptor_on_the_old_file();
+    void only_a_plain_file_is_held_for_its_replacement();
+    void flush_way_of_the_file_system();
+};
+
+class TestProcessStart : public QObject
+{
+    Q_OBJECT
+private slots:
+    void decimal_text_of_a_number_data();
+    void decimal_text_of_a_number();
+    void crash_file_is_emptied_and_only_its_owner_reads_it();
+    void standard_output_that_is_closed_is_none();
+};
+
+class TestProgramRun : public QObject
+{
+    Q_OBJECT
+private slots:
+    void outcome_of_a_run_data();
+    void outcome_of_a_run();
+    void a_hung_program_is_ended_at_its_time_out();
+};
+
+class TestNativePath : public QObject
+{
+    Q_OBJECT
+private slots:
+    void listed_names_come_back_as_they_were();
+};

@@ -8,39 +8,24 @@
 #include <QSet>
 #include <QUuid>
 
-#ifdef _WIN32
-#include "base/core/posix_file_win.h"
-#else
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/vfs.h>
-#include <unistd.h>
-constexpr int kSyncOpenFlags = O_RDONLY;
-#endif
+#include "platform/file_ops.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+namespace files = platform::files;
+
 namespace {
 
 std::mutex g_observer_mutex;
 FileStepObserver g_observer;
 std::atomic<bool> g_observed{false};
-
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
 
 QString errno_text(int err)
 {
@@ -63,68 +48,35 @@ QString new_temp_path(const QString &target)
 // it and not yet locked it.
 constexpr time_t kFreshSeconds = 10;
 
-// Creates the temporary file (never an existing one) and locks it before
-// anything is written to it. -1 on failure, errno set.
-int create_locked(const QString &temp)
-{
-#ifdef _WIN32
-    const int fd = win_create_held(temp);
-#else
-    const int fd = ::open(native(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-#endif
-    if (fd < 0)
-        return -1;
-    // Blocking: a cleaner of another save may be looking at the new file for a moment.
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-    return fd;
-}
-
 // Whether a temporary file that nobody holds was left by a writer that died:
-// a writer locks before it writes, so a file with content is; an empty one
+// a writer holds it before it writes, so a file with content is; an empty one
 // only when it is not brand new.
 bool is_abandoned(int fd)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
+    const std::optional<files::FileState> state = files::state_of(fd);
+    if (!state)
         return false;
-    if (st.st_size > 0)
+    if (state->size > 0)
         return true;
     const time_t now = ::time(nullptr);
-    return st.st_mtime <= now && now - st.st_mtime >= kFreshSeconds;
+    return state->modified <= now && now - state->modified >= kFreshSeconds;
 }
 
 bool write_all(int fd, const QByteArray &data)
 {
-    const char *p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
+    return files::write_all(fd, data.constData(), size_t(data.size()));
 }
 
 bool sync_descriptor(int fd, const QString &path)
 {
     report_file_step(FileStep::SyncFile, path);
-    return ::fsync(fd) == 0;
+    return files::flush(fd);
 }
 
 bool rename_over(const QString &from, const QString &to)
 {
     report_file_step(FileStep::Rename, to);
-#ifdef _WIN32
-    return win_rename_over(from, to);
-#else
-    return std::rename(native(from).constData(), native(to).constData()) == 0;
-#endif
+    return files::replace(from, to);
 }
 
 } // namespace
@@ -151,7 +103,7 @@ std::mutex g_data_wait_mutex;
 DataWaitFault g_data_wait_fault;
 std::atomic<bool> g_data_wait_faulted{false};
 
-[[maybe_unused]] int injected_data_wait_fault(const QString &target)
+int injected_data_wait_fault(const QString &target)
 {
     if (!g_data_wait_faulted)
         return 0;
@@ -172,22 +124,18 @@ void sync_folder_of(const QString &file)
 {
     const QString folder = QFileInfo(file).absolutePath();
     report_file_step(FileStep::SyncFolder, folder);
-    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    files::flush_folder(folder);
 }
 
 // Through a descriptor of its own: a library may have written the file through another one.
 bool sync_file_at(const QString &path)
 {
-    const int fd = ::open(native(path).constData(), kSyncOpenFlags | O_CLOEXEC);
+    const int fd = files::open_to_flush(path);
     if (fd < 0)
         return false;
     const bool synced = sync_descriptor(fd, path);
     const int err = errno;
-    ::close(fd);
+    files::close_file(fd);
     errno = err;
     return synced;
 }
@@ -225,13 +173,13 @@ int remove_stale_temp_files_of(const QStringList &targets)
             if (!match.hasMatch() || !it.value().contains(match.captured(1)))
                 continue;
             const QString path = folder.filePath(candidate);
-            const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+            const int fd = files::open_to_read(path);
             if (fd < 0)
                 continue;
-            // A writer that is alive holds its file locked; a killed one holds nothing.
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && is_abandoned(fd) && ::unlink(native(path).constData()) == 0)
+            // A writer that is alive holds its file; a killed one holds nothing.
+            if (files::hold_if_free(fd) && is_abandoned(fd) && files::remove(path))
                 ++removed;
-            ::close(fd);
+            files::close_file(fd);
         }
     }
     return removed;
@@ -241,29 +189,25 @@ VoidResult write_file_atomic(const QString &path, const QByteArray &data)
 {
     remove_stale_temp_files(path);
     const QString temp = new_temp_path(path);
-    const int fd = create_locked(temp);
+    const int fd = files::create_held(temp);
     if (fd < 0)
         return failure(path, errno);
     // A replaced file keeps its permissions.
-    struct stat st;
-    if (::stat(native(path).constData(), &st) == 0)
-        ::fchmod(fd, st.st_mode & 07777);
+    files::copy_permissions(path, fd);
 
-#ifdef _WIN32
-    // An open file cannot be renamed there: it is let go once synced.
     bool ok = write_all(fd, data) && sync_descriptor(fd, temp);
-    ::close(fd);
-    ok = ok && rename_over(temp, path);
+    if (files::held_file_blocks_rename()) {
+        // The hold ends once the file is synced, before its rename.
+        files::close_file(fd);
+        ok = ok && rename_over(temp, path);
+    } else {
+        ok = ok && rename_over(temp, path);
+    }
     const int err = errno;
     if (!ok)
-        ::unlink(native(temp).constData());
-#else
-    const bool ok = write_all(fd, data) && sync_descriptor(fd, temp) && rename_over(temp, path);
-    const int err = errno;
-    if (!ok)
-        ::unlink(native(temp).constData());
-    ::close(fd);
-#endif
+        files::remove(temp);
+    if (!files::held_file_blocks_rename())
+        files::close_file(fd);
     if (!ok)
         return failure(path, err);
     sync_folder_of(path);
@@ -279,7 +223,7 @@ TempPathCommit::TempPathCommit(QString target, StaleFiles stale) : m_target(std:
     // same reason and reports it; creation_errno() keeps it for the others.
     const int saved = errno;
     errno = 0;
-    m_lock_fd = create_locked(m_temp);
+    m_lock_fd = files::create_held(m_temp);
     if (m_lock_fd < 0)
         m_create_errno = errno ? errno : EIO;
     errno = saved;
@@ -295,14 +239,7 @@ std::atomic<size_t> g_held_targets{0}; // of hold_target(), open until close_rep
 
 size_t open_files_allowed()
 {
-#ifdef _WIN32
-    return 8192; // the C runtime's descriptors
-#else
-    struct rlimit limits;
-    if (::getrlimit(RLIMIT_NOFILE, &limits) != 0 || limits.rlim_cur == RLIM_INFINITY)
-        return 8192;
-    return size_t(limits.rlim_cur);
-#endif
+    return files::open_files_allowed();
 }
 
 void close_replaced_files()
@@ -322,7 +259,7 @@ void close_replaced_files()
     std::atomic<size_t> next{0};
     const auto close_next = [&] {
         for (size_t i = next++; i < fds.size(); i = next++)
-            ::close(fds[i]);
+            files::close_file(fds[i]);
     };
     std::vector<std::thread> closers;
     try {
@@ -337,8 +274,7 @@ void close_replaced_files()
 
 void TempPathCommit::hold_target()
 {
-#ifndef _WIN32
-    if (m_target_fd >= 0)
+    if (m_target_fd >= 0 || files::held_file_blocks_rename())
         return;
     // Each held file keeps a descriptor until close_replaced_files(): past a
     // quarter of what the process may hold open, the rename frees the file.
@@ -346,16 +282,9 @@ void TempPathCommit::hold_target()
         --g_held_targets;
         return;
     }
-    // Only a plain file: opening a named pipe would wait for its writer.
-    m_target_fd = ::open(native(m_target).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    struct stat st;
-    if (m_target_fd >= 0 && (::fstat(m_target_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(m_target_fd);
-        m_target_fd = -1;
-    }
+    m_target_fd = files::open_to_be_replaced(m_target);
     if (m_target_fd < 0)
         --g_held_targets;
-#endif
 }
 
 TempPathCommit::~TempPathCommit()
@@ -364,37 +293,27 @@ TempPathCommit::~TempPathCommit()
         std::lock_guard lock(g_replaced_mutex);
         g_replaced.push_back(m_target_fd);
     }
-#ifdef _WIN32
-    // The hold keeps others from deleting the file, this process included:
-    // it ends before the removal.
-    if (m_lock_fd >= 0)
-        ::close(m_lock_fd);
-    m_lock_fd = -1;
-#endif
+    // Where the hold keeps others from deleting the file, this process
+    // included, it ends before the removal.
+    if (m_lock_fd >= 0 && files::held_file_blocks_rename()) {
+        files::close_file(m_lock_fd);
+        m_lock_fd = -1;
+    }
     if (!m_committed)
         QFile::remove(m_temp);
     if (m_lock_fd >= 0)
-        ::close(m_lock_fd);
+        files::close_file(m_lock_fd);
 }
 
 int TempPathCommit::own_descriptor() const
 {
     if (m_lock_fd < 0)
         return -1;
-#ifdef _WIN32
-    return m_lock_fd; // held against deletion and renames: it stays the file at temp_path()
-#else
     if (m_written_here)
         return m_lock_fd;
     // A library writes to the path; one that put a new file there leaves the
     // descriptor on the old one.
-    struct stat held;
-    struct stat named;
-    if (::fstat(m_lock_fd, &held) != 0 || ::stat(native(m_temp).constData(), &named) != 0 || held.st_dev != named.st_dev
-        || held.st_ino != named.st_ino)
-        return -1;
-    return m_lock_fd;
-#endif
+    return files::is_file_at(m_lock_fd, m_temp) ? m_lock_fd : -1;
 }
 
 bool TempPathCommit::write(const QByteArray &data)
@@ -411,20 +330,16 @@ bool TempPathCommit::finish()
 {
     if (m_state != State::Open)
         return true;
-#ifdef _WIN32
-    return make_durable();
-#else
     const int fd = own_descriptor();
     if (fd < 0)
         return make_durable();
     m_written_here = true; // the file is checked once: nothing writes it any more
     // Only a start: the data goes to disk while the next file is drawn, and
-    // flush_together() or make_durable() waits for it. A file system that
-    // cannot do this loses nothing: the wait writes it.
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    // flush_together() or make_durable() waits for it.
+    if (!files::start_writeback(fd))
+        return make_durable();
     m_state = State::Finished;
     return true;
-#endif
 }
 
 bool TempPathCommit::make_durable()
@@ -456,13 +371,10 @@ VoidResult TempPathCommit::rename_into_place()
         errno = err;
         return failed;
     }
-#ifdef _WIN32
-    // An open file cannot be renamed there: the hold ends before the rename.
-    if (m_lock_fd >= 0) {
-        ::close(m_lock_fd);
+    if (m_lock_fd >= 0 && files::held_file_blocks_rename()) {
+        files::close_file(m_lock_fd);
         m_lock_fd = -1;
     }
-#endif
     if (!rename_over(m_temp, m_target)) {
         const int err = errno;
         VoidResult failed = failure(m_target, err);
@@ -473,135 +385,59 @@ VoidResult TempPathCommit::rename_into_place()
     // In place, the file is no temporary file any more: nothing to hold, and
     // an export of many files keeps fewer descriptors open.
     if (m_lock_fd >= 0) {
-        ::close(m_lock_fd);
+        files::close_file(m_lock_fd);
         m_lock_fd = -1;
     }
     return success();
 }
 
-#ifndef _WIN32
-namespace {
-
-// Whether an ext2/3/4 file system (one magic number for all) keeps a journal:
-// its sysfs folder, named after its block device, names the journal's thread,
-// or "<none>" when it has no journal. Unknown counts as none.
-bool ext_has_journal(dev_t device)
-{
-    char link[64];
-    std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(device), minor(device));
-    const QString device_name = QFileInfo(QFile::symLinkTarget(QString::fromLatin1(link))).fileName();
-    if (device_name.isEmpty())
-        return false;
-    QFile task(QStringLiteral("/sys/fs/ext4/") + device_name + QStringLiteral("/journal_task"));
-    if (!task.open(QIODevice::ReadOnly))
-        return false;
-    bool number = false;
-    task.readAll().trimmed().toLongLong(&number);
-    return number;
-}
-
-// How a file system makes many files durable at once.
-enum class FlushWay {
-    // XFS, and ext4 (or ext3) with its journal: the journal commits a file's
-    // size and place in one ordered stream, no later than the renames that
-    // follow, so each file's data is waited for and the folder's flush after
-    // the renames commits all of it. (An ext4 without a journal, or ext2,
-    // writes a file's size and place only when that file is flushed.)
-    OwnData,
-    // One syncfs writes and flushes everything: ext2/3/4, btrfs, f2fs, ZFS,
-    // overlayfs (it syncs its upper file system), and tmpfs, which keeps
-    // nothing.
-    FileSystem,
-    // Anything else (FUSE file systems such as NTFS drives, network shares,
-    // FAT): a syncfs may stop short of the disk, so each file is flushed.
-    EachFile,
-};
-
-FlushWay flush_way(int fd)
-{
-    constexpr unsigned long kExt = 0xEF53;
-    constexpr unsigned long kXfs = 0x58465342;
-    constexpr unsigned long kBtrfs = 0x9123683E;
-    constexpr unsigned long kF2fs = 0xF2F52010;
-    constexpr unsigned long kZfs = 0x2FC12FC1;
-    constexpr unsigned long kTmpfs = 0x01021994;
-    constexpr unsigned long kOverlay = 0x794C7630;
-    struct statfs fs;
-    if (::fstatfs(fd, &fs) != 0)
-        return FlushWay::EachFile;
-    const auto type = static_cast<unsigned long>(fs.f_type);
-    struct stat st;
-    if (type == kXfs || (type == kExt && ::fstat(fd, &st) == 0 && ext_has_journal(st.st_dev)))
-        return FlushWay::OwnData;
-    if (type == kExt || type == kBtrfs || type == kF2fs || type == kZfs || type == kOverlay || type == kTmpfs)
-        return FlushWay::FileSystem;
-    return FlushWay::EachFile;
-}
-
-} // namespace
-
 bool flush_waits_for_files_only(const QString &folder)
 {
-    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool own_data = flush_way(fd) == FlushWay::OwnData;
-    ::close(fd);
-    return own_data;
+    return files::flush_way_of_folder(folder) == files::FlushWay::OwnData;
 }
-#else
-bool flush_waits_for_files_only(const QString &)
-{
-    return false;
-}
-#endif
 
-std::vector<int> flush_together(const std::vector<TempPathCommit *> &files)
+std::vector<int> flush_together(const std::vector<TempPathCommit *> &to_flush)
 {
-    std::vector<int> errors(files.size(), 0);
+    std::vector<int> errors(to_flush.size(), 0);
     const auto flush_one = [&](size_t i) {
         errno = 0;
-        if (!files[i]->make_durable())
+        if (!to_flush[i]->make_durable())
             errors[i] = errno ? errno : EIO;
     };
-#ifdef _WIN32
-    // Windows gives an ordinary user no flush of a whole volume: each file was
-    // flushed when it was finished, by the thread that wrote it.
-    for (size_t i = 0; i < files.size(); ++i)
-        flush_one(i);
-#else
     // One wait per file system (a flush per file would commit the journal
     // each time): on a journal kept in order, for these files' data only;
     // elsewhere, where it reaches the disk, one sync of the whole file system
     // (syncfs).
     struct Group
     {
-        dev_t device;
+        unsigned long long file_system;
         int fd;
         std::vector<size_t> members;
     };
     std::vector<Group> groups;
-    for (size_t i = 0; i < files.size(); ++i) {
-        TempPathCommit *file = files[i];
+    for (size_t i = 0; i < to_flush.size(); ++i) {
+        TempPathCommit *file = to_flush[i];
         if (file->durable())
             continue;
         const int fd = file->m_state == TempPathCommit::State::Finished ? file->own_descriptor() : -1;
-        struct stat st;
-        if (fd < 0 || ::fstat(fd, &st) != 0) {
+        const std::optional<unsigned long long> file_system = fd < 0 ? std::nullopt : files::file_system_of(fd);
+        if (!file_system) {
             flush_one(i);
             continue;
         }
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group &g) { return g.device == st.st_dev; });
+        auto group =
+            std::find_if(groups.begin(), groups.end(), [&](const Group &g) { return g.file_system == *file_system; });
         if (group == groups.end())
-            group = groups.insert(groups.end(), Group{st.st_dev, fd, {}});
+            group = groups.insert(groups.end(), Group{*file_system, fd, {}});
         group->members.push_back(i);
     }
     for (const Group &group : groups) {
-        const FlushWay way = flush_way(group.fd);
-        if (way != FlushWay::EachFile)
+        const files::FlushWay way = files::flush_way(group.fd);
+        if (way != files::FlushWay::EachFile)
             report_file_step(FileStep::SyncFileSystem,
-                             QFileInfo(files[group.members.front()]->temp_path()).absolutePath());
-        if (way == FlushWay::EachFile || (way == FlushWay::FileSystem && ::syncfs(group.fd) != 0)) {
+                             QFileInfo(to_flush[group.members.front()]->temp_path()).absolutePath());
+        if (way == files::FlushWay::EachFile
+            || (way == files::FlushWay::FileSystem && !files::sync_file_system(group.fd))) {
             // Each file on its own; after a failed syncfs, which file could
             // not be written shows so.
             for (size_t i : group.members)
@@ -616,21 +452,17 @@ std::vector<int> flush_together(const std::vector<TempPathCommit *> &files)
         // asked for its own. The kernel tells a file's failed write-back
         // once, to the first wait that asks: such a file is not flushed
         // again, which would find nothing left to write and succeed.
-        const unsigned int wait = way == FlushWay::OwnData
-            ? SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER
-            : SYNC_FILE_RANGE_WAIT_BEFORE;
         for (size_t i : group.members) {
-            int err = injected_data_wait_fault(files[i]->target());
-            if (err == 0 && ::sync_file_range(files[i]->m_lock_fd, 0, 0, wait) != 0)
-                err = errno ? errno : EIO;
+            int err = injected_data_wait_fault(to_flush[i]->target());
             if (err == 0)
-                files[i]->m_state = TempPathCommit::State::Durable;
+                err = files::wait_for_data(to_flush[i]->m_lock_fd, way);
+            if (err == 0)
+                to_flush[i]->m_state = TempPathCommit::State::Durable;
             else if (err == ENOSYS || err == EINVAL || err == ESPIPE)
                 flush_one(i); // no such wait here: nothing was told yet
             else
                 errors[i] = err;
         }
     }
-#endif
     return errors;
 }

@@ -3,11 +3,8 @@
 // Include this (never a second Q_DECLARE_METATYPE) wherever Json crosses a signal.
 #include "base/core/json.h"
 
+#include "platform/qt_windows_types.h"
+
 #include <QMetaType>
-#ifdef Q_OS_WIN
-// Qt streams MSG to QDebug there; the meta type's check of Json against that
-// operator needs MSG whole.
-#include <qt_windows.h>
-#endif
 
 Q_DECLARE_METATYPE(Json)

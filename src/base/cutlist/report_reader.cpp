@@ -9,6 +9,7 @@
 #include "base/cutlist/cutlist_text.h"
 #include "base/paths/paths.h"
 #include "base/settings/logger.h"
+#include "platform/native_path.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -473,31 +474,7 @@ QString CixFolderIndex::base_name(const QString &cix_name)
     return stem.toLower();
 }
 
-namespace {
-
 namespace fs = std::filesystem;
-
-#ifdef _WIN32
-fs::path to_fs(const QString &path)
-{
-    return fs::path(path.toStdWString());
-}
-QString from_fs(const fs::path &path)
-{
-    return QString::fromStdWString(path.native());
-}
-#else
-fs::path to_fs(const QString &path)
-{
-    return fs::path(QFile::encodeName(path).toStdString());
-}
-QString from_fs(const fs::path &path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
-}
-#endif
-
-} // namespace
 
 void CixFolderIndex::list()
 {
@@ -508,7 +485,7 @@ void CixFolderIndex::list()
         return c != 0 ? c < 0 : cutlist::compare_code_points(x.path, y.path) < 0;
     };
     std::error_code ec;
-    fs::directory_iterator it(to_fs(m_folder), ec);
+    fs::directory_iterator it(platform::to_fs_path(m_folder), ec);
     if (ec) {
         vdlog::warning(QStringLiteral("No se pudo escanear el directorio ") + QFileInfo(m_folder).fileName()
                        + QStringLiteral(" por permisos: ") + QString::fromStdString(ec.message()));
@@ -520,7 +497,7 @@ void CixFolderIndex::list()
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec)
             break;
-        const QString name = from_fs(it->path().filename());
+        const QString name = platform::from_fs_path(it->path().filename());
         std::error_code tec;
         if (it->is_regular_file(tec))
             files.push_back(Entry{name.toLower(), prefix + name});
@@ -533,7 +510,7 @@ void CixFolderIndex::list()
     for (const Entry &folder : folders) {
         std::vector<Entry> inner;
         std::error_code sec;
-        fs::directory_iterator sub(to_fs(folder.path), sec);
+        fs::directory_iterator sub(platform::to_fs_path(folder.path), sec);
         if (sec)
             continue; // a sub-folder that cannot be listed is skipped
         for (; sub != fs::directory_iterator(); sub.increment(sec)) {
@@ -542,7 +519,7 @@ void CixFolderIndex::list()
             std::error_code tec;
             if (!sub->is_regular_file(tec))
                 continue;
-            const QString name = from_fs(sub->path().filename());
+            const QString name = platform::from_fs_path(sub->path().filename());
             inner.push_back(Entry{name.toLower(), folder.path + QLatin1Char('/') + name});
         }
         std::sort(inner.begin(), inner.end(), by_name);

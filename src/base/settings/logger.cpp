@@ -1,5 +1,6 @@
 #include "base/settings/logger.h"
 
+#include "base/core/check.h"
 #include "base/paths/paths.h"
 
 #include <QDateTime>
@@ -29,6 +30,9 @@ State &state()
     static State s;
     return s;
 }
+
+// A failed soft check is an error line of this log, from the program's start on.
+[[maybe_unused]] const bool g_reports_checks = (set_check_reporter([](const QString &line) { error(line); }), true);
 
 void qtHandler(QtMsgType type, const QMessageLogContext &, const QString &msg)
 {

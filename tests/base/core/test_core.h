@@ -69,3 +69,10 @@ private slots:
     void floatBeyondADoubleNamesItsPlace_data();
     void floatBeyondADoubleNamesItsPlace();
 };
+
+class TestCheck : public QObject
+{
+    Q_OBJECT
+private slots:
+    void failedCheckIsAnErrorLineOfTheLog();
+};

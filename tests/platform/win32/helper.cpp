@@ -5,12 +5,14 @@
 //   args A...                    prints each argument it received, hex-encoded UTF-8, one a line
 //   output CODE                  writes "salida" to stdout and "error" to stderr, ends with CODE
 //   flood BYTES                  writes BYTES bytes to stdout
+//   fault PATH                   opens the crash file PATH, catches unhandled exceptions, reads address 0
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <string>
 
+#include "platform/win32/crash_report.h"
 #include "platform/win32/error.h"
 #include "platform/win32/file_lock.h"
 #include "platform/win32/instance_mutex.h"
@@ -31,6 +33,15 @@ int wmain(int argc, wchar_t **argv)
         return 2;
     const std::wstring mode = argv[1];
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (mode == L"fault" && argc == 3) {
+        if (!platform::win32::open_crash_report(argv[2]).ok())
+            return 5;
+        platform::win32::catch_unhandled_exceptions();
+        // No error box of the system: the process ends at once.
+        SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+        volatile int *nothing = nullptr;
+        return *nothing;
+    }
     if (mode == L"sleep" && argc == 3) {
         Sleep(DWORD(std::wcstoul(argv[2], nullptr, 10)));
         return 0;

@@ -1,37 +1,19 @@
 #include "base/online/installer/library_merge.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "base/paths/paths.h"
 #include "base/settings/logger.h"
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "platform/file_copy.h"
 
 namespace installer {
 
 namespace {
-
-bool is_permission_error(const std::error_code &code)
-{
-    return code == std::errc::permission_denied || code == std::errc::operation_not_permitted
-        || code == std::errc::text_file_busy || code == std::errc::device_or_resource_busy
-        || code == std::errc::read_only_file_system;
-}
 
 std::filesystem::path fs_path(const QString &path)
 {
@@ -109,119 +91,16 @@ VoidResult MergeFileSystem::make_path(const QString &folder)
     return success();
 }
 
-#ifdef Q_OS_UNIX
-
-namespace {
-
-MergeFileSystem::CopyResult errno_result(int code)
-{
-    const std::error_code error(code, std::generic_category());
-    return {is_permission_error(error) ? MergeFileSystem::Copy::PermissionDenied : MergeFileSystem::Copy::Failed,
-            QString::fromLocal8Bit(error.message().c_str())};
-}
-
-struct Descriptor
-{
-    int fd = -1;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-} // namespace
-
-// System calls straight away: a merge of thousands of small files spends its
-// time here.
 MergeFileSystem::CopyResult MergeFileSystem::copy_file(const QString &source, const QString &target)
 {
-    const QByteArray from = QFile::encodeName(source);
-    const QByteArray to = QFile::encodeName(target);
-    static std::atomic<quint64> counter{0};
-    const QByteArray temp = QFile::encodeName(QFileInfo(target).absolutePath()) + "/.vd_merge_"
-        + QByteArray::number(qint64(::getpid())) + '_' + QByteArray::number(++counter);
-    Descriptor in{::open(from.constData(), O_RDONLY | O_CLOEXEC)};
-    struct stat st
-    {
-    };
-    if (in.fd < 0 || ::fstat(in.fd, &st) != 0)
-        return {Copy::Failed, QString::fromLocal8Bit(std::strerror(errno))};
-    const mode_t mode = st.st_mode & 07777;
-    Descriptor out{::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode | S_IWUSR)};
-    if (out.fd < 0)
-        return errno_result(errno);
-    char buffer[256 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
-        if (n < 0) {
-            const int code = errno;
-            ::unlink(temp.constData());
-            return errno_result(code);
-        }
-        if (n == 0)
-            break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out.fd, buffer + done, size_t(n - done));
-            if (w < 0) {
-                const int code = errno;
-                ::unlink(temp.constData());
-                return errno_result(code);
-            }
-            done += w;
-        }
+    const platform::FileCopy copied = platform::copy_file_over(source, target);
+    switch (copied.outcome) {
+    case platform::FileCopy::Outcome::Copied: return {};
+    case platform::FileCopy::Outcome::PermissionDenied: return {Copy::PermissionDenied, copied.error};
+    case platform::FileCopy::Outcome::Failed: break;
     }
-    const timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::futimens(out.fd, times) != 0 || ::fchmod(out.fd, mode) != 0 || ::close(std::exchange(out.fd, -1)) != 0
-        || ::rename(temp.constData(), to.constData()) != 0) {
-        const int code = errno;
-        ::unlink(temp.constData());
-        return errno_result(code);
-    }
-    return {};
+    return {Copy::Failed, copied.error};
 }
-
-#else
-
-MergeFileSystem::CopyResult MergeFileSystem::copy_file(const QString &source, const QString &target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return {Copy::Failed, in.errorString()};
-    const QFileInfo info(source);
-    // Written beside the target and renamed over it: the rename replaces a link
-    // itself instead of writing through it, and never leaves a half file.
-    QTemporaryFile out(QFileInfo(target).absolutePath() + QStringLiteral("/.vd_merge_XXXXXX"));
-    if (!out.open())
-        return {out.error() == QFileDevice::PermissionsError ? Copy::PermissionDenied : Copy::Failed,
-                out.errorString()};
-    static constexpr qint64 kPiece = 256 * 1024;
-    QByteArray buffer(kPiece, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), kPiece);
-        if (n < 0)
-            return {Copy::Failed, in.errorString()};
-        if (n == 0)
-            break;
-        if (out.write(buffer.constData(), n) != n)
-            return {Copy::Failed, out.errorString()};
-    }
-    if (!out.flush())
-        return {Copy::Failed, out.errorString()};
-    out.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
-    out.setFileTime(info.lastRead(), QFileDevice::FileAccessTime);
-    out.setPermissions(in.permissions());
-    out.close();
-    std::error_code code;
-    std::filesystem::rename(fs_path(out.fileName()), fs_path(target), code);
-    if (code)
-        return {is_permission_error(code) ? Copy::PermissionDenied : Copy::Failed,
-                QString::fromLocal8Bit(code.message().c_str())};
-    out.setAutoRemove(false);
-    return {};
-}
-
-#endif
 
 QStringList listing_order(QStringList names)
 {

@@ -1,9 +1,5 @@
 #include "base/online/installer/polyboard_registry.h"
 
-#ifdef Q_OS_WIN
-#include "platform/win32/registry.h"
-#endif
-
 namespace {
 
 class StandInRegistry : public PolyboardRegistry
@@ -11,22 +7,12 @@ class StandInRegistry : public PolyboardRegistry
 public:
     Result<bool> open_for_read(const QString &key) const override
     {
-#ifdef Q_OS_WIN
-        // The real registry tells a missing key from one it refuses to open.
-        const QString normalized = platform::Registry::normalize_key(key);
-        if (normalized.isEmpty())
-            return false;
-        const auto opened = platform::win32::key_exists(normalized.section(u'\\', 1).toStdWString());
-        if (!opened.ok())
-            return Result<bool>::failure(QString::fromStdWString(opened.error().message));
-        return opened.value();
-#else
+        // A missing key is no error; one the store (or the system) refuses to open is.
         QString refused;
         const bool exists = platform::Registry().key_exists(key, &refused);
         if (!refused.isEmpty())
             return Result<bool>::failure(refused);
         return exists;
-#endif
     }
 
     std::optional<platform::RegValue> read_value(const QString &key, const QString &name) const override

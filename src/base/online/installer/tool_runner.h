@@ -5,19 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/program_run.h"
+
 namespace installer {
 
-struct ToolRun
-{
-    enum class Outcome { Finished, NotStarted, TimedOut };
-    Outcome outcome = Outcome::NotStarted;
-    int exit_code = -1;
-    QString out;
-    QString err;
-    QString error_text; // why it did not start or finish
-
-    bool finished() const { return outcome == Outcome::Finished; }
-};
+// The outcome; error_text says why it did not start or finish.
+using ToolRun = platform::ProgramRun;
 
 // Blocks the calling thread until the tool ends or `timeout_ms` passes (then
 // the tool is killed and reaped).

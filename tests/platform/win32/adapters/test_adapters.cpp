@@ -4,11 +4,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QUrl>
 #include <QUuid>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 
@@ -18,11 +20,15 @@
 #include "platform/device_id.h"
 #include "platform/documents_folder.h"
 #include "platform/environment.h"
+#include "platform/file_copy.h"
+#include "platform/file_ops.h"
 #include "platform/file_times.h"
 #include "platform/folder_watcher.h"
 #include "platform/instance_lock.h"
+#include "platform/native_path.h"
 #include "platform/private_temp.h"
 #include "platform/process_list.h"
+#include "platform/program_run.h"
 #include "platform/registry.h"
 
 namespace {
@@ -223,4 +229,91 @@ TEST(adapter_file_times_read_the_last_write_to_the_millisecond_and_below)
     if (seconds)
         CHECK_EQ(*seconds, 1700000000.25);
     CHECK(!platform::file_modified_seconds(path + QStringLiteral(".falta")).has_value());
+}
+
+TEST(adapter_file_ops_hold_the_temporary_file_until_it_is_let_go)
+{
+    namespace files = platform::files;
+    const QString folder = scratch(QStringLiteral("retenido"));
+    const QString target = folder + QStringLiteral("/despiece.xlsx");
+    const QString temp = folder + QStringLiteral("/.despiece.xlsx.0123456789ab.tmp");
+    CHECK(files::held_file_blocks_rename());
+    const int held = files::create_held(temp);
+    CHECK(held >= 0);
+    CHECK(files::write_all(held, "PK", 2));
+    CHECK(files::flush(held));
+    errno = 0;
+    CHECK_EQ(files::create_held(temp), -1);
+    CHECK_EQ(errno, EEXIST);
+    // Held: neither removed nor renamed, by this process either.
+    CHECK(!files::remove(temp));
+    errno = 0;
+    CHECK(!files::replace(temp, target));
+    CHECK_EQ(errno, EACCES);
+    files::close_file(held);
+    // Its writer gone, a cleanup removes it while looking at it.
+    const QString left = folder + QStringLiteral("/.despiece.xlsx.ba9876543210.tmp");
+    const int dead = files::create_held(left);
+    CHECK(dead >= 0);
+    const int looking = files::open_to_read(left);
+    CHECK(looking >= 0);
+    CHECK(!files::remove(left));
+    files::close_file(dead);
+    CHECK(files::hold_if_free(looking));
+    CHECK(files::remove(left));
+    files::close_file(looking);
+    CHECK(!QFile::exists(left));
+    CHECK(files::replace(temp, target));
+    CHECK(QFile::exists(target) && !QFile::exists(temp));
+    // A flush wants write access, and an open descriptor.
+    const int to_flush = files::open_to_flush(target);
+    CHECK(to_flush >= 0);
+    CHECK(files::flush(to_flush));
+    files::close_file(to_flush);
+    errno = 0;
+    CHECK(!files::flush(to_flush));
+    CHECK_EQ(errno, EBADF);
+    // Nothing defers a flush or flushes a volume here.
+    CHECK(files::flush_way_of_folder(folder) == files::FlushWay::EachFile);
+    CHECK(files::open_to_be_replaced(target) == -1);
+}
+
+TEST(adapter_file_copy_keeps_the_time_and_replaces_the_target)
+{
+    const QString folder = scratch(QStringLiteral("copia"));
+    const QString source = folder + QStringLiteral("/origen.pbl");
+    const QString target = folder + QStringLiteral("/biblioteca.pbl");
+    QFile in(source);
+    CHECK(in.open(QIODevice::WriteOnly) && in.write("nuevo") == 5);
+    in.close();
+    CHECK(in.open(QIODevice::ReadWrite));
+    CHECK(in.setFileTime(QDateTime::fromMSecsSinceEpoch(1700000000000LL, Qt::UTC), QFileDevice::FileModificationTime));
+    in.close();
+    QFile old(target);
+    CHECK(old.open(QIODevice::WriteOnly) && old.write("anterior") == 8);
+    old.close();
+    const platform::FileCopy copied = platform::copy_file_over(source, target);
+    CHECK(copied.outcome == platform::FileCopy::Outcome::Copied);
+    QFile out(target);
+    CHECK(out.open(QIODevice::ReadOnly));
+    CHECK_EQ(s(QString::fromLatin1(out.readAll())), std::string("nuevo"));
+    out.close();
+    CHECK_EQ(QFileInfo(target).lastModified().toMSecsSinceEpoch(), 1700000000000LL);
+    const platform::FileCopy missing = platform::copy_file_over(source + QStringLiteral(".falta"), target);
+    CHECK(missing.outcome == platform::FileCopy::Outcome::Failed);
+    CHECK(!missing.error.isEmpty());
+}
+
+TEST(adapter_program_run_of_a_missing_tool)
+{
+    const platform::ProgramRun missing =
+        platform::run_program(QStringLiteral("C:/no existe/reg.exe"), {QStringLiteral("import")}, 5000);
+    CHECK(missing.outcome == platform::ProgramRun::Outcome::NotStarted);
+    CHECK(!missing.error_text.isEmpty());
+}
+
+TEST(adapter_native_path_round_trip)
+{
+    const QString name = QStringLiteral("C:/Users/Añadir/Documentos/MEC-01 ñ.cix");
+    CHECK(platform::from_fs_path(platform::to_fs_path(name)) == name);
 }
