@@ -18,6 +18,7 @@ private slots:
     void cixValuesOutOfReachNamedInBox();
     void brokenCixFilesWarnOnce_data();
     void brokenCixFilesWarnOnce();
+    void cixFilesReadInPartNamedInBox();
 };
 
 class TestWatch : public QObject

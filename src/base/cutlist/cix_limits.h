@@ -1,0 +1,40 @@
+#pragma once
+// The values no panel can have, in one place: the CIX reading refuses them
+// where it reads them (cix_machining.cpp).
+#include <QString>
+
+#include <cmath>
+
+namespace cix {
+
+// 100 m, in mm: no panel, machine or tilt of a CIX file has a value beyond it.
+inline constexpr double kMachineReach = 100000.0;
+
+// A coordinate, a panel size or a tilt: finite and within the machine's reach.
+inline bool within_reach(double v)
+{
+    return std::fabs(v) <= kMachineReach; // false for NaN
+}
+
+// The largest diameter or depth a panel of this size may have: its larger
+// side, the machine's reach when it has no size.
+inline double largest_tool(double lpx, double lpy)
+{
+    const double largest = std::fmax(std::fabs(lpx), std::fabs(lpy));
+    return largest > 0 && within_reach(largest) ? largest : kMachineReach;
+}
+
+// A diameter or a depth no larger than the panel's larger side (`largest`).
+inline bool tool_fits(double v, double largest)
+{
+    return std::fabs(v) <= largest; // false for NaN
+}
+
+// The limits, by what they bound.
+enum class Limit { Coordinate, PanelSize, Diameter, Depth, Angle };
+
+// Why a value is refused, in Spanish, with the value as written (`shown`,
+// "DIA=1e+200"): "el diámetro DIA=1e+200 es mayor que el tablero".
+QString limit_reason(Limit limit, const QString &shown);
+
+} // namespace cix
