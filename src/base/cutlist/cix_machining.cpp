@@ -425,10 +425,11 @@ private:
         }
     }
 
+    // A hinge cup the hinge count took is a bore too, whatever its layer.
     void bores()
     {
         for (const Block &b : m_scan.blocks) {
-            if (!b.has(HasBore | HasBg | HasTaladro))
+            if (!b.has(HasBore | HasBg | HasTaladro | HasDia35))
                 continue;
             const auto x = value(b, KeyX), y = value(b, KeyY);
             if (!(x && y))

@@ -105,6 +105,8 @@ private slots:
     void left_out_named_data();
     void left_out_named();
     void left_out_travels_with_the_piece();
+    void hinge_cup_is_a_bore_data();
+    void hinge_cup_is_a_bore();
     void report_read_lists_files_read_in_part();
 };
 
@@ -879,7 +881,9 @@ void TestCix::left_out_travels_with_the_piece()
     auto last = door.datos_plano.end();
     --last;
     QCOMPARE(QByteArray::fromStdString(last.key()), QByteArray(kLeftOutKey)); // after the reader's own keys
+    // The hinge cups are hinges and bores; the screws off the bore layer are not read.
     QCOMPARE(dump(door.bisagra), QByteArray(R"({"lado":"L2","cant":"2"})"));
+    QCOMPARE(door.datos_plano["taladros"].size(), size_t(3));
 
     DespieceEngine engine;
     engine.processed_data.push_back(std::make_shared<Pieza>(door));
@@ -895,6 +899,38 @@ void TestCix::left_out_travels_with_the_piece()
     DespieceEngine before;
     QVERIFY(before.load_project(old).success);
     QVERIFY(!before.processed_data.at(0)->datos_plano.contains(kLeftOutKey));
+}
+
+// A block the hinge count takes is drawn as a bore too, once.
+void TestCix::hinge_cup_is_a_bore_data()
+{
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<QByteArray>("taladros");
+    QTest::addColumn<QString>("cant");
+    QTest::newRow("cup on a CAM layer") << QByteArray(
+        "NAME=BV\nPARAM,NAME=LAY,VALUE=\"Bisagras\"\nPARAM,NAME=X,VALUE=22.5\nPARAM,NAME=Y,VALUE=100\n"
+        "PARAM,NAME=DP,VALUE=13\nPARAM,NAME=DIA,VALUE=35")
+                                        << QByteArray(R"([{"x":22.5,"y":100.0,"dp":13.0,"dia":35.0}])")
+                                        << QStringLiteral("1");
+    QTest::newRow("cup on the bore layer, once")
+        << QByteArray("NAME=BG\nLAY=\"Taladro\"\nX=22.5\nY=100\nDP=13\nDIA=35")
+        << QByteArray(R"([{"x":22.5,"y":100.0,"dp":13.0,"dia":35.0}])") << QStringLiteral("1");
+    QTest::newRow("cup without a position")
+        << QByteArray("NAME=BV\nDIA=35\nDP=13") << QByteArray("[]") << QStringLiteral("1");
+    QTest::newRow("Ø35.5 counts and is drawn")
+        << QByteArray("NAME=BV\nX=22.5\nY=100\nDIA=35.5")
+        << QByteArray(R"([{"x":22.5,"y":100.0,"dp":10.0,"dia":35.5}])") << QStringLiteral("1");
+    QTest::newRow("Ø350 neither") << QByteArray("NAME=BV\nX=22.5\nY=100\nDIA=350") << QByteArray("[]") << QString();
+}
+
+void TestCix::hinge_cup_is_a_bore()
+{
+    QFETCH(QByteArray, block);
+    QFETCH(QByteArray, taladros);
+    QFETCH(QString, cant);
+    const Pieza p = enriched(cix_text({"LPX=720\nLPY=396", block.constData()}));
+    QCOMPARE(dump(p.datos_plano["taladros"]), taladros);
+    QCOMPARE(p.bisagra.is_null() ? QString() : QString::fromStdString(p.bisagra["cant"].get<std::string>()), cant);
 }
 
 // Files that read in part are named once each, with what was left out;
