@@ -30,6 +30,15 @@ inline bool tool_fits(double v, double largest)
     return std::fabs(v) <= largest; // false for NaN
 }
 
+// A bore's centre on the panel, its edges included. A panel without a size
+// (0 by 0) holds every centre: its page shows none.
+inline bool on_panel(double x, double y, double lpx, double lpy)
+{
+    if (!(lpx > 0 && lpy > 0))
+        return true;
+    return x >= 0 && x <= lpx && y >= 0 && y <= lpy;
+}
+
 // The limits, by what they bound.
 enum class Limit { Coordinate, PanelSize, Diameter, Depth, Angle };
 

@@ -132,6 +132,7 @@ constexpr uint32_t kPathElements = HasStartPoint | HasLineEp | HasArcEpce | HasE
 
 const QString kNotNumbers = QStringLiteral("valores no numéricos");
 const QString kRepeated = QStringLiteral("taladros repetidos (RTY)");
+const QString kOffPanel = QStringLiteral("taladros fuera del tablero");
 const QString kPanelSize = QStringLiteral("tamaño del tablero no leído");
 constexpr int kExamples = 2; // values shown of each kind
 
@@ -158,7 +159,7 @@ public:
 
 private:
     // What the steps made of a block, for the list of what they left out.
-    enum State : uint8_t { Untaken, Taken };
+    enum State : uint8_t { Untaken, Taken, Told };
 
     struct Event
     {
@@ -170,6 +171,12 @@ private:
 
     size_t index_of(const Block &b) const { return size_t(&b - m_scan.blocks.data()); }
     void take(const Block &b) { m_state[index_of(b)] = Taken; }
+    void tell(const Block &b, QString what, int count, QString example)
+    {
+        m_state[index_of(b)] = Told;
+        m_events.push_back({index_of(b), std::move(what), count, std::move(example)});
+    }
+
     static bool holds_values(const Block &b)
     {
         if (b.other_keys != 0 || b.nrp.state != Value::Absent)
@@ -436,6 +443,12 @@ private:
                 continue;
             const double dp = value(b, KeyDP).value_or(kBoreDepth);
             const double dia = value(b, KeyDIA).value_or(kBoreDiameter);
+            if (!on_panel(*x, *y, m_out.lpx, m_out.lpy)) {
+                tell(b, kOffPanel, 1,
+                     QStringLiteral("X=") + shortened(token_of(b[KeyX])) + QStringLiteral(", Y=")
+                         + shortened(token_of(b[KeyY])));
+                continue;
+            }
             m_out.bores.push_back({*x, *y, dp, dia});
             take(b);
             // Only the first bore of a repeated drill is read.

@@ -161,7 +161,8 @@ void TestCix::value_forms()
     QFETCH(QByteArray, x);
     QFETCH(double, expected);
     const QByteArray block = "NAME=BORE\n" + x + "\nY=20";
-    const Pieza p = enriched(cix_text({"LPX=600\nLPY=400", block.constData()}));
+    // No panel size: a bore anywhere is kept (a negative X lies off any panel).
+    const Pieza p = enriched(cix_text({block.constData()}));
     const Json &bores = p.datos_plano["taladros"];
     if (qIsNaN(expected)) {
         QCOMPARE(bores.size(), size_t(0));
@@ -619,7 +620,7 @@ void TestCix::values_at_the_limits_read_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("taladros");
     QTest::newRow("coordinates of 100 m either way")
-        << cix_text({"LPX=600\nLPY=400", "NAME=BORE\nX=100000\nY=-100000"})
+        << cix_text({"NAME=BORE\nX=100000\nY=-100000"}) // off any panel: without a size
         << QByteArray(R"([{"x":100000.0,"y":-100000.0,"dp":10.0,"dia":5.0}])");
     QTest::newRow("a bore as wide and deep as the panel is long")
         << cix_text({"LPX=600\nLPY=400", "NAME=BORE\nX=300\nY=200\nDIA=600\nDP=-600"})
@@ -852,6 +853,11 @@ void TestCix::left_out_named_data()
     QTest::newRow("route never closed") << cix_text(
         {panel, "NAME=ROUT\nDP=19", "NAME=START_POINT\nX=0\nY=0", "NAME=LINE_EP\nXE=720\nYE=0"})
                                         << QStringLiteral("ROUT ×1");
+    QTest::newRow("bore off the panel") << cix_text({panel, "NAME=BORE\nX=99999\nY=100\nDIA=8"})
+                                        << QStringLiteral("taladros fuera del tablero ×1 (X=99999, Y=100)");
+    QTest::newRow("hinge cup off the panel") << cix_text({panel, "NAME=BV\nX=22.5\nY=-100\nDIA=35"})
+                                             << QStringLiteral("taladros fuera del tablero ×1 (X=22.5, Y=-100)");
+    QTest::newRow("bore on the panel's edge") << cix_text({panel, "NAME=BORE\nX=0\nY=560\nDIA=8"}) << QString();
     QTest::newRow("words beside the names are no value")
         << cix_text({panel, "NAME=BORE\nX=37\nY=50\nTDP=auto\nMAX=none\nDX=abc\nCMT=\"X=LPX-10\""}) << QString();
 }
