@@ -182,6 +182,8 @@ private:
     void _end_import();
     void _note_cix_failures(const ZqReportRead &read);
     void _warn_cix_failures(const QStringList &failures, const QStringList &left_out);
+    // After an open: the machining taken out of its pieces (ParsedProject::machining_notes).
+    void _warn_dropped_machining(const QStringList &notes);
     // watch
     // project
     void _on_save_finished(bool success, const QString &filepath);

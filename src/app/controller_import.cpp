@@ -214,3 +214,13 @@ void AppController::_warn_cix_failures(const QStringList &failures, const QStrin
     if (!parts.isEmpty())
         m_prompts->warning(m_ui.get(), cix_warning_title(), parts.join(QStringLiteral("\n\n")));
 }
+
+void AppController::_warn_dropped_machining(const QStringList &notes)
+{
+    if (notes.isEmpty())
+        return;
+    m_prompts->warning(m_ui.get(), cix_warning_title(),
+                       QStringLiteral("Se quitaron del proyecto mecanizados con valores que ningún tablero puede "
+                                      "tener; el resto de cada pieza se abrió como estaba guardado:\n\n")
+                           + listed_files(notes));
+}

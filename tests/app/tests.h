@@ -56,6 +56,7 @@ private slots:
     void clientNumbersReadAsDigits();
     void hugeNumberInAPieceRefusedByItsPlace_data();
     void hugeNumberInAPieceRefusedByItsPlace();
+    void handMadeMachiningDroppedOnOpen();
 };
 
 class TestExports : public QObject

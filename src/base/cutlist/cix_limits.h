@@ -1,6 +1,10 @@
 #pragma once
 // The values no panel can have, in one place: the CIX reading refuses them
-// where it reads them (cix_machining.cpp).
+// where it reads them (cix_machining.cpp), and opening a project takes them
+// out of the machining it holds (check_machining_limits), so a page never
+// meets what a reading would have refused.
+#include "base/core/json.h"
+
 #include <QString>
 
 #include <cmath>
@@ -45,5 +49,19 @@ enum class Limit { Coordinate, PanelSize, Diameter, Depth, Angle };
 // Why a value is refused, in Spanish, with the value as written (`shown`,
 // "DIA=1e+200"): "el diámetro DIA=1e+200 es mayor que el tablero".
 QString limit_reason(Limit limit, const QString &shown);
+// "el valor DIA=nan no es un número".
+QString not_a_number(const QString &shown);
+
+// A number as the user reads it in a message: "1e+200", "99999", "nan".
+QString shown_number(double v);
+
+// Applies the limits to the machining of a piece stored in a project
+// (`datos_plano`, read as the drawing page reads it): a bore, a groove
+// rectangle or a route with a value no panel can have, or a bore whose centre
+// lies off the panel, is taken out. The panel size stays as stored (the page
+// says when it cannot draw it); one beyond reach bounds nothing. Everything else stays as it was. Returns,
+// in Spanish, what was taken out and why ("se quitaron 76 taladros (el
+// diámetro DIA=1e+200 es mayor que el tablero)"); empty when nothing was.
+QString check_machining_limits(Json &datos_plano);
 
 } // namespace cix
