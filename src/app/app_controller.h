@@ -181,7 +181,9 @@ private:
     void _drop_replaced_pieces(std::vector<std::shared_ptr<Pieza>> &&pieces);
     void _end_import();
     void _note_cix_failures(const ZqReportRead &read);
-    void _warn_cix_failures(const QStringList &failures);
+    void _warn_cix_failures(const QStringList &failures, const QStringList &left_out);
+    // After an open: the machining taken out of its pieces (ParsedProject::machining_notes).
+    void _warn_dropped_machining(const QStringList &notes);
     // watch
     // project
     void _on_save_finished(bool success, const QString &filepath);
@@ -290,6 +292,9 @@ private:
         // (each once) and "file: reason" lines for the warning.
         QStringList cix_failed_paths;
         QStringList cix_failures;
+        // CIX files that read but whose machining was not all taken: the same.
+        QStringList cix_left_out_paths;
+        QStringList cix_left_out;
     };
     std::optional<LoadState> m_current_load_state; // its dialog is m_job's
     bool m_shut_down = false;

@@ -152,7 +152,7 @@ void AppController::_end_import()
                            QStringLiteral("No se pudo cargar ningún reporte:\n") + names.join(QLatin1Char('\n')));
     }
     if (state.success_any)
-        _warn_cix_failures(state.cix_failures);
+        _warn_cix_failures(state.cix_failures, state.cix_left_out);
     emit import_finished(state.success_any);
 }
 
@@ -165,23 +165,62 @@ void AppController::_note_cix_failures(const ZqReportRead &read)
         state.cix_failed_paths << failure.path;
         state.cix_failures << failure.file_name + QStringLiteral(": ") + failure.reason;
     }
+    for (const CixReadFailure &partial : read.cix_left_out) {
+        if (state.cix_left_out_paths.contains(partial.path))
+            continue;
+        state.cix_left_out_paths << partial.path;
+        state.cix_left_out << partial.file_name + QStringLiteral(": ") + partial.reason;
+    }
 }
 
-// One box per import for every machining file that did not read: its pieces
-// are in the list, but without drawing, hinges or grooves.
-void AppController::_warn_cix_failures(const QStringList &failures)
+namespace {
+
+// A box's list of files: the first 15, then how many more.
+QString listed_files(const QStringList &lines)
 {
-    if (failures.isEmpty())
-        return;
     constexpr int kListed = 15;
-    QStringList lines = failures.mid(0, kListed);
-    if (failures.size() > kListed)
-        lines << QStringLiteral("… y %1 más.").arg(failures.size() - kListed);
-    const QString intro = failures.size() == 1
-        ? QStringLiteral("No se pudo leer un archivo de mecanizado (CIX). Sus piezas se cargaron sin mecanizados "
-                         "(sin plano, bisagras ni ranuras):")
-        : QStringLiteral("No se pudieron leer %1 archivos de mecanizado (CIX). Sus piezas se cargaron sin "
-                         "mecanizados (sin plano, bisagras ni ranuras):")
-              .arg(failures.size());
-    m_prompts->warning(m_ui.get(), cix_warning_title(), intro + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
+    QStringList shown = lines.mid(0, kListed);
+    if (lines.size() > kListed)
+        shown << QStringLiteral("… y %1 más.").arg(lines.size() - kListed);
+    return shown.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+// One box per import for every machining file that did not read (its pieces
+// are in the list, but without drawing, hinges or grooves) and every one
+// that read only in part (their drawings do not show what was left out).
+void AppController::_warn_cix_failures(const QStringList &failures, const QStringList &left_out)
+{
+    QStringList parts;
+    if (!failures.isEmpty()) {
+        const QString intro = failures.size() == 1
+            ? QStringLiteral("No se pudo leer un archivo de mecanizado (CIX). Sus piezas se cargaron sin mecanizados "
+                             "(sin plano, bisagras ni ranuras):")
+            : QStringLiteral("No se pudieron leer %1 archivos de mecanizado (CIX). Sus piezas se cargaron sin "
+                             "mecanizados (sin plano, bisagras ni ranuras):")
+                  .arg(failures.size());
+        parts << intro + QStringLiteral("\n\n") + listed_files(failures);
+    }
+    if (!left_out.isEmpty()) {
+        const QString intro = left_out.size() == 1
+            ? QStringLiteral("Un archivo de mecanizado (CIX) tiene mecanizados que no se leyeron; los planos de sus "
+                             "piezas no los muestran:")
+            : QStringLiteral("%1 archivos de mecanizado (CIX) tienen mecanizados que no se leyeron; los planos de sus "
+                             "piezas no los muestran:")
+                  .arg(left_out.size());
+        parts << intro + QStringLiteral("\n\n") + listed_files(left_out);
+    }
+    if (!parts.isEmpty())
+        m_prompts->warning(m_ui.get(), cix_warning_title(), parts.join(QStringLiteral("\n\n")));
+}
+
+void AppController::_warn_dropped_machining(const QStringList &notes)
+{
+    if (notes.isEmpty())
+        return;
+    m_prompts->warning(m_ui.get(), cix_warning_title(),
+                       QStringLiteral("Se quitaron del proyecto mecanizados con valores que ningún tablero puede "
+                                      "tener; el resto de cada pieza se abrió como estaba guardado:\n\n")
+                           + listed_files(notes));
 }

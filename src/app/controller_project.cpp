@@ -214,6 +214,7 @@ void AppController::_on_project_load_finished(const QVariant &value, const QStri
     const Json ranura = project.ranura_config.is_object() ? project.ranura_config : Json::object();
     const Json enchapes = project.enchapes_config.is_object() ? project.enchapes_config : Json::object();
 
+    const QStringList dropped_machining = project.machining_notes;
     m_engine->apply_project(std::move(project));
     _drop_replaced_pieces(std::move(project.pieces));
     _release_restored_amount(); // held again below when the proposal restores an amount
@@ -239,5 +240,6 @@ void AppController::_on_project_load_finished(const QVariant &value, const QStri
     restore_estimate(result.estimate_data);
     // Last: the proposal import above reaches the window as a modification.
     m_ui->set_modified_state(false);
+    _warn_dropped_machining(dropped_machining);
     emit project_load_finished(true);
 }

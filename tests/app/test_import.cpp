@@ -363,3 +363,42 @@ void TestImport::brokenCixFilesWarnOnce()
     QVERIFY(f.import_files({a}));
     QCOMPARE(f.prompts.boxes.size(), 1);
 }
+
+// A file another program wrote reads in part: the box names what was left
+// out, beside the files that did not read at all; a file Polyboard wrote is
+// not named.
+void TestImport::cixFilesReadInPartNamedInBox()
+{
+    ControllerFixture f;
+    const QString a = f.write_report(QStringLiteral("obra/reporte general zq.txt"),
+                                     {machined_line(QStringLiteral("P12"), QStringLiteral("Puerta")),
+                                      machined_line(QStringLiteral("P13"), QStringLiteral("Costado")),
+                                      machined_line(QStringLiteral("P1"), QStringLiteral("Lateral")),
+                                      machined_line(QStringLiteral("P7"), QStringLiteral("Base"))});
+    const QString folder = QFileInfo(a).absolutePath();
+    QVERIFY(QFile::copy(fixture_path(QStringLiteral("cix/puerta_cam.cix")), folder + QStringLiteral("/P12.cix")));
+    QVERIFY(QFile::copy(fixture_path(QStringLiteral("cix/convertidor.cix")), folder + QStringLiteral("/P13.cix")));
+    QVERIFY(QFile::copy(fixture_path(QStringLiteral("cix/worked_example.cix")), folder + QStringLiteral("/P1.cix")));
+    write_file(folder + QStringLiteral("/P7.cix"), kBrokenCix);
+
+    QVERIFY(f.import_files({a}));
+    QCOMPARE(f.piece_count(), 4);
+    QCOMPARE(f.prompts.boxes.size(), 1);
+    QCOMPARE(f.prompts.boxes.first().icon, QMessageBox::Warning);
+    QCOMPARE(f.prompts.last_box(),
+             QStringLiteral("Mecanizados no leídos|No se pudo leer un archivo de mecanizado (CIX). Sus piezas se "
+                            "cargaron sin mecanizados (sin plano, bisagras ni ranuras):\n\n"
+                            "P7.cix: el número '1.2.3' no es válido\n\n"
+                            "2 archivos de mecanizado (CIX) tienen mecanizados que no se leyeron; los planos de sus "
+                            "piezas no los muestran:\n\n"
+                            "P12.cix: BV ×4, taladros repetidos (RTY) ×3 (NRP=4), GEO ×2, POCK ×2\n"
+                            "P13.cix: tamaño del tablero no leído (LPX, LPY), BH ×4, CUT_X ×1, B_GEO ×1, PKT1 ×1, "
+                            "valores no numéricos ×2 (Y=(50)+(0), XC=LPX/2)"));
+
+    // Files that read whole say nothing.
+    QVERIFY(QFile::remove(folder + QStringLiteral("/P12.cix")));
+    QVERIFY(QFile::remove(folder + QStringLiteral("/P13.cix")));
+    write_file(folder + QStringLiteral("/P7.cix"), kGoodCix);
+    QVERIFY(f.import_files({a}));
+    QCOMPARE(f.prompts.boxes.size(), 1);
+}

@@ -536,3 +536,26 @@ void TestProject::hugeNumberInAPieceRefusedByItsPlace()
         QVERIFY2(!line.contains(QLatin1String("overflow")), qPrintable(line));
     }
 }
+
+// A project edited by hand opens: the machining no panel can have is taken
+// out, one line a piece in the box, and the rest of the job is there.
+void TestProject::handMadeMachiningDroppedOnOpen()
+{
+    ControllerFixture f;
+    const QString path = f.env.file(QStringLiteral("a mano.dpro"));
+    QVERIFY(QFile::copy(fixture_path(QStringLiteral("project/hecho_a_mano.dpro")), path));
+    QVERIFY(open(f, path));
+    QCOMPARE(f.piece_count(), 4);
+    QCOMPARE(f.prompts.boxes.size(), 1);
+    QCOMPARE(f.prompts.boxes.first().icon, QMessageBox::Warning);
+    QCOMPARE(f.prompts.last_box(),
+             QStringLiteral("Mecanizados no leídos|Se quitaron del proyecto mecanizados con valores que ningún "
+                            "tablero puede tener; el resto de cada pieza se abrió como estaba guardado:\n\n"
+                            "MEC-01 (Cocina - Lateral): se quitaron 76 taladros (el diámetro DIA=1e+200 es mayor que "
+                            "el tablero)\n"
+                            "MEC-02 (Cocina - Puerta): se quitaron 2 taladros y 1 ruta (el taladro X=99999, Y=100 está "
+                            "fuera del tablero; el valor DIA=nan no es un número; la coordenada X=1e+200 pasa de "
+                            "100 m)"));
+    QVERIFY(f.ui().windowTitle().contains(QStringLiteral("Núñez")));
+    QVERIFY(!f.ui().is_modified);
+}

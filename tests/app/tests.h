@@ -18,6 +18,7 @@ private slots:
     void cixValuesOutOfReachNamedInBox();
     void brokenCixFilesWarnOnce_data();
     void brokenCixFilesWarnOnce();
+    void cixFilesReadInPartNamedInBox();
 };
 
 class TestWatch : public QObject
@@ -55,6 +56,7 @@ private slots:
     void clientNumbersReadAsDigits();
     void hugeNumberInAPieceRefusedByItsPlace_data();
     void hugeNumberInAPieceRefusedByItsPlace();
+    void handMadeMachiningDroppedOnOpen();
 };
 
 class TestExports : public QObject

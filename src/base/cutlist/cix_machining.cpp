@@ -125,6 +125,17 @@ QString normalize_side(const QString &side)
     return side;
 }
 
+// The blocks of a kind the steps read.
+constexpr uint32_t kReadKinds = HasRout | HasStartPoint | HasLineEp | HasArcEpce | HasEndPath | HasCutG | HasBore
+    | HasBg | HasTaladro | LayRanura | HasDia35;
+constexpr uint32_t kPathElements = HasStartPoint | HasLineEp | HasArcEpce | HasEndPath;
+
+const QString kNotNumbers = QStringLiteral("valores no numéricos");
+const QString kRepeated = QStringLiteral("taladros repetidos (RTY)");
+const QString kOffPanel = QStringLiteral("taladros fuera del tablero");
+const QString kPanelSize = QStringLiteral("tamaño del tablero no leído");
+constexpr int kExamples = 2; // values shown of each kind
+
 class Steps
 {
 public:
@@ -133,20 +144,129 @@ public:
     void run()
     {
         m_out.elements.reserve(m_scan.blocks.size());
+        m_state.assign(m_scan.blocks.size(), Untaken);
         m_out.lpx = panel_size(m_scan.lpx, "LPX");
         m_out.lpy = panel_size(m_scan.lpy, "LPY");
         // A bore, a tool or a depth larger than the panel is a number no
         // machine meant; without a panel size, the reach of any machine.
-        m_largest = std::max(std::fabs(m_out.lpx), std::fabs(m_out.lpy));
-        if (m_largest == 0)
-            m_largest = kMachineReach;
+        m_largest = largest_tool(m_out.lpx, m_out.lpy);
         routes();
         hinges(); // also notes the special-cut layers
         bores();
         grooves();
+        left_out();
     }
 
 private:
+    // What the steps made of a block, for the list of what they left out.
+    enum State : uint8_t { Untaken, Taken, Told };
+
+    struct Event
+    {
+        size_t block;
+        QString what;
+        int count;
+        QString example;
+    };
+
+    size_t index_of(const Block &b) const { return size_t(&b - m_scan.blocks.data()); }
+    void take(const Block &b) { m_state[index_of(b)] = Taken; }
+    void tell(const Block &b, QString what, int count, QString example)
+    {
+        m_state[index_of(b)] = Told;
+        m_events.push_back({index_of(b), std::move(what), count, std::move(example)});
+    }
+
+    static bool holds_values(const Block &b)
+    {
+        if (b.other_keys != 0 || b.nrp.state != Value::Absent)
+            return true;
+        return std::any_of(std::begin(b.values), std::end(b.values),
+                           [](const Value &v) { return v.state != Value::Absent; });
+    }
+
+    QString name_of(const Block &b) const { return QString::fromLatin1(m_text.substr(b.name_begin, b.name_length)); }
+
+    // The first value of the block that is no number, as written: "Y=(50)+(0)".
+    QString other_value(const Block &b) const
+    {
+        size_t end = b.other_begin + 1;
+        while (end < m_text.size() && m_text[end] != '\n' && m_text[end] != '\r' && m_text[end] != ' '
+               && m_text[end] != '\t')
+            ++end;
+        const QString value = QString::fromLatin1(m_text.substr(b.other_begin + 1, end - b.other_begin - 1));
+        return QLatin1String(kKeyNames[b.other_key]) + QLatin1Char('=') + shortened(value);
+    }
+
+    // Every block the steps did not take, named by its kind; a path's
+    // elements go with the block that opened it ("GEO" and its lines count
+    // once). A block of a kind the steps read that gave nothing, or gave a
+    // default, for a value that is no number is told by that value.
+    void left_out()
+    {
+        if ((m_scan.panel_forms & (LpxOther | LpyOther)) != 0) {
+            QStringList names;
+            if ((m_scan.panel_forms & LpxOther) && m_scan.lpx.state == Value::Absent)
+                names << QStringLiteral("LPX");
+            if ((m_scan.panel_forms & LpyOther) && m_scan.lpy.state == Value::Absent)
+                names << QStringLiteral("LPY");
+            if (!names.isEmpty())
+                m_events.push_back({0, kPanelSize, 0, names.join(QStringLiteral(", "))});
+        }
+        // A block left out that opens a path ("GEO") is told once its path
+        // shows it holds something; a block with nothing but a name and a
+        // layer is no machining.
+        bool in_path = false;
+        const Block *head = nullptr; // such a block, not told yet
+        for (size_t i = 0; i < m_scan.blocks.size(); ++i) {
+            const Block &b = m_scan.blocks[i];
+            if (m_state[i] != Untaken) {
+                if (m_state[i] == Taken && b.other_keys != 0)
+                    m_events.push_back({i, kNotNumbers, 1, other_value(b)});
+                in_path = false;
+                head = nullptr;
+                continue;
+            }
+            if (b.name_length == 0)
+                continue;
+            const QString name = name_of(b);
+            const bool element = b.has(kPathElements) || name.startsWith(QLatin1String("ARC_"))
+                || name.startsWith(QLatin1String("LINE_"));
+            if (element && in_path) {
+                if (head && holds_values(b)) {
+                    m_events.push_back({index_of(*head), name_of(*head), 1, QString()});
+                    head = nullptr;
+                }
+                continue;
+            }
+            if (b.has(kReadKinds) && b.other_keys != 0) {
+                m_events.push_back({i, kNotNumbers, 1, other_value(b)});
+                continue;
+            }
+            if (!element) {
+                in_path = true;
+                head = holds_values(b) ? nullptr : &b;
+            }
+            if (holds_values(b))
+                m_events.push_back({i, name, 1, QString()});
+        }
+        if (m_events.empty())
+            return;
+        std::stable_sort(m_events.begin(), m_events.end(),
+                         [](const Event &a, const Event &b) { return a.block < b.block; });
+        for (Event &e : m_events) {
+            auto it = std::find_if(m_out.skipped.begin(), m_out.skipped.end(),
+                                   [&](const Skipped &k) { return k.what == e.what; });
+            if (it == m_out.skipped.end()) {
+                m_out.skipped.push_back({e.what, 0, {}});
+                it = m_out.skipped.end() - 1;
+            }
+            it->count += e.count;
+            if (!e.example.isEmpty() && it->examples.size() < kExamples && !it->examples.contains(e.example))
+                it->examples << e.example;
+        }
+    }
+
     std::optional<double> value(const Value &v) const
     {
         if (v.state == Value::Absent)
@@ -168,23 +288,22 @@ private:
         const std::optional<double> number = value(v);
         if (!number)
             return number;
-        const double size = std::fabs(*number);
         switch (key) {
         case KeyDIA:
-            if (size > m_largest)
-                refuse(v, "DIA", QStringLiteral("el diámetro %1 es mayor que el tablero"));
+            if (!tool_fits(*number, m_largest))
+                refuse(v, "DIA", Limit::Diameter);
             break;
         case KeyDP:
-            if (size > m_largest)
-                refuse(v, "DP", QStringLiteral("la profundidad %1 es mayor que el tablero"));
+            if (!tool_fits(*number, m_largest))
+                refuse(v, "DP", Limit::Depth);
             break;
         case KeyAZ:
-            if (size > kMachineReach)
-                refuse(v, "AZ", QStringLiteral("el ángulo %1 no es válido"));
+            if (!within_reach(*number))
+                refuse(v, "AZ", Limit::Angle);
             break;
         default:
-            if (size > kMachineReach)
-                refuse(v, kKeyNames[key], QStringLiteral("la coordenada %1 pasa de 100 m"));
+            if (!within_reach(*number))
+                refuse(v, kKeyNames[key], Limit::Coordinate);
             break;
         }
         return number;
@@ -193,17 +312,17 @@ private:
     double panel_size(const Value &v, const char *name) const
     {
         const double size = value(v).value_or(0.0);
-        if (std::fabs(size) > kMachineReach)
-            refuse(v, name, QStringLiteral("el tamaño del tablero %1 pasa de 100 m"));
+        if (!within_reach(size))
+            refuse(v, name, Limit::PanelSize);
         return size;
     }
 
     QString token_of(const Value &v) const { return QString::fromLatin1(m_text.substr(v.begin, v.length)); }
 
-    [[noreturn]] void refuse(const Value &v, const char *name, const QString &reason) const
+    [[noreturn]] void refuse(const Value &v, const char *name, Limit limit) const
     {
         const QString shown = QLatin1String(name) + QLatin1Char('=') + shortened(token_of(v));
-        throw ReadFailure{QStringLiteral("valor fuera de rango: ") + shown, reason.arg(shown)};
+        throw ReadFailure{QStringLiteral("valor fuera de rango: ") + shown, limit_reason(limit, shown)};
     }
 
     void routes()
@@ -211,14 +330,20 @@ private:
         bool is_rout = false;
         Route open;
         std::vector<PathElement> &open_elements = m_open_elements;
+        std::vector<const Block *> &open_blocks = m_open_blocks; // the blocks that made the open route
         open_elements.clear();
+        open_blocks.clear();
         for (const Block &b : m_scan.blocks) {
             if (b.has(HasRout)) {
                 open_elements.clear();
+                open_blocks.clear();
                 is_rout = !b.has(LayRanura);
-                if (is_rout)
+                if (is_rout) {
                     open = Route{value(b, KeyDP).value_or(kRouteDepth), false, 0.0, 0, 0};
+                    open_blocks.push_back(&b);
+                }
             } else if (is_rout) {
+                const size_t before = open_elements.size();
                 if (b.has(HasStartPoint)) {
                     const auto x = value(b, KeyX), y = value(b, KeyY);
                     if (x && y)
@@ -238,10 +363,16 @@ private:
                         open.count = uint32_t(open_elements.size());
                         m_out.elements.insert(m_out.elements.end(), open_elements.begin(), open_elements.end());
                         m_out.routes.push_back(open);
+                        open_blocks.push_back(&b);
+                        for (const Block *kept : open_blocks)
+                            take(*kept);
                     }
                     open_elements.clear();
+                    open_blocks.clear();
                     is_rout = false;
                 }
+                if (open_elements.size() > before)
+                    open_blocks.push_back(&b);
             }
             if (b.has(HasCutG))
                 saw_cut(b);
@@ -260,6 +391,7 @@ private:
         m_out.elements.push_back({PathElement::Start, false, *x, *y, 0.0, 0.0});
         m_out.elements.push_back({PathElement::Line, false, *xe, *ye, 0.0, 0.0});
         m_out.routes.push_back(cut);
+        take(b);
     }
 
     QString determine_side(double x, double y) const
@@ -284,6 +416,7 @@ private:
             if (!b.has(HasDia35))
                 continue;
             ++count;
+            take(b);
             const auto x = value(b, KeyX), y = value(b, KeyY);
             if (x && y)
                 side = determine_side(*x, *y);
@@ -299,17 +432,31 @@ private:
         }
     }
 
+    // A hinge cup the hinge count took is a bore too, whatever its layer.
     void bores()
     {
         for (const Block &b : m_scan.blocks) {
-            if (!b.has(HasBore | HasBg | HasTaladro))
+            if (!b.has(HasBore | HasBg | HasTaladro | HasDia35))
                 continue;
             const auto x = value(b, KeyX), y = value(b, KeyY);
             if (!(x && y))
                 continue;
             const double dp = value(b, KeyDP).value_or(kBoreDepth);
             const double dia = value(b, KeyDIA).value_or(kBoreDiameter);
+            if (!on_panel(*x, *y, m_out.lpx, m_out.lpy)) {
+                tell(b, kOffPanel, 1,
+                     QStringLiteral("X=") + shortened(token_of(b[KeyX])) + QStringLiteral(", Y=")
+                         + shortened(token_of(b[KeyY])));
+                continue;
+            }
             m_out.bores.push_back({*x, *y, dp, dia});
+            take(b);
+            // Only the first bore of a repeated drill is read.
+            if (b.has(HasRepeat) && b.nrp.state == Value::Number && b.nrp.number >= 2) {
+                const double more = std::min(b.nrp.number, 1e6) - 1;
+                m_events.push_back(
+                    {index_of(b), kRepeated, int(more), QStringLiteral("NRP=") + shortened(token_of(b.nrp))});
+            }
         }
     }
 
@@ -318,15 +465,19 @@ private:
         std::vector<Cluster> clusters;
         bool is_ranura = false;
         GroovePass pass;
+        std::vector<const Block *> &pass_blocks = m_open_blocks;
+        pass_blocks.clear();
         for (const Block &b : m_scan.blocks) {
             const bool specific = b.has(LayChaflan | LayPerfilar);
             if (b.has(LayRanura) || (b.has(HasCutG) && !specific)) {
                 is_ranura = true;
+                pass_blocks.clear();
                 pass = GroovePass();
                 pass.dp = value(b, KeyDP).value_or(kGrooveDepth);
                 pass.dia = value(b, KeyDIA).value_or(kGrooveTool);
             }
             if (is_ranura) {
+                pass_blocks.push_back(&b);
                 if (const auto x = value(b, KeyX))
                     pass.xs.add(*x);
                 if (const auto y = value(b, KeyY))
@@ -337,9 +488,13 @@ private:
                     pass.ys.add(*ye);
             }
             if (b.has(HasEndPath | HasCutG)) {
-                if (is_ranura && !pass.xs.empty && !pass.ys.empty)
+                if (is_ranura && !pass.xs.empty && !pass.ys.empty) {
                     add_to_clusters(clusters, pass);
+                    for (const Block *kept : pass_blocks)
+                        take(*kept);
+                }
                 is_ranura = false;
+                pass_blocks.clear();
             }
         }
         groove_block(clusters);
@@ -413,6 +568,9 @@ private:
     Machining &m_out;
     double m_largest = kMachineReach;
     std::vector<PathElement> m_open_elements;
+    std::vector<const Block *> m_open_blocks;
+    std::vector<uint8_t> m_state; // a State per block
+    std::vector<Event> m_events;
 };
 
 // Exact decimal text of a whole double too large for a 64-bit integer.
@@ -447,6 +605,20 @@ QString big_whole_text(double v)
 }
 
 } // namespace
+
+QString Machining::skipped_text() const
+{
+    QStringList parts;
+    for (const Skipped &k : skipped) {
+        QString part = k.what;
+        if (k.count > 0)
+            part += QStringLiteral(" ×") + QString::number(k.count);
+        if (!k.examples.isEmpty())
+            part += QStringLiteral(" (") + k.examples.join(QStringLiteral(", ")) + QLatin1Char(')');
+        parts << part;
+    }
+    return parts.join(QStringLiteral(", "));
+}
 
 QString Machining::special_cut_text() const
 {

@@ -5,19 +5,18 @@
 // of a scan in the reader's step order; apply_cix_machining() (cix_reader.h)
 // writes the result into a piece.
 #include "base/core/result.h"
+#include "base/cutlist/cix_limits.h"
 #include "base/cutlist/cix_scan.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace cix {
-
-// 100 m, in mm: no panel, machine or tilt of a CIX file has a value beyond it.
-inline constexpr double kMachineReach = 100000.0;
 
 struct PathElement
 {
@@ -47,6 +46,17 @@ struct GrooveRect
     double x, y, w, h, dp;
 };
 
+// A kind of machining the reading left out of the piece, and how often:
+// blocks of a kind it does not read ("BH", "GEO", "POCK", a "BV" off the
+// "Taladro" layer), values that are no number, the bores of a repeated
+// drill beyond its first, bores off the panel, a panel size it cannot read.
+struct Skipped
+{
+    QString what; // "BH", "valores no numéricos"...
+    int count = 0; // 0: not counted (the panel size)
+    QStringList examples; // a few, as written: "Y=(50)+(0)"
+};
+
 struct Machining
 {
     double lpx = 0.0, lpy = 0.0;
@@ -63,6 +73,12 @@ struct Machining
     enum class Groove : uint8_t { None, One, Several };
     Groove groove = Groove::None;
     QString groove_side, groove_dist, groove_prof, groove_esp; // Groove::One only
+
+    // What the file holds that the piece does not get, in the order first met.
+    std::vector<Skipped> skipped;
+    // "BH ×4, GEO ×2, valores no numéricos ×2 (Y=(50)+(0), XC=LPX/2)"; empty
+    // when the reading took everything.
+    QString skipped_text() const;
 
     bool special_cut() const { return perfilar || mecanizado_interior || chaflan; }
     // "Perfilar", "Vaciado", "Chaflán", those present, joined by " + ".

@@ -167,11 +167,19 @@ void apply_cix_machining(Pieza &pieza, const cix::Machining &m)
         cortes.push_back(
             ObjectBuilder(5).add("x", r.x).add("y", r.y).add("w", r.w).add("h", r.h).add("dp", r.dp).take());
 
+    // What the page cannot show, so that it says so: kind -> count.
+    Json left_out = Json::object();
+    for (const cix::Skipped &k : m.skipped)
+        if (k.count > 0)
+            left_out[k.what.toStdString()] = k.count;
+    if (!left_out.empty())
+        plano[kLeftOutKey] = std::move(left_out);
+
     pieza.enriquecida_con_cix = m.changes_piece();
 }
 
 bool enrich_pieza_from_cix(Pieza &pieza, const QByteArray &content, const QString &file_name, const Json &ranura_config,
-                           QString *user_reason)
+                           QString *user_reason, QString *left_out)
 {
     Q_UNUSED(ranura_config); // accepted for the groove settings; the reader does not need them
     cix::ScanResult &scratch = thread_scratch<cix::ScanResult>();
@@ -193,6 +201,8 @@ bool enrich_pieza_from_cix(Pieza &pieza, const QByteArray &content, const QStrin
         return false;
     }
     apply_cix_machining(pieza, machining.value());
+    if (left_out)
+        *left_out = machining.value().skipped_text();
     return true;
 }
 

@@ -22,8 +22,15 @@
 // `file_name` is the last component of the file's path (for the warning only).
 // `ranura_config` is the import's groove settings ({"dist": text}); not read.
 // On failure `user_reason`, when given, gets the reason in Spanish for the user.
+// On success `left_out`, when given, gets what the file holds that the piece
+// did not get (cix::Machining::skipped_text; empty when nothing), and
+// datos_plano[kLeftOutKey] counts it by kind for the page.
 bool enrich_pieza_from_cix(Pieza &pieza, const QByteArray &content, const QString &file_name, const Json &ranura_config,
-                           QString *user_reason = nullptr);
+                           QString *user_reason = nullptr, QString *left_out = nullptr);
+
+// The key of datos_plano that counts, by kind, the machining of the CIX file
+// the piece did not get ({"BH": 4, "GEO": 2}); absent when it got everything.
+inline constexpr const char *kLeftOutKey = "mecanizados_no_leidos";
 
 // The reason, in Spanish for the user, why the CIX file at `path` could not be
 // opened or read ("el archivo ya no existe", "no hay permiso para leerlo"...).

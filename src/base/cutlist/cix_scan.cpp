@@ -79,7 +79,8 @@ private:
     void begin_block()
     {
         const Block &b = m_out.blocks.back();
-        bool used = b.flags != 0 || b.dir != ArcDir::None;
+        bool used = b.flags != 0 || b.dir != ArcDir::None || b.name_length != 0 || b.other_keys != 0
+            || b.nrp.state != Value::Absent;
         for (const Value &v : b.values)
             used = used || v.state != Value::Absent;
         if (used)
@@ -180,11 +181,11 @@ private:
     }
 
     // Notes the number run after the '=' at `q` in `slot` unless it already holds
-    // one. A value that does not start with a run is passed over.
-    void note(Value &slot, size_t q)
+    // one. A value that does not start with a run is passed over: false then.
+    bool note(Value &slot, size_t q)
     {
         if (slot.state != Value::Absent)
-            return;
+            return true;
         size_t i = q + 1;
         const size_t start = i;
         const bool negative = i < m_n && m_p[i] == '-';
@@ -206,16 +207,30 @@ private:
             }
         }
         if (i == run)
-            return;
+            return false;
         slot.begin = uint32_t(start);
         slot.length = uint32_t(i - start);
         if (points <= 1 && digits >= 1 && digits <= 15) {
             const double v = double(mantissa) / kPow10[decimals];
             slot.number = negative ? -v : v;
             slot.state = Value::Number;
-            return;
+            return true;
         }
         slot.state = read_run(m_text.substr(start, i - start), slot.number) ? Value::Number : Value::Unreadable;
+        return true;
+    }
+
+    // A value of the block's key `k` after the '=' at `q`; one that is no
+    // number is remembered for the list of what the reading left out.
+    void note_key(Block &b, Key k, size_t q)
+    {
+        if (note(b.values[k], q))
+            return;
+        if (b.other_keys == 0) {
+            b.other_begin = uint32_t(q);
+            b.other_key = k;
+        }
+        b.other_keys |= uint16_t(1u << k);
     }
 
     void on_equals(size_t q)
@@ -247,28 +262,30 @@ private:
         const bool direct = form == Form::Direct;
         switch (c) {
         case 'X':
-            if (direct && ke >= 3 && m_p[ke - 3] == 'L' && m_p[ke - 2] == 'P')
-                note(m_out.lpx, q);
+            if (direct && ke >= 3 && m_p[ke - 3] == 'L' && m_p[ke - 2] == 'P' && !note(m_out.lpx, q))
+                m_out.panel_forms |= LpxOther;
             if (boundary_before(ke - 1))
-                note(b.values[KeyX], q);
+                note_key(b, KeyX, q);
             break;
         case 'Y':
-            if (direct && ke >= 3 && m_p[ke - 3] == 'L' && m_p[ke - 2] == 'P')
-                note(m_out.lpy, q);
+            if (direct && ke >= 3 && m_p[ke - 3] == 'L' && m_p[ke - 2] == 'P' && !note(m_out.lpy, q))
+                m_out.panel_forms |= LpyOther;
             if (boundary_before(ke - 1))
-                note(b.values[KeyY], q);
+                note_key(b, KeyY, q);
+            else if (ke >= 3 && m_p[ke - 3] == 'R' && m_p[ke - 2] == 'T' && boundary_before(ke - 3))
+                on_repeat(b, q);
             on_layer(b, ke, q, form);
             break;
         case 'y': on_layer(b, ke, q, form); break;
         case 'E':
             if (ke >= 2 && (m_p[ke - 2] == 'X' || m_p[ke - 2] == 'Y') && boundary_before(ke - 2))
-                note(b.values[m_p[ke - 2] == 'X' ? KeyXE : KeyYE], q);
+                note_key(b, m_p[ke - 2] == 'X' ? KeyXE : KeyYE, q);
             if (direct && ke >= 4 && std::memcmp(m_p + ke - 4, "NAME", 4) == 0)
-                on_name(b, q + 1);
+                on_name(b, ke - 4, q + 1);
             break;
         case 'C':
             if (ke >= 2 && (m_p[ke - 2] == 'X' || m_p[ke - 2] == 'Y') && boundary_before(ke - 2))
-                note(b.values[m_p[ke - 2] == 'X' ? KeyXC : KeyYC], q);
+                note_key(b, m_p[ke - 2] == 'X' ? KeyXC : KeyYC, q);
             break;
         case 'R':
             if (b.dir == ArcDir::None && ke >= 3 && m_p[ke - 3] == 'D' && m_p[ke - 2] == 'I'
@@ -281,15 +298,20 @@ private:
             break;
         case 'Z':
             if (ke >= 2 && m_p[ke - 2] == 'A' && boundary_before(ke - 2))
-                note(b.values[KeyAZ], q);
+                note_key(b, KeyAZ, q);
             break;
         case 'P':
-            if (ke >= 2 && m_p[ke - 2] == 'D')
-                note(b.values[KeyDP], q);
+            // DP and DIA are read without a word boundary; only a key of
+            // its own counts as a value left out.
+            if (ke >= 2 && m_p[ke - 2] == 'D' && !note(b.values[KeyDP], q) && boundary_before(ke - 2))
+                note_key(b, KeyDP, q);
+            else if (ke >= 3 && m_p[ke - 3] == 'N' && m_p[ke - 2] == 'R' && boundary_before(ke - 3))
+                note(b.nrp, q);
             break;
         case 'A':
             if (ke >= 3 && m_p[ke - 3] == 'D' && m_p[ke - 2] == 'I') {
-                note(b.values[KeyDIA], q);
+                if (!note(b.values[KeyDIA], q) && boundary_before(ke - 3))
+                    note_key(b, KeyDIA, q);
                 if (starts_with(q + 1, "35") && !digit_at(q + 3))
                     b.flags |= HasDia35;
             }
@@ -328,10 +350,27 @@ private:
         m_out.layer_flags |= flag;
     }
 
-    void on_name(Block &b, size_t s)
+    // RTY=rpX, rpY, rpXY...: a drill repeated; rpNO is none.
+    void on_repeat(Block &b, size_t q)
+    {
+        if (starts_with(q + 1, "rp") && !starts_with(q + 1, "rpNO"))
+            b.flags |= HasRepeat;
+    }
+
+    // A "NAME=" at `k` with its value at `s`: the block's own name when it
+    // starts its line, and the texts the steps look for anywhere.
+    void on_name(Block &b, size_t k, size_t s)
     {
         if (s >= m_n)
             return;
+        if (b.name_length == 0
+            && (k == 0 || m_p[k - 1] == '\n' || m_p[k - 1] == '\r' || m_p[k - 1] == ' ' || m_p[k - 1] == '\t')) {
+            size_t e = s;
+            while (e < m_n && e - s < 64 && is_ascii_word(m_p[e]))
+                ++e;
+            b.name_begin = uint32_t(s);
+            b.name_length = uint16_t(e - s);
+        }
         switch (m_p[s]) {
         case 'R':
             if (starts_with(s, "ROUT"))
@@ -344,6 +383,10 @@ private:
         case 'L':
             if (starts_with(s, "LINE_EP"))
                 b.flags |= HasLineEp;
+            else if (starts_with(s, "LPX") && !(s + 3 < m_n && is_ascii_word(m_p[s + 3])))
+                m_out.panel_forms |= LpxOther;
+            else if (starts_with(s, "LPY") && !(s + 3 < m_n && is_ascii_word(m_p[s + 3])))
+                m_out.panel_forms |= LpyOther;
             break;
         case 'A':
             if (starts_with(s, "ARC_EPCE")) {
@@ -385,6 +428,7 @@ void scan(std::string_view text, ScanResult &out)
     out.lpy = Value();
     out.arc_epce_count = 0;
     out.layer_flags = 0;
+    out.panel_forms = 0;
     Scanner(text, out).run();
 }
 

@@ -42,7 +42,12 @@ enum BlockFlag : uint32_t {
     LayPerfilar = 1u << 11, // LAY[,VALUE]="Perfilar", any case
     LayMecInt = 1u << 12, // LAY[,VALUE]="Mecanizado Interior", any case
     HasDia35 = 1u << 13, // DIA[,VALUE]=35 not followed by a digit
+    HasRepeat = 1u << 14, // RTY[,VALUE]=rp... other than rpNO: a drill repeated NRP times
 };
+
+// The panel size written in a form the reading does not take
+// (PARAM,NAME=LPX,VALUE="762", LPX="762"), noted in ScanResult::panel_forms.
+enum PanelForm : uint8_t { LpxOther = 1u << 0, LpyOther = 1u << 1 };
 
 enum class ArcDir : uint8_t { None, CCW, CW };
 
@@ -51,6 +56,17 @@ struct Block
     uint32_t flags = 0;
     ArcDir dir = ArcDir::None;
     Value values[KeyCount];
+    // The block's own name, a "NAME=" that starts its line ("BV", "GEO",
+    // "ROUT"...): text[name_begin, name_begin + name_length), none when 0.
+    uint32_t name_begin = 0;
+    uint16_t name_length = 0;
+    // Keys of the Value slots met with a value that is no number ("Y=(50)+(0)",
+    // "XC=LPX/2", "X=\"100\""), a bit per Key; the first such value starts at
+    // other_begin (its key's '=').
+    uint16_t other_keys = 0;
+    uint8_t other_key = 0; // the Key of the first
+    uint32_t other_begin = 0;
+    Value nrp; // NRP, the count of a repeated drill
 
     bool has(uint32_t flag) const { return (flags & flag) != 0; }
     const Value &operator[](Key k) const { return values[k]; }
@@ -64,6 +80,7 @@ struct ScanResult
     Value lpx, lpy; // first "LPX=" / "LPY=" of the file with a number
     uint32_t arc_epce_count = 0; // occurrences of "NAME=ARC_EPCE" in the file
     uint32_t layer_flags = 0; // the Lay* flags of all blocks together
+    uint8_t panel_forms = 0; // PanelForm bits
 };
 
 // Scans `text` into `out` (cleared first; its capacity is reused).

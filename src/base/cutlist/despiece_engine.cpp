@@ -2,6 +2,7 @@
 
 #include "base/core/json_big_integer.h"
 #include "base/core/numbers.h"
+#include "base/cutlist/cix_limits.h"
 #include "base/cutlist/cix_reader.h"
 #include "base/cutlist/cutlist_text.h"
 #include "base/cutlist/report_reader.h"
@@ -345,6 +346,13 @@ QString huge_integer_error(const Json &value, const std::string &key)
     return QStringLiteral("valor demasiado grande") + place + QStringLiteral(" (%1 cifras)").arg(found->digits);
 }
 
+// A piece as a message names it: "MEC-03 (Cocina - Puerta)", "pieza 4".
+QString machining_piece_name(const Pieza &p)
+{
+    const QString code = p.id_mecanizado.isEmpty() ? QStringLiteral("pieza %1").arg(p.id) : p.id_mecanizado;
+    return p.etiq.isEmpty() ? code : code + QStringLiteral(" (") + p.etiq + QLatin1Char(')');
+}
+
 Result<Json> stored_map(const Json &package, const char *key)
 {
     auto it = package.find(key);
@@ -387,6 +395,12 @@ Result<ParsedProject> DespieceEngine::parse_project(const Json &data_package)
                 return R::failure(QStringLiteral("pieza %1: %2").arg(id).arg(p.error()));
             auto piece = std::make_shared<Pieza>(std::move(p).value());
             piece->id = id++;
+            // Machining a CIX reading would have refused never reaches a page.
+            if (const QString dropped = cix::check_machining_limits(piece->datos_plano); !dropped.isEmpty()) {
+                const QString line = machining_piece_name(*piece) + QStringLiteral(": ") + dropped;
+                vdlog::warning(QStringLiteral("Mecanizados quitados al abrir el proyecto: ") + line);
+                out.machining_notes << line;
+            }
             out.pieces.push_back(std::move(piece));
         }
     }

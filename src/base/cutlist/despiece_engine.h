@@ -31,6 +31,10 @@ struct ParsedProject
     Json client_data; // as stored (null when stored as null; {} when missing)
     Json ranura_config;
     Json enchapes_config;
+    // The machining taken out of pieces for values no panel can have, a line
+    // a piece naming it ("MEC-03 (Cocina - Puerta): se quitaron 76 taladros
+    // (...)", cix::check_machining_limits); the rest of each piece is as stored.
+    QStringList machining_notes;
 };
 
 // Result of load_project: (success, client data, groove settings, catalogue).

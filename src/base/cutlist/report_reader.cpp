@@ -148,8 +148,9 @@ private:
 class CixFiles
 {
 public:
-    CixFiles(const QString &folder, const Json &ranura_config, std::vector<CixReadFailure> &failures)
-        : m_index(folder), m_ranura(ranura_config), m_failures(failures)
+    CixFiles(const QString &folder, const Json &ranura_config, std::vector<CixReadFailure> &failures,
+             std::vector<CixReadFailure> &left_out)
+        : m_index(folder), m_ranura(ranura_config), m_failures(failures), m_left_out(left_out)
     {
     }
 
@@ -181,11 +182,16 @@ public:
             return;
         }
         // On failure the reader logs and leaves the piece alone; the next line reads the file again.
-        QString reason;
-        if (enrich_pieza_from_cix(pieza, m_buffer, file_name, m_ranura, &reason))
+        QString reason, left_out;
+        if (enrich_pieza_from_cix(pieza, m_buffer, file_name, m_ranura, &reason, &left_out)) {
             m_done.insert(memo_key, &pieza);
-        else
+            if (!left_out.isEmpty() && !m_told.contains(path)) {
+                m_told.insert(path);
+                m_left_out.push_back({path, file_name, left_out});
+            }
+        } else {
             note_failure(path, file_name, reason);
+        }
     }
 
 private:
@@ -232,6 +238,8 @@ private:
     QByteArray m_buffer; // reused for every file
     std::vector<CixReadFailure> &m_failures;
     QSet<QString> m_failed;
+    std::vector<CixReadFailure> &m_left_out;
+    QSet<QString> m_told;
 };
 
 Side parse_side(QStringView cell)
@@ -342,7 +350,7 @@ ZqReportRead read_report(const QString &filepath, const Json &ranura_config, con
                 .arg(sanitize_path_log(filepath)));
 
     CatalogueView catalogue(enchapes_config, out.added_edgebands);
-    CixFiles cix(QFileInfo(filepath).absolutePath(), ranura, out.cix_failures);
+    CixFiles cix(QFileInfo(filepath).absolutePath(), ranura, out.cix_failures, out.cix_left_out);
     for (QStringView line : split_lines(text)) {
         line = cutlist::strip(line);
         if (line.isEmpty())

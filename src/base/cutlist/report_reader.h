@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-// A CIX file of a report that gave its lines no machining.
+// A CIX file of a report that gave its lines no machining (or not all of it).
 struct CixReadFailure
 {
     QString path; // as found beside the report
@@ -35,6 +35,10 @@ struct ZqReportRead
     // CIX files that could not be read, each once, in order of first use; the
     // lines that use them are kept without machining.
     std::vector<CixReadFailure> cix_failures;
+    // CIX files that read, each once, in order of first use, whose machining
+    // the pieces did not all get; `reason` says what was left out
+    // ("BH ×4, GEO ×2").
+    std::vector<CixReadFailure> cix_left_out;
 };
 
 // Reads one report. `ranura_config` null or empty means {"dist": "18"}.

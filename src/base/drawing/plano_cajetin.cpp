@@ -1,9 +1,13 @@
 // The title block along the bottom of the frame.
+#include "base/cutlist/cix_reader.h"
 #include "base/drawing/cotas.h"
 #include "base/drawing/metricas_texto.h"
 #include "base/drawing/plano_secciones.h"
 #include "base/theme/theme.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <cmath>
 
 namespace drawing::detail {
@@ -33,6 +37,31 @@ Ajustado ajustar(const QString &texto, double ancho)
 }
 
 } // namespace
+
+void reservar_aviso_no_leidos(PlanoEnCurso &p)
+{
+    const auto it = p.cid_data.find(kLeftOutKey);
+    if (it == p.cid_data.end() || !it->is_object() || it->empty())
+        return;
+    QStringList partes;
+    for (const auto &[tipo, cant] : it->items()) {
+        const double n = _safe_float(cant);
+        QString parte = QString::fromStdString(tipo);
+        if (std::isfinite(n) && n >= 1 && n < 1e9)
+            parte += QStringLiteral(" ×") + QString::number(static_cast<long long>(n));
+        partes << parte;
+    }
+    const QString texto = QStringLiteral("El archivo CIX tiene mecanizados que este plano no muestra: ")
+        + partes.join(QStringLiteral(", "));
+    // Just above the title block, from its left rule to its right one.
+    const double x = 11 * mm + 3 * mm, ancho = DrawingPageLayout::width - 22 * mm - 6 * mm;
+    const Ajustado cabe = ajustar(texto, ancho);
+    p.aviso_no_leidos =
+        p.pg.textos.put({.text = cabe.texto,
+                         .kind = LabelKind::TitleBlock,
+                         .style = {.bold = true, .size = std::min(cabe.tamano, 6.5), .colour = C_TEXT_PRIMARY},
+                         .anchor = QPointF(x, 31 * mm)});
+}
 
 QString texto_escala(double escala)
 {
@@ -82,6 +111,8 @@ void dibujar_cajetin(PlanoEnCurso &p)
     const Ajustado escala = ajustar(texto_escala(p.pg.escala), col4 - col3 - 4 * mm);
     texto(col3, abajo, true, escala.tamano, C_TEXT_PRIMARY, escala.texto);
     texto(col4, abajo, true, 8, C_TEXT_PRIMARY, QStringLiteral("mm"));
+    if (p.aviso_no_leidos >= 0)
+        p.pg.textos.draw_recorded(c, p.aviso_no_leidos);
     c.restore_state();
 }
 

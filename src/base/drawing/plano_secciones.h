@@ -62,6 +62,7 @@ struct PlanoEnCurso
     std::vector<Taladro> drills{}; // every entry of "taladros", read once
     std::vector<LabelRegister::Label> radios{}; // the routes' radius labels, placed after the bores'
     std::vector<Corte> cortes_dibujados{}; // the cut-outs the plan drew, in list order
+    int aviso_no_leidos = -1; // the register's note of machining the page does not show
 };
 
 // The value under `key`, or `fallback` when the map has no such key.
@@ -109,6 +110,10 @@ void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p); // closes it
 void colocar_radios(PlanoEnCurso &p);
 void dibujar_vista_lateral(PlanoEnCurso &p);
 void dibujar_cajetin(PlanoEnCurso &p);
+// Before any label: the note above the title block that the CIX file holds
+// machining the page does not show (datos_plano "mecanizados_no_leidos"),
+// recorded so that every label keeps clear of it; dibujar_cajetin draws it.
+void reservar_aviso_no_leidos(PlanoEnCurso &p);
 
 // The scale text of the title block ("1:4.0", "1:1", "2.0:1").
 QString texto_escala(double escala);

@@ -152,6 +152,7 @@ void dibujar(PlanoEnCurso &p)
         return;
     }
 
+    reservar_aviso_no_leidos(p);
     leer_taladros(p);
     dibujar_panel_y_cortes(p);
     dibujar_rutas(p);

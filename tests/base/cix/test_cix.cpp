@@ -43,7 +43,7 @@ QByteArray cix_text(std::initializer_list<const char *> blocks)
 
 QByteArray fixture(const QString &name)
 {
-    QFile f(fixture_path(QStringLiteral("cix/") + name));
+    QFile f(fixture_path(name.contains(QLatin1Char('/')) ? name : QStringLiteral("cix/") + name));
     if (!f.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(name));
     return f.readAll();
@@ -102,6 +102,12 @@ private slots:
     void report_read_lists_failed_files();
     void report_read_names_values_out_of_reach();
     void file_error_reasons();
+    void left_out_named_data();
+    void left_out_named();
+    void left_out_travels_with_the_piece();
+    void hinge_cup_is_a_bore_data();
+    void hinge_cup_is_a_bore();
+    void report_read_lists_files_read_in_part();
 };
 
 void TestCix::worked_example()
@@ -155,7 +161,8 @@ void TestCix::value_forms()
     QFETCH(QByteArray, x);
     QFETCH(double, expected);
     const QByteArray block = "NAME=BORE\n" + x + "\nY=20";
-    const Pieza p = enriched(cix_text({"LPX=600\nLPY=400", block.constData()}));
+    // No panel size: a bore anywhere is kept (a negative X lies off any panel).
+    const Pieza p = enriched(cix_text({block.constData()}));
     const Json &bores = p.datos_plano["taladros"];
     if (qIsNaN(expected)) {
         QCOMPARE(bores.size(), size_t(0));
@@ -613,7 +620,7 @@ void TestCix::values_at_the_limits_read_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("taladros");
     QTest::newRow("coordinates of 100 m either way")
-        << cix_text({"LPX=600\nLPY=400", "NAME=BORE\nX=100000\nY=-100000"})
+        << cix_text({"NAME=BORE\nX=100000\nY=-100000"}) // off any panel: without a size
         << QByteArray(R"([{"x":100000.0,"y":-100000.0,"dp":10.0,"dia":5.0}])");
     QTest::newRow("a bore as wide and deep as the panel is long")
         << cix_text({"LPX=600\nLPY=400", "NAME=BORE\nX=300\nY=200\nDIA=600\nDP=-600"})
@@ -787,6 +794,182 @@ void TestCix::file_error_reasons()
     const QString folder = env.file(QStringLiteral("carpeta.cix"));
     QDir().mkpath(folder);
     QCOMPARE(cix_file_error_reason(folder), QStringLiteral("es una carpeta, no un archivo"));
+}
+
+// What a file holds that the piece does not get, as the import's box names it.
+void TestCix::left_out_named_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("named"); // empty: everything was read
+    const char *panel = "LPX=720\nLPY=560";
+    // Files Polyboard writes: every block is read.
+    QTest::newRow("Polyboard profiled side") << fixture(QStringLiteral("worked_example.cix")) << QString();
+    QTest::newRow("Polyboard hinge door") << fixture(QStringLiteral("cutlist_conformance/job1/p1.cix")) << QString();
+    QTest::newRow("Polyboard door, Latin-1") << fixture(QStringLiteral("latin1_hinge.cix")) << QString();
+    QTest::newRow("bores, saw cut, groove route")
+        << cix_text({panel, "NAME=BORE\nX=37\nY=32\nDP=12\nDIA=5", "NAME=BG\nLAY=\"Taladro\"\nX=37\nY=64",
+                     "NAME=CUT_G\nX=100\nY=0\nXE=100\nYE=560\nDP=8", "NAME=ROUT\nLAY=\"Ranura\"\nDP=8",
+                     "NAME=START_POINT\nX=0\nY=540", "NAME=LINE_EP\nXE=720\nYE=540", "NAME=ENDPATH"})
+        << QString();
+    // What other programs write. In the door, "NAME=ROUTG" holds "NAME=ROUT": it
+    // opens a route that takes the next contour's lines, so that contour is drawn
+    // and only two of the three GEO are left out.
+    QTest::newRow("CAM door export") << fixture(QStringLiteral("puerta_cam.cix"))
+                                     << QStringLiteral("BV ×4, taladros repetidos (RTY) ×3 (NRP=4), GEO ×2, POCK ×2");
+    QTest::newRow("CNC converter") << fixture(QStringLiteral("convertidor.cix"))
+                                   << QStringLiteral("tamaño del tablero no leído (LPX, LPY), BH ×4, CUT_X ×1, "
+                                                     "B_GEO ×1, PKT1 ×1, valores no numéricos ×2 (Y=(50)+(0), "
+                                                     "XC=LPX/2)");
+    QTest::newRow("BV off the bore layer") << cix_text({panel, "NAME=BV\nLAY=\"Herrajes\"\nX=32\nY=77.5\nDP=10\nDIA=8",
+                                                        "NAME=BV\nLAY=\"Herrajes\"\nX=32\nY=122.5\nDP=10\nDIA=8"})
+                                           << QStringLiteral("BV ×2");
+    QTest::newRow("edge drills") << cix_text({panel, "NAME=BH\nSIDE=1\nX=0\nY=32\nZ=9\nDP=30\nDIA=8"})
+                                 << QStringLiteral("BH ×1");
+    QTest::newRow("contour and its route, lines counted with the contour")
+        << cix_text({panel, "NAME=GEO\nID=\"G1\"", "NAME=START_POINT\nX=60\nY=60", "NAME=LINE_EP\nXE=660\nYE=60",
+                     "NAME=ARC_EPRA\nXE=660\nYE=500\nR=220", "NAME=ENDPATH", "NAME=ROUTG\nGID=\"G1\"\nDP=3"})
+        << QStringLiteral("GEO ×1, ROUTG ×1");
+    QTest::newRow("repeated drill: only its first bore")
+        << cix_text({panel, "NAME=BV\nLAY=\"Taladro\"\nX=37\nY=96\nDP=12\nDIA=5\nRTY=rpXY\nDX=0\nDY=32\nNRP=4"})
+        << QStringLiteral("taladros repetidos (RTY) ×3 (NRP=4)");
+    QTest::newRow("not repeated") << cix_text({panel, "NAME=BV\nLAY=\"Taladro\"\nX=37\nY=96\nRTY=rpNO\nNRP=0"})
+                                  << QString();
+    QTest::newRow("expression leaves a bore out") << cix_text({panel, "NAME=BORE\nX=37\nY=(50)+(0)\nDIA=8"})
+                                                  << QStringLiteral("valores no numéricos ×1 (Y=(50)+(0))");
+    QTest::newRow("expression gives a default depth")
+        << cix_text({panel, "NAME=BORE\nX=37\nY=50\nPARAM,NAME=DP,VALUE=LPZ"})
+        << QStringLiteral("valores no numéricos ×1 (DP=LPZ)");
+    QTest::newRow("arc centre as expression")
+        << cix_text({panel, "NAME=ROUT\nDP=19", "NAME=START_POINT\nX=0\nY=0",
+                     "NAME=ARC_EPCE\nXE=720\nYE=0\nXC=LPX/2\nYC=-100", "NAME=LINE_EP\nXE=720\nYE=560", "NAME=ENDPATH"})
+        << QStringLiteral("valores no numéricos ×1 (XC=LPX/2)");
+    QTest::newRow("quoted number") << cix_text({panel, "NAME=BORE\nPARAM,NAME=X,VALUE=\"37\"\nY=50"})
+                                   << QStringLiteral("valores no numéricos ×1 (X=\"37\")");
+    QTest::newRow("panel size as a quoted parameter")
+        << cix_text({"PARAM,NAME=LPX,VALUE=\"762\"\nPARAM,NAME=LPY,VALUE=\"396\""})
+        << QStringLiteral("tamaño del tablero no leído (LPX, LPY)");
+    QTest::newRow("quoted panel size beside a plain one")
+        << cix_text({"LPX=762\nLPY=396\nPARAM,NAME=LPX,VALUE=\"762\""}) << QString();
+    QTest::newRow("route never closed") << cix_text(
+        {panel, "NAME=ROUT\nDP=19", "NAME=START_POINT\nX=0\nY=0", "NAME=LINE_EP\nXE=720\nYE=0"})
+                                        << QStringLiteral("ROUT ×1");
+    QTest::newRow("bore off the panel") << cix_text({panel, "NAME=BORE\nX=99999\nY=100\nDIA=8"})
+                                        << QStringLiteral("taladros fuera del tablero ×1 (X=99999, Y=100)");
+    QTest::newRow("hinge cup off the panel") << cix_text({panel, "NAME=BV\nX=22.5\nY=-100\nDIA=35"})
+                                             << QStringLiteral("taladros fuera del tablero ×1 (X=22.5, Y=-100)");
+    QTest::newRow("bore on the panel's edge") << cix_text({panel, "NAME=BORE\nX=0\nY=560\nDIA=8"}) << QString();
+    QTest::newRow("words beside the names are no value")
+        << cix_text({panel, "NAME=BORE\nX=37\nY=50\nTDP=auto\nMAX=none\nDX=abc\nCMT=\"X=LPX-10\""}) << QString();
+}
+
+void TestCix::left_out_named()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, named);
+    QString reason;
+    const Result<cix::Machining> m = cix::read_cix_machining(content, &reason);
+    QVERIFY2(m.ok(), qPrintable(reason));
+    QCOMPARE(m.value().skipped_text(), named);
+    // The piece gets the same reading; the page's key only when something was left out.
+    Pieza p = report_piece();
+    QString left_out = QStringLiteral("<none>");
+    QVERIFY(enrich_pieza_from_cix(p, content, QStringLiteral("p.cix"), Json(), nullptr, &left_out));
+    QCOMPARE(left_out, named);
+    QCOMPARE(p.datos_plano.contains(kLeftOutKey), named.contains(QStringLiteral("×")));
+}
+
+// The page learns what it does not show from the piece, also after a save.
+void TestCix::left_out_travels_with_the_piece()
+{
+    Pieza door = enriched(fixture(QStringLiteral("puerta_cam.cix")));
+    QCOMPARE(dump(door.datos_plano[kLeftOutKey]),
+             QByteArray(R"j({"BV":4,"taladros repetidos (RTY)":3,"GEO":2,"POCK":2})j"));
+    auto last = door.datos_plano.end();
+    --last;
+    QCOMPARE(QByteArray::fromStdString(last.key()), QByteArray(kLeftOutKey)); // after the reader's own keys
+    // The hinge cups are hinges and bores; the screws off the bore layer are not read.
+    QCOMPARE(dump(door.bisagra), QByteArray(R"({"lado":"L2","cant":"2"})"));
+    QCOMPARE(door.datos_plano["taladros"].size(), size_t(3));
+
+    DespieceEngine engine;
+    engine.processed_data.push_back(std::make_shared<Pieza>(door));
+    const Result<Json> saved = engine.save_project(Json::object(), Json::object(), Json::object());
+    QVERIFY(saved.ok());
+    DespieceEngine again;
+    QVERIFY(again.load_project(Json::parse(saved.value().dump())).success);
+    QCOMPARE(dump(again.processed_data.at(0)->datos_plano), dump(door.datos_plano));
+
+    // A piece saved before the key existed opens as it was.
+    Json old = saved.value();
+    old["pieces"][0]["datos_plano"].erase(kLeftOutKey);
+    DespieceEngine before;
+    QVERIFY(before.load_project(old).success);
+    QVERIFY(!before.processed_data.at(0)->datos_plano.contains(kLeftOutKey));
+}
+
+// A block the hinge count takes is drawn as a bore too, once.
+void TestCix::hinge_cup_is_a_bore_data()
+{
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<QByteArray>("taladros");
+    QTest::addColumn<QString>("cant");
+    QTest::newRow("cup on a CAM layer") << QByteArray(
+        "NAME=BV\nPARAM,NAME=LAY,VALUE=\"Bisagras\"\nPARAM,NAME=X,VALUE=22.5\nPARAM,NAME=Y,VALUE=100\n"
+        "PARAM,NAME=DP,VALUE=13\nPARAM,NAME=DIA,VALUE=35")
+                                        << QByteArray(R"([{"x":22.5,"y":100.0,"dp":13.0,"dia":35.0}])")
+                                        << QStringLiteral("1");
+    QTest::newRow("cup on the bore layer, once")
+        << QByteArray("NAME=BG\nLAY=\"Taladro\"\nX=22.5\nY=100\nDP=13\nDIA=35")
+        << QByteArray(R"([{"x":22.5,"y":100.0,"dp":13.0,"dia":35.0}])") << QStringLiteral("1");
+    QTest::newRow("cup without a position")
+        << QByteArray("NAME=BV\nDIA=35\nDP=13") << QByteArray("[]") << QStringLiteral("1");
+    QTest::newRow("Ø35.5 counts and is drawn")
+        << QByteArray("NAME=BV\nX=22.5\nY=100\nDIA=35.5")
+        << QByteArray(R"([{"x":22.5,"y":100.0,"dp":10.0,"dia":35.5}])") << QStringLiteral("1");
+    QTest::newRow("Ø350 neither") << QByteArray("NAME=BV\nX=22.5\nY=100\nDIA=350") << QByteArray("[]") << QString();
+}
+
+void TestCix::hinge_cup_is_a_bore()
+{
+    QFETCH(QByteArray, block);
+    QFETCH(QByteArray, taladros);
+    QFETCH(QString, cant);
+    const Pieza p = enriched(cix_text({"LPX=720\nLPY=396", block.constData()}));
+    QCOMPARE(dump(p.datos_plano["taladros"]), taladros);
+    QCOMPARE(p.bisagra.is_null() ? QString() : QString::fromStdString(p.bisagra["cant"].get<std::string>()), cant);
+}
+
+// Files that read in part are named once each, with what was left out;
+// files Polyboard wrote are not named.
+void TestCix::report_read_lists_files_read_in_part()
+{
+    TestEnv env;
+    const QString folder = env.file(QStringLiteral("obra"));
+    QDir().mkpath(folder);
+    auto copy = [&](const QString &from, const QString &name) {
+        QVERIFY(QFile::copy(fixture_path(QStringLiteral("cix/") + from), folder + QLatin1Char('/') + name));
+    };
+    copy(QStringLiteral("puerta_cam.cix"), QStringLiteral("P12.cix"));
+    copy(QStringLiteral("worked_example.cix"), QStringLiteral("P1.cix"));
+    copy(QStringLiteral("broken_partway.cix"), QStringLiteral("P3.cix"));
+    const QString tail = QStringLiteral("~Cocina~%1~Melamina Blanca~18~1~600~400~0~~~~~Proyecto\n");
+    QByteArray report;
+    for (const char *cix : {"P12", "P1", "P12", "P3"})
+        report += (QString::fromLatin1(cix) + tail.arg(QString::fromLatin1(cix))).toUtf8();
+    QFile f(folder + QStringLiteral("/reporte general zq.txt"));
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(report) == report.size());
+    f.close();
+
+    const ZqReportRead read = read_zq_report(f.fileName());
+    QVERIFY(read.ok);
+    QCOMPARE(read.cix_left_out.size(), size_t(1));
+    QCOMPARE(read.cix_left_out[0].file_name + QStringLiteral(": ") + read.cix_left_out[0].reason,
+             QStringLiteral("P12.cix: BV ×4, taladros repetidos (RTY) ×3 (NRP=4), GEO ×2, POCK ×2"));
+    QCOMPARE(read.cix_failures.size(), size_t(1)); // the broken file is a failure, not a file read in part
+    // Both lines of the door carry the page's key.
+    for (size_t i : {size_t(0), size_t(2)})
+        QVERIFY(read.pieces[i]->datos_plano.contains(kLeftOutKey));
+    QVERIFY(!read.pieces[1]->datos_plano.contains(kLeftOutKey));
 }
 
 QTEST_GUILESS_MAIN(TestCix)

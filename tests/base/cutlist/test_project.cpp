@@ -1,5 +1,6 @@
 #include "base/core/json_big_integer.h"
 #include "base/core/numbers.h"
+#include "base/cutlist/cix_limits.h"
 #include "base/cutlist/despiece_engine.h"
 #include "base/settings/logger.h"
 
@@ -332,7 +333,12 @@ void TestProject::bigIntegersReadAsNearestNumbers()
     QCOMPARE(p.l_num, nearest);
     QVERIFY(p.datos_plano["lpx"].is_number_float());
     QCOMPARE(p.datos_plano["lpx"].get<double>(), nearest);
-    QCOMPARE(p.datos_plano["taladros"][0]["x"].get<double>(), nearest);
+    // A bore that far lies beyond any machine's reach: the open takes it out,
+    // naming its coordinate as the number read.
+    QVERIFY(p.datos_plano["taladros"].empty());
+    const QStringList dropped = log.lines().filter(QStringLiteral("Mecanizados quitados al abrir el proyecto"));
+    QCOMPARE(dropped.size(), 1);
+    QVERIFY2(dropped.first().contains(QStringLiteral("X=") + cix::shown_number(nearest)), qPrintable(dropped.first()));
     QCOMPARE(p.to_row()[1], numbers::python_float_str(nearest)); // the table's quantity
 
     const Json saved = e.save_project(r.client_data, r.ranura_config, r.enchapes_config).value();

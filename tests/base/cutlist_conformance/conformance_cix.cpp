@@ -261,10 +261,12 @@ void ConfCix::read_data()
                                         << mel << R"({"rutas":[{"dp":18.0,"paths":[{"type":"start","x":0.0,"y":0.0},
               {"type":"arc","x":10.0,"y":10.0,"xc":5.0,"yc":5.0,"dir":"dirCCW"}]}],
               "bisagra":{"lado":"L2","cant":"1"},"enriquecida_con_cix":true})";
+    // No panel size: a bore at X=-5 lies off any panel that has one.
     QTest::newRow("value forms")
-        << M() + raw({"NAME=BORE", "X=1e3", "Y=5"}) + raw({"NAME=BORE", "X=12,5", "Y=5"})
-            + raw({"NAME=BORE", "X=+5", "Y=5"}) + raw({"NAME=BORE", "MAX=5", "Y=5"})
-            + raw({"NAME=BORE", "X=LPX-10", "Y=5"}) + raw({"NAME=BORE", "X=-5", "Y=5"})
+        << QByteArray("BEGIN MAINDATA\nEND MAINDATA\n") + raw({"NAME=BORE", "X=1e3", "Y=5"})
+            + raw({"NAME=BORE", "X=12,5", "Y=5"}) + raw({"NAME=BORE", "X=+5", "Y=5"})
+            + raw({"NAME=BORE", "MAX=5", "Y=5"}) + raw({"NAME=BORE", "X=LPX-10", "Y=5"})
+            + raw({"NAME=BORE", "X=-5", "Y=5"})
         << mel << R"({"taladros":[{"x":1.0,"y":5.0,"dp":10.0,"dia":5.0},{"x":12.0,"y":5.0,"dp":10.0,"dia":5.0},
               {"x":-5.0,"y":5.0,"dp":10.0,"dia":5.0}]})";
     QTest::newRow("first LPX with a number")

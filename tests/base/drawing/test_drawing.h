@@ -168,6 +168,8 @@ private slots:
     void grid();
     void cuts_data();
     void cuts();
+    void leftOutNote_data();
+    void leftOutNote();
 };
 
 class TestDrawingMends : public QObject

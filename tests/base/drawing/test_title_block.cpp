@@ -1,6 +1,13 @@
 #include "test_drawing.h"
 
 #include "drawing_test_support.h"
+#include "label_check.h"
+
+#include "base/cutlist/cix_reader.h"
+#include "base/cutlist/pieza.h"
+#include "support/test_env.h"
+
+#include <QFile>
 
 #include <QTest>
 
@@ -106,4 +113,58 @@ void TestDrawingTitleBlock::cuts()
     // The bottom row of columns 2 and 3 follows its caption.
     QCOMPARE(t[t.indexOf(QStringLiteral("CÓDIGO DE PIEZA / ID:")) + 1], idShown);
     QCOMPARE(t[t.indexOf(QStringLiteral("REFERENCIA DE ENSAMBLE:")) + 1], etiqShown);
+}
+
+namespace {
+
+// The drawing data of a piece read from a CIX fixture, as an import gives it.
+Json read_cix_piece(const QString &fixture)
+{
+    QFile f(fixture_path(fixture));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(fixture));
+    Pieza p;
+    p.mat = QStringLiteral("Melamina Blanca 19mm");
+    if (!enrich_pieza_from_cix(p, f.readAll(), QStringLiteral("p.cix"), Json()))
+        qFatal("fixture %s does not read", qPrintable(fixture));
+    return p.datos_plano;
+}
+
+} // namespace
+
+// A page whose CIX file held machining it does not show says so, above the
+// title block, clear of every other text and line; a page that shows it all
+// (or one saved before the note existed) has no note.
+void TestDrawingTitleBlock::leftOutNote_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("note"); // empty: none
+    QTest::newRow("CAM door export")
+        << QStringLiteral("cix/puerta_cam.cix")
+        << QStringLiteral("El archivo CIX tiene mecanizados que este plano no muestra: BV ×4, taladros repetidos "
+                          "(RTY) ×3, GEO ×2, POCK ×2");
+    QTest::newRow("Polyboard profiled side") << QStringLiteral("cix/worked_example.cix") << QString();
+    QTest::newRow("Polyboard hinge door") << QStringLiteral("cutlist_conformance/job1/p1.cix") << QString();
+}
+
+void TestDrawingTitleBlock::leftOutNote()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, note);
+    const Json plano = read_cix_piece(fixture);
+    const Drawn d = draw(plano, QStringLiteral("MEC-04"), QStringLiteral("Cocina - Puerta"));
+    QVERIFY2(d.result.ok(), qPrintable(d.result.ok() ? QString() : d.result.error()));
+    const QStringList notes =
+        texts(d.records()).filter(QStringLiteral("El archivo CIX tiene mecanizados que este plano no muestra"));
+    if (note.isEmpty()) {
+        QVERIFY(notes.isEmpty());
+        return;
+    }
+    QCOMPARE(notes, QStringList{note});
+    const CanvasRecord *r = text_record(d.records(), note);
+    QVERIFY(near(r->points[0].x(), 14 * MM) && near(r->points[0].y(), 31 * MM));
+    QCOMPARE(r->font, QStringLiteral("Helvetica-Bold"));
+    const label_check::PageReport report =
+        label_check::check_item(Json{{"datos_plano", plano}, {"id_mecanizado", "MEC-04"}, {"etiq", "Cocina - Puerta"}});
+    QVERIFY2(report.clean(), qPrintable(report.describe()));
 }

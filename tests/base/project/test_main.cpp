@@ -10,5 +10,5 @@ int main(int argc, char *argv[])
         return run_save_loop(QString::fromLocal8Bit(argv[2]));
     return vd_test::run(argc, argv,
                         {vd_test::test_class<TestProjectLimits>(), vd_test::test_class<TestKilledSaves>(),
-                         vd_test::test_class<TestProjectMembers>()});
+                         vd_test::test_class<TestProjectMembers>(), vd_test::test_class<TestProjectMachining>()});
 }

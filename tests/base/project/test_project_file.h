@@ -34,3 +34,12 @@ private slots:
 
 // The child of TestKilledSaves: saves to `path` again and again until killed.
 int run_save_loop(const QString &path);
+
+class TestProjectMachining : public QObject
+{
+    Q_OBJECT
+private slots:
+    void handMadeProjectOpens();
+    void limitsOfStoredMachining_data();
+    void limitsOfStoredMachining();
+};
