@@ -10,7 +10,7 @@ namespace exports {
 
 std::vector<Json> filas_pdf(const PieceGroup &group, const QString &export_mode)
 {
-    const bool netas = export_mode == QStringLiteral("netas");
+    const SizeKeys sizes = size_keys(export_mode);
     std::vector<Json> rows;
     rows.reserve(group.pieces.size());
     for (const Json *piece : group.pieces) {
@@ -18,8 +18,8 @@ std::vector<Json> filas_pdf(const PieceGroup &group, const QString &export_mode)
         Json row = Json::object();
         row["mat"] = get("mat");
         row["cant"] = get("cant");
-        row["largo"] = get(netas ? "l_corte" : "l");
-        row["ancho"] = get(netas ? "a_corte" : "a");
+        row["largo"] = get(sizes.length);
+        row["ancho"] = get(sizes.width);
         row["veta"] = get("v");
         for (const char *key : {"l1", "l2", "a1", "a2", "bl", "bc", "rl", "rd", "rp", "re"})
             row[key] = get(key);

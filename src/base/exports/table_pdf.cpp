@@ -121,7 +121,7 @@ pdf::Paragraph client_paragraph(const Json &client_data, const QString &export_m
     const QFont plain = pdf_font(10, false);
     const QString nbsp3 = QString(3, QChar(0x00A0));
     const QString separator = QStringLiteral(" ") + nbsp3 + QStringLiteral(" | ") + nbsp3 + QStringLiteral(" ");
-    const QString mode = export_mode == QStringLiteral("netas")
+    const QString mode = size_keys(export_mode).net
         ? QStringLiteral("CORTES NETOS (Sin considerar espesor de tapacantos)")
         : QStringLiteral("CORTES TOTALES (Incluyendo espesor de tapacantos)");
     pdf::Paragraph p;

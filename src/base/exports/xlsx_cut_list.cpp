@@ -108,13 +108,13 @@ std::vector<std::pair<QString, Json>> legend_of(const PieceGroup &group)
     return bands;
 }
 
-Json cell_value(const Column &column, const Json &piece, bool netas)
+Json cell_value(const Column &column, const Json &piece, SizeKeys sizes)
 {
     auto get = [&](const char *key) { return piece.value(key, Json("")); };
     switch (column.from) {
     case From::Key: return get(column.key);
-    case From::Length: return get(netas ? "l_corte" : "l");
-    case From::Width: return get(netas ? "a_corte" : "a");
+    case From::Length: return get(sizes.length);
+    case From::Width: return get(sizes.width);
     case From::SpecialCut: return Json(special_cut_text(piece).toStdString());
     }
     return Json("");
@@ -162,7 +162,7 @@ void write_header(lxw_worksheet *ws, const Formats &f, int row)
 
 // Builds one workbook into its temporary file; throws XlsxFailure when the
 // writer refuses a value.
-BuiltFile build_workbook(const QString &path, const PieceGroup &group, const Json &client, bool netas)
+BuiltFile build_workbook(const QString &path, const PieceGroup &group, const Json &client, SizeKeys sizes)
 {
     BuiltFile built;
     XlsxBook book(path, OutputFile::StaleFiles::AlreadyRemoved); // by write_group_files
@@ -190,7 +190,7 @@ BuiltFile build_workbook(const QString &path, const PieceGroup &group, const Jso
     int row = header_row + 2;
     for (const Json *piece : group.pieces) {
         for (int c = 0; c < kColumnCount; ++c) {
-            const Json value = cell_value(kColumns[c], *piece, netas);
+            const Json value = cell_value(kColumns[c], *piece, sizes);
             XlsxBook::value(ws, row, c, value, kColumns[c].align == Align::Left ? f.left : f.centre);
             widths[size_t(c)] = std::max(widths[size_t(c)], char_count(value_text(value)) + 4);
         }
@@ -238,7 +238,7 @@ ExportResult export_cut_list_xlsx(const PieceDicts &pieces, const QString &outpu
                                   const QString &export_mode, const ExcelUsageHook &usage)
 {
     const int piezas = int(pieces.size());
-    const bool netas = export_mode == QStringLiteral("netas");
+    const SizeKeys sizes = size_keys(export_mode);
     ExportResult result;
     try {
         const auto groups = group_by_material(pieces);
@@ -251,7 +251,7 @@ ExportResult export_cut_list_xlsx(const PieceDicts &pieces, const QString &outpu
             paths << join_path(parts.folder, file);
         }
         result = write_group_files(groups, paths, kErrorPrefix, [&](const PieceGroup &group, const QString &path) {
-            return build_workbook(path, group, client_data, netas);
+            return build_workbook(path, group, client_data, sizes);
         });
     } catch (const std::exception &e) {
         vdlog::error(kErrorPrefix + QString::fromUtf8(e.what()));

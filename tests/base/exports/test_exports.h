@@ -10,6 +10,8 @@ private slots:
     void uniqueFileNames();
     void specialCutText_data();
     void specialCutText();
+    void sizeKeys_data();
+    void sizeKeys();
     void valueText_data();
     void valueText();
     void splitOutputPath_data();
