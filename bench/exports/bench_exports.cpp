@@ -94,10 +94,11 @@ double cpu_ms(clockid_t clock)
 // part that does not run in parallel), pool_ms the CPU time of all other
 // threads, quiet_ms = caller_ms + pool_ms / threads, the wall time the export
 // would take with that many idle cores (a loaded machine inflates "Time").
-void run_export(benchmark::State &state, const std::function<exports::ExportResult(const QString &dir)> &run)
+void run_export(benchmark::State &state, exports::ExportKind kind,
+                const std::function<exports::ExportResult(const QString &dir)> &run)
 {
     exports::set_export_threads(int(state.range(1)));
-    const int threads = exports::export_threads();
+    const int threads = exports::export_threads(kind);
     state.SetLabel("threads " + std::to_string(threads));
     QTemporaryDir dir;
     double caller = 0, all = 0;
@@ -119,7 +120,7 @@ void run_export(benchmark::State &state, const std::function<exports::ExportResu
 void BM_XlsxCutLists(benchmark::State &state)
 {
     const PiezaList &job = job_of(state.range(0));
-    run_export(state, [&](const QString &dir) {
+    run_export(state, exports::ExportKind::Xlsx, [&](const QString &dir) {
         return export_to_excel(job, dir + QStringLiteral("/Obra.xlsx"), kClient, QStringLiteral("netas"));
     });
 }
@@ -127,19 +128,21 @@ void BM_XlsxCutLists(benchmark::State &state)
 void BM_XlsxLayoutSheets(benchmark::State &state)
 {
     const PiezaList &job = job_of(state.range(0));
-    run_export(state, [&](const QString &dir) { return export_layout_excel(job, dir, QStringLiteral("netas")); });
+    run_export(state, exports::ExportKind::Xlsx,
+               [&](const QString &dir) { return export_layout_excel(job, dir, QStringLiteral("netas")); });
 }
 
 void BM_PdfTables(benchmark::State &state)
 {
     const PiezaList &job = job_of(state.range(0));
-    run_export(state, [&](const QString &dir) { return export_table_pdf(job, dir, kClient, QStringLiteral("netas")); });
+    run_export(state, exports::ExportKind::Pdf,
+               [&](const QString &dir) { return export_table_pdf(job, dir, kClient, QStringLiteral("netas")); });
 }
 
 // 2,000 pieces of one material: one file, so one thread whatever the count.
 void BM_PdfOneMaterial(benchmark::State &state)
 {
-    run_export(state, [](const QString &dir) {
+    run_export(state, exports::ExportKind::Pdf, [](const QString &dir) {
         return export_table_pdf(one_material_job(), dir, kClient, QStringLiteral("netas"));
     });
 }

@@ -43,10 +43,11 @@ ExportResult export_table_pdf_files(const PieceDicts &pieces, const QString &out
                 output_path,
                 names.claim(QStringLiteral("Despiece - ") + safe_file_name_part(group.name), QStringLiteral(".pdf")));
         pdf_sans_family(); // registers the fonts once, before the pool's threads need them
-        return write_group_files(groups, paths, prefix, [&](const PieceGroup &group, const QString &path) {
-            return build_pdf_despiece(path, client_data, group.name, filas_pdf(group, export_mode), export_mode,
-                                      OutputFile::StaleFiles::AlreadyRemoved); // by write_group_files
-        });
+        return write_group_files(
+            ExportKind::Pdf, groups, paths, prefix, [&](const PieceGroup &group, const QString &path) {
+                return build_pdf_despiece(path, client_data, group.name, filas_pdf(group, export_mode), export_mode,
+                                          OutputFile::StaleFiles::AlreadyRemoved); // by write_group_files
+            });
     } catch (const std::exception &e) {
         vdlog::error(prefix + QString::fromUtf8(e.what()));
         return ExportResult::failed();

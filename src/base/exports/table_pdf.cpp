@@ -268,11 +268,12 @@ BuiltFile build_pdf_despiece(const QString &output_path, const Json &client_data
 WriteOutcome generar_pdf_despiece(const QString &output_path, const Json &client_data, const QString &material_name,
                                   const std::vector<Json> &filas_pdf, const QString &export_mode)
 {
-    return write_files_in_order(1,
-                                [&](size_t) {
-                                    return build_pdf_despiece(output_path, client_data, material_name, filas_pdf,
-                                                              export_mode);
-                                })
+    return write_files_in_order(
+               1,
+               [&](size_t) {
+                   return build_pdf_despiece(output_path, client_data, material_name, filas_pdf, export_mode);
+               },
+               ExportKind::Pdf)
         .outcome;
 }
 

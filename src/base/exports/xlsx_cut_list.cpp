@@ -250,9 +250,10 @@ ExportResult export_cut_list_xlsx(const PieceDicts &pieces, const QString &outpu
                 names.claim(parts.base_name + QStringLiteral(" - ") + safe_file_name_part(group.name), parts.ext);
             paths << join_path(parts.folder, file);
         }
-        result = write_group_files(groups, paths, kErrorPrefix, [&](const PieceGroup &group, const QString &path) {
-            return build_workbook(path, group, client_data, sizes);
-        });
+        result = write_group_files(ExportKind::Xlsx, groups, paths, kErrorPrefix,
+                                   [&](const PieceGroup &group, const QString &path) {
+                                       return build_workbook(path, group, client_data, sizes);
+                                   });
     } catch (const std::exception &e) {
         vdlog::error(kErrorPrefix + QString::fromUtf8(e.what()));
         return ExportResult::failed();

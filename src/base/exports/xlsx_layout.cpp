@@ -211,9 +211,9 @@ ExportResult export_layout_xlsx(const PieceDicts &pieces, const QString &output_
         QStringList paths;
         for (const PieceGroup &group : groups)
             paths << join_path(output_folder, names.claim(safe_file_name_part(group.name), QStringLiteral(".xlsx")));
-        return write_group_files(groups, paths, kErrorPrefix, [&](const PieceGroup &group, const QString &path) {
-            return build_workbook(path, group, sizes);
-        });
+        return write_group_files(
+            ExportKind::Xlsx, groups, paths, kErrorPrefix,
+            [&](const PieceGroup &group, const QString &path) { return build_workbook(path, group, sizes); });
     } catch (const std::exception &e) {
         vdlog::error(kErrorPrefix + QString::fromUtf8(e.what()));
         return ExportResult::failed();

@@ -91,6 +91,9 @@ class TestParallelExports : public QObject
     Q_OBJECT
 private slots:
     void threadCountDefaultsToCores();
+    void pdfThreadsBounded();
+    void kindBoundsFilesBuiltAtOnce_data();
+    void kindBoundsFilesBuiltAtOnce();
     void parallelMatchesOneThread_data();
     void parallelMatchesOneThread();
     void stopsAtFirstFailedFile_data();
