@@ -9,7 +9,10 @@
 // VD_BENCH_ITERATIONS=n runs each case n times instead of for 2 s (for
 // valgrind --tool=callgrind, whose instruction counts a loaded machine does
 // not change).
-// 0 stands for the machine's cores (what the program uses); the environment
+// On a loaded machine compare the counts with
+// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// (medians of runs taken in turn, so a change of load hits every count).
+// 0 stands for the program's own count for that export; the environment
 // variable VD_BENCH_THREADS takes the same list. "Time" is wall time, "CPU"
 // the CPU time of the whole process per export (all threads), so on a loaded
 // machine CPU/Time shows how many cores an export really kept busy.

@@ -203,10 +203,11 @@ void set_export_threads(int threads)
 // keep gaining up to the machine's cores. Qt's PDF writer does not: every
 // text it measures or draws takes Qt's one font-database lock (a bare
 // QPdfWriter slows the same way), so past a few threads a PDF export gets
-// slower, not faster. bench_exports, 15 cores, PDF tables of 20
-// materials, wall ms at 1 / 2 / 3 / 4 / 6 / 8 / 15 threads (load 34):
-// 500 pieces 304 / 199 / 192 / 176 / 216 / 234 / 232,
-// 5,000 pieces 769 / 655 / 603 / 561 / 588 / 571 / 595.
+// slower, not faster. bench_exports on 15 cores, PDF tables of 20
+// materials, median wall ms of 7 interleaved runs at 1 / 2 / 3 / 4 / 6 / 8 /
+// 15 threads (load 30 from other work on the machine):
+// 500 pieces 232 / 135 / 133 / 139 / 126 / 152 / 185,
+// 5,000 pieces 738 / 498 / 379 / 329 / 412 / 386 / 412.
 int export_threads(ExportKind kind)
 {
     const int set = g_threads;
