@@ -207,7 +207,10 @@ void set_export_threads(int threads)
 // materials, median wall ms of 7 interleaved runs at 1 / 2 / 3 / 4 / 6 / 8 /
 // 15 threads (load 30 from other work on the machine):
 // 500 pieces 232 / 135 / 133 / 139 / 126 / 152 / 185,
-// 5,000 pieces 738 / 498 / 379 / 329 / 412 / 386 / 412.
+// 5,000 pieces 738 / 498 / 379 / 329 / 412 / 386 / 412;
+// 9 runs at load 20, 3 / 4 / 6 / 8 / 10 threads:
+// 500 pieces 122 / 122 / 132 / 138 / 147,
+// 5,000 pieces 410 / 366 / 359 / 362 / 370.
 int export_threads(ExportKind kind)
 {
     const int set = g_threads;
