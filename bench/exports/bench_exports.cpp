@@ -1,13 +1,18 @@
-// The three cut-list exports on a generated job: 5,000 pieces over 20
+// The three cut-list exports on generated jobs: 500 and 5,000 pieces over 20
 // materials and 50 furniture modules, and 2,000 pieces of one material
 // (about 75 PDF pages), each at several thread counts.
 //
 //   bench_exports [--threads=0,1,2,4,8] [Google Benchmark flags]
 //
+// (--benchmark_filter=pieces:500 runs the small job alone.)
+//
 // VD_BENCH_ITERATIONS=n runs each case n times instead of for 2 s (for
 // valgrind --tool=callgrind, whose instruction counts a loaded machine does
 // not change).
-// 0 stands for the machine's cores (what the program uses); the environment
+// On a loaded machine compare the counts with
+// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// (medians of runs taken in turn, so a change of load hits every count).
+// 0 stands for the program's own count for that export; the environment
 // variable VD_BENCH_THREADS takes the same list. "Time" is wall time, "CPU"
 // the CPU time of the whole process per export (all threads), so on a loaded
 // machine CPU/Time shows how many cores an export really kept busy.
@@ -67,10 +72,12 @@ PiezaList generate(int count, int materials, int modules)
 
 const Json kClient = {{"cliente", "Cocina & Baño Pérez"}, {"fecha", "2024-05-01"}};
 
-const PiezaList &large_job()
+// 500 or 5,000 pieces over 20 materials and 50 modules.
+const PiezaList &job_of(int64_t pieces)
 {
-    static const PiezaList job = generate(5000, 20, 50);
-    return job;
+    static const PiezaList small = generate(500, 20, 50);
+    static const PiezaList large = generate(5000, 20, 50);
+    return pieces == 500 ? small : large;
 }
 
 const PiezaList &one_material_job()
@@ -90,10 +97,11 @@ double cpu_ms(clockid_t clock)
 // part that does not run in parallel), pool_ms the CPU time of all other
 // threads, quiet_ms = caller_ms + pool_ms / threads, the wall time the export
 // would take with that many idle cores (a loaded machine inflates "Time").
-void run_export(benchmark::State &state, const std::function<exports::ExportResult(const QString &dir)> &run)
+void run_export(benchmark::State &state, exports::ExportKind kind,
+                const std::function<exports::ExportResult(const QString &dir)> &run)
 {
-    exports::set_export_threads(int(state.range(0)));
-    const int threads = exports::export_threads();
+    exports::set_export_threads(int(state.range(1)));
+    const int threads = exports::export_threads(kind);
     state.SetLabel("threads " + std::to_string(threads));
     QTemporaryDir dir;
     double caller = 0, all = 0;
@@ -111,28 +119,33 @@ void run_export(benchmark::State &state, const std::function<exports::ExportResu
     exports::set_export_threads(0);
 }
 
+// range(0) pieces (500 or 5,000), range(1) threads.
 void BM_XlsxCutLists(benchmark::State &state)
 {
-    run_export(state, [](const QString &dir) {
-        return export_to_excel(large_job(), dir + QStringLiteral("/Obra.xlsx"), kClient, QStringLiteral("netas"));
+    const PiezaList &job = job_of(state.range(0));
+    run_export(state, exports::ExportKind::Xlsx, [&](const QString &dir) {
+        return export_to_excel(job, dir + QStringLiteral("/Obra.xlsx"), kClient, QStringLiteral("netas"));
     });
 }
 
 void BM_XlsxLayoutSheets(benchmark::State &state)
 {
-    run_export(state,
-               [](const QString &dir) { return export_layout_excel(large_job(), dir, QStringLiteral("netas")); });
+    const PiezaList &job = job_of(state.range(0));
+    run_export(state, exports::ExportKind::Xlsx,
+               [&](const QString &dir) { return export_layout_excel(job, dir, QStringLiteral("netas")); });
 }
 
 void BM_PdfTables(benchmark::State &state)
 {
-    run_export(state,
-               [](const QString &dir) { return export_table_pdf(large_job(), dir, kClient, QStringLiteral("netas")); });
+    const PiezaList &job = job_of(state.range(0));
+    run_export(state, exports::ExportKind::Pdf,
+               [&](const QString &dir) { return export_table_pdf(job, dir, kClient, QStringLiteral("netas")); });
 }
 
+// 2,000 pieces of one material: one file, so one thread whatever the count.
 void BM_PdfOneMaterial(benchmark::State &state)
 {
-    run_export(state, [](const QString &dir) {
+    run_export(state, exports::ExportKind::Pdf, [](const QString &dir) {
         return export_table_pdf(one_material_job(), dir, kClient, QStringLiteral("netas"));
     });
 }
@@ -192,21 +205,29 @@ int main(int argc, char **argv)
     const std::vector<int> threads = thread_counts(argc, argv);
     // A fixed number of runs instead of 2 s each (for valgrind --tool=callgrind).
     const int iterations = qEnvironmentVariableIntValue("VD_BENCH_ITERATIONS");
-    const std::pair<const char *, void (*)(benchmark::State &)> exports[] = {
-        {"XlsxCutLists", BM_XlsxCutLists},
-        {"XlsxLayoutSheets", BM_XlsxLayoutSheets},
-        {"PdfTables", BM_PdfTables},
-        {"PdfOneMaterial", BM_PdfOneMaterial},
+    const struct
+    {
+        const char *name;
+        void (*fn)(benchmark::State &);
+        std::vector<int64_t> pieces;
+    } exports[] = {
+        {"XlsxCutLists", BM_XlsxCutLists, {500, 5000}},
+        {"XlsxLayoutSheets", BM_XlsxLayoutSheets, {500, 5000}},
+        {"PdfTables", BM_PdfTables, {500, 5000}},
+        {"PdfOneMaterial", BM_PdfOneMaterial, {2000}},
     };
-    for (const auto &[name, fn] : exports) {
-        auto *b = benchmark::RegisterBenchmark(name, fn);
-        for (int t : threads)
-            b->Arg(t);
-        b->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-        if (iterations > 0)
-            b->Iterations(iterations);
-        else
-            b->MinTime(2.0);
+    // Each export's counts side by side, the default (0) first.
+    for (const auto &e : exports) {
+        for (const int64_t pieces : e.pieces) {
+            auto *b = benchmark::RegisterBenchmark(e.name, e.fn);
+            for (int t : threads)
+                b->Args({pieces, t});
+            b->ArgNames({"pieces", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+            if (iterations > 0)
+                b->Iterations(iterations);
+            else
+                b->MinTime(2.0);
+        }
     }
     benchmark::RegisterBenchmark("PdfLongLabel", BM_PdfLongLabel)
         ->Arg(0)

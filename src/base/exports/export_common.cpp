@@ -31,6 +31,13 @@ bool is_blank(char32_t c)
 
 } // namespace
 
+SizeKeys size_keys(const QString &export_mode)
+{
+    if (export_mode == QStringLiteral("netas"))
+        return {true, "l_corte", "a_corte"};
+    return {false, "l", "a"};
+}
+
 std::vector<PieceGroup> group_by_material(const PieceDicts &pieces)
 {
     return group_by(pieces, "mat", QStringLiteral("Sin Material"));

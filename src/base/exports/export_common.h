@@ -37,6 +37,16 @@ struct ExportResult
     static ExportResult denied_by(PermissionError e) { return {false, {}, std::move(e)}; }
 };
 
+// What an export mode shows: "netas" the sizes to cut, any other mode (the
+// window sends "totales") the nominal sizes, with the edge bands.
+struct SizeKeys
+{
+    bool net; // the sizes to cut
+    const char *length; // the PieceDict keys of the sizes shown
+    const char *width;
+};
+SizeKeys size_keys(const QString &export_mode);
+
 // One group of pieces under its name, pieces in list order.
 struct PieceGroup
 {

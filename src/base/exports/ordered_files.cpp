@@ -199,15 +199,30 @@ void set_export_threads(int threads)
     g_threads = std::max(0, threads);
 }
 
-int export_threads()
+// The one rule for an export's threads. The xlsx books share nothing and
+// keep gaining up to the machine's cores. Qt's PDF writer does not: every
+// text it measures or draws takes Qt's one font-database lock (a bare
+// QPdfWriter slows the same way), so past a few threads a PDF export gets
+// slower, not faster. bench_exports on 15 cores, PDF tables of 20
+// materials, median wall ms of 7 interleaved runs at 1 / 2 / 3 / 4 / 6 / 8 /
+// 15 threads (load 30 from other work on the machine):
+// 500 pieces 232 / 135 / 133 / 139 / 126 / 152 / 185,
+// 5,000 pieces 738 / 498 / 379 / 329 / 412 / 386 / 412;
+// 9 runs at load 20, 3 / 4 / 6 / 8 / 10 threads:
+// 500 pieces 122 / 122 / 132 / 138 / 147,
+// 5,000 pieces 410 / 366 / 359 / 362 / 370.
+int export_threads(ExportKind kind)
 {
     const int set = g_threads;
-    return set > 0 ? set : std::max(1, QThread::idealThreadCount());
+    if (set > 0)
+        return set;
+    const int cores = std::max(1, QThread::idealThreadCount());
+    return kind == ExportKind::Pdf ? std::min(cores, kPdfExportThreads) : cores;
 }
 
-OrderedResult write_files_in_order(size_t count, const std::function<BuiltFile(size_t)> &build)
+OrderedResult write_files_in_order(size_t count, const std::function<BuiltFile(size_t)> &build, ExportKind kind)
 {
-    const size_t threads = std::min(count, size_t(export_threads()));
+    const size_t threads = std::min(count, size_t(export_threads(kind)));
     if (threads <= 1)
         return place_in_order(count, [&](size_t i) { return build_guarded(build, i); });
 
@@ -233,13 +248,13 @@ OrderedResult write_files_in_order(size_t count, const std::function<BuiltFile(s
     return result;
 }
 
-ExportResult write_group_files(const std::vector<PieceGroup> &groups, const QStringList &paths,
+ExportResult write_group_files(ExportKind kind, const std::vector<PieceGroup> &groups, const QStringList &paths,
                                const QString &error_prefix,
                                const std::function<BuiltFile(const PieceGroup &, const QString &)> &build)
 {
     remove_stale_temp_files_of(paths); // once for the folder, not once per file
-    const OrderedResult written =
-        write_files_in_order(groups.size(), [&](size_t i) { return build(groups[i], paths[qsizetype(i)]); });
+    const OrderedResult written = write_files_in_order(
+        groups.size(), [&](size_t i) { return build(groups[i], paths[qsizetype(i)]); }, kind);
     if (!written.all_written(groups.size())) {
         if (written.outcome.denied())
             return ExportResult::denied_by(

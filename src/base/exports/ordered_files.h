@@ -38,11 +38,18 @@ struct BuiltFile
     QString failure_log_prefix; // when set, any other failure is logged with it
 };
 
-// Threads an export may use: the machine's cores unless set (tests and the
-// bench compare counts). With 1 the files are built one after another on the
-// calling thread. 0 restores the default.
+// What an export's files are: each kind runs on the count of threads that
+// serves it.
+enum class ExportKind { Xlsx, Pdf };
+
+// Threads an export of `kind` may use, unless a count is set (tests and the
+// bench compare counts): the machine's cores for the xlsx books, at most
+// kPdfExportThreads of them for the PDF documents (ordered_files.cpp says
+// why). With 1 the files are built one after another on the calling thread.
+// 0 restores the default.
+constexpr int kPdfExportThreads = 4;
 void set_export_threads(int threads);
-int export_threads();
+int export_threads(ExportKind kind = ExportKind::Xlsx);
 
 struct OrderedResult
 {
@@ -56,14 +63,15 @@ struct OrderedResult
 // yet done with; it may read the export's own immutable data, never write
 // anything shared) and puts them in place in index order. An exception from
 // `build` is that file's failure, with the exception's text.
-OrderedResult write_files_in_order(size_t count, const std::function<BuiltFile(size_t index)> &build);
+OrderedResult write_files_in_order(size_t count, const std::function<BuiltFile(size_t index)> &build,
+                                   ExportKind kind = ExportKind::Xlsx);
 
 // One file per group at `paths` (in group order): (true, the group names)
 // when all were put in place; the permission error of the file that stopped
 // the export; or (false, {}) after logging `error_prefix` + its failure.
 // The stale temporary files of `paths` are removed first, once: `build`
 // makes its output files with OutputFile::StaleFiles::AlreadyRemoved.
-ExportResult write_group_files(const std::vector<PieceGroup> &groups, const QStringList &paths,
+ExportResult write_group_files(ExportKind kind, const std::vector<PieceGroup> &groups, const QStringList &paths,
                                const QString &error_prefix,
                                const std::function<BuiltFile(const PieceGroup &group, const QString &path)> &build);
 

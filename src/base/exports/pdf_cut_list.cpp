@@ -10,7 +10,7 @@ namespace exports {
 
 std::vector<Json> filas_pdf(const PieceGroup &group, const QString &export_mode)
 {
-    const bool netas = export_mode == QStringLiteral("netas");
+    const SizeKeys sizes = size_keys(export_mode);
     std::vector<Json> rows;
     rows.reserve(group.pieces.size());
     for (const Json *piece : group.pieces) {
@@ -18,8 +18,8 @@ std::vector<Json> filas_pdf(const PieceGroup &group, const QString &export_mode)
         Json row = Json::object();
         row["mat"] = get("mat");
         row["cant"] = get("cant");
-        row["largo"] = get(netas ? "l_corte" : "l");
-        row["ancho"] = get(netas ? "a_corte" : "a");
+        row["largo"] = get(sizes.length);
+        row["ancho"] = get(sizes.width);
         row["veta"] = get("v");
         for (const char *key : {"l1", "l2", "a1", "a2", "bl", "bc", "rl", "rd", "rp", "re"})
             row[key] = get(key);
@@ -43,10 +43,11 @@ ExportResult export_table_pdf_files(const PieceDicts &pieces, const QString &out
                 output_path,
                 names.claim(QStringLiteral("Despiece - ") + safe_file_name_part(group.name), QStringLiteral(".pdf")));
         pdf_sans_family(); // registers the fonts once, before the pool's threads need them
-        return write_group_files(groups, paths, prefix, [&](const PieceGroup &group, const QString &path) {
-            return build_pdf_despiece(path, client_data, group.name, filas_pdf(group, export_mode), export_mode,
-                                      OutputFile::StaleFiles::AlreadyRemoved); // by write_group_files
-        });
+        return write_group_files(
+            ExportKind::Pdf, groups, paths, prefix, [&](const PieceGroup &group, const QString &path) {
+                return build_pdf_despiece(path, client_data, group.name, filas_pdf(group, export_mode), export_mode,
+                                          OutputFile::StaleFiles::AlreadyRemoved); // by write_group_files
+            });
     } catch (const std::exception &e) {
         vdlog::error(prefix + QString::fromUtf8(e.what()));
         return ExportResult::failed();

@@ -121,7 +121,7 @@ pdf::Paragraph client_paragraph(const Json &client_data, const QString &export_m
     const QFont plain = pdf_font(10, false);
     const QString nbsp3 = QString(3, QChar(0x00A0));
     const QString separator = QStringLiteral(" ") + nbsp3 + QStringLiteral(" | ") + nbsp3 + QStringLiteral(" ");
-    const QString mode = export_mode == QStringLiteral("netas")
+    const QString mode = size_keys(export_mode).net
         ? QStringLiteral("CORTES NETOS (Sin considerar espesor de tapacantos)")
         : QStringLiteral("CORTES TOTALES (Incluyendo espesor de tapacantos)");
     pdf::Paragraph p;
@@ -268,11 +268,12 @@ BuiltFile build_pdf_despiece(const QString &output_path, const Json &client_data
 WriteOutcome generar_pdf_despiece(const QString &output_path, const Json &client_data, const QString &material_name,
                                   const std::vector<Json> &filas_pdf, const QString &export_mode)
 {
-    return write_files_in_order(1,
-                                [&](size_t) {
-                                    return build_pdf_despiece(output_path, client_data, material_name, filas_pdf,
-                                                              export_mode);
-                                })
+    return write_files_in_order(
+               1,
+               [&](size_t) {
+                   return build_pdf_despiece(output_path, client_data, material_name, filas_pdf, export_mode);
+               },
+               ExportKind::Pdf)
         .outcome;
 }
 

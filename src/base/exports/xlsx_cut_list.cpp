@@ -6,32 +6,64 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <exception>
+#include <iterator>
 
 namespace exports {
 namespace {
 
 const QString kErrorPrefix = QStringLiteral("Error exportando a Excel múltiple: ");
-constexpr int kColumns = 17;
 constexpr int kLegendFirstRow = 8; // row 9
 constexpr int kLegendRows = 4; // rows 9 to 12 stand free above the header
 constexpr int kHeaderRow = 12; // row 13 when the legend fits
 
-const std::array<QString, 15> kLabels = {QStringLiteral("Material y Espesor"),
-                                         QStringLiteral("Cant"),
-                                         QStringLiteral("Largo"),
-                                         QStringLiteral("Ancho"),
-                                         QStringLiteral("Veta"),
-                                         QStringLiteral("L1"),
-                                         QStringLiteral("L2"),
-                                         QStringLiteral("A1"),
-                                         QStringLiteral("A2"),
-                                         QStringLiteral("Lado"),
-                                         QStringLiteral("Cant"),
-                                         QStringLiteral("LADO"),
-                                         QStringLiteral("DIST"),
-                                         QStringLiteral("PROF"),
-                                         QStringLiteral("ES")};
+// Where a column's value comes from.
+enum class From {
+    Key, // the PieceDict key of the column
+    Length, // the length the export mode shows
+    Width, // the width the export mode shows
+    SpecialCut, // special_cut_text()
+};
+
+enum class Align { Left, Centre };
+
+// One column of the table, left to right. Neighbouring columns of one group
+// stand under its title, merged over them in the header's first row; a
+// column without a title of its own has its group's title over both header
+// rows. Every column is as wide as its title or its widest value, plus 4,
+// within 6 and 60.
+struct Column
+{
+    const char *title; // second header row; nullptr: none
+    const char *group; // first header row
+    From from;
+    const char *key; // with From::Key
+    Align align;
+};
+
+// clang-format off
+constexpr Column kColumns[] = {
+    {"Material y Espesor", "DIMENSIONES",    From::Key,        "mat",   Align::Left},
+    {"Cant",               "DIMENSIONES",    From::Key,        "cant",  Align::Centre},
+    {"Largo",              "DIMENSIONES",    From::Length,     nullptr, Align::Centre},
+    {"Ancho",              "DIMENSIONES",    From::Width,      nullptr, Align::Centre},
+    {"Veta",               "DIMENSIONES",    From::Key,        "v",     Align::Centre},
+    {"L1",                 "ENCHAPE",        From::Key,        "l1",    Align::Centre},
+    {"L2",                 "ENCHAPE",        From::Key,        "l2",    Align::Centre},
+    {"A1",                 "ENCHAPE",        From::Key,        "a1",    Align::Centre},
+    {"A2",                 "ENCHAPE",        From::Key,        "a2",    Align::Centre},
+    {"Lado",               "BISAGRADO",      From::Key,        "bl",    Align::Centre},
+    {"Cant",               "BISAGRADO",      From::Key,        "bc",    Align::Centre},
+    {"LADO",               "RANURAS",        From::Key,        "rl",    Align::Centre},
+    {"DIST",               "RANURAS",        From::Key,        "rd",    Align::Centre},
+    {"PROF",               "RANURAS",        From::Key,        "rp",    Align::Centre},
+    {"ES",                 "RANURAS",        From::Key,        "re",    Align::Centre},
+    {nullptr,              "CORTE ESPECIAL", From::SpecialCut, nullptr, Align::Left},
+    {nullptr,              "ETIQUETA",       From::Key,        "etiq",  Align::Left},
+};
+// clang-format on
+constexpr int kColumnCount = int(std::size(kColumns));
 
 struct Formats
 {
@@ -76,26 +108,16 @@ std::vector<std::pair<QString, Json>> legend_of(const PieceGroup &group)
     return bands;
 }
 
-std::array<Json, kColumns> row_values(const Json &piece, bool netas)
+Json cell_value(const Column &column, const Json &piece, SizeKeys sizes)
 {
     auto get = [&](const char *key) { return piece.value(key, Json("")); };
-    return {get("mat"),
-            get("cant"),
-            get(netas ? "l_corte" : "l"),
-            get(netas ? "a_corte" : "a"),
-            get("v"),
-            get("l1"),
-            get("l2"),
-            get("a1"),
-            get("a2"),
-            get("bl"),
-            get("bc"),
-            get("rl"),
-            get("rd"),
-            get("rp"),
-            get("re"),
-            Json(special_cut_text(piece).toStdString()),
-            get("etiq")};
+    switch (column.from) {
+    case From::Key: return get(column.key);
+    case From::Length: return get(sizes.length);
+    case From::Width: return get(sizes.width);
+    case From::SpecialCut: return Json(special_cut_text(piece).toStdString());
+    }
+    return Json("");
 }
 
 void write_client_block(lxw_worksheet *ws, const Formats &f, const Json &client)
@@ -117,21 +139,30 @@ void write_client_block(lxw_worksheet *ws, const Formats &f, const Json &client)
     XlsxBook::text(ws, 7, 5, QStringLiteral("LEYENDA DE ENCHAPES:"), f.bold);
 }
 
+// The group titles first, left to right, then the columns' own titles.
 void write_header(lxw_worksheet *ws, const Formats &f, int row)
 {
-    XlsxBook::merge(ws, row, 0, row, 4, QStringLiteral("DIMENSIONES"), f.header1);
-    XlsxBook::merge(ws, row, 5, row, 8, QStringLiteral("ENCHAPE"), f.header1);
-    XlsxBook::merge(ws, row, 9, row, 10, QStringLiteral("BISAGRADO"), f.header1);
-    XlsxBook::merge(ws, row, 11, row, 14, QStringLiteral("RANURAS"), f.header1);
-    XlsxBook::merge(ws, row, 15, row + 1, 15, QStringLiteral("CORTE ESPECIAL"), f.header1);
-    XlsxBook::merge(ws, row, 16, row + 1, 16, QStringLiteral("ETIQUETA"), f.header1);
-    for (int c = 0; c < int(kLabels.size()); ++c)
-        XlsxBook::text(ws, row + 1, c, kLabels[size_t(c)], f.header2);
+    for (int first = 0, last = 0; first < kColumnCount; first = last + 1) {
+        const Column &column = kColumns[first];
+        last = first;
+        if (column.title) {
+            while (last + 1 < kColumnCount && kColumns[last + 1].title
+                   && std::strcmp(kColumns[last + 1].group, column.group) == 0)
+                ++last;
+            XlsxBook::merge(ws, row, first, row, last, QString::fromUtf8(column.group), f.header1);
+        } else {
+            XlsxBook::merge(ws, row, first, row + 1, first, QString::fromUtf8(column.group), f.header1);
+        }
+    }
+    for (int c = 0; c < kColumnCount; ++c) {
+        if (kColumns[c].title)
+            XlsxBook::text(ws, row + 1, c, QString::fromUtf8(kColumns[c].title), f.header2);
+    }
 }
 
 // Builds one workbook into its temporary file; throws XlsxFailure when the
 // writer refuses a value.
-BuiltFile build_workbook(const QString &path, const PieceGroup &group, const Json &client, bool netas)
+BuiltFile build_workbook(const QString &path, const PieceGroup &group, const Json &client, SizeKeys sizes)
 {
     BuiltFile built;
     XlsxBook book(path, OutputFile::StaleFiles::AlreadyRemoved); // by write_group_files
@@ -153,20 +184,19 @@ BuiltFile build_workbook(const QString &path, const PieceGroup &group, const Jso
     const int header_row = kHeaderRow + std::max(0, int(bands.size()) - kLegendRows);
     write_header(ws, f, header_row);
 
-    std::array<int, kColumns> widths{};
-    for (int c = 0; c < kColumns; ++c)
-        widths[size_t(c)] = (c < int(kLabels.size()) ? char_count(kLabels[size_t(c)]) : 0) + 4;
+    std::array<int, kColumnCount> widths{};
+    for (int c = 0; c < kColumnCount; ++c)
+        widths[size_t(c)] = (kColumns[c].title ? char_count(QString::fromUtf8(kColumns[c].title)) : 0) + 4;
     int row = header_row + 2;
     for (const Json *piece : group.pieces) {
-        const auto values = row_values(*piece, netas);
-        for (int c = 0; c < kColumns; ++c) {
-            const bool left = c == 0 || c == 15 || c == 16;
-            XlsxBook::value(ws, row, c, values[size_t(c)], left ? f.left : f.centre);
-            widths[size_t(c)] = std::max(widths[size_t(c)], char_count(value_text(values[size_t(c)])) + 4);
+        for (int c = 0; c < kColumnCount; ++c) {
+            const Json value = cell_value(kColumns[c], *piece, sizes);
+            XlsxBook::value(ws, row, c, value, kColumns[c].align == Align::Left ? f.left : f.centre);
+            widths[size_t(c)] = std::max(widths[size_t(c)], char_count(value_text(value)) + 4);
         }
         ++row;
     }
-    for (int c = 0; c < kColumns; ++c)
+    for (int c = 0; c < kColumnCount; ++c)
         XlsxBook::width(ws, c, std::clamp(widths[size_t(c)], 6, 60));
     built.outcome = book.close();
     built.file = book.release_file();
@@ -208,7 +238,7 @@ ExportResult export_cut_list_xlsx(const PieceDicts &pieces, const QString &outpu
                                   const QString &export_mode, const ExcelUsageHook &usage)
 {
     const int piezas = int(pieces.size());
-    const bool netas = export_mode == QStringLiteral("netas");
+    const SizeKeys sizes = size_keys(export_mode);
     ExportResult result;
     try {
         const auto groups = group_by_material(pieces);
@@ -220,9 +250,10 @@ ExportResult export_cut_list_xlsx(const PieceDicts &pieces, const QString &outpu
                 names.claim(parts.base_name + QStringLiteral(" - ") + safe_file_name_part(group.name), parts.ext);
             paths << join_path(parts.folder, file);
         }
-        result = write_group_files(groups, paths, kErrorPrefix, [&](const PieceGroup &group, const QString &path) {
-            return build_workbook(path, group, client_data, netas);
-        });
+        result = write_group_files(ExportKind::Xlsx, groups, paths, kErrorPrefix,
+                                   [&](const PieceGroup &group, const QString &path) {
+                                       return build_workbook(path, group, client_data, sizes);
+                                   });
     } catch (const std::exception &e) {
         vdlog::error(kErrorPrefix + QString::fromUtf8(e.what()));
         return ExportResult::failed();

@@ -1,7 +1,7 @@
 #pragma once
 // The xlsx cut list: one workbook per material, sheet "LISTA FINAL", with the
 // title, client block, edge-band legend, two-row grouped header and one
-// 17-column row per piece. Runs on a worker thread over a snapshot of the
+// row per piece. Runs on a worker thread over a snapshot of the
 // pieces; touches no widget and no engine.
 #include "base/core/result.h"
 #include "base/exports/export_common.h"

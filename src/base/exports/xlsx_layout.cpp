@@ -146,7 +146,7 @@ private:
 
 // Builds one workbook into its temporary file; throws XlsxFailure when the
 // writer refuses a value.
-BuiltFile build_workbook(const QString &path, const PieceGroup &group, bool netas)
+BuiltFile build_workbook(const QString &path, const PieceGroup &group, SizeKeys sizes)
 {
     BuiltFile built;
     const Measure m = measure(group);
@@ -162,8 +162,8 @@ BuiltFile build_workbook(const QString &path, const PieceGroup &group, bool neta
     header.single(QStringLiteral("Material y Espesor"), {"mat", false, true, m.mat});
     header.single(QStringLiteral("Cant."), {"cant", false, false, m.cant});
     header.group(QStringLiteral("DIMENSIONES"),
-                 {{QStringLiteral("Largo"), {netas ? "l_corte" : "l", false, false, m.dim}},
-                  {QStringLiteral("Ancho"), {netas ? "a_corte" : "a", false, false, m.dim}}});
+                 {{QStringLiteral("Largo"), {sizes.length, false, false, m.dim}},
+                  {QStringLiteral("Ancho"), {sizes.width, false, false, m.dim}}});
     if (m.has_enchapes)
         header.group(QStringLiteral("ENCHAPES"),
                      {{QStringLiteral("L1"), {"l1", true, false, m.ench}},
@@ -204,16 +204,16 @@ BuiltFile build_workbook(const QString &path, const PieceGroup &group, bool neta
 
 ExportResult export_layout_xlsx(const PieceDicts &pieces, const QString &output_folder, const QString &export_mode)
 {
-    const bool netas = export_mode == QStringLiteral("netas");
+    const SizeKeys sizes = size_keys(export_mode);
     try {
         const auto groups = group_by_module(pieces);
         UniqueFileNames names;
         QStringList paths;
         for (const PieceGroup &group : groups)
             paths << join_path(output_folder, names.claim(safe_file_name_part(group.name), QStringLiteral(".xlsx")));
-        return write_group_files(groups, paths, kErrorPrefix, [&](const PieceGroup &group, const QString &path) {
-            return build_workbook(path, group, netas);
-        });
+        return write_group_files(
+            ExportKind::Xlsx, groups, paths, kErrorPrefix,
+            [&](const PieceGroup &group, const QString &path) { return build_workbook(path, group, sizes); });
     } catch (const std::exception &e) {
         vdlog::error(kErrorPrefix + QString::fromUtf8(e.what()));
         return ExportResult::failed();

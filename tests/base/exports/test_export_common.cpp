@@ -72,6 +72,29 @@ void TestExportCommon::specialCutText()
     QCOMPARE(special_cut_text(piece), expected);
 }
 
+void TestExportCommon::sizeKeys_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("net");
+    QTest::addColumn<QString>("sizes");
+    QTest::newRow("netas: the sizes to cut") << QStringLiteral("netas") << true << QStringLiteral("l_corte a_corte");
+    QTest::newRow("totales: nominal") << QStringLiteral("totales") << false << QStringLiteral("l a");
+    QTest::newRow("empty: nominal") << QString() << false << QStringLiteral("l a");
+    QTest::newRow("capitals: nominal") << QStringLiteral("NETAS") << false << QStringLiteral("l a");
+    QTest::newRow("blank around: nominal") << QStringLiteral(" netas") << false << QStringLiteral("l a");
+}
+
+// The one place the mode is read: every export shows what it answers.
+void TestExportCommon::sizeKeys()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, net);
+    QFETCH(QString, sizes);
+    const SizeKeys keys = size_keys(mode);
+    QCOMPARE(keys.net, net);
+    QCOMPARE(QString::fromUtf8(keys.length) + QLatin1Char(' ') + QString::fromUtf8(keys.width), sizes);
+}
+
 void TestExportCommon::valueText_data()
 {
     QTest::addColumn<QString>("json");

@@ -10,6 +10,8 @@ private slots:
     void uniqueFileNames();
     void specialCutText_data();
     void specialCutText();
+    void sizeKeys_data();
+    void sizeKeys();
     void valueText_data();
     void valueText();
     void splitOutputPath_data();
@@ -89,6 +91,9 @@ class TestParallelExports : public QObject
     Q_OBJECT
 private slots:
     void threadCountDefaultsToCores();
+    void pdfThreadsBounded();
+    void kindBoundsFilesBuiltAtOnce_data();
+    void kindBoundsFilesBuiltAtOnce();
     void parallelMatchesOneThread_data();
     void parallelMatchesOneThread();
     void stopsAtFirstFailedFile_data();

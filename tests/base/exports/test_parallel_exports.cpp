@@ -155,6 +155,60 @@ void TestParallelExports::threadCountDefaultsToCores()
     QCOMPARE(export_threads(), std::max(1, QThread::idealThreadCount()));
 }
 
+// Qt's PDF writer gets slower past a few threads; the xlsx books do not.
+void TestParallelExports::pdfThreadsBounded()
+{
+    const int cores = std::max(1, QThread::idealThreadCount());
+    QCOMPARE(export_threads(ExportKind::Pdf), std::min(cores, kPdfExportThreads));
+    QCOMPARE(export_threads(ExportKind::Xlsx), cores);
+    set_export_threads(8); // a count set (the bench's) holds for every kind
+    QCOMPARE(export_threads(ExportKind::Pdf), 8);
+    QCOMPARE(export_threads(ExportKind::Xlsx), 8);
+    set_export_threads(0);
+    QCOMPARE(export_threads(ExportKind::Pdf), std::min(cores, kPdfExportThreads));
+}
+
+void TestParallelExports::kindBoundsFilesBuiltAtOnce_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("pdf") << int(ExportKind::Pdf);
+    QTest::newRow("xlsx") << int(ExportKind::Xlsx);
+}
+
+// Each file's build waits a while, so every thread the export starts is
+// building at once: no more than the kind's count, and, for a machine with
+// more cores than the PDF bound, the xlsx kind beyond it.
+void TestParallelExports::kindBoundsFilesBuiltAtOnce()
+{
+    QFETCH(int, kind);
+    TestEnv env;
+    std::vector<PieceGroup> groups(32);
+    QStringList paths;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        groups[i].name = QStringLiteral("Material %1").arg(i);
+        paths << env.file(QStringLiteral("f%1.pdf").arg(i));
+    }
+    std::atomic<int> building{0}, most{0};
+    const ExportResult result = write_group_files(
+        ExportKind(kind), groups, paths, QStringLiteral("Error: "), [&](const PieceGroup &, const QString &path) {
+            const int now = ++building;
+            for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+            }
+            QThread::msleep(40);
+            --building;
+            BuiltFile built;
+            built.file = std::make_unique<OutputFile>(path, OutputFile::StaleFiles::AlreadyRemoved);
+            built.outcome = built.file->write_all("%PDF-1.4\n");
+            return built;
+        });
+    QVERIFY(result.success);
+    QCOMPARE(result.groups.size(), qsizetype(groups.size()));
+    const int bound = export_threads(ExportKind(kind));
+    QVERIFY2(most <= bound, qPrintable(QStringLiteral("%1 at once, bound %2").arg(int(most)).arg(bound)));
+    if (ExportKind(kind) == ExportKind::Xlsx && bound > kPdfExportThreads)
+        QVERIFY2(most > kPdfExportThreads, qPrintable(QStringLiteral("%1 at once").arg(int(most))));
+}
+
 void TestParallelExports::parallelMatchesOneThread_data()
 {
     QTest::addColumn<QString>("kind");
