@@ -241,6 +241,9 @@ private slots:
     void gridLongEntries_data();
     void gridLongEntries();
     void drawsWhatItRecords();
+    void farOffTheTables_data();
+    void farOffTheTables();
+    void listedPlacesHaveNoStep();
 };
 
 class TestCanvasLimits : public QObject
