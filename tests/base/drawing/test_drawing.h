@@ -122,6 +122,8 @@ private slots:
     void everyBoreDimensioned();
     void drillDrawing_data();
     void drillDrawing();
+    void depthInLabel_data();
+    void depthInLabel();
     void overallOffsets_data();
     void overallOffsets();
 };

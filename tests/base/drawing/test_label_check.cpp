@@ -96,7 +96,8 @@ void TestLabelCheck::pairs_data()
 {
     QTest::addColumn<Json>("texts");
     QTest::addColumn<QString>("fault"); // empty: none
-    const QString over = QStringLiteral("over each other"), side = QStringLiteral("side by side under 1 mm apart"),
+    const QString over = QStringLiteral("over each other"),
+                  side = QStringLiteral("side by side closer than a character"),
                   close = QStringLiteral("under 0.8 mm apart");
     const double h = ink_height(QStringLiteral("Ø5"));
     const double h80 = ink_height(QStringLiteral("80"));
@@ -136,9 +137,13 @@ void TestLabelCheck::pairs_data()
     QTest::newRow("one line, 0.9 mm apart") << Json::array(
         {text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("20"), end80 - lead20 + 0.9 * MM, 100)})
                                             << side;
-    QTest::newRow("one line, 1.1 mm apart") << Json::array(
+    // A digit of 6 pt Helvetica is 3.34 pt (1.18 mm) wide: closer, "Ø8Ø8" reads as one word.
+    QTest::newRow("one line, 1.1 mm apart: under a digit's width") << Json::array(
         {text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("20"), end80 - lead20 + 1.1 * MM, 100)})
-                                            << QString();
+                                                                   << side;
+    QTest::newRow("one line, a digit's width apart") << Json::array(
+        {text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("20"), end80 - lead20 + 3.4, 100)})
+                                                     << QString();
     QTest::newRow("one line, lines half a height apart")
         << Json::array({text_json(QStringLiteral("80"), 100, 100),
                         text_json(QStringLiteral("20"), end80 - lead20 + 0.5, 100 + h80 / 2)})
@@ -171,8 +176,11 @@ void TestLabelCheck::pairs_data()
         << Json::array({text_json(QStringLiteral("80"), 100, 100, 0, true), text_json(QStringLiteral("20"), 103, 100)})
         << over;
     QTest::newRow("centred text, clear of a short form")
-        << Json::array({text_json(QStringLiteral("80"), 100, 100, 0, true), text_json(QStringLiteral("20"), 106, 100)})
+        << Json::array({text_json(QStringLiteral("80"), 100, 100, 0, true), text_json(QStringLiteral("20"), 107, 100)})
         << QString();
+    QTest::newRow("centred text, under a character from a short form")
+        << Json::array({text_json(QStringLiteral("80"), 100, 100, 0, true), text_json(QStringLiteral("20"), 106, 100)})
+        << side;
     QTest::newRow("centred text, under 1 mm from a short form")
         << Json::array({text_json(QStringLiteral("80"), 100, 100, 0, true), text_json(QStringLiteral("20"), 105, 100)})
         << side;
@@ -391,14 +399,14 @@ void TestLabelCheck::expectedOfPiece_data()
     QTest::addColumn<QString>("piece");
     QTest::addColumn<QStringList>("wanted"); // "kind:text×count"
     QTest::newRow("six close bores") << QStringLiteral(
-        "six close bores") << QStringList{QStringLiteral("bore:Ø5×1"),       QStringLiteral("bore:Ø5×1"),
-                                          QStringLiteral("bore:Ø5×1"),       QStringLiteral("bore:Ø5×1"),
-                                          QStringLiteral("bore:Ø5×1"),       QStringLiteral("bore:Ø5×1"),
-                                          QStringLiteral("dimension:100×1"), QStringLiteral("dimension:150×1"),
-                                          QStringLiteral("dimension:106×1"), QStringLiteral("dimension:112×1"),
-                                          QStringLiteral("dimension:118×1"), QStringLiteral("dimension:124×1"),
-                                          QStringLiteral("dimension:130×1"), QStringLiteral("dimension:600×1"),
-                                          QStringLiteral("dimension:400×1"), QStringLiteral("dimension:18×1")};
+        "six close bores") << QStringList{QStringLiteral("bore:Ø5 P=12mm×1"), QStringLiteral("bore:Ø5 P=12mm×1"),
+                                          QStringLiteral("bore:Ø5 P=12mm×1"), QStringLiteral("bore:Ø5 P=12mm×1"),
+                                          QStringLiteral("bore:Ø5 P=12mm×1"), QStringLiteral("bore:Ø5 P=12mm×1"),
+                                          QStringLiteral("dimension:100×1"),  QStringLiteral("dimension:150×1"),
+                                          QStringLiteral("dimension:106×1"),  QStringLiteral("dimension:112×1"),
+                                          QStringLiteral("dimension:118×1"),  QStringLiteral("dimension:124×1"),
+                                          QStringLiteral("dimension:130×1"),  QStringLiteral("dimension:600×1"),
+                                          QStringLiteral("dimension:400×1"),  QStringLiteral("dimension:18×1")};
     QTest::newRow("two-groove back") << QStringLiteral(
         "two-groove back") << QStringList{QStringLiteral("dimension:20×1"),  QStringLiteral("dimension:800×1"),
                                           QStringLiteral("dimension:600×1"), QStringLiteral("dimension:18×1"),

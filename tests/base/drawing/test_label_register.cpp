@@ -36,12 +36,15 @@ void TestLabelRegister::gaps_data()
     QTest::addColumn<double>("angle"); // the second text's
     QTest::addColumn<bool>("fits");
     // The second "88" stands right of the first (along the line) or above it (across).
+    // Side by side on one line: a character's width (1.3 mm) apart at least.
     QTest::newRow("side by side 0.9 mm apart") << QPointF(0.9, 0) << 0.0 << false;
-    QTest::newRow("side by side 1.1 mm apart") << QPointF(1.1, 0) << 0.0 << true;
+    QTest::newRow("side by side 1.2 mm apart: under a character") << QPointF(1.2, 0) << 0.0 << false;
+    QTest::newRow("side by side 1.4 mm apart") << QPointF(1.4, 0) << 0.0 << true;
     QTest::newRow("one over the other 0.7 mm apart") << QPointF(-100, 0.7) << 0.0 << false;
     QTest::newRow("one over the other 0.9 mm apart") << QPointF(-100, 0.9) << 0.0 << true;
     QTest::newRow("next row, 0.5 mm along") << QPointF(0.5, 1.0) << 0.0 << false;
-    QTest::newRow("next row, 1.1 mm along") << QPointF(1.1, 1.0) << 0.0 << true;
+    QTest::newRow("next row, 1.2 mm along") << QPointF(1.2, 1.0) << 0.0 << false;
+    QTest::newRow("next row, 1.4 mm along") << QPointF(1.4, 1.0) << 0.0 << true;
     QTest::newRow("two rows up, touching along") << QPointF(0.0, 1.6) << 0.0 << true;
     QTest::newRow("turned, 0.7 mm apart") << QPointF(0.7, 0) << 90.0 << false;
     QTest::newRow("turned, 0.9 mm apart") << QPointF(0.9, 0) << 90.0 << true;
