@@ -215,6 +215,10 @@ private slots:
     void circles();
     void farFromItsBore_data();
     void farFromItsBore();
+    void ownBore_data();
+    void ownBore();
+    void boreDepthWanted_data();
+    void boreDepthWanted();
     void miscounted_data();
     void miscounted();
     void depthPockets_data();
