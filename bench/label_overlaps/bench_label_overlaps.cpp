@@ -3,9 +3,11 @@
 // told) and the test fixtures' machined pieces on the recording canvas and
 // counts, per set and in all: pages, labels, pages with a fault, pages with
 // an overlap, overlapping pairs by the kinds of the two labels, labels side
-// by side under 1 mm apart and texts under 0.8 mm apart, labels under 0.8 mm
-// from another bore's circle, bore labels more than 3 mm from every bore of
-// their diameter, labels outside the frame, over the title block,
+// by side closer than a character's width and texts under 0.8 mm apart,
+// labels under 0.8 mm from another bore's circle, bore labels more than 3 mm
+// from every bore of their diameter and those nearer a bore of another
+// diameter (with no leader), labels a centre line, guide or leader runs
+// through, labels outside the frame, over the title block,
 // title-block texts past their cell, labels on the panel outline or another
 // contour, labels a dimension line or tick runs through and those an
 // extension line runs through, texts not in the register (and pages drawn
@@ -36,7 +38,7 @@ namespace {
 struct Tally
 {
     int pages = 0, labels = 0, faulty = 0, overlapping = 0, pairs = 0;
-    int side_by_side = 0, too_close = 0, near_circle = 0, far_from_bore = 0;
+    int side_by_side = 0, too_close = 0, near_circle = 0, far_from_bore = 0, other_feature = 0, on_line = 0;
     int outside_frame = 0, over_title_block = 0, outside_cell = 0, on_outline = 0, on_contour = 0, crossed = 0;
     int extension_crossed = 0, unregistered = 0, no_register = 0, missing = 0, miscounted = 0, unlocated = 0;
     int grooves_unlocated = 0, depth_astray = 0;
@@ -54,6 +56,8 @@ struct Tally
         too_close += int(r.too_close.size());
         near_circle += int(r.near_circle.size());
         far_from_bore += int(r.far_from_bore.size());
+        other_feature += int(r.other_feature.size());
+        on_line += int(r.on_line.size());
         outside_frame += int(r.outside_frame.size());
         over_title_block += int(r.over_title_block.size());
         outside_cell += int(r.outside_cell.size());
@@ -94,10 +98,12 @@ void print(const char *title, const Tally &t)
     std::printf("  overlapping pairs              %6d\n", t.pairs);
     for (const auto &[key, n] : t.by_kind)
         std::printf("    %-28s %6d\n", key.toUtf8().constData(), n);
-    std::printf("  side by side under 1 mm        %6d\n", t.side_by_side);
+    std::printf("  side by side under a character %6d\n", t.side_by_side);
     std::printf("  texts under 0.8 mm apart       %6d\n", t.too_close);
     std::printf("  under 0.8 mm from a bore       %6d\n", t.near_circle);
     std::printf("  bore labels far from a bore    %6d\n", t.far_from_bore);
+    std::printf("  bore labels by another bore    %6d\n", t.other_feature);
+    std::printf("  labels a drawn line runs through %4d\n", t.on_line);
     std::printf("  labels outside the frame       %6d\n", t.outside_frame);
     std::printf("  labels over the title block    %6d\n", t.over_title_block);
     std::printf("  title-block texts past a cell  %6d\n", t.outside_cell);

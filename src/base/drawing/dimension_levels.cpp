@@ -75,6 +75,24 @@ bool DimensionLevels::fits(const Entry &e) const
                     return false;
         }
     }
+    // Each stretch of a chain carries its own text: dimensions of one level
+    // that share a line read as a chain, each text between its own tick and
+    // the next one in, never in a shorter dimension's stretch ("20" and "32"
+    // both between the 0 and 20 ticks read as one stretch of two values).
+    const auto inside = [](double a0, double a1, double p1, double p2) {
+        const double lo = std::min(p1, p2) + kTick, hi = std::max(p1, p2) - kTick;
+        return lo < hi && separacion(a0, a1, lo, hi) < 0;
+    };
+    const auto holds = [](const Entry &a, const Entry &b) { // a's line covers b's
+        return std::min(a.p1, a.p2) <= std::min(b.p1, b.p2) + 0.5 && std::max(a.p1, a.p2) >= std::max(b.p1, b.p2) - 0.5;
+    };
+    for (const Entry &o : m_entries) {
+        if (o.nivel != e.nivel)
+            continue;
+        const bool e_in_o = inside(e.desde, e.hasta, o.p1, o.p2), o_in_e = inside(o.desde, o.hasta, e.p1, e.p2);
+        if (holds(e, o) ? e_in_o : holds(o, e) ? o_in_e : e_in_o || o_in_e)
+            return false;
+    }
     return true;
 }
 

@@ -4,7 +4,8 @@
 // two ticks keep kHueco along the line from the texts and ticks of the
 // other dimensions of its level, and two ticks of a level read as one cross
 // closer than two ticks' reach and kHueco (one tick drawn twice, the edge
-// both measure from, is one mark). Positions are page points along the
+// both measure from, is one mark); dimensions of a level that share a
+// line are a chain, each text in its own stretch. Positions are page points along the
 // side: x for the sides above and below, y for the left and right ones.
 // What lies near a dimension is found in 3 mm buckets along the side, each a
 // list threaded through one array. Inserts between `mark()` and

@@ -58,7 +58,12 @@ void give_back(std::vector<T> &v)
 
 QString LabelRegister::Label::final_text() const
 {
-    return count > 1 ? text + QStringLiteral(" ×") + QString::number(count) : text;
+    if (count <= 1)
+        return text;
+    const QString mark = QStringLiteral(" ×") + QString::number(count);
+    if (count_at < 0 || count_at >= text.size())
+        return text + mark;
+    return text.left(count_at) + mark + text.mid(count_at);
 }
 
 LabelRegister::LabelRegister()

@@ -40,7 +40,10 @@
 
 namespace drawing {
 
-inline constexpr double kHueco = 1.0 * mm; // along a line between texts side by side, and a level's texts and ticks
+// Along a line between texts side by side, and a level's texts and ticks: a
+// character's width (a 6.5 pt digit is 1.27 mm), so that "Ø8" and "Ø8" never
+// read as "Ø8Ø8".
+inline constexpr double kHueco = 1.3 * mm;
 inline constexpr double kHolgura = 0.8 * mm; // between texts one over the other, and from a bore circle
 inline constexpr double kPila = 1.5 * mm; // across: texts closer than this and side by side keep kHueco
 inline constexpr double kCruce = 0.3 * mm; // from a contour, tick, extension line or leader
@@ -100,7 +103,8 @@ public:
         TextStyle style{};
         QPointF anchor{};
         int count = 1;
-        QString final_text() const; // "Ø5", or "Ø5 ×3" for three
+        int count_at = -1; // where the count goes in the text ("Ø5| P=12mm"); -1: at its end
+        QString final_text() const; // "Ø5", or "Ø5 ×3" for three ("Ø5 ×3 P=12mm")
     };
 
     // The lines texts keep clear of.

@@ -49,6 +49,18 @@ inline bool overlaps(const QRectF &a, const QRectF &b)
     return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
 }
 
+// A cell number `v` (a whole number, or not finite) held to [lo, hi]
+// before it becomes an int: whatever a page's data hands over, no
+// conversion leaves the int's range. NaN gives `lo`.
+inline int clamp_cell(double v, int lo, int hi)
+{
+    if (!(v > lo))
+        return lo;
+    if (!(v < hi))
+        return hi;
+    return int(v);
+}
+
 inline bool turned(double angle)
 {
     return std::abs(angle - 90) < 1e-9;

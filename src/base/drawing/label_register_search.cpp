@@ -50,10 +50,12 @@ void LabelRegister::uncover(const QRectF &box)
 
 void LabelRegister::mark_cells(const QRectF &box, unsigned char value)
 {
-    const int c0 = std::max(0, int(std::ceil(box.left() / kCoverCell)));
-    const int c1 = std::min(kCoverCols, int(std::floor(box.right() / kCoverCell)));
-    const int r0 = std::max(0, int(std::ceil(box.top() / kCoverCell)));
-    const int r1 = std::min(kCoverRows, int(std::floor(box.bottom() / kCoverCell)));
+    if (!finite(box))
+        return;
+    const int c0 = clamp_cell(std::ceil(box.left() / kCoverCell), 0, kCoverCols);
+    const int c1 = clamp_cell(std::floor(box.right() / kCoverCell), 0, kCoverCols);
+    const int r0 = clamp_cell(std::ceil(box.top() / kCoverCell), 0, kCoverRows);
+    const int r1 = clamp_cell(std::floor(box.bottom() / kCoverCell), 0, kCoverRows);
     for (int r = r0; r < r1; ++r)
         for (int c = c0; c < c1; ++c)
             m_covered[size_t(r * kCoverCols + c)] = value;
@@ -64,7 +66,7 @@ double LabelRegister::covered_run(const QRectF &box, QPointF way) const
     if (m_covered.empty())
         return -1;
     const QPointF mid = box.center();
-    if (!(mid.x() >= 0 && mid.y() >= 0))
+    if (!(mid.x() >= 0 && mid.y() >= 0 && mid.x() / kCoverCell < kCoverCols && mid.y() / kCoverCell < kCoverRows))
         return -1;
     int c = int(mid.x() / kCoverCell), r = int(mid.y() / kCoverCell);
     const int dc = way.x() > 0 ? 1 : way.x() < 0 ? -1 : 0, dr = way.y() > 0 ? 1 : way.y() < 0 ? -1 : 0;
@@ -100,10 +102,11 @@ void LabelRegister::Blocked::mark_rect(double x0, double y0, double x1, double y
     x0 += e, y0 += e, x1 -= e, y1 -= e;
     if (!(x0 < x1 && y0 < y1))
         return;
-    const int c0 = std::max(0, int(std::floor(x0 / kBlockedCell)) + 1);
-    const int c1 = std::min(kBlockedCols - 1, int(std::ceil(x1 / kBlockedCell)) - 2);
-    const int r0 = std::max(0, int(std::floor(y0 / kBlockedCell)) + 1);
-    const int r1 = std::min(kBlockedRows - 1, int(std::ceil(y1 / kBlockedCell)) - 2);
+    // Held to the table first: a first cell past its end, or a last before its start, marks nothing.
+    const int c0 = clamp_cell(std::floor(x0 / kBlockedCell) + 1, 0, kBlockedCols);
+    const int c1 = clamp_cell(std::ceil(x1 / kBlockedCell) - 2, -1, kBlockedCols - 1);
+    const int r0 = clamp_cell(std::floor(y0 / kBlockedCell) + 1, 0, kBlockedRows);
+    const int r1 = clamp_cell(std::ceil(y1 / kBlockedCell) - 2, -1, kBlockedRows - 1);
     if (c0 > c1)
         return;
     const int w0 = c0 / 64, w1 = c1 / 64;
@@ -163,21 +166,21 @@ bool LabelRegister::Blocked::marked(int c, int r) const
 
 int LabelRegister::Blocked::run(QPointF corner, QPointF step, int most) const
 {
-    if (!(corner.x() >= 0 && corner.y() >= 0) || most <= 0)
+    // A corner off the table (or not a number) lies in no marked cell.
+    const auto on_table = [](QPointF p) {
+        return p.x() >= 0 && p.y() >= 0 && p.x() / kBlockedCell < kBlockedCols && p.y() / kBlockedCell < kBlockedRows;
+    };
+    if (!on_table(corner) || most <= 0)
         return 0;
     const int c = int(corner.x() / kBlockedCell), r = int(corner.y() / kBlockedCell);
-    if (c >= kBlockedCols || r >= kBlockedRows || !marked(c, r))
+    if (!marked(c, r))
         return 0;
     if (step.y() != 0 || step.x() == 0) {
         // Across the rows: cell by cell at the moves.
         int n = 0;
-        for (QPointF p = corner; n < most; p += step, ++n) {
-            if (!(p.x() >= 0 && p.y() >= 0))
+        for (QPointF p = corner; n < most; p += step, ++n)
+            if (!on_table(p) || !marked(int(p.x() / kBlockedCell), int(p.y() / kBlockedCell)))
                 break;
-            const int pc = int(p.x() / kBlockedCell), pr = int(p.y() / kBlockedCell);
-            if (pc >= kBlockedCols || pr >= kBlockedRows || !marked(pc, pr))
-                break;
-        }
         return n;
     }
     // Along a row: the marked cells from the corner's on, a word at a time,
@@ -203,7 +206,7 @@ int LabelRegister::Blocked::run(QPointF corner, QPointF step, int most) const
         const double x = corner.x() + j * step.x();
         return up ? x < edge : x >= edge;
     };
-    int n = std::clamp(int((edge - corner.x()) / step.x()), 0, most);
+    int n = int(std::clamp((edge - corner.x()) / step.x(), 0.0, double(most)));
     while (n > 0 && !inside(n - 1))
         --n;
     while (n < most && inside(n))
@@ -313,11 +316,11 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
                     }
                 }
                 if (!known) {
-                    const QPointF unit = way == 0 ? m.step / step_len : -m.step / step_len;
+                    // Listed places and shapes have no step: nothing to divide by.
+                    const QPointF unit = !straight ? QPointF() : way == 0 ? m.step / step_len : -m.step / step_len;
                     if (!straight && last.meets(t->box, l.style.angle)) {
                         known = true;
-                    } else if (const double run = straight ? covered_run(t->box, unit) : covered_run(t->box, QPointF());
-                               run >= 0) {
+                    } else if (const double run = covered_run(t->box, unit); run >= 0) {
                         if (straight && !looking)
                             first_free = held ? INT_MAX : n + 1 + int(run / step_len);
                         known = true;
@@ -346,7 +349,8 @@ int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape
                             // The moves whose box would still meet what this one met.
                             const bool up = (way == 0) == ((along_x ? m.step.x() : m.step.y()) > 0);
                             const double ahead = blocker.leave(t->box, l.style.angle, along_x, up);
-                            first_free = std::max(first_free, n + std::max(1, int(std::ceil(ahead / step_len - 1e-9))));
+                            const double moves_ahead = std::ceil(ahead / step_len - 1e-9);
+                            first_free = std::max(first_free, n + clamp_cell(moves_ahead, 1, reach + 1));
                         }
                     }
                 }

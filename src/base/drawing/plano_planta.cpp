@@ -12,6 +12,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
+#include <span>
 #include <tuple>
 
 namespace drawing::detail {
@@ -243,21 +245,79 @@ std::vector<QPointF> sitios(const Taladro &t, const MedidaTexto &m)
             QPointF(diag_left, diag_under)};
 }
 
-// A bore's label stands at the first of its places that is free; a row's
-// label by the row's first bore, else by its last. A bore on the panel keeps
-// its label on the panel. Where none is free, an equal label that one of
-// those places meets tells it too ("Ø5 ×2"); one of another diameter is
-// never left out: it stands at its first place when `queda`, else nothing
-// is placed (-1).
-int colocar_etiqueta(DrawingPageLayout &pg, const Taladro &t, int cuenta, bool queda, const Taladro *ultimo = nullptr)
+// How far a box stands from a circle's rim (0 when they meet).
+double a_circulo(const QRectF &b, QPointF c, double r)
+{
+    const double dx = std::max({b.left() - c.x(), 0.0, c.x() - b.right()});
+    const double dy = std::max({b.top() - c.y(), 0.0, c.y() - b.bottom()});
+    return std::max(0.0, std::hypot(dx, dy) - r);
+}
+
+// A label belongs to the bore it stands nearest: a place of a bore's label
+// lies nearer one of its own bores than any circle of another diameter, by
+// `kPropio` at least (the ink of the printed font differs from the
+// register's measure by less).
+constexpr double kPropio = 0.5 * mm;
+
+bool mas_cerca_de_los_suyos(const QRectF &box, const std::vector<Taladro> &todos, std::span<const size_t> suyos)
+{
+    double propio = INFINITY;
+    for (size_t i : suyos)
+        propio = std::min(propio, a_circulo(box, QPointF(todos[i].tx, todos[i].ty), todos[i].tr));
+    const double dia = todos[suyos.front()].dia, limite = propio + kPropio;
+    for (const Taladro &o : todos) {
+        if (!o.en_planta || std::abs(o.dia - dia) < 0.05)
+            continue;
+        const double lejos = o.tr + limite;
+        if (o.tx < box.left() - lejos || o.tx > box.right() + lejos || o.ty < box.top() - lejos
+            || o.ty > box.bottom() + lejos)
+            continue;
+        if (a_circulo(box, QPointF(o.tx, o.ty), o.tr) < limite)
+            return false;
+    }
+    return true;
+}
+
+// The label of one bore, a row of equal bores or the equal holes of one
+// fitting ("Ø8 ×2"): its text and count, and the bores it tells.
+struct Etiqueta
+{
+    std::vector<size_t> taladros; // the first one first; a row's last one last
+    int cuenta = 1;
+};
+
+LabelRegister::Label etiqueta_de(const Taladro &t, int cuenta)
 {
     constexpr double kSize = 6.5; // Helvetica-Bold
+    return {.text = t.texto,
+            .kind = LabelKind::Bore,
+            .style = {.bold = true, .size = kSize},
+            .count = cuenta,
+            .count_at = t.cuenta_en};
+}
+
+// The rule every place of a bore's label keeps besides the register's: a
+// bore on the panel keeps its label on the panel, and a label stands
+// nearer its own bores than any other's.
+bool en_su_sitio(const DrawingPageLayout &pg, const std::vector<Taladro> &todos, const Etiqueta &e, const QRectF &box)
+{
+    const Taladro &t = todos[e.taladros.front()];
     const QRectF contorno(pg.origen_x, pg.origen_y, pg.lpx_esc, pg.lpy_esc);
-    LabelRegister::Label l{
-        .text = t.texto, .kind = LabelKind::Bore, .style = {.bold = true, .size = kSize}, .count = cuenta};
-    const MedidaTexto m = medir_texto(l.final_text(), true, kSize);
-    const std::vector<QPointF> propios = sitios(t, m);
-    const std::vector<QPointF> mas = ultimo ? sitios(*ultimo, m) : std::vector<QPointF>();
+    const bool on_panel = contorno.adjusted(1, 1, -1, -1).contains(QPointF(t.tx, t.ty));
+    return (!on_panel || contorno.contains(box)) && mas_cerca_de_los_suyos(box, todos, e.taladros);
+}
+
+// A bore's label stands at the first of its places that is free and
+// nearer its own bores than any other: a row's or a fitting's by its first
+// bore, else by its last. Where none is free, an equal label that one of
+// those places meets tells it too ("Ø5 ×2"). -1 when it found no place.
+int colocar_etiqueta(DrawingPageLayout &pg, const std::vector<Taladro> &todos, const Etiqueta &e)
+{
+    LabelRegister::Label l = etiqueta_de(todos[e.taladros.front()], e.cuenta);
+    const MedidaTexto m = medir_texto(l.final_text(), true, l.style.size);
+    const std::vector<QPointF> propios = sitios(todos[e.taladros.front()], m);
+    const std::vector<QPointF> mas =
+        e.taladros.size() > 1 ? sitios(todos[e.taladros.back()], m) : std::vector<QPointF>();
     l.anchor = propios.front();
     std::vector<QPointF> places;
     places.reserve(propios.size() - 1 + mas.size());
@@ -266,10 +326,128 @@ int colocar_etiqueta(DrawingPageLayout &pg, const Taladro &t, int cuenta, bool q
     for (const QPointF &p : mas)
         places.push_back(p - l.anchor);
     const int n = int(places.size());
-    const bool on_panel = contorno.adjusted(1, 1, -1, -1).contains(QPointF(t.tx, t.ty));
-    const auto rule = [&](const LabelRegister::Try &k, int, int) { return !on_panel || contorno.contains(k.box); };
-    return pg.textos.place(l, {.places = std::move(places), .count_within = n + 1, .count_after = n, .stay = queda}, {},
-                           std::cref(rule));
+    const auto rule = [&](const LabelRegister::Try &k, int, int) { return en_su_sitio(pg, todos, e, k.box); };
+    return pg.textos.place(l, {.places = std::move(places), .count_within = n + 1, .count_after = n, .stay = false}, {},
+                           std::cref(rule), {.guides = true});
+}
+
+// Where no place by its circle is free, the label stands farther out,
+// joined to its first bore by a thin leader from the circle's rim; the
+// leader crosses no text and no other circle. Drawn here; false when no
+// such place is free either.
+bool colocar_con_guia(PageCanvas &c, DrawingPageLayout &pg, const std::vector<Taladro> &todos, const Etiqueta &e)
+{
+    const Taladro &t = todos[e.taladros.front()];
+    LabelRegister::Label l = etiqueta_de(t, e.cuenta);
+    const MedidaTexto m = medir_texto(l.final_text(), true, l.style.size);
+    const double w = m.der - m.izq, h = m.arriba - m.abajo;
+    // Off the diagonals first (clear of the bore's own centre lines), then between them.
+    constexpr std::array<double, 12> kAngulos{45, 135, 315, 225, 20, 70, 110, 160, 200, 250, 290, 340};
+    constexpr std::array<double, 7> kLejos{1.5 * mm, 2.5 * mm, 4 * mm, 6 * mm, 9 * mm, 13 * mm, 18 * mm};
+    std::vector<LabelRegister::Try> tries;
+    std::vector<LabelRegister::Segment> guias;
+    tries.reserve(kAngulos.size() * kLejos.size());
+    guias.reserve(kAngulos.size() * kLejos.size());
+    const QPointF centro(t.tx, t.ty);
+    const double desde = t.tr + kCruce + 0.1; // just off the rim, so the register lets it start there
+    for (double lejos : kLejos) {
+        for (double a : kAngulos) {
+            const QPointF u(std::cos(a * std::numbers::pi / 180), std::sin(a * std::numbers::pi / 180));
+            const double medio = std::abs(u.x()) * w / 2 + std::abs(u.y()) * h / 2;
+            const QPointF mitad = centro + u * (t.tr + lejos + medio);
+            const QRectF box(mitad.x() - w / 2, mitad.y() - h / 2, w, h);
+            // Where the ray from the centre enters the box: the leader stops 0.3 mm short of it.
+            double entra = INFINITY;
+            for (const auto &[cara, du, dc] :
+                 {std::tuple{box.left(), u.x(), t.tx}, std::tuple{box.right(), u.x(), t.tx},
+                  std::tuple{box.top(), u.y(), t.ty}, std::tuple{box.bottom(), u.y(), t.ty}}) {
+                if (std::abs(du) < 1e-9)
+                    continue;
+                const double k = (cara - dc) / du;
+                const QPointF q = centro + u * k;
+                if (k > 0 && q.x() >= box.left() - 1e-6 && q.x() <= box.right() + 1e-6 && q.y() >= box.top() - 1e-6
+                    && q.y() <= box.bottom() + 1e-6)
+                    entra = std::min(entra, k);
+            }
+            const double hasta = entra - 0.3 * mm;
+            if (!std::isfinite(entra) || hasta - desde < 1 * mm)
+                continue;
+            guias.push_back({centro + u * desde, centro + u * hasta, LabelRegister::Line::Leader});
+            tries.push_back({QPointF(box.left() - m.izq, box.top() - m.abajo), box, {}});
+        }
+    }
+    for (size_t i = 0; i < tries.size(); ++i)
+        tries[i].lines = std::span<const LabelRegister::Segment>(&guias[i], 1);
+    if (tries.empty())
+        return false;
+    l.anchor = tries.front().anchor;
+    const auto shape = [&](int move, int) -> std::optional<LabelRegister::Try> { return tries[size_t(move)]; };
+    // Held by its leader, a label may leave the panel, but not stand on it
+    // half in, half out (the register keeps it off the outline).
+    const auto rule = [&](const LabelRegister::Try &, int move, int) {
+        const LabelRegister::Segment &g = guias[size_t(move)];
+        for (const Taladro &o : todos) {
+            if (!o.en_planta || &o == &t)
+                continue;
+            const QPointF d = g.b - g.a;
+            const double len2 = d.x() * d.x() + d.y() * d.y();
+            const double f = std::clamp(((o.tx - g.a.x()) * d.x() + (o.ty - g.a.y()) * d.y()) / len2, 0.0, 1.0);
+            if (std::hypot(g.a.x() + f * d.x() - o.tx, g.a.y() + f * d.y() - o.ty) < o.tr + kCruce)
+                return false;
+        }
+        return true;
+    };
+    std::pair<int, int> chosen{-1, 0};
+    const int id =
+        pg.textos.place(l, {.reach = int(tries.size()) - 1, .other_way = false, .into_room = false, .stay = false},
+                        std::cref(shape), std::cref(rule), {.guides = true}, &chosen);
+    if (id < 0 || chosen.first < 0)
+        return false;
+    const LabelRegister::Segment &g = guias[size_t(chosen.first)];
+    c.save_state();
+    c.set_dash({});
+    c.set_line_width(0.3);
+    c.set_stroke_color(C_TEXT_PRIMARY);
+    c.line(g.a.x(), g.a.y(), g.b.x(), g.b.y());
+    c.restore_state();
+    return true;
+}
+
+// The equal holes of one fitting: a bore not in a row with every equal one
+// within 50 mm of it on the piece (a hinge's two screws, a cam's dowel and
+// bolt hole) are told by one label ("Ø8 ×2"),
+// by the first of them or the farthest.
+std::vector<Etiqueta> herrajes(const std::vector<Taladro> &todos, const std::vector<int> &fila_de)
+{
+    std::vector<Etiqueta> out;
+    std::vector<bool> tomado(todos.size(), false);
+    for (size_t i = 0; i < todos.size(); ++i) {
+        if (!todos[i].en_planta || fila_de[i] >= 0 || tomado[i])
+            continue;
+        tomado[i] = true;
+        Etiqueta e{{i}, 1};
+        size_t lejos = i;
+        double mas_lejos = -1;
+        for (size_t j = i + 1; j < todos.size(); ++j) {
+            const Taladro &a = todos[i], &b = todos[j];
+            if (!b.en_planta || fila_de[j] >= 0 || tomado[j] || b.texto != a.texto)
+                continue;
+            const double real = std::hypot(a.x - b.x, a.y - b.y);
+            if (!(real <= 50))
+                continue;
+            tomado[j] = true;
+            e.taladros.push_back(j);
+            if (real > mas_lejos) {
+                mas_lejos = real;
+                lejos = j;
+            }
+        }
+        // The farthest last: the label's other places are by it.
+        std::stable_partition(e.taladros.begin() + 1, e.taladros.end(), [&](size_t j) { return j != lejos; });
+        e.cuenta = int(e.taladros.size());
+        out.push_back(std::move(e));
+    }
+    return out;
 }
 
 } // namespace
@@ -306,7 +484,18 @@ void leer_taladros(PlanoEnCurso &p)
                 t.texto = QStringLiteral("Ø") + limpiar_cota_str(t.dia).value();
                 textos[n_textos < textos.size() ? n_textos++ : i % textos.size()] = {t.dia, t.texto};
             }
+            // A blind bore's label gives its depth as the page writes depths
+            // ("Ø35 P=13mm"); one as deep as the board or deeper is through
+            // and gives none. No depth given, or none that reads: through.
+            if (const double hondo = dp ? _safe_float(*dp, pg.lpz) : pg.lpz; std::isfinite(hondo) && hondo < pg.lpz) {
+                t.cuenta_en = int(t.texto.size());
+                t.texto += QStringLiteral(" P=") + limpiar_cota_str(hondo).value() + QStringLiteral("mm");
+            }
             pg.textos.add_circle(QPointF(t.tx, t.ty), t.tr);
+            // Its centre lines, which no text may cross (dibujar_ejes_simetria draws them).
+            const double ext = t.tr + 3 * mm;
+            pg.textos.add_line(QPointF(t.tx - ext, t.ty), QPointF(t.tx + ext, t.ty), LabelRegister::Line::Axis);
+            pg.textos.add_line(QPointF(t.tx, t.ty - ext), QPointF(t.tx, t.ty + ext), LabelRegister::Line::Axis);
             pg.anotar_guias(t.x, t.y, t.tx, t.ty);
         }
         p.drills.push_back(std::move(t));
@@ -377,53 +566,64 @@ void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p)
     const QRectF zona = LabelRegister::room();
     const double offset_primario_y = -offset_general(pg.nivel_max(Lado::Abajo), pg.origen_y - zona.top());
     const double offset_primario_x = -offset_general(pg.nivel_max(Lado::Izq), pg.origen_x - zona.left());
-    dibujar_cota(c, pg.textos,
-                 disponer_cota_horizontal(pg.origen_x, pg.origen_y, pg.origen_x + pg.lpx_esc, offset_primario_y,
-                                          texto_cota(pg.lpx), 9));
-    dibujar_cota(c, pg.textos,
-                 disponer_cota_vertical(pg.origen_x, pg.origen_y, pg.origen_y + pg.lpy_esc, offset_primario_x,
-                                        texto_cota(pg.lpy), 9));
+    // Each text in the middle of its line, or where a line (a far arc's
+    // radius) runs through it, moved along by 3 mm steps to the first place clear.
+    const auto general = [&](bool horizontal) {
+        const auto disponer = [&](const TextoCota &pos) {
+            return horizontal ? disponer_cota_horizontal(pg.origen_x, pg.origen_y, pg.origen_x + pg.lpx_esc,
+                                                         offset_primario_y, texto_cota(pg.lpx), 9, pos)
+                              : disponer_cota_vertical(pg.origen_x, pg.origen_y, pg.origen_y + pg.lpy_esc,
+                                                       offset_primario_x, texto_cota(pg.lpy), 9, pos);
+        };
+        const CotaLayout centro = disponer({});
+        const double largo = horizontal ? pg.lpx_esc : pg.lpy_esc;
+        for (int i = 0; i <= 20 && !centro.corta; ++i) {
+            const TextoCota pos{.along = (i % 2 ? 1 : -1) * ((i + 1) / 2) * 3 * mm};
+            CotaLayout k = disponer(pos);
+            if (std::abs(pos.along) * 2 + (k.hasta - k.desde) > largo)
+                continue;
+            if (pg.textos.fits(k.caja, k.angle, {}, {.guides = true})) {
+                dibujar_cota(c, pg.textos, k);
+                return;
+            }
+        }
+        dibujar_cota(c, pg.textos, centro); // nowhere clear: in the middle
+    };
+    general(true);
+    general(false);
 
-    // The bore labels, against every text then on the page; a row of close equal bores has one.
+    // The bore labels, against every text then on the page; a row of close
+    // equal bores has one, and so have the equal holes of one fitting.
     const std::vector<FilaEtiquetada> filas = filas_etiquetadas(pg, p.drills);
     std::vector<int> fila_de(p.drills.size(), -1);
     for (size_t f = 0; f < filas.size(); ++f)
         for (size_t i : filas[f].taladros)
             fila_de[i] = int(f);
-    // The larger bores first (a hinge cup's label before its screws'); one
-    // that finds no place tries again once every other has its label.
-    struct Etiqueta
-    {
-        size_t taladro;
-        int cuenta = 1;
-        const Taladro *ultimo = nullptr; // a row's last bore
-    };
-    std::vector<Etiqueta> etiquetas;
-    for (size_t i = 0; i < p.drills.size(); ++i) {
-        if (!p.drills[i].en_planta)
-            continue;
-        if (fila_de[i] < 0) {
-            etiquetas.push_back({i});
-        } else if (const FilaEtiquetada &f = filas[size_t(fila_de[i])]; f.taladros.front() == i) {
-            etiquetas.push_back({i, int(f.taladros.size()), &p.drills[f.taladros.back()]});
-        }
-    }
+    std::vector<Etiqueta> etiquetas = herrajes(p.drills, fila_de);
+    for (const FilaEtiquetada &f : filas)
+        etiquetas.push_back({f.taladros, int(f.taladros.size())});
+    // The larger bores first (a hinge cup's label before its screws'), in
+    // the list's order; one that finds no place tries again once every
+    // other has its label.
     std::stable_sort(etiquetas.begin(), etiquetas.end(), [&](const Etiqueta &a, const Etiqueta &b) {
-        return p.drills[a.taladro].dia > p.drills[b.taladro].dia;
+        const Taladro &ta = p.drills[a.taladros.front()], &tb = p.drills[b.taladros.front()];
+        return ta.dia != tb.dia ? ta.dia > tb.dia : a.taladros.front() < b.taladros.front();
     });
-    std::vector<Etiqueta> otra_vez;
+    std::vector<const Etiqueta *> otra_vez;
     std::vector<std::pair<int, size_t>> puestas; // label, its bore
     for (const Etiqueta &e : etiquetas) {
-        const int id = colocar_etiqueta(pg, p.drills[e.taladro], e.cuenta, false, e.ultimo);
+        const int id = colocar_etiqueta(pg, p.drills, e);
         if (id < 0)
-            otra_vez.push_back(e);
+            otra_vez.push_back(&e);
         else
-            puestas.emplace_back(id, e.taladro);
+            puestas.emplace_back(id, e.taladros.front());
     }
     // One that found no room is told by the label of the nearest equal bore
-    // within 6 mm, when that one takes the count; else it stands by its own.
-    for (const Etiqueta &e : otra_vez) {
-        const Taladro &t = p.drills[e.taladro];
+    // within 6 mm, when that one takes the count and stays nearer its own
+    // bores; else it stands farther out on a leader, and where even that
+    // finds no room, at its first place.
+    for (const Etiqueta *e : otra_vez) {
+        const Taladro &t = p.drills[e->taladros.front()];
         int cerca = -1;
         double mejor = 6 * mm;
         for (const auto &[id, j] : puestas) {
@@ -434,9 +634,14 @@ void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p)
                 cerca = id;
             }
         }
-        const bool contado = cerca >= 0 && e.cuenta == 1 && pg.textos.add_count(cerca);
-        if (!contado)
-            colocar_etiqueta(pg, t, e.cuenta, true, e.ultimo);
+        if (cerca >= 0 && e->cuenta == 1 && pg.textos.add_count(cerca))
+            continue;
+        if (colocar_con_guia(c, pg, p.drills, *e))
+            continue;
+        LabelRegister::Label l = etiqueta_de(t, e->cuenta);
+        const MedidaTexto m = medir_texto(l.final_text(), true, l.style.size);
+        l.anchor = sitios(t, m).front();
+        pg.textos.place(l, {.stay = true});
     }
     colocar_radios(p);
     pg.textos.draw_pending(c);

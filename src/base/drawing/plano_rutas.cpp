@@ -373,6 +373,7 @@ void marcar_radio(PlanoEnCurso &p, const Arco &a)
     const double mx = a.rxc + a.r_canvas * std::cos(mid_ang);
     const double my = a.ryc + a.r_canvas * std::sin(mid_ang);
     p.c.line(a.rxc, a.ryc, mx, my);
+    p.pg.textos.add_line(QPointF(a.rxc, a.ryc), QPointF(mx, my), LabelRegister::Line::Axis); // no text on it
     p.radios.push_back({.text = QStringLiteral("R") + limpiar_cota_str(a.r_real).value(),
                         .kind = LabelKind::Radius,
                         .anchor = QPointF(a.rxc + 0.25 * (mx - a.rxc), a.ryc + 0.35 * (my - a.ryc) + 1.5)});
@@ -469,7 +470,7 @@ void colocar_radios(PlanoEnCurso &p)
                            .count_within = 3,
                            .count_slide = 40};
     for (const LabelRegister::Label &l : p.radios)
-        p.pg.textos.place(l, moves);
+        p.pg.textos.place(l, moves, {}, {}, {.guides = true}); // clear of the dashed guides too
 }
 
 } // namespace drawing::detail

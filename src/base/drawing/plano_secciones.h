@@ -23,7 +23,8 @@ struct Taladro
     double dp = 0; // the full thickness when the entry has none
     double tx = 0, ty = 0, tr = 0;
     bool en_planta = false; // finite where the plan view needs it
-    QString texto{}; // its label, "Ø" and the diameter
+    QString texto{}; // its label, "Ø" and the diameter, and a blind bore's depth ("Ø35 P=13mm")
+    int cuenta_en = -1; // where a count goes in `texto` (before the depth); -1: at its end
 };
 
 // A cut-out of the plan as it was drawn: its rectangle in panel mm and the

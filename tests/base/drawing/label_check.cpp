@@ -40,9 +40,9 @@ int PageReport::fault_count() const
 {
     return int(overlaps.size() + side_by_side.size() + too_close.size() + outside_frame.size() + over_title_block.size()
                + outside_cell.size() + on_outline.size() + on_contour.size() + near_circle.size() + far_from_bore.size()
-               + crossed.size() + extension_crossed.size() + unregistered.size() + (register_missing ? 1 : 0)
-               + missing.size() + miscounted.size() + unlocated.size() + grooves_unlocated.size()
-               + depth_astray.size());
+               + other_feature.size() + on_line.size() + crossed.size() + extension_crossed.size() + unregistered.size()
+               + (register_missing ? 1 : 0) + missing.size() + miscounted.size() + unlocated.size()
+               + grooves_unlocated.size() + depth_astray.size());
 }
 
 QString PageReport::describe() const
@@ -62,7 +62,7 @@ QString PageReport::describe() const
             lines << QLatin1String(what) + QStringLiteral(": ") + m;
     };
     pairs("over each other", overlaps);
-    pairs("side by side under 1 mm apart", side_by_side);
+    pairs("side by side closer than a character", side_by_side);
     pairs("under 0.8 mm apart", too_close);
     singles("outside the frame", outside_frame);
     singles("over the title block", over_title_block);
@@ -71,6 +71,8 @@ QString PageReport::describe() const
     singles("on a contour", on_contour);
     singles("under 0.8 mm from another bore's circle", near_circle);
     singles("far from every bore of its diameter", far_from_bore);
+    singles("nearer another bore than its own", other_feature);
+    singles("a drawn line through", on_line);
     singles("a dimension line or tick through", crossed);
     singles("an extension line through", extension_crossed);
     singles("not in the register", unregistered);
@@ -136,11 +138,16 @@ PageReport check_page(std::span<const CanvasRecord> records, const Wanted &wante
     const auto marks = dimension_marks(records);
     const auto extensions = extension_lines(records);
     const auto contours = contour_bands(records, not_contours);
+    const auto other_lines = plain_lines(records, block ? std::optional<QRectF>(block->first) : std::nullopt);
     std::vector<QRectF> bounds;
     bounds.reserve(report.labels.size());
     for (const Label &l : report.labels)
         bounds.push_back(l.box.bounds());
-    const double reach = std::max(options.side_gap, options.clearance);
+    // The widest gap looked for: a character of the page's largest text.
+    double largest = 0;
+    for (const Label &l : report.labels)
+        largest = std::max(largest, records[size_t(l.record)].font_size);
+    const double reach = std::max({options.side_gap, options.clearance, options.character_em * largest});
     for (size_t i = 0; i < report.labels.size(); ++i) {
         const Label &a = report.labels[i];
         const auto ca = a.box.corners();
@@ -149,9 +156,11 @@ PageReport check_page(std::span<const CanvasRecord> records, const Wanted &wante
             const Label &b = report.labels[j];
             if (!near_a.intersects(bounds[j]))
                 continue; // farther apart than any gap asked for
+            const double character = options.character_em
+                * std::max(records[size_t(a.record)].font_size, records[size_t(b.record)].font_size);
             if (overlap(a.box, b.box, tol) || run_together(a.box, b.box, options.line_gap))
                 report.overlaps.emplace_back(int(i), int(j));
-            else if (run_together(a.box, b.box, options.side_gap - tol))
+            else if (run_together(a.box, b.box, std::max(options.side_gap, character) - tol))
                 report.side_by_side.emplace_back(int(i), int(j));
             else if ((a.kind != Kind::TitleBlock || b.kind != Kind::TitleBlock)
                      && distance(ca, b.box.corners()) < options.clearance - tol)
@@ -187,19 +196,33 @@ PageReport check_page(std::span<const CanvasRecord> records, const Wanted &wante
         if (std::any_of(gaps.begin(), gaps.end(), [&](double g) { return g < options.clearance - tol; }))
             report.near_circle.push_back(int(i));
         if (a.kind == Kind::Bore && wanted.points_per_mm > 0) {
-            // "Ø5" and "Ø5 ×23" stand by a circle of radius 2.5 mm on the plan's scale,
-            // unless such a bore lies beyond the frame (its label is kept inside).
-            const double r = values_shown(a.text).front().first.mid(1).toDouble() / 2 * wanted.points_per_mm;
-            bool by_its_bore = false;
+            // "Ø5", "Ø5 ×23" and "Ø5 P=12mm" stand by a circle of radius 2.5 mm on the plan's
+            // scale, unless such a bore lies beyond the frame (its label is kept inside);
+            // nearer one of those than any other circle, or joined to one by a leader.
+            const double r = bore_diameter(a.text) / 2 * wanted.points_per_mm;
+            const auto its_own = [&](const Circle &c) {
+                return std::abs(c.r - r) <= 0.05 * wanted.points_per_mm + 0.01;
+            };
+            bool by_its_bore = false, own_outside = false, led = false;
+            double own = INFINITY, other = INFINITY;
             for (const Circle &c : circles) {
-                if (std::abs(c.r - r) > 0.05 * wanted.points_per_mm + 0.01)
+                const double d = distance_to_circle(ca, c.centre, c.r);
+                if (!its_own(c)) {
+                    other = std::min(other, d);
                     continue;
-                by_its_bore = by_its_bore || distance_to_circle(ca, c.centre, c.r) <= options.label_reach
-                    || (report.frame && !report.frame->contains(c.centre));
+                }
+                own = std::min(own, d);
+                own_outside = own_outside || (report.frame && !report.frame->contains(c.centre));
+                by_its_bore = by_its_bore || d <= options.label_reach || own_outside;
+                led = led || leads_to(records, ca, c.centre, c.r);
             }
-            if (!by_its_bore)
+            if (!by_its_bore && !led)
                 report.far_from_bore.push_back(int(i));
+            else if (!(own < other) && !led && !own_outside)
+                report.other_feature.push_back(int(i));
         }
+        if (touches(a, other_lines, tol))
+            report.on_line.push_back(int(i));
         if (std::any_of(marks.begin(), marks.end(), [&](const auto &m) { return penetration(ca, m) > tol; }))
             report.crossed.push_back(int(i));
         if (touches(a, extensions, tol))

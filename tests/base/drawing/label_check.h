@@ -180,6 +180,9 @@ struct Options
     double tolerance = 0.05; // points of overlap that still count as touching
     double line_gap = 1.0; // points: closer on one line, two labels run together
     double side_gap = 1.0 * drawing::mm; // least gap between two labels side by side on one line
+    // And at least a character's width (a digit's, 0.556 em of the larger
+    // text's size) between them: closer, "Ø8Ø8" reads as one word.
+    double character_em = 0.556;
     double clearance = 0.8 * drawing::mm; // least gap from any other text and another bore's circle
     double anchor_tolerance = 0.05; // points a canvas text may lie from its register entry
     double label_reach = 3.0 * drawing::mm; // farthest a bore label may stand from a bore it labels
@@ -199,6 +202,14 @@ struct PageReport
     std::vector<int> on_contour; // a label another stroked path or rectangle runs through
     std::vector<int> near_circle; // under `clearance` from a circle it does not label
     std::vector<int> far_from_bore; // a bore label past `label_reach` from every bore of its diameter
+    // A bore label no nearer a circle of its diameter than one of another
+    // diameter, and joined to none of its own by a leader: it is read as
+    // the other bore's.
+    std::vector<int> other_feature;
+    // A label another drawn line runs through: a bore's centre line, a
+    // dimensioned point's dashed guide, a leader (dimension marks and
+    // extension lines are `crossed` and `extension_crossed`).
+    std::vector<int> on_line;
     std::vector<int> crossed; // a label a dimension line, tick or leader runs through
     std::vector<int> extension_crossed; // a label an extension line runs through
     std::vector<int> unregistered; // a text the register did not draw

@@ -245,6 +245,56 @@ std::vector<Band> extension_lines(std::span<const CanvasRecord> records)
     return out;
 }
 
+std::vector<Band> plain_lines(std::span<const CanvasRecord> records, const std::optional<QRectF> &title_block)
+{
+    const auto marks = dimension_marks(records);
+    const auto extensions = extension_lines(records);
+    const auto same = [](const std::array<QPointF, 4> &a, const std::array<QPointF, 4> &b) {
+        for (size_t k = 0; k < 4; ++k)
+            if (!near(a[k].x(), b[k].x(), 0.01) || !near(a[k].y(), b[k].y(), 0.01))
+                return false;
+        return true;
+    };
+    std::vector<Band> out;
+    for (const CanvasRecord &r : records) {
+        if (r.op != Op::Line || !r.stroke)
+            continue;
+        const QPointF a = r.points[0], b = r.points[1];
+        if (title_block && title_block->adjusted(-0.5, -0.5, 0.5, 0.5).contains(a)
+            && title_block->adjusted(-0.5, -0.5, 0.5, 0.5).contains(b))
+            continue;
+        const Band l = band_of(a, b, r.line_width);
+        const std::array<QPointF, 4> exact = band(a, b, r.line_width);
+        if (std::any_of(marks.begin(), marks.end(), [&](const auto &m) { return same(m, exact); })
+            || std::any_of(extensions.begin(), extensions.end(),
+                           [&](const Band &e) { return same(e.corners, l.corners); }))
+            continue;
+        out.push_back(l);
+    }
+    return out;
+}
+
+bool leads_to(std::span<const CanvasRecord> records, const std::array<QPointF, 4> &box, QPointF centre, double r)
+{
+    for (const CanvasRecord &rec : records) {
+        if (rec.op != Op::Line)
+            continue;
+        for (int k = 0; k < 2; ++k) {
+            const QPointF rim = rec.points[size_t(k)], end = rec.points[size_t(1 - k)];
+            const double from_centre = std::hypot(rim.x() - centre.x(), rim.y() - centre.y());
+            const std::array<QPointF, 4> dot{end, end, end, end};
+            if (std::abs(from_centre - r) <= 0.5 * drawing::mm && distance(box, dot) <= 1.5 * drawing::mm)
+                return true;
+        }
+    }
+    return false;
+}
+
+double bore_diameter(const QString &text)
+{
+    return values_shown(text).front().first.mid(1).section(QLatin1Char(' '), 0, 0).toDouble();
+}
+
 bool touches(const Label &l, const std::vector<Band> &bands, double tol)
 {
     const QRectF bounds = l.box.bounds();

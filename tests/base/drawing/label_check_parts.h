@@ -49,6 +49,14 @@ double distance_to_circle(const std::array<QPointF, 4> &box, QPointF centre, dou
 std::vector<Band> contour_bands(std::span<const CanvasRecord> records, const std::set<size_t> &skip);
 std::vector<Band> extension_lines(std::span<const CanvasRecord> records);
 bool touches(const Label &l, const std::vector<Band> &bands, double tol);
+// The page's straight lines that are neither dimension marks nor extension
+// lines (centre lines, guides, leaders), the title block's left out.
+std::vector<Band> plain_lines(std::span<const CanvasRecord> records, const std::optional<QRectF> &title_block);
+// Whether a line runs from the rim of the circle (centre, r) to within
+// 1.5 mm of the box: a leader joining a label to its bore.
+bool leads_to(std::span<const CanvasRecord> records, const std::array<QPointF, 4> &box, QPointF centre, double r);
+// The diameter a bore label prints: 5 for "Ø5", "Ø5 ×23" and "Ø5 P=12mm".
+double bore_diameter(const QString &text);
 
 // Values and bores.
 QString printed(double value);

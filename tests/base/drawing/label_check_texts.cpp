@@ -88,7 +88,8 @@ const QRegularExpression &row_form()
 // "Ø5 ×6": a label standing for several equal ones.
 const QRegularExpression &counted_form()
 {
-    static const QRegularExpression re(QStringLiteral("^(.*\\S)\\s*\\x{00D7}\\s*(\\d+)$"));
+    // A blind bore's depth after its count: "Ø5 ×23 P=12mm" is 23 "Ø5 P=12mm".
+    static const QRegularExpression re(QStringLiteral("^(.*\\S)\\s*\\x{00D7}\\s*(\\d+)( P=\\S+)?$"));
     return re;
 }
 
@@ -262,7 +263,7 @@ std::vector<std::pair<QString, int>> values_shown(const QString &text)
         return out;
     }
     if (const auto counted = counted_form().match(text); counted.hasMatch())
-        return {{counted.captured(1), counted.captured(2).toInt()}};
+        return {{counted.captured(1) + counted.captured(3), counted.captured(2).toInt()}};
     return {{text, 1}};
 }
 

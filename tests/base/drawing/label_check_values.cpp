@@ -354,7 +354,11 @@ std::vector<ExpectedValue> expected_values(const Json &datos)
         const double x = read(t, "x"), y = read(t, "y"), dia = read(t, "dia");
         if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(dia))
             continue;
-        v.add(Kind::Bore, QString(QChar(0x00D8)) + printed(dia));
+        // A blind bore's label gives its depth; one as deep as the board or deeper is through.
+        const double dp = read(t, "dp", lpz);
+        v.add(Kind::Bore,
+              QString(QChar(0x00D8)) + printed(dia)
+                  + (dp < lpz ? QStringLiteral(" P=") + printed(dp) + QStringLiteral("mm") : QString()));
         v.point(x, y);
     }
     v.add(Kind::Dimension, printed(v.lpx));

@@ -122,6 +122,8 @@ private slots:
     void everyBoreDimensioned();
     void drillDrawing_data();
     void drillDrawing();
+    void depthInLabel_data();
+    void depthInLabel();
     void overallOffsets_data();
     void overallOffsets();
 };
@@ -235,6 +237,10 @@ private slots:
     void circles();
     void farFromItsBore_data();
     void farFromItsBore();
+    void ownBore_data();
+    void ownBore();
+    void boreDepthWanted_data();
+    void boreDepthWanted();
     void miscounted_data();
     void miscounted();
     void depthPockets_data();
@@ -263,6 +269,9 @@ private slots:
     void gridLongEntries_data();
     void gridLongEntries();
     void drawsWhatItRecords();
+    void farOffTheTables_data();
+    void farOffTheTables();
+    void listedPlacesHaveNoStep();
 };
 
 class TestCanvasLimits : public QObject

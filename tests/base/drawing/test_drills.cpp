@@ -2,6 +2,7 @@
 
 #include "drawing_test_support.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace drawing;
@@ -12,9 +13,11 @@ namespace {
 const double k = (136.0 / 600) * MM; // page points per panel mm on a 600 x 400 panel
 const double origen_x = 37 * MM, origen_y = 113.1667 * MM;
 
-Json drill(Json x, Json y, Json dia)
+Json drill(Json x, Json y, Json dia, Json dp = Json())
 {
     Json t = Json::object();
+    if (!dp.is_null())
+        t["dp"] = dp;
     if (!x.is_null())
         t["x"] = x;
     if (!y.is_null())
@@ -103,6 +106,34 @@ void TestDrawingDrills::drillDrawing()
     });
     QCOMPARE(int(cross.size()), 2);
     QVERIFY(near(cross[0]->points[1].x() - cross[0]->points[0].x(), 2 * (r * k + 3 * MM), 0.02));
+}
+
+void TestDrawingDrills::depthInLabel_data()
+{
+    QTest::addColumn<Json>("taladro");
+    QTest::addColumn<QString>("label");
+    // A blind bore says how deep it goes, as the page writes depths; one as
+    // deep as the 18 mm board or deeper, or of no depth that reads, goes through.
+    QTest::newRow("hinge cup 13 deep") << drill(100, 150, 35, 13) << QStringLiteral("Ø35 P=13mm");
+    QTest::newRow("shelf pin 12 deep") << drill(100, 150, 5, 12) << QStringLiteral("Ø5 P=12mm");
+    QTest::newRow("depth with a decimal comma") << drill(100, 150, 5, "12,5") << QStringLiteral("Ø5 P=12.5mm");
+    QTest::newRow("17.9 deep is blind") << drill(100, 150, 8, 17.9) << QStringLiteral("Ø8 P=17.9mm");
+    QTest::newRow("no depth: through") << drill(100, 150, 8) << QStringLiteral("Ø8");
+    QTest::newRow("as deep as the board: through") << drill(100, 150, 8, 18) << QStringLiteral("Ø8");
+    QTest::newRow("deeper than the board: through") << drill(100, 150, 8, 25) << QStringLiteral("Ø8");
+    QTest::newRow("unreadable depth: through") << drill(100, 150, 8, "abc") << QStringLiteral("Ø8");
+    QTest::newRow("blank depth: through") << drill(100, 150, 8, " ") << QStringLiteral("Ø8");
+}
+
+void TestDrawingDrills::depthInLabel()
+{
+    QFETCH(Json, taladro);
+    QFETCH(QString, label);
+    const Drawn d = draw(panel(600, 400, Json::array({taladro})));
+    QVERIFY2(d.result.ok(), qPrintable(d.result.error()));
+    const QStringList shown = texts(d.records());
+    const QStringList bores = shown.filter(QRegularExpression(QStringLiteral("^Ø")));
+    QCOMPARE(bores, QStringList{label});
 }
 
 void TestDrawingDrills::overallOffsets_data()

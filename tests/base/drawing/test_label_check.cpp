@@ -96,7 +96,8 @@ void TestLabelCheck::pairs_data()
 {
     QTest::addColumn<Json>("texts");
     QTest::addColumn<QString>("fault"); // empty: none
-    const QString over = QStringLiteral("over each other"), side = QStringLiteral("side by side under 1 mm apart"),
+    const QString over = QStringLiteral("over each other"),
+                  side = QStringLiteral("side by side closer than a character"),
                   close = QStringLiteral("under 0.8 mm apart");
     const double h = ink_height(QStringLiteral("Ø5"));
     const double h80 = ink_height(QStringLiteral("80"));
@@ -136,9 +137,13 @@ void TestLabelCheck::pairs_data()
     QTest::newRow("one line, 0.9 mm apart") << Json::array(
         {text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("20"), end80 - lead20 + 0.9 * MM, 100)})
                                             << side;
-    QTest::newRow("one line, 1.1 mm apart") << Json::array(
+    // A digit of 6 pt Helvetica is 3.34 pt (1.18 mm) wide: closer, "Ø8Ø8" reads as one word.
+    QTest::newRow("one line, 1.1 mm apart: under a digit's width") << Json::array(
         {text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("20"), end80 - lead20 + 1.1 * MM, 100)})
-                                            << QString();
+                                                                   << side;
+    QTest::newRow("one line, a digit's width apart") << Json::array(
+        {text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("20"), end80 - lead20 + 3.4, 100)})
+                                                     << QString();
     QTest::newRow("one line, lines half a height apart")
         << Json::array({text_json(QStringLiteral("80"), 100, 100),
                         text_json(QStringLiteral("20"), end80 - lead20 + 0.5, 100 + h80 / 2)})
@@ -171,8 +176,11 @@ void TestLabelCheck::pairs_data()
         << Json::array({text_json(QStringLiteral("80"), 100, 100, 0, true), text_json(QStringLiteral("20"), 103, 100)})
         << over;
     QTest::newRow("centred text, clear of a short form")
-        << Json::array({text_json(QStringLiteral("80"), 100, 100, 0, true), text_json(QStringLiteral("20"), 106, 100)})
+        << Json::array({text_json(QStringLiteral("80"), 100, 100, 0, true), text_json(QStringLiteral("20"), 107, 100)})
         << QString();
+    QTest::newRow("centred text, under a character from a short form")
+        << Json::array({text_json(QStringLiteral("80"), 100, 100, 0, true), text_json(QStringLiteral("20"), 106, 100)})
+        << side;
     QTest::newRow("centred text, under 1 mm from a short form")
         << Json::array({text_json(QStringLiteral("80"), 100, 100, 0, true), text_json(QStringLiteral("20"), 105, 100)})
         << side;
@@ -391,14 +399,14 @@ void TestLabelCheck::expectedOfPiece_data()
     QTest::addColumn<QString>("piece");
     QTest::addColumn<QStringList>("wanted"); // "kind:text×count"
     QTest::newRow("six close bores") << QStringLiteral(
-        "six close bores") << QStringList{QStringLiteral("bore:Ø5×1"),       QStringLiteral("bore:Ø5×1"),
-                                          QStringLiteral("bore:Ø5×1"),       QStringLiteral("bore:Ø5×1"),
-                                          QStringLiteral("bore:Ø5×1"),       QStringLiteral("bore:Ø5×1"),
-                                          QStringLiteral("dimension:100×1"), QStringLiteral("dimension:150×1"),
-                                          QStringLiteral("dimension:106×1"), QStringLiteral("dimension:112×1"),
-                                          QStringLiteral("dimension:118×1"), QStringLiteral("dimension:124×1"),
-                                          QStringLiteral("dimension:130×1"), QStringLiteral("dimension:600×1"),
-                                          QStringLiteral("dimension:400×1"), QStringLiteral("dimension:18×1")};
+        "six close bores") << QStringList{QStringLiteral("bore:Ø5 P=12mm×1"), QStringLiteral("bore:Ø5 P=12mm×1"),
+                                          QStringLiteral("bore:Ø5 P=12mm×1"), QStringLiteral("bore:Ø5 P=12mm×1"),
+                                          QStringLiteral("bore:Ø5 P=12mm×1"), QStringLiteral("bore:Ø5 P=12mm×1"),
+                                          QStringLiteral("dimension:100×1"),  QStringLiteral("dimension:150×1"),
+                                          QStringLiteral("dimension:106×1"),  QStringLiteral("dimension:112×1"),
+                                          QStringLiteral("dimension:118×1"),  QStringLiteral("dimension:124×1"),
+                                          QStringLiteral("dimension:130×1"),  QStringLiteral("dimension:600×1"),
+                                          QStringLiteral("dimension:400×1"),  QStringLiteral("dimension:18×1")};
     QTest::newRow("two-groove back") << QStringLiteral(
         "two-groove back") << QStringList{QStringLiteral("dimension:20×1"),  QStringLiteral("dimension:800×1"),
                                           QStringLiteral("dimension:600×1"), QStringLiteral("dimension:18×1"),
@@ -630,6 +638,87 @@ void TestLabelCheck::farFromItsBore()
     const PageReport r = check_page(framed_page(plan), wanted);
     QCOMPARE(r.describe(),
              fault ? QStringLiteral("far from every bore of its diameter: \"%1\" (bore)").arg(label) : QString());
+}
+
+void TestLabelCheck::ownBore_data()
+{
+    // "Ø6" written at (84, 150) on a plan of one point per millimetre; bores [x, y, r]
+    // and thin lines [x1, y1, x2, y2] (a leader, a guide).
+    QTest::addColumn<Json>("circles");
+    QTest::addColumn<Json>("lines");
+    QTest::addColumn<QString>("fault"); // the report, empty: clean
+    const QString other = QStringLiteral("nearer another bore than its own: \"Ø6\" (bore)");
+    const QString line = QStringLiteral("a drawn line through: \"Ø6\" (bore)");
+    QTest::newRow("nearer its own than a Ø8 farther on")
+        << Json::array({Json::array({80, 152, 3}), Json::array({110, 152, 4})}) << Json::array() << QString();
+    QTest::newRow("nearer a Ø8 than its own: read as the Ø8's")
+        << Json::array({Json::array({78, 152, 3}), Json::array({96, 152, 4})}) << Json::array() << other;
+    QTest::newRow("nearer a Ø8, joined to its own by a leader")
+        << Json::array({Json::array({78, 152, 3}), Json::array({96, 152, 4})})
+        << Json::array({Json::array({78, 155, 83, 158})}) << QString();
+    QTest::newRow("a leader from a Ø8 does not make it the Ø8's own")
+        << Json::array({Json::array({78, 152, 3}), Json::array({96, 152, 4})})
+        << Json::array({Json::array({96, 156, 92, 158})}) << other;
+    QTest::newRow("a guide through it") << Json::array({Json::array({80, 149, 3})})
+                                        << Json::array({Json::array({60, 152, 120, 152})}) << line;
+    QTest::newRow("a guide clear under it")
+        << Json::array({Json::array({80, 149, 3})}) << Json::array({Json::array({60, 148.5, 120, 148.5})}) << QString();
+}
+
+void TestLabelCheck::ownBore()
+{
+    QFETCH(Json, circles);
+    QFETCH(Json, lines);
+    QFETCH(QString, fault);
+    Records plan;
+    for (const Json &c : circles) {
+        CanvasRecord r;
+        r.op = CanvasRecord::Op::Circle;
+        r.points = {QPointF(c[0], c[1])};
+        r.r = c[2];
+        r.stroke = r.fill = true;
+        r.line_width = 1;
+        plan.push_back(r);
+    }
+    for (const Json &l : lines) {
+        CanvasRecord r = line(l[0], l[1], l[2], l[3]);
+        r.line_width = 0.3;
+        plan.push_back(r);
+    }
+    plan.push_back(text(QStringLiteral("Ø6"), 84, 150));
+    Wanted wanted;
+    wanted.points_per_mm = 1;
+    QCOMPARE(check_page(framed_page(plan), wanted).describe(), fault);
+}
+
+// A blind bore's label must give its depth: "Ø35" alone leaves the depth of a cup to the machinist's guess.
+void TestLabelCheck::boreDepthWanted_data()
+{
+    QTest::addColumn<Json>("taladro");
+    QTest::addColumn<QString>("wanted");
+    QTest::newRow("cup 13 deep") << Json{{"x", 22.5}, {"y", 100}, {"dia", 35}, {"dp", 13}}
+                                 << QStringLiteral("Ø35 P=13mm");
+    QTest::newRow("through, as deep as the board")
+        << Json{{"x", 50}, {"y", 100}, {"dia", 8}, {"dp", 18}} << QStringLiteral("Ø8");
+    QTest::newRow("no depth: through") << Json{{"x", 50}, {"y", 100}, {"dia", 8}} << QStringLiteral("Ø8");
+}
+
+void TestLabelCheck::boreDepthWanted()
+{
+    QFETCH(Json, taladro);
+    QFETCH(QString, wanted);
+    const Json datos{{"lpx", 450}, {"lpy", 700}, {"lpz", 18}, {"taladros", Json::array({taladro})}};
+    QStringList bores;
+    for (const ExpectedValue &e : expected_values(datos))
+        if (e.kind == Kind::Bore)
+            bores << e.text;
+    QCOMPARE(bores, QStringList{wanted});
+    // A page that prints the diameter only misses the depth.
+    if (wanted.contains(QStringLiteral(" P="))) {
+        const Records page = framed_page({text(wanted.section(QLatin1Char(' '), 0, 0), 84, 150)});
+        QCOMPARE(check_page(page, expected_values(datos)).missing.filter(QStringLiteral("bore")),
+                 QStringList{QStringLiteral("bore \"%1\": 1 wanted, 0 shown").arg(wanted)});
+    }
 }
 
 void TestLabelCheck::miscounted_data()

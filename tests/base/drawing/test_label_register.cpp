@@ -36,12 +36,15 @@ void TestLabelRegister::gaps_data()
     QTest::addColumn<double>("angle"); // the second text's
     QTest::addColumn<bool>("fits");
     // The second "88" stands right of the first (along the line) or above it (across).
+    // Side by side on one line: a character's width (1.3 mm) apart at least.
     QTest::newRow("side by side 0.9 mm apart") << QPointF(0.9, 0) << 0.0 << false;
-    QTest::newRow("side by side 1.1 mm apart") << QPointF(1.1, 0) << 0.0 << true;
+    QTest::newRow("side by side 1.2 mm apart: under a character") << QPointF(1.2, 0) << 0.0 << false;
+    QTest::newRow("side by side 1.4 mm apart") << QPointF(1.4, 0) << 0.0 << true;
     QTest::newRow("one over the other 0.7 mm apart") << QPointF(-100, 0.7) << 0.0 << false;
     QTest::newRow("one over the other 0.9 mm apart") << QPointF(-100, 0.9) << 0.0 << true;
     QTest::newRow("next row, 0.5 mm along") << QPointF(0.5, 1.0) << 0.0 << false;
-    QTest::newRow("next row, 1.1 mm along") << QPointF(1.1, 1.0) << 0.0 << true;
+    QTest::newRow("next row, 1.2 mm along") << QPointF(1.2, 1.0) << 0.0 << false;
+    QTest::newRow("next row, 1.4 mm along") << QPointF(1.4, 1.0) << 0.0 << true;
     QTest::newRow("two rows up, touching along") << QPointF(0.0, 1.6) << 0.0 << true;
     QTest::newRow("turned, 0.7 mm apart") << QPointF(0.7, 0) << 90.0 << false;
     QTest::newRow("turned, 0.9 mm apart") << QPointF(0.9, 0) << 90.0 << true;
@@ -351,4 +354,59 @@ void TestLabelRegister::drawsWhatItRecords()
     QCOMPARE(c.saved_levels(), 0);
     r.draw_pending(c); // nothing left: nothing drawn twice
     QCOMPARE(of_op(c.records(), Op::Text).size(), drawn.size());
+}
+
+// Whatever a page's data hands over (a hand-made project's bores of Ø1e200),
+// the register's cell tables are only ever indexed inside: a label recorded,
+// moved or counted far off the page or at no number at all leaves the page's
+// other labels as they were. (Without the bounds, the sanitizer run reports
+// the float-to-int conversion, and the crowded search reads before its table.)
+void TestLabelRegister::farOffTheTables_data()
+{
+    QTest::addColumn<QPointF>("at");
+    QTest::newRow("1e200 out") << QPointF(1e200, 1e200);
+    QTest::newRow("1e200 before the page") << QPointF(-1e200, -1e200);
+    QTest::newRow("past the int range on x only") << QPointF(3e9, kAt.y());
+    QTest::newRow("no number") << QPointF(qQNaN(), qQNaN());
+    QTest::newRow("infinite") << QPointF(qInf(), -qInf());
+}
+
+void TestLabelRegister::farOffTheTables()
+{
+    QFETCH(QPointF, at);
+    LabelRegister r;
+    // A crowded page: from 64 texts on, the register keeps its cell tables.
+    for (int i = 0; i < 80; ++i)
+        r.put(label(QStringLiteral("88"), QPointF(20 * MM + (i % 10) * 15 * MM, 40 * MM + (i / 10) * 10 * MM)));
+    // Recorded where it stands, then searched for along straight moves (the
+    // remembered failed tries) outside the room and inside it, then counted.
+    const QRectF first = r.box(0);
+    r.put(label(QStringLiteral("Ø5"), at));
+    const LabelMoves straight{.step = QPointF(1.5 * MM, 0), .reach = 20, .into_room = false, .stay = true};
+    r.place(label(QStringLiteral("Ø8"), at), straight);
+    r.place(label(QStringLiteral("Ø8"), at), {.step = QPointF(0, 1.5 * MM), .reach = 20, .stay = true});
+    const int counted = r.place(label(QStringLiteral("Ø6"), at), {.count_within = 1, .stay = true});
+    r.add_count(counted, 4);
+    // The page's own labels still stand, and a label among them still finds its room.
+    QCOMPARE(r.box(0), first);
+    QVERIFY(!r.fits(first, 0));
+    const int free = r.place(label(QStringLiteral("Ø5"), QPointF(100 * MM, 200 * MM)), {.stay = false});
+    QVERIFY(free >= 0);
+    QVERIFY(r.fits(r.box(free), 0, {}, {.except = free}));
+}
+
+// Listed places have no step to divide: a search over them (every bore
+// label's) never divides by a zero length (a build with Qt's assertions on
+// aborts there: "divisor < 0 || divisor > 0"), on a crowded page too.
+void TestLabelRegister::listedPlacesHaveNoStep()
+{
+    LabelRegister r;
+    for (int i = 0; i < 80; ++i)
+        r.put(label(QStringLiteral("88"), QPointF(20 * MM + (i % 10) * 15 * MM, 40 * MM + (i / 10) * 10 * MM)));
+    // Its own place taken: the label stands at its second listed place.
+    const QPointF own = r.label(0).anchor;
+    const LabelMoves places{.places = {QPointF(0, 4 * MM), QPointF(0, -4 * MM)}, .stay = false};
+    const int id = r.place(label(QStringLiteral("Ø5"), own), places);
+    QVERIFY(id >= 0);
+    QCOMPARE(r.label(id).anchor, own + QPointF(0, 4 * MM));
 }

@@ -137,13 +137,16 @@ void TestDrawingPlacement::pages_data()
         << hinged << QString() << QStringList{QStringLiteral("100"), QStringLiteral("122.5")};
     QTest::newRow("three dowels 9 mm from the top of a tall side")
         << panel(300, 2100, Json::array({drill(37, 9, 8), drill(150, 9, 8), drill(263, 9, 8)})) << QString()
-        << QStringList{QStringLiteral("Ø8")};
+        << QStringList{QStringLiteral("Ø8 ×3 P=12mm")};
     QTest::newRow("dowel 9 mm from the top edge") << panel(600, 400, Json::array({drill(300, 9, 8)})) << QString()
-                                                  << QStringList{QStringLiteral("Ø8"), QStringLiteral("9")};
+                                                  << QStringList{QStringLiteral("Ø8 P=12mm"), QStringLiteral("9")};
     QTest::newRow("dowel 9 mm from the right edge") << panel(600, 400, Json::array({drill(591, 200, 8)})) << QString()
-                                                    << QStringList{QStringLiteral("Ø8"), QStringLiteral("9")};
+                                                    << QStringList{QStringLiteral("Ø8 P=12mm"), QStringLiteral("9")};
+    QTest::newRow("through bore 9 mm from the right edge")
+        << panel(600, 400, Json::array({drill(591, 200, 8, 18)})) << QString()
+        << QStringList{QStringLiteral("Ø8"), QStringLiteral("9")};
     QTest::newRow("drill outside the panel")
-        << panel(600, 400, Json::array({drill(700, 200, 8)})) << QString() << QStringList{QStringLiteral("Ø8")};
+        << panel(600, 400, Json::array({drill(700, 200, 8)})) << QString() << QStringList{QStringLiteral("Ø8 P=12mm")};
     QTest::newRow("40 capitals in the title block")
         << panel(600, 400) << QStringLiteral("MUEBLE BAJO FREGADERO COCINA PRINCIPAL XL") << QStringList{};
 }

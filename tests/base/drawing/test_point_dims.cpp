@@ -51,6 +51,11 @@ void TestDrawingPointDimensions::levelsAndDuplicates_data()
         << std::vector<QPointF>{{100, 50}, {100 + 0.5 / (0.2 * MM), 110}} << std::vector<int>{1, 2};
     QTest::newRow("texts clear of each other share a level")
         << std::vector<QPointF>{{100, 50}, {250, 110}} << std::vector<int>{1, 1};
+    // One line, two dimensions: each text in its own stretch, or the longer one a level out.
+    QTest::newRow("150's text would stand between the 0 and 100 ticks: next level")
+        << std::vector<QPointF>{{100, 50}, {150, 110}} << std::vector<int>{1, 2};
+    QTest::newRow("100 drawn after 150, whose text its stretch would hold: next level")
+        << std::vector<QPointF>{{150, 50}, {100, 110}} << std::vector<int>{1, 2};
     QTest::newRow("80 long and 20 short from one edge")
         << std::vector<QPointF>{{80, 50}, {20, 110}} << std::vector<int>{1, 2};
     QTest::newRow("long forms 7.1 mm apart on the page")

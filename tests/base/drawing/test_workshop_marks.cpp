@@ -12,6 +12,8 @@
 #include <QPolygonF>
 #include <QTest>
 
+#include <map>
+
 using namespace drawing;
 using namespace drawing_test;
 using workshop_pieces::rounded_contour;
@@ -54,7 +56,7 @@ QRectF ink(const CanvasRecord &label)
 int count_of(const QString &label)
 {
     const qsizetype at = label.indexOf(QStringLiteral(" ×"));
-    return at < 0 ? 1 : label.mid(at + 2).toInt();
+    return at < 0 ? 1 : label.mid(at + 2).section(QLatin1Char(' '), 0, 0).toInt(); // "Ø5 ×23 P=12mm": 23
 }
 
 } // namespace
@@ -164,9 +166,14 @@ void TestDrawingWorkshopMarks::closeBores_data()
         << row(600, 400, 6, 6, 5) << 6 << 1 << QStringLiteral("Ø5 ×6");
     QTest::newRow("six 6 mm apart, 2400 panel: the row's one label")
         << row(2400, 800, 6, 6, 5) << 6 << 1 << QStringLiteral("Ø5 ×6");
-    // Four places around a small circle stay clear of each other; the bores past them are counted on the first.
-    QTest::newRow("six on one spot") << row(600, 400, 6, 0, 5) << 6 << 4 << QStringLiteral("Ø5 ×3");
-    QTest::newRow("eight on one spot") << row(600, 400, 8, 0, 5) << 8 << 4 << QStringLiteral("Ø5 ×5");
+    // Equal bores of one spot are one fitting's holes: one label tells them all.
+    QTest::newRow("six on one spot") << row(600, 400, 6, 0, 5) << 6 << 1 << QStringLiteral("Ø5 ×6");
+    QTest::newRow("eight on one spot") << row(600, 400, 8, 0, 5) << 8 << 1 << QStringLiteral("Ø5 ×8");
+    // A hinge's two screws, 45 mm apart beside the cup: one counted label, the cup's of its own.
+    Json hinge = panel(450, 700,
+                       Json::array({drill(22.5, 100, 35), drill(32, 77.5, 8), drill(32, 122.5, 8), drill(22.5, 600, 35),
+                                    drill(32, 577.5, 8), drill(32, 622.5, 8)}));
+    QTest::newRow("a hinge's two screws share a label") << hinge << 6 << 4 << QStringLiteral("Ø35");
     Json mixed = row(2400, 800, 6, 6, 5);
     mixed["taladros"].push_back(drill(118, 200, 8));
     QTest::newRow("a bore of another size among them") << mixed << 7 << 2 << QStringLiteral("Ø8"); // the larger first
@@ -190,7 +197,8 @@ void TestDrawingWorkshopMarks::closeBores()
             QVERIFY2(!ink(*placed[i]).intersects(ink(*placed[j])),
                      qPrintable(placed[i]->text + QStringLiteral(" / ") + placed[j]->text));
         counted += count_of(placed[i]->text);
-        // Each label stands by a bore of its size: within 3 mm of its circle, and 0.8 mm clear of it.
+        // Each label stands by a bore of its size: within 3 mm of its circle, and 0.8 mm clear of it,
+        // or farther out on a leader from its rim.
         const QRectF box = ink(*placed[i]);
         const double k = panel_outline(d.records())->w / plano["lpx"].get<double>(); // page points per mm
         const bool beside = std::any_of(circles.begin(), circles.end(), [&](const CanvasRecord *c) {
@@ -198,15 +206,27 @@ void TestDrawingWorkshopMarks::closeBores()
             const double dx = std::max({box.left() - centre.x(), 0.0, centre.x() - box.right()});
             const double dy = std::max({box.top() - centre.y(), 0.0, centre.y() - box.bottom()});
             const double gap = std::hypot(dx, dy) - c->r;
-            return placed[i]->text.startsWith(QStringLiteral("Ø%1").arg(qRound(c->r * 2 / k))) && gap >= 0.8 * MM - 0.3
-                && gap <= 3 * MM;
+            const bool own = placed[i]->text.startsWith(QStringLiteral("Ø%1").arg(qRound(c->r * 2 / k)));
+            const bool led = std::any_of(d.records().begin(), d.records().end(), [&](const CanvasRecord &l) {
+                if (l.op != Op::Line || l.line_width != 0.3 || !l.dash.empty())
+                    return false;
+                const QPointF a = l.points[0], b = l.points[1];
+                return std::abs(std::hypot(a.x() - centre.x(), a.y() - centre.y()) - c->r) < 0.5 * MM
+                    && box.adjusted(-1 * MM, -1 * MM, 1 * MM, 1 * MM).contains(b);
+            });
+            return own && ((gap >= 0.8 * MM - 0.3 && gap <= 3 * MM) || led);
         });
         QVERIFY2(beside, qPrintable(placed[i]->text));
     }
     QCOMPARE(counted, bores); // every bore is told, on its own label or in a count
-    // Labels of other sizes are never counted into one of another size.
-    QVERIFY(std::none_of(placed.begin(), placed.end(),
-                         [](const CanvasRecord *r) { return r->text.startsWith(QStringLiteral("Ø8 ×")); }));
+    // Bores are never counted into a label of another size: each size's labels tell its own bores.
+    const double k = panel_outline(d.records())->w / plano["lpx"].get<double>();
+    std::map<int, int> drilled, told;
+    for (const CanvasRecord *c : circles)
+        ++drilled[qRound(c->r * 2 / k)];
+    for (const CanvasRecord *r : placed)
+        told[r->text.mid(1).section(QLatin1Char(' '), 0, 0).toInt()] += count_of(r->text);
+    QCOMPARE(told, drilled);
     QFETCH(QString, first);
     QCOMPARE(placed[0]->text, first);
 }

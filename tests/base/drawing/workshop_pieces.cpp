@@ -65,6 +65,35 @@ Json cabinet_side(double depth, double height, double first, int pins)
     return panel(depth, height, 18, std::move(t));
 }
 
+// A wardrobe side standing on its front edge (x across the depth, y down
+// the height), drilled as a cabinet shop drills it: 32 mm shelf-pin rows
+// (Ø5 x 12) 37 mm in from both edges, `pins` from `first`; near each corner
+// a cam (Ø15 x 13) 41 mm from the end with its Ø8 dowel 32 mm nearer the end
+// and the Ø8 bolt hole beside that one, 32 mm farther in; drawer-runner rows
+// (Ø5 x 12 at 37, 261 and 293 from the front) at `runners` heights from the
+// bottom; an end pin (Ø5 x 10) 9 mm from the top, halfway across.
+Json wardrobe_side(double depth, double height, double first, int pins, int runners)
+{
+    Json t = Json::array();
+    for (double x : {37.0, depth - 37})
+        for (int k = 0; k < pins; ++k)
+            t.push_back(drill(x, first + 32 * k, 5, 12));
+    for (const double end : {0.0, height}) {
+        const double s = end == 0 ? 1 : -1; // from the end inward
+        for (const double x : {37.0, depth - 37}) {
+            const double in = x < depth / 2 ? 1 : -1;
+            t.push_back(drill(x, end + s * 41, 15, 13));
+            t.push_back(drill(x, end + s * 9, 8, 12));
+            t.push_back(drill(x + in * 32, end + s * 9, 8, 12));
+        }
+    }
+    for (int k = 0; k < runners; ++k)
+        for (const double x : {37.0, 261.0, 293.0})
+            t.push_back(drill(x, height - 100 - 160 * k, 5, 12));
+    t.push_back(drill(depth / 2, 9, 5, 10));
+    return panel(depth, height, 18, std::move(t));
+}
+
 Json door(double width, double height, int hinges, double cup_in)
 {
     Json t = Json::array();
@@ -347,7 +376,7 @@ Piece random_piece(Dice &d, int n)
 {
     const QString id = QStringLiteral("GEN-%1").arg(n + 1, 3, 10, QLatin1Char('0'));
     const QString tag = QStringLiteral("random %1: ").arg(n + 1);
-    switch (d.below(16)) {
+    switch (d.below(17)) {
     case 0: {
         const double height = d.one_of({720.0, 900.0, 1200.0, 2100.0});
         return piece(tag + QStringLiteral("cabinet side"),
@@ -422,10 +451,15 @@ Piece random_piece(Dice &d, int n)
         return piece(tag + QStringLiteral("curve of arcs"),
                      curved_worktop(d.length(1200, 2400), d.length(550, 700), d.between(8, 40), d.length(20, 80)), id,
                      QStringLiteral("Encimera curva"));
-    default:
+    case 15:
         return piece(tag + QStringLiteral("tall side"),
                      cabinet_side(d.one_of({560.0, 580.0}), 2400, d.length(100, 400), d.between(12, 30)), id,
                      QStringLiteral("Lateral columna"));
+    default:
+        return piece(tag + QStringLiteral("wardrobe side"),
+                     wardrobe_side(d.one_of({560.0, 580.0, 600.0}), d.one_of({1800.0, 2100.0, 2400.0}),
+                                   d.length(300, 700), d.between(8, 24), d.between(0, 4)),
+                     id, QStringLiteral("Lateral armario"));
     }
 }
 
@@ -507,6 +541,12 @@ std::vector<Piece> named()
               QStringLiteral("Encimera curva")),
         piece(QStringLiteral("tall side shelf pins"), cabinet_side(560, 2400, 324, 23), QStringLiteral("MEC-COL"),
               QStringLiteral("Lateral columna")),
+        piece(QStringLiteral("wardrobe side"), wardrobe_side(580, 2400, 500, 16, 3), QStringLiteral("MEC-ARM"),
+              QStringLiteral("Lateral armario")),
+        piece(QStringLiteral("wardrobe door"), door(496, 2096, 4, 22.5), QStringLiteral("MEC-PAR"),
+              QStringLiteral("Puerta armario")),
+        piece(QStringLiteral("kitchen side"), wardrobe_side(560, 720, 100, 6, 0), QStringLiteral("MEC-LCO"),
+              QStringLiteral("Lateral cocina")),
     };
 }
 

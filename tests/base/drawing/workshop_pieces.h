@@ -38,6 +38,10 @@ struct Piece
 //   "desk top"           a Ø60 cable hole and Ø15 cam bores, read from a CIX file
 //   "curve of arcs"      a worktop front of 30 arcs of different radii, read from a CIX file
 //   "tall side shelf pins" a 2,400 mm side with two rows of 23 shelf pins 32 mm apart
+//   "wardrobe side"      a 2,400 mm side: shelf-pin rows, a cam with its dowel and bolt hole
+//                        near each corner, drawer-runner rows and an end pin
+//   "wardrobe door"      a 2,096 mm door with four Ø35 hinge cups and their Ø8 screws
+//   "kitchen side"       a 720 mm side drilled as the wardrobe side, no runners
 std::vector<Piece> named();
 // The named case called `name`; an empty piece when there is none.
 Piece named(const QString &name);
