@@ -2,6 +2,7 @@
 """The Windows build's helpers: the built prefix unpacked from its archive, the
 source entries made from the machine's own, and the smoke test's screenshot
 helper, which must signal and wait for only the program it started."""
+import fcntl
 import hashlib
 import os
 import shutil
@@ -129,12 +130,10 @@ class UnpackPrefix(unittest.TestCase):
     def test_a_prefix_being_built_is_left_as_it_is(self):
         prefix = os.path.join(self.tmp, "locked")
         os.makedirs(prefix)
-        holder = subprocess.Popen(["flock", prefix + ".lock", "sleep", "30"])
-        self.addCleanup(holder.kill)
-        for _ in range(100):
-            if subprocess.run(["flock", "-n", prefix + ".lock", "true"]).returncode:
-                break
-            time.sleep(0.05)
+        # The lock the toolchain holds while it builds, held here.
+        lock = open(prefix + ".lock", "w")
+        self.addCleanup(lock.close)
+        fcntl.flock(lock, fcntl.LOCK_EX)
         r = self.run_unpack(prefix)
         self.assertEqual(r.returncode, 5, r.stdout + r.stderr)
         self.assertEqual(os.listdir(prefix), [])
@@ -256,10 +255,13 @@ class SmokeShots(unittest.TestCase):
         self.env = dict(os.environ, PYTHONHOME=sys.base_prefix, DISPLAY=":none")
 
     def tearDown(self):
+        # Each started in a session of its own: all it started goes with it.
         for p in self.procs:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
+            try:
+                os.killpg(p.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            p.wait()
 
     def start(self, argv):
         p = subprocess.Popen(argv, env=self.env, start_new_session=True)
@@ -320,7 +322,8 @@ class SmokeShots(unittest.TestCase):
         log = os.path.join(self.tmp, "app.log")
         write(log, "SCRIPT paso 1 wait_pieces: OK\n")
         helper = subprocess.Popen([sys.executable, os.path.join(WIN, "smoke_tools.py"), "shots", str(root.pid), log,
-                                   self.tmp, "wait_pieces: OK=pantalla"], env=dict(os.environ, DISPLAY=":none"))
+                                   self.tmp, "wait_pieces: OK=pantalla"], env=dict(os.environ, DISPLAY=":none"),
+                                  start_new_session=True)
         self.procs.append(helper)
         time.sleep(1.0)
         helper.terminate()
