@@ -23,7 +23,6 @@ PLUGINS = [
     "iconengines/qsvgicon.dll",
     "tls/qschannelbackend.dll",
     "tls/qcertonlybackend.dll",
-    "networkinformation/qnetworklistmanager.dll",
 ]
 
 

@@ -26,6 +26,7 @@ ManifestDPIAware true
 !insertmacro Needs SIZE_KB
 
 !define APP "VA Dovada"
+!define COPYRIGHT "(c) ${APP}"
 !define EXE "vadovada.exe"
 !define UNINSTALLER "desinstalar.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VADovada"
@@ -42,6 +43,7 @@ VIAddVersionKey /LANG=1034 "ProductName" "${APP}"
 VIAddVersionKey /LANG=1034 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1034 "FileDescription" "Instalador de ${APP}"
 VIAddVersionKey /LANG=1034 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1034 "LegalCopyright" "${COPYRIGHT}"
 
 !include "MUI2.nsh"
 !define MUI_ICON "${ICON}"

@@ -8,13 +8,16 @@
                           time of the same step beside it; with --limit, only
                           the times of those operations, failing when one is
                           not under SECONDS
-  shots LOG OUTDIR PATTERN=NAME[+DELAY] ...
-                          while the program runs: each time a log line holds
-                          PATTERN, waits DELAY seconds, stops the program
+  shots PID LOG OUTDIR PATTERN=NAME[+DELAY] ...
+                          while the program that process PID started runs
+                          (PID: the shell or timeout the smoke test started
+                          it with): each time a log line holds PATTERN, waits
+                          DELAY seconds, stops the Windows processes below PID
                           (SIGSTOP), takes a screenshot OUTDIR/NAME.png of the
-                          screen and lets it go on; a bare screen (one colour:
-                          the window not drawn yet) is taken again, up to 5 s
-                          later; ends when the program ends
+                          screen and lets them go on; a bare screen (one
+                          colour: the window not drawn yet) is taken again, up
+                          to 5 s later; ends when PID ends. No other process
+                          is signalled, whatever it runs.
   window TITLE WIDTH HEIGHT
                           the program's top-level window (title starting with
                           TITLE) is WIDTH wide and lies inside the screen
@@ -96,19 +99,58 @@ def cmd_steps(args):
     return 0
 
 
-def app_pids():
-    pids = []
+def parents():
+    """{pid: parent pid} of every process on the machine."""
+    out = {}
     for pid in os.listdir("/proc"):
-        if not pid.isdigit() or int(pid) == os.getpid():
+        if not pid.isdigit():
             continue
         try:
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                argv = f.read().split(b"\0")
+            with open(f"/proc/{pid}/stat", "rb") as f:
+                stat = f.read()
         except OSError:
             continue
-        if argv and b"vadovada.exe" in argv[0].lower():
-            pids.append(int(pid))
-    return pids
+        # pid (comm) state ppid ...: comm may hold spaces and parentheses
+        fields = stat[stat.rindex(b")") + 2:].split()
+        out[int(pid)] = int(fields[1])
+    return out
+
+
+def alive(pid):
+    """PID runs (a zombie, ended but not yet reaped, does not)."""
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            stat = f.read()
+    except OSError:
+        return False
+    return stat[stat.rindex(b")") + 2:].split()[0] != b"Z"
+
+
+def descendants(root):
+    """The processes below ROOT (its children, theirs, and so on)."""
+    children = {}
+    for pid, ppid in parents().items():
+        children.setdefault(ppid, []).append(pid)
+    out, todo = [], list(children.get(root, []))
+    while todo:
+        pid = todo.pop()
+        out.append(pid)
+        todo.extend(children.get(pid, []))
+    return out
+
+
+def wine_pids(root):
+    """The Windows processes that ROOT started: its descendants that run Wine's
+    loader (the shell and timeout between them are left alone)."""
+    out = []
+    for pid in descendants(root):
+        try:
+            exe = os.path.basename(os.readlink(f"/proc/{pid}/exe"))
+        except OSError:
+            continue
+        if exe.startswith("wine"):
+            out.append(pid)
+    return out
 
 
 def colours(png):
@@ -116,22 +158,44 @@ def colours(png):
     return int(out) if out.strip().isdigit() else 0
 
 
-def shoot(png):
-    """The screen into PNG with the program held still; the number of colours in it."""
-    pids = app_pids()
-    for pid in pids:
-        os.kill(pid, signal.SIGSTOP)
+def shoot(png, root):
+    """The screen into PNG with the program that ROOT started held still; the
+    number of colours in it."""
+    stopped = []
     try:
+        for pid in wine_pids(root):
+            try:
+                os.kill(pid, signal.SIGSTOP)
+                stopped.append(pid)
+            except ProcessLookupError:
+                pass
         subprocess.run(["import", "-window", "root", png], check=False, stderr=subprocess.DEVNULL)
     finally:
-        for pid in pids:
-            os.kill(pid, signal.SIGCONT)
+        for pid in stopped:
+            try:
+                os.kill(pid, signal.SIGCONT)
+            except ProcessLookupError:
+                pass
     return colours(png)
 
 
+def resume_on_term(root):
+    """Ended by a signal while the program is held, the helper lets it go first."""
+    def handler(signum, _frame):
+        for pid in wine_pids(root):
+            try:
+                os.kill(pid, signal.SIGCONT)
+            except ProcessLookupError:
+                pass
+        sys.exit(128 + signum)
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(signum, handler)
+
+
 def cmd_shots(args):
-    log, outdir, rules = args[0], args[1], []
-    for spec in args[2:]:
+    root, log, outdir, rules = int(args[0]), args[1], args[2], []
+    resume_on_term(root)
+    for spec in args[3:]:
         pattern, name = spec.rsplit("=", 1)
         delay = 0.0
         if "+" in name:
@@ -158,11 +222,11 @@ def cmd_shots(args):
                 for attempt in range(11):
                     if attempt:
                         time.sleep(0.5)
-                    if shoot(png) > 1:
+                    if shoot(png, root) > 1:
                         break
                 print(f"shot {png} ({attempt + 1} tries)", flush=True)
         if time.time() > alive_check:
-            if seen and not app_pids():
+            if not alive(root):
                 break
             alive_check = time.time() + 0.5
         time.sleep(0.002)

@@ -333,8 +333,10 @@ std::string python_float_repr(double value)
         }
     } else {
         out = digits.substr(0, 1);
-        if (digits.size() > 1)
-            out += "." + digits.substr(1);
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
         out += 'e';
         out += exponent < 0 ? '-' : '+';
         const int absExp = std::abs(exponent);
