@@ -70,7 +70,8 @@ bool export_all(const PiezaList &pieces, const QString &folder)
         const auto layout = export_layout_excel(pieces, base + QStringLiteral("/layout"), mode);
         const auto pdf = export_table_pdf(pieces, base + QStringLiteral("/pdf"), client, mode);
         std::printf("%s: %lld libros, %lld hojas de layout, %lld PDF\n", qPrintable(base),
-                    (long long)xlsx.groups.size(), (long long)layout.groups.size(), (long long)pdf.groups.size());
+                    static_cast<long long>(xlsx.groups.size()), static_cast<long long>(layout.groups.size()),
+                    static_cast<long long>(pdf.groups.size()));
         ok = ok && xlsx.success && layout.success && pdf.success;
     }
     return ok;

@@ -83,11 +83,11 @@ long long decimal_magnitude(std::string_view s)
     const std::string_view fraction = point == std::string_view::npos ? std::string_view() : s.substr(point + 1);
     const size_t first = whole.find_first_not_of('0');
     if (first != std::string_view::npos)
-        return exponent + (long long)(whole.size() - first) - 1;
+        return exponent + static_cast<long long>(whole.size() - first) - 1;
     const size_t leading = fraction.find_first_not_of('0');
     if (leading == std::string_view::npos)
         return std::numeric_limits<long long>::min(); // zero never overflows
-    return exponent - (long long)leading - 1;
+    return exponent - static_cast<long long>(leading) - 1;
 }
 
 std::optional<double> convert(std::string s)

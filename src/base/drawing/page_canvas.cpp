@@ -301,7 +301,7 @@ void PageCanvas::rect(double x, double y, double w, double h, bool stroke, bool 
     if (!stroke && !fill)
         return;
     // The far corners from sides that may not add up in double.
-    const long double x2 = (long double)x + w, y2 = (long double)y + h;
+    const long double x2 = static_cast<long double>(x) + w, y2 = static_cast<long double>(y) + h;
     const std::vector<Far> cut =
         cut_polygon({to_page(t, x, y), to_page(t, x2, y), to_page(t, x2, y2), to_page(t, x, y2)});
     if (cut.empty())
@@ -320,7 +320,7 @@ void PageCanvas::circle(double cx, double cy, double r, bool stroke, bool fill)
 {
     check_finite(cx, cy, r, m_state.line_width);
     const Far c = to_page(m_state.ctm, QPointF(cx, cy));
-    const long double radius = std::fabs((long double)r);
+    const long double radius = std::fabs(static_cast<long double>(r));
     if (within(c) && radius <= kCut) {
         paint_circle(QPointF(cx, cy), r, stroke, fill);
         return;
@@ -330,7 +330,7 @@ void PageCanvas::circle(double cx, double cy, double r, bool stroke, bool fill)
     // Nearest and farthest points of the square from the centre.
     const long double nx = std::clamp(c.x, -kCut, kCut) - c.x, ny = std::clamp(c.y, -kCut, kCut) - c.y;
     const long double fx = std::fabs(c.x) + kCut, fy = std::fabs(c.y) + kCut;
-    const long double reach = std::fabs((long double)m_state.line_width);
+    const long double reach = std::fabs(static_cast<long double>(m_state.line_width));
     if (std::sqrt(nx * nx + ny * ny) > radius + reach)
         return; // wholly beyond the limit
     CanvasPath path;

@@ -232,7 +232,7 @@ BuiltFile build_pdf_despiece(const QString &output_path, const Json &client_data
             const long long quantity =
                 pdf_row_quantity(filas_pdf[i].is_object() ? filas_pdf[i].value("cant", Json()) : Json());
             total += quantity;
-            table.add_row(data_row(filas_pdf[i], (long long)(i + 1), quantity, i + 2));
+            table.add_row(data_row(filas_pdf[i], static_cast<long long>(i + 1), quantity, i + 2));
         }
         flow.add_table(table);
         flow.add_space(15);

@@ -69,12 +69,12 @@ std::optional<long long> whole_of(const Json &value)
     if (value.is_number_integer())
         return value.get<long long>();
     if (value.is_number_unsigned())
-        return (long long)std::min<unsigned long long>(value.get<unsigned long long>(), LLONG_MAX);
+        return static_cast<long long>(std::min<unsigned long long>(value.get<unsigned long long>(), LLONG_MAX));
     if (value.is_number_float()) {
         const double d = value.get<double>();
         if (!std::isfinite(d))
             return std::nullopt;
-        return (long long)std::clamp(std::trunc(d), -9.0e18, 9.0e18);
+        return static_cast<long long>(std::clamp(std::trunc(d), -9.0e18, 9.0e18));
     }
     if (value.is_string())
         return numbers::parse_int(value.get_ref<const std::string &>());
@@ -344,8 +344,8 @@ void InteractivePieceView::fit_scene()
 void InteractivePieceView::drawBackground(QPainter *painter, const QRectF &rect)
 {
     painter->fillRect(rect, QColor(0xe5, 0xe5, 0xf7));
-    const long long width = (long long)rect.width();
-    const long long height = (long long)rect.height();
+    const long long width = static_cast<long long>(rect.width());
+    const long long height = static_cast<long long>(rect.height());
     // One line every 20 units from scene 0 up to the exposed width and height.
     const long long lines = (std::max(0LL, width) + 19) / 20 + (std::max(0LL, height) + 19) / 20;
     if (lines > MAX_GRID_LINES)

@@ -366,8 +366,9 @@ void TestPickers::qtPickerFolderKindSpanish()
             return;
         auto *model = dialog->findChild<QFileSystemModel *>();
         const QModelIndex folder = model->index(home + QStringLiteral("/Documents/Proyectos"));
-        QTest::qWaitFor([&] { return !model->data(folder.siblingAtColumn(2)).toString().isEmpty(); }, 5000);
-        kind = model->data(folder.siblingAtColumn(2)).toString();
+        const bool typed =
+            QTest::qWaitFor([&] { return !model->data(folder.siblingAtColumn(2)).toString().isEmpty(); }, 5000);
+        kind = typed ? model->data(folder.siblingAtColumn(2)).toString() : QStringLiteral("(sin tipo tras 5 s)");
         dialog->reject();
     });
     window.prompts().pick(&window,
