@@ -4,6 +4,7 @@
 // page and both tabs of the quotation page.
 #include "scripted_prompts.h"
 #include "support/test_env.h"
+#include "support/test_main.h"
 
 #include "app/app_appearance.h"
 #include "base/pricing/quotation_engine.h"
@@ -268,33 +269,8 @@ struct SizedWindow
     bool exposed = false;
 };
 
-class TestWindowSizes : public QObject
-{
-    Q_OBJECT
-
-private slots:
-    void initTestCase();
-    void tablePage_data() { sizes(); }
-    void tablePage();
-    void editor_data() { sizes(); }
-    void editor();
-    void drawingsPage_data() { sizes(); }
-    void drawingsPage();
-    void quotationPage_data() { sizes(); }
-    void quotationPage();
-
-private:
-    static void sizes();
-};
-
-void TestWindowSizes::initTestCase()
-{
-    QVERIFY(QResource::registerResource(QStringLiteral(VD_BUILD_DIR "/resources.rcc")));
-    apply_application_appearance(*qApp);
-}
-
 // Each size in each density tier.
-void TestWindowSizes::sizes()
+void add_sizes()
 {
     QTest::addColumn<int>("screen_height");
     QTest::addColumn<QSize>("window");
@@ -305,8 +281,57 @@ void TestWindowSizes::sizes()
             QTest::addRow("%s %dx%d", tier, size.width(), size.height()) << height << size;
 }
 
+// One class a page, so that CTest runs the pages side by side.
+class WindowSizesCase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QResource::registerResource(QStringLiteral(VD_BUILD_DIR "/resources.rcc")));
+        apply_application_appearance(*qApp);
+    }
+};
+
+class TestTablePageSizes : public WindowSizesCase
+{
+    Q_OBJECT
+
+private slots:
+    void tablePage_data() { add_sizes(); }
+    void tablePage();
+};
+
+class TestEditorSizes : public WindowSizesCase
+{
+    Q_OBJECT
+
+private slots:
+    void editor_data() { add_sizes(); }
+    void editor();
+};
+
+class TestDrawingsPageSizes : public WindowSizesCase
+{
+    Q_OBJECT
+
+private slots:
+    void drawingsPage_data() { add_sizes(); }
+    void drawingsPage();
+};
+
+class TestQuotationPageSizes : public WindowSizesCase
+{
+    Q_OBJECT
+
+private slots:
+    void quotationPage_data() { add_sizes(); }
+    void quotationPage();
+};
+
 // The piece table with its toolbar.
-void TestWindowSizes::tablePage()
+void TestTablePageSizes::tablePage()
 {
     SizedWindow s;
     QVERIFY(s.exposed);
@@ -317,7 +342,7 @@ void TestWindowSizes::tablePage()
 }
 
 // The editor open on a wide board beside the table and its toolbar.
-void TestWindowSizes::editor()
+void TestEditorSizes::editor()
 {
     SizedWindow s;
     QVERIFY(s.exposed);
@@ -355,7 +380,7 @@ void TestWindowSizes::editor()
     QCOMPARE(drawer->bisagra["side"].get<std::string>(), std::string("L1"));
 }
 
-void TestWindowSizes::drawingsPage()
+void TestDrawingsPageSizes::drawingsPage()
 {
     SizedWindow s;
     QVERIFY(s.exposed);
@@ -385,7 +410,7 @@ void TestWindowSizes::drawingsPage()
 }
 
 // Both tabs: the internal costs with the pieces' materials, the proposal.
-void TestWindowSizes::quotationPage()
+void TestQuotationPageSizes::quotationPage()
 {
     SizedWindow s;
     QVERIFY(s.exposed);
@@ -405,8 +430,9 @@ int main(int argc, char *argv[])
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     qputenv("QT_QUICK_BACKEND", "software");
     QApplication app(argc, argv);
-    TestWindowSizes t;
-    return QTest::qExec(&t, argc, argv);
+    return vd_test::run(argc, argv,
+                        {vd_test::test_class<TestTablePageSizes>(), vd_test::test_class<TestEditorSizes>(),
+                         vd_test::test_class<TestDrawingsPageSizes>(), vd_test::test_class<TestQuotationPageSizes>()});
 }
 
 #include "test_window_sizes.moc"
