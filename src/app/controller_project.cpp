@@ -215,8 +215,7 @@ void AppController::_on_project_load_finished(const QVariant &value, const QStri
     const Json enchapes = project.enchapes_config.is_object() ? project.enchapes_config : Json::object();
 
     const QStringList dropped_machining = project.machining_notes;
-    m_engine->apply_project(std::move(project));
-    _drop_replaced_pieces(std::move(project.pieces));
+    _drop_replaced_pieces(m_engine->apply_project(std::move(project)));
     _release_restored_amount(); // held again below when the proposal restores an amount
     current_project_path = filepath;
 

@@ -446,14 +446,14 @@ Result<ParsedProject> DespieceEngine::parse_project(const Json &data_package)
     return out;
 }
 
-void DespieceEngine::apply_project(ParsedProject &&project)
+PiezaList DespieceEngine::apply_project(ParsedProject &&project)
 {
     PiezaList replaced;
     replaced.swap(processed_data);
     processed_data.reserve(project.pieces.size());
     for (PiezaPtr &p : project.pieces)
         processed_data.push_back(std::move(p));
-    project.pieces = std::move(replaced); // the previous pieces, for the caller to drop
+    return replaced;
 }
 
 LoadProjectResult DespieceEngine::load_project(const Json &data_package)

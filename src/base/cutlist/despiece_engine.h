@@ -117,9 +117,9 @@ public:
     Result<Json> save_project(const Json &client_data, const Json &ranura_config, const Json &enchapes_config) const;
     // Checks and builds the pieces without touching any engine (worker side).
     static Result<ParsedProject> parse_project(const Json &data_package);
-    // Replaces the list's contents by the parsed pieces (same vector object); the
-    // previous pieces are left in `project.pieces` for the caller to drop.
-    void apply_project(ParsedProject &&project);
+    // Replaces the list's contents by the parsed pieces (same vector object) and
+    // returns the previous pieces, for the caller to drop.
+    PiezaList apply_project(ParsedProject &&project);
     // parse_project + apply_project; on failure logs "Error cargando proyecto: ..."
     // and returns (false, {}, {}, {}) with the list untouched.
     LoadProjectResult load_project(const Json &data_package);
