@@ -60,7 +60,7 @@ bool AppController::handle_load_files(const QStringList &filepaths, bool force, 
 
     // The path and title change only when some file reads (see _end_import).
     m_job.begin(Job::Import);
-    m_current_load_state.emplace();
+    m_current_load_state = LoadState{};
     m_current_load_state->files = filepaths;
     last_imported_files = filepaths;
 

@@ -122,7 +122,7 @@ void AppController::_handle_announcement(const Json &data)
     }
     if (!online::announcement_id_present(data))
         return;
-    const Json id = data["id"];
+    const Json &id = data["id"];
     const QDate now = today();
     // Compared as JSON values: the number 7 and the text "7" are different ids.
     const bool is_new = id != stored_value(load_local_data(), "last_read_announcement_id");

@@ -34,7 +34,7 @@ QString demangled(const char *name)
 {
     int status = 0;
     char *readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-    const QString out = QString::fromUtf8(status == 0 && readable ? readable : name);
+    QString out = QString::fromUtf8(status == 0 && readable ? readable : name);
     std::free(readable);
     return out;
 }

@@ -16,7 +16,7 @@ QString watchdog_folder(const Json &settings, const QString &documents_folder)
 {
     const auto found = settings.is_object() ? settings.find("watchdog_custom_path") : settings.end();
     if (settings.is_object() && found != settings.end() && found->is_string()) {
-        const QString custom = QString::fromStdString(found->get<std::string>());
+        QString custom = QString::fromStdString(found->get<std::string>());
         if (!custom.isEmpty() && QFileInfo(QFileInfo(custom).absolutePath()).isDir())
             return custom;
     }

@@ -54,7 +54,8 @@ void JobProgressDialog::reject()
 void JobProgressDialog::closeEvent(QCloseEvent *event)
 {
     if (m_finished) {
-        QDialog::closeEvent(event);
+        // Past QProgressDialog's own handling, which would report a cancel.
+        QDialog::closeEvent(event); // NOLINT(bugprone-parent-virtual-call)
         return;
     }
     event->ignore();

@@ -118,7 +118,7 @@ bool process_is_live(qint64 pid, const QString &program)
     return true;
 }
 
-InstanceLock::InstanceLock(QString name)
+InstanceLock::InstanceLock(const QString &name)
     : m_path(QDir(QDir::tempPath()).filePath(safe_name_part(name) + QStringLiteral(".lock")))
 {
 }

@@ -31,7 +31,7 @@ public:
     };
 
     // `name` becomes the file "<temp folder>/<name>.lock".
-    explicit InstanceLock(QString name);
+    explicit InstanceLock(const QString &name);
     ~InstanceLock(); // release()
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;

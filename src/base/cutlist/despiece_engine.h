@@ -25,6 +25,7 @@ using PiezaPtr = std::shared_ptr<Pieza>;
 using PiezaList = std::vector<PiezaPtr>;
 
 // A checked project package, ready to be applied (parse_project).
+// NOLINTNEXTLINE(bugprone-exception-escape): its moves are the members' own, none of which throws
 struct ParsedProject
 {
     PiezaList pieces; // in the stored order, ids 1..n

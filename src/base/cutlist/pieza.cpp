@@ -412,7 +412,7 @@ QString Pieza::special_cut_text() const
 {
     if (id_mecanizado.isEmpty())
         return corte;
-    const QString text = cutlist::strip(QLatin1Char('[') + id_mecanizado + QStringLiteral("] ") + corte);
+    QString text = cutlist::strip(QLatin1Char('[') + id_mecanizado + QStringLiteral("] ") + corte);
     if (text == QLatin1Char('[') + id_mecanizado + QLatin1Char(']'))
         return QLatin1Char('[') + id_mecanizado + QStringLiteral("] Ver Plano");
     return text;

@@ -54,6 +54,7 @@ ZqReportRead read_zq_report(const QString &filepath, const Json &ranura_config =
 void merge_added_edgebands(Json &catalogue, const Json &added);
 
 // Edge cell "code,thickness" -> (code, thickness mm).
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the report reader's rules give it
 std::pair<QString, double> _parse_canto(const QString &val_str);
 
 // Report text: UTF-16 after its byte-order mark (FF FE or FE FF); else UTF-8

@@ -10,7 +10,6 @@ namespace {
 
 constexpr double kCell = 3 * mm;
 constexpr int kCells = int(kPageHeight / kCell) + 2; // the longer side of the page
-constexpr double kTick = DimensionLevels::kTick;
 
 double separacion(double a0, double a1, double b0, double b1)
 {

@@ -17,11 +17,8 @@ inline constexpr double kHalfStroke = 0.75;
 
 inline double half_width(LabelRegister::Line what)
 {
-    switch (what) {
-    case LabelRegister::Line::Contour: return kHalfStroke;
-    case LabelRegister::Line::Axis: return 0.2;
-    default: return 0.2;
-    }
+    // The axes and every thinner line: 0.2 pt.
+    return what == LabelRegister::Line::Contour ? kHalfStroke : 0.2;
 }
 
 inline QRectF bounds(const LabelRegister::Segment &s, double grow)

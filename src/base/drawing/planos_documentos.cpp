@@ -147,7 +147,7 @@ PlanoResult PlanoFile::prepare(const std::vector<DrawingPageInput> &pages, const
 {
     m_file.reset();
     m_resolved = obtener_ruta_trabajo(output_path);
-    if (const PlanoResult folder = make_folder(QFileInfo(m_resolved).absolutePath()); !folder.ok())
+    if (PlanoResult folder = make_folder(QFileInfo(m_resolved).absolutePath()); !folder.ok())
         return folder;
     return write_document(documento_plano(pages, cache), output_path, remove_stale_files);
 }
@@ -157,7 +157,7 @@ PlanoResult PlanoFile::prepare_document(const Result<QByteArray> &pdf, const QSt
 {
     m_file.reset();
     m_resolved = obtener_ruta_trabajo(output_path);
-    if (const PlanoResult folder = make_folder(QFileInfo(m_resolved).absolutePath()); !folder.ok())
+    if (PlanoResult folder = make_folder(QFileInfo(m_resolved).absolutePath()); !folder.ok())
         return folder;
     return write_document(pdf, output_path, remove_stale_files);
 }
@@ -171,7 +171,7 @@ PlanoResult PlanoFile::write_document(const Result<QByteArray> &pdf, const QStri
                                                       remove_stale_files || m_resolved != output_path
                                                           ? exports::OutputFile::StaleFiles::RemoveNow
                                                           : exports::OutputFile::StaleFiles::AlreadyRemoved);
-    if (const PlanoResult written = from_outcome(file->write_all(pdf.value())); !written.ok())
+    if (PlanoResult written = from_outcome(file->write_all(pdf.value())); !written.ok())
         return written;
     m_file = std::move(file);
     return PlanoResult::written();
@@ -181,7 +181,7 @@ PlanoResult PlanoFile::commit()
 {
     if (!m_file)
         return PlanoResult::failure(exports::failure_text(m_resolved, QStringLiteral("el documento no se preparó")));
-    const PlanoResult result = from_outcome(m_file->commit());
+    PlanoResult result = from_outcome(m_file->commit());
     m_file.reset();
     return result;
 }
@@ -190,7 +190,7 @@ PlanoResult PlanoFile::rename_into_place()
 {
     if (!m_file)
         return PlanoResult::failure(exports::failure_text(m_resolved, QStringLiteral("el documento no se preparó")));
-    const PlanoResult result = from_outcome(m_file->rename_into_place());
+    PlanoResult result = from_outcome(m_file->rename_into_place());
     m_file.reset();
     return result;
 }

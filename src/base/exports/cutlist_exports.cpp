@@ -16,7 +16,7 @@ PieceDicts piece_dicts(const PiezaList &pieces)
     return dicts;
 }
 
-ExcelUsageHook excel_usage_hook(std::shared_ptr<UsageReporter> reporter)
+ExcelUsageHook excel_usage_hook(const std::shared_ptr<UsageReporter> &reporter)
 {
     if (!reporter)
         return {};

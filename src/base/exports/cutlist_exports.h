@@ -21,7 +21,7 @@ PieceDicts piece_dicts(const PiezaList &pieces);
 
 // The usage event of the xlsx cut list through the engine's reporter
 // ("Exportar_Excel", the role label of the settings store under "rol").
-ExcelUsageHook excel_usage_hook(std::shared_ptr<UsageReporter> reporter);
+ExcelUsageHook excel_usage_hook(const std::shared_ptr<UsageReporter> &reporter);
 
 } // namespace exports
 

@@ -74,7 +74,7 @@ QString UniqueFileNames::claim(const QString &stem, const QString &ext)
 
 QString special_cut_text(const Json &piece)
 {
-    const QString corte = field_text(piece, "corte");
+    QString corte = field_text(piece, "corte");
     const QString id = field_text(piece, "id_mecanizado");
     if (id.isEmpty())
         return corte;

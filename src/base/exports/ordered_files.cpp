@@ -130,13 +130,13 @@ OrderedResult place_in_order(size_t count, const std::function<BuiltFile(size_t)
         BuiltFile built = take(i);
         if (!built.outcome.ok() || !built.file) {
             // The files before it go in place; this one reports its failure.
-            if (const OrderedResult before = waiting.place_all(count); !before.all_written(count))
+            if (OrderedResult before = waiting.place_all(count); !before.all_written(count))
                 return before;
             return {i, put_in_place(built, WriteOutcome::written(), renamed)};
         }
         waiting.add(i, std::move(built));
         if (waiting.full()) {
-            if (const OrderedResult placed = waiting.place_all(count); !placed.all_written(count))
+            if (OrderedResult placed = waiting.place_all(count); !placed.all_written(count))
                 return placed;
         }
     }

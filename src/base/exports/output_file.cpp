@@ -86,7 +86,7 @@ WriteOutcome OutputFile::rename_into_place()
 
 WriteOutcome OutputFile::commit()
 {
-    const WriteOutcome renamed = rename_into_place();
+    WriteOutcome renamed = rename_into_place();
     if (renamed.ok())
         sync_folder_of(target());
     return renamed;

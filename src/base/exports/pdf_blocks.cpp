@@ -247,7 +247,10 @@ std::optional<std::pair<Row, Row>> FlowWriter::split_row(const Table &table, con
         if (part.ok)
             progressed = true;
         head.cells[c].content = part.ok ? std::move(part.first) : Blocks();
-        tail.cells[c].content = part.ok ? std::move(part.rest) : cell.content;
+        if (part.ok)
+            tail.cells[c].content = std::move(part.rest);
+        else
+            tail.cells[c].content = cell.content;
     }
     if (!progressed)
         return std::nullopt;

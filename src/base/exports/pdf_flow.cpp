@@ -175,7 +175,7 @@ std::vector<QString> FlowWriter::break_word(const QString &word, Metrics &m, dou
 // `text` cut to the clusters that fit in `width` together with a closing "…".
 QString FlowWriter::clip_with_ellipsis(const QString &text, Metrics &m, double width)
 {
-    const QString ellipsis = QStringLiteral("…");
+    QString ellipsis = QStringLiteral("…");
     const std::vector<qsizetype> bounds = cluster_bounds(text);
     if (bounds.size() < 2 || m.width(ellipsis) > width)
         return ellipsis;

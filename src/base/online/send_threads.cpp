@@ -152,7 +152,7 @@ void shutdown_send_threads(std::chrono::milliseconds bound)
                    + QString::number(reg.jobs.size()));
     for (auto &job : reg.jobs) {
         job->thread.detach();
-        job.release();
+        (void)job.release(); // left to the thread, which still uses it
     }
     reg.jobs.clear();
 }

@@ -139,7 +139,7 @@ void send_queue_once(online::SendToken &token)
     const auto it = store.is_object() ? store.find(kQueueKey) : store.end();
     if (it == store.end() || !it->is_array() || it->empty())
         return;
-    const Json batch = *it;
+    const Json &batch = *it;
 
     std::map<std::string, int> delivered;
     int delivered_count = 0;

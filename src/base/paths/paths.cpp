@@ -95,7 +95,7 @@ QString get_resource_path(const QString &relative_path)
         ++start;
     QString ruta_segura = relative_path.mid(start);
     ruta_segura.replace(u'\\', u'/');
-    const QString base = get_base_path();
+    QString base = get_base_path();
     if (ruta_segura.isEmpty())
         return base;
     if (base.endsWith(u'/'))
@@ -111,10 +111,10 @@ QString resolve_qt_resource(const QString &relative_path)
         clean_path.remove(0, 1);
     while (clean_path.endsWith(u'/'))
         clean_path.chop(1);
-    const QString qrc_path = QStringLiteral(":/") + clean_path;
+    QString qrc_path = QStringLiteral(":/") + clean_path;
     if (QFile::exists(qrc_path))
         return qrc_path;
-    const QString physical_path = get_resource_path(relative_path);
+    QString physical_path = get_resource_path(relative_path);
     if (QFileInfo::exists(physical_path))
         return physical_path;
     return qrc_path;

@@ -55,7 +55,7 @@ std::optional<QString> item_category(const PriceManager &store, std::string_view
 
 QString catalog_entry_text(const PriceManager &store, const std::string &key, const std::optional<QString> &category)
 {
-    const QString name = QString::fromStdString(key);
+    QString name = QString::fromStdString(key);
     if (!category)
         return name;
     const Json *first = store.find(prefixed(PREFIX_FORMAT_L, key));

@@ -49,7 +49,7 @@ private:
         m_store.set(type_key, mat_type);
         if (format_data.is_object())
             for (const auto &[k, v] : format_data.items())
-                m_store.set(std::string(PREFIX_FORMAT) + k + "_" + name, v);
+                m_store.set(std::string(PREFIX_FORMAT).append(k).append("_").append(name), v);
         m_added = true;
     }
 

@@ -40,7 +40,7 @@ QString zip_error_text(int code)
 {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    QString text = QString::fromUtf8(zip_error_strerror(&error));
     zip_error_fini(&error);
     return text;
 }
@@ -108,6 +108,7 @@ QString position_text(const QByteArray &text, std::size_t byte)
         + QString::number(end - line_start + 1);
 }
 
+// NOLINTNEXTLINE(bugprone-exception-escape): its moves are the members' own, none of which throws
 struct Parsed
 {
     Json value;
@@ -369,7 +370,7 @@ Result<QByteArray> archive_bytes(const QByteArray &project_text, const QByteArra
             return Result<QByteArray>::failure(r.error());
     if (zip_close(archive.get()) != 0)
         return Result<QByteArray>::failure(archive_error(archive.get()));
-    archive.release(); // zip_close freed it
+    (void)archive.release(); // zip_close freed it
 
     zip_stat_t st;
     zip_stat_init(&st);

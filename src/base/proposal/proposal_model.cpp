@@ -200,7 +200,7 @@ void ProposalModel::start_afresh()
 #define VD_TEXT_SETTER(Name, field, signal)                                                                            \
     void ProposalModel::Name(const QString &value)                                                                     \
     {                                                                                                                  \
-        field = value;                                                                                                 \
+        (field) = value;                                                                                               \
         emit signal();                                                                                                 \
     }
 

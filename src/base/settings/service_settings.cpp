@@ -104,7 +104,7 @@ ServiceSettings load_service_settings()
 
 QUrl usable_service_url(const QString &address)
 {
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    QUrl url(address.trimmed(), QUrl::StrictMode);
     if (address.trimmed().isEmpty() || !url.isValid() || url.host().isEmpty())
         return {};
     const QString scheme = url.scheme().toLower();

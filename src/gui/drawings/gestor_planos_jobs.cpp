@@ -202,7 +202,7 @@ VoidResult GestorPlanosWidget::_on_export()
     const QStringList chosen = prompts().pick(this, picker);
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return success();
-    const QString folder = chosen.first();
+    const QString &folder = chosen.first();
     if (const int code = desktop().create_directory(folder); !platform::folder_creation_succeeded(code))
         return VoidResult::failure(folder_error(folder, code));
 

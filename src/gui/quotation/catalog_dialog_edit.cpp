@@ -128,7 +128,7 @@ void CatalogDialog::load_data()
 
 QString CatalogDialog::accepted_name(const Json &data)
 {
-    const QString name = json_text(data, "nombre");
+    QString name = json_text(data, "nombre");
     if (name.isEmpty()) {
         m_prompts->warning(this, QStringLiteral("Atención"),
                            QStringLiteral("El nombre del material no puede estar vacío."));

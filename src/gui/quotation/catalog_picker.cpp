@@ -104,7 +104,7 @@ void CatalogPicker::changeEvent(QEvent *event)
     // Before the popup exists the combo box's own handling of these would
     // only build it; the widget's handling (repaint, new size) still runs.
     if ((event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) && !popup_built()) {
-        QWidget::changeEvent(event);
+        QWidget::changeEvent(event); // NOLINT(bugprone-parent-virtual-call): see above
         return;
     }
     NoScrollComboBox::changeEvent(event);

@@ -36,7 +36,7 @@ QIcon EmojiButton::emoji_icon(const QString &emoji)
     // A square around the emoji, so that wide and tall ones keep their shape.
     const int side = std::max(painted.width(), painted.height());
     const QRect square(painted.center().x() - side / 2, painted.center().y() - side / 2, side, side);
-    const QIcon icon(QPixmap::fromImage(painted.isEmpty() ? image : image.copy(square)));
+    QIcon icon(QPixmap::fromImage(painted.isEmpty() ? image : image.copy(square)));
     icons.insert(emoji, icon);
     return icon;
 }

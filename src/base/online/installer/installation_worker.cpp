@@ -65,7 +65,7 @@ QString text_of(const Json &value)
 // The "error" text of a 403 body, or the fallback.
 QString refusal_text(const QByteArray &body)
 {
-    const QString fallback = QStringLiteral("Acceso denegado. No tiene permisos para este recurso.");
+    QString fallback = QStringLiteral("Acceso denegado. No tiene permisos para este recurso.");
     // A body nested too deep counts as unreadable, as one that is no JSON does.
     const auto parsed = parse_json_text(std::string_view(body.constData(), size_t(body.size())));
     if (!parsed || !parsed.value().is_object())
@@ -147,7 +147,7 @@ QString InstallationWorker::_get_true_polyboard_path()
                 continue;
             if (!value->text.toLower().contains(QLatin1String(hint)))
                 continue;
-            const QString candidate = installer::parent_of_library_value(value->text);
+            QString candidate = installer::parent_of_library_value(value->text);
             if (!QFileInfo(candidate).isDir()) {
                 vdlog::warning(QStringLiteral("La ruta existe en registro pero no en disco: ")
                                + sanitize_path_log(candidate));
@@ -197,7 +197,7 @@ QString InstallationWorker::_get_true_polyboard_path()
                        + QStringLiteral(" no es texto"));
         return QString();
     }
-    const QString cached = text_of(*entry);
+    QString cached = text_of(*entry);
     if (cached.isEmpty() || !QFileInfo(cached).isDir())
         return QString();
     vdlog::info(QStringLiteral("Ruta de PolyBoard ") + v + QStringLiteral(" obtenida desde zq_config.json: ")
@@ -378,7 +378,7 @@ InstallationWorker::Outcome InstallationWorker::install(const QString &extract_p
         emit sig_progress(
             QStringLiteral("El paquete no contiene archivo .reg. Continuando con la copia de archivos..."));
     } else {
-        const Outcome applied = apply_registry_file(extract_path, reg_files.first(), folder_set);
+        Outcome applied = apply_registry_file(extract_path, reg_files.first(), folder_set);
         if (applied.ended)
             return applied;
     }

@@ -172,7 +172,7 @@ UnpackResult unpack_package(const QByteArray &zip, const QString &extract_path, 
                 return failed(QStringLiteral("No se pudo crear la carpeta ") + target);
             continue;
         }
-        const UnpackResult written = write_entry(archive.get(), zip_uint64_t(i), target, total, limits);
+        UnpackResult written = write_entry(archive.get(), zip_uint64_t(i), target, total, limits);
         if (written.outcome != UnpackResult::Outcome::Done)
             return written;
     }

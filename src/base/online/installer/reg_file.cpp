@@ -112,7 +112,7 @@ bool well_formed_key(const QString &key)
 
 RegCheck check_reg_text(const QString &text, const QString &version)
 {
-    const RegCheck invalid{RegCheck::Verdict::Invalid, {}};
+    RegCheck invalid{RegCheck::Verdict::Invalid, {}};
     QStringList lines = text.split(u'\n');
     QString header = lines.value(0);
     if (header.startsWith(QChar(0xFEFF)))

@@ -18,7 +18,7 @@ ToolRun run_tool(const QString &program, const QStringList &arguments, int timeo
 
 QString find_reg_exe()
 {
-    const QString on_path = QStandardPaths::findExecutable(QStringLiteral("reg.exe"));
+    QString on_path = QStandardPaths::findExecutable(QStringLiteral("reg.exe"));
     if (!on_path.isEmpty())
         return on_path;
     const std::optional<QString> root = platform::env_if_set("SystemRoot");

@@ -50,7 +50,7 @@ bool process_is_live(qint64 pid, const QString &program)
     return path.isEmpty() || QFileInfo(path).fileName().compare(program, Qt::CaseInsensitive) == 0;
 }
 
-InstanceLock::InstanceLock(QString name) : m_path(safe_name_part(name)) {}
+InstanceLock::InstanceLock(const QString &name) : m_path(safe_name_part(name)) {}
 
 InstanceLock::~InstanceLock()
 {
