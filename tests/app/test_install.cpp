@@ -39,14 +39,14 @@ bool wait_until(const std::function<bool()> &done, int timeout_ms = 20000)
 
 } // namespace
 
-void TestInstall::request_record_data()
+void TestInstall::requestRecord_data()
 {
     QTest::addColumn<bool>("with_values");
     QTest::newRow("no e-mail, no token: empty texts") << false;
     QTest::newRow("e-mail of the window, token of the store") << true;
 }
 
-void TestInstall::request_record()
+void TestInstall::requestRecord()
 {
     QFETCH(bool, with_values);
     ControllerFixture fx;
@@ -78,7 +78,7 @@ void TestInstall::request_record()
     QVERIFY(worker->isRunning() || worker->isFinished());
 }
 
-void TestInstall::busy_dialog()
+void TestInstall::busyDialog()
 {
     ControllerFixture fx;
     InstallerRig rig(fx.env);
@@ -104,14 +104,14 @@ void TestInstall::busy_dialog()
     QCOMPARE(dlg->labelText(), QStringLiteral("Otro paso..."));
 }
 
-void TestInstall::outcome_after_dialog_data()
+void TestInstall::outcomeAfterDialog_data()
 {
     QTest::addColumn<bool>("success");
     QTest::newRow("success: information box Éxito") << true;
     QTest::newRow("failure: critical box Error") << false;
 }
 
-void TestInstall::outcome_after_dialog()
+void TestInstall::outcomeAfterDialog()
 {
     QFETCH(bool, success);
     ControllerFixture fx;
@@ -145,7 +145,7 @@ void TestInstall::outcome_after_dialog()
              success ? QByteArray("corte") : QByteArray("<missing>"));
 }
 
-void TestInstall::one_installation_at_a_time()
+void TestInstall::oneInstallationAtATime()
 {
     ControllerFixture fx;
     InstallerRig rig(fx.env);
@@ -167,7 +167,7 @@ void TestInstall::one_installation_at_a_time()
     QCOMPARE(rig.server.requests().size(), 1);
 }
 
-void TestInstall::request_before_the_outcome_is_shown()
+void TestInstall::requestBeforeTheOutcomeIsShown()
 {
     ControllerFixture fx;
     InstallerRig rig(fx.env);
@@ -200,7 +200,7 @@ void TestInstall::request_before_the_outcome_is_shown()
     QVERIFY(!second_dlg || !second_dlg->isVisible());
 }
 
-void TestInstall::quitting_mid_download()
+void TestInstall::quittingMidDownload()
 {
     ControllerFixture fixture;
     ControllerFixture *fx = &fixture;
@@ -224,14 +224,14 @@ void TestInstall::quitting_mid_download()
     QCOMPARE(rig.library_file(QStringLiteral("paquete.bin")), QByteArray("<missing>"));
 }
 
-void TestInstall::no_box_after_shutdown_data()
+void TestInstall::noBoxAfterShutdown_data()
 {
     QTest::addColumn<bool>("mid_download");
     QTest::newRow("result queued before closing") << false;
     QTest::newRow("download aborted by closing") << true;
 }
 
-void TestInstall::no_box_after_shutdown()
+void TestInstall::noBoxAfterShutdown()
 {
     QFETCH(bool, mid_download);
     ControllerFixture fx;

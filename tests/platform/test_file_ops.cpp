@@ -31,7 +31,7 @@ bool write(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-void TestFileOps::held_file_is_new_and_held_until_closed()
+void TestFileOps::heldFileIsNewAndHeldUntilClosed()
 {
     QTemporaryDir dir;
     const QString temp = dir.filePath(QStringLiteral(".despiece.xlsx.0123456789ab.tmp"));
@@ -60,7 +60,7 @@ void TestFileOps::held_file_is_new_and_held_until_closed()
     QVERIFY(!files::held_file_blocks_rename());
 }
 
-void TestFileOps::state_tells_size_and_last_write()
+void TestFileOps::stateTellsSizeAndLastWrite()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("zq_config.json"));
@@ -77,7 +77,7 @@ void TestFileOps::state_tells_size_and_last_write()
     QVERIFY(!files::state_of(fd).has_value());
 }
 
-void TestFileOps::replace_keeps_the_descriptor_on_the_old_file()
+void TestFileOps::replaceKeepsTheDescriptorOnTheOldFile()
 {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("proyecto.dpro"));
@@ -113,7 +113,7 @@ void TestFileOps::replace_keeps_the_descriptor_on_the_old_file()
     QVERIFY(!files::remove(target));
 }
 
-void TestFileOps::only_a_plain_file_is_held_for_its_replacement()
+void TestFileOps::onlyAPlainFileIsHeldForItsReplacement()
 {
     QTemporaryDir dir;
     const QString pipe = dir.filePath(QStringLiteral("tubería"));
@@ -133,7 +133,7 @@ void TestFileOps::only_a_plain_file_is_held_for_its_replacement()
     files::close_file(fd);
 }
 
-void TestFileOps::flush_way_of_the_file_system()
+void TestFileOps::flushWayOfTheFileSystem()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.tmp"));

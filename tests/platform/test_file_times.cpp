@@ -26,7 +26,7 @@ bool set_modified(const QString &path, time_t seconds, long nanoseconds)
 
 } // namespace
 
-void TestFileTimes::reads_the_fraction_of_a_second()
+void TestFileTimes::readsTheFractionOfASecond()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("reporte general zq.txt"));
@@ -42,14 +42,14 @@ void TestFileTimes::reads_the_fraction_of_a_second()
     QVERIFY(*later < 1700000000.26);
 }
 
-void TestFileTimes::folders_are_read_too()
+void TestFileTimes::foldersAreReadToo()
 {
     QTemporaryDir dir;
     QVERIFY(set_modified(dir.path(), 1600000000, 0));
     QCOMPARE(platform::file_modified_seconds(dir.path()), std::optional<double>(1600000000.0));
 }
 
-void TestFileTimes::nothing_for_what_cannot_be_reached()
+void TestFileTimes::nothingForWhatCannotBeReached()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("a-file"));

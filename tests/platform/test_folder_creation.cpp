@@ -9,7 +9,7 @@
 
 using namespace platform;
 
-void TestFolderCreation::result_codes()
+void TestFolderCreation::resultCodes()
 {
     TestEnv env;
     const QString deep = env.file(QStringLiteral("a/b/c"));
@@ -27,7 +27,7 @@ void TestFolderCreation::result_codes()
     QCOMPARE(create_directory_with_parents(QString()), folder_code::kBadPathname);
 }
 
-void TestFolderCreation::accepted_codes_data()
+void TestFolderCreation::acceptedCodes_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("ok");
@@ -39,7 +39,7 @@ void TestFolderCreation::accepted_codes_data()
     QTest::newRow("path not found") << 3 << false;
 }
 
-void TestFolderCreation::accepted_codes()
+void TestFolderCreation::acceptedCodes()
 {
     QFETCH(int, code);
     QFETCH(bool, ok);

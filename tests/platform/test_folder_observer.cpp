@@ -54,7 +54,7 @@ void write_file(const QString &path, const QByteArray &data)
 
 } // namespace
 
-void TestFolderObserver::reports_created_and_modified_files()
+void TestFolderObserver::reportsCreatedAndModifiedFiles()
 {
     TestEnv env;
     const QString root = env.file(QStringLiteral("watched"));
@@ -75,7 +75,7 @@ void TestFolderObserver::reports_created_and_modified_files()
     QVERIFY(!observer.is_alive());
 }
 
-void TestFolderObserver::covers_sub_folders_created_after_start()
+void TestFolderObserver::coversSubFoldersCreatedAfterStart()
 {
     TestEnv env;
     const QString root = env.file(QStringLiteral("watched"));
@@ -101,7 +101,7 @@ void TestFolderObserver::covers_sub_folders_created_after_start()
     QVERIFY(collector->wait_for(QStringLiteral("modified file ") + new_file));
 }
 
-void TestFolderObserver::files_of_a_fresh_deep_folder_are_not_missed()
+void TestFolderObserver::filesOfAFreshDeepFolderAreNotMissed()
 {
     TestEnv env;
     const QString root = env.file(QStringLiteral("watched"));
@@ -124,7 +124,7 @@ void TestFolderObserver::files_of_a_fresh_deep_folder_are_not_missed()
                  qPrintable(collector->events().join(u'\n')));
 }
 
-void TestFolderObserver::ignores_the_unwatched_and_stops_quickly()
+void TestFolderObserver::ignoresTheUnwatchedAndStopsQuickly()
 {
     TestEnv env;
     const QString root = env.file(QStringLiteral("watched"));

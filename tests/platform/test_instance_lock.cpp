@@ -41,7 +41,7 @@ qint64 dead_pid()
 
 } // namespace
 
-void TestInstanceLock::first_lock_is_created_and_released()
+void TestInstanceLock::firstLockIsCreatedAndReleased()
 {
     TestEnv env;
     InstanceLock lock(QStringLiteral("VADovada_SingleInstance_Mutex_prueba"));
@@ -58,7 +58,7 @@ void TestInstanceLock::first_lock_is_created_and_released()
     QCOMPARE(again.acquire(), InstanceLock::State::Created);
 }
 
-void TestInstanceLock::lock_of_a_live_process_is_not_taken()
+void TestInstanceLock::lockOfALiveProcessIsNotTaken()
 {
     TestEnv env;
     InstanceLock lock(QStringLiteral("m"));
@@ -71,7 +71,7 @@ void TestInstanceLock::lock_of_a_live_process_is_not_taken()
     QCOMPARE(lock.owner_pid(), parent);
 }
 
-void TestInstanceLock::lock_of_a_dead_process_is_taken_over()
+void TestInstanceLock::lockOfADeadProcessIsTakenOver()
 {
     TestEnv env;
     InstanceLock lock(QStringLiteral("m"));
@@ -86,7 +86,7 @@ void TestInstanceLock::lock_of_a_dead_process_is_taken_over()
     QCOMPARE(lock.acquire(), InstanceLock::State::TookOverStale);
 }
 
-void TestInstanceLock::recycled_pid_of_another_program_counts_as_dead()
+void TestInstanceLock::recycledPidOfAnotherProgramCountsAsDead()
 {
     TestEnv env;
     InstanceLock lock(QStringLiteral("m"));
@@ -94,7 +94,7 @@ void TestInstanceLock::recycled_pid_of_another_program_counts_as_dead()
     QCOMPARE(lock.acquire(), InstanceLock::State::TookOverStale);
 }
 
-void TestInstanceLock::user_name_is_safe_for_file_names()
+void TestInstanceLock::userNameIsSafeForFileNames()
 {
     TestEnv env;
     env.set("USER", QStringLiteral("ana/../maría x"));

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-void TestNativePath::listed_names_come_back_as_they_were()
+void TestNativePath::listedNamesComeBackAsTheyWere()
 {
     QTemporaryDir dir;
     const QString name = QStringLiteral("Cajón bajo ñ 01 – MEC.cix");

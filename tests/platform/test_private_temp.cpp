@@ -26,7 +26,7 @@ QString system_temp()
 
 } // namespace
 
-void TestPrivateTemp::bases_in_order_data()
+void TestPrivateTemp::basesInOrder_data()
 {
     QTest::addColumn<QString>("tmpdir"); // relative: below the test's folder; "-": unset
     QTest::addColumn<bool>("tmpdir_first");
@@ -37,7 +37,7 @@ void TestPrivateTemp::bases_in_order_data()
     QTest::newRow("no TMPDIR") << QStringLiteral("-") << false;
 }
 
-void TestPrivateTemp::bases_in_order()
+void TestPrivateTemp::basesInOrder()
 {
     QFETCH(QString, tmpdir);
     QFETCH(bool, tmpdir_first);
@@ -61,7 +61,7 @@ void TestPrivateTemp::bases_in_order()
     QVERIFY(!QFileInfo::exists(cache)); // listed, made only when it is needed
 }
 
-void TestPrivateTemp::missing_tmpdir_uses_the_system_folder()
+void TestPrivateTemp::missingTmpdirUsesTheSystemFolder()
 {
     TestEnv env;
     env.set("TMPDIR", env.file(QStringLiteral("missing/tmp")));
@@ -71,7 +71,7 @@ void TestPrivateTemp::missing_tmpdir_uses_the_system_folder()
     QVERIFY(!QFileInfo::exists(env.file(QStringLiteral("missing"))));
 }
 
-void TestPrivateTemp::cache_folder_when_no_temporary_folder_serves()
+void TestPrivateTemp::cacheFolderWhenNoTemporaryFolderServes()
 {
     TestEnv env;
     QFile blocker(env.file(QStringLiteral("blocker")));
@@ -87,7 +87,7 @@ void TestPrivateTemp::cache_folder_when_no_temporary_folder_serves()
     QCOMPARE(st.st_mode & 0777, mode_t(0700));
 }
 
-void TestPrivateTemp::never_the_root()
+void TestPrivateTemp::neverTheRoot()
 {
     TestEnv env;
     QFile blocker(env.file(QStringLiteral("blocker")));

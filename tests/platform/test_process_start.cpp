@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-void TestProcessStart::decimal_text_of_a_number_data()
+void TestProcessStart::decimalTextOfANumber_data()
 {
     QTest::addColumn<qint64>("value");
     QTest::addColumn<QByteArray>("text");
@@ -24,7 +24,7 @@ void TestProcessStart::decimal_text_of_a_number_data()
     QTest::newRow("the smallest") << qint64(LONG_MIN) << QByteArray("-9223372036854775808");
 }
 
-void TestProcessStart::decimal_text_of_a_number()
+void TestProcessStart::decimalTextOfANumber()
 {
     QFETCH(qint64, value);
     QFETCH(QByteArray, text);
@@ -32,7 +32,7 @@ void TestProcessStart::decimal_text_of_a_number()
     QCOMPARE(QByteArray(platform::decimal_text(long(value), digits)), text);
 }
 
-void TestProcessStart::crash_file_is_emptied_and_only_its_owner_reads_it()
+void TestProcessStart::crashFileIsEmptiedAndOnlyItsOwnerReadsIt()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vadovada_crash_c++_4321.log"));
@@ -57,7 +57,7 @@ void TestProcessStart::crash_file_is_emptied_and_only_its_owner_reads_it()
     QVERIFY(!platform::open_crash_report(dir.filePath(QStringLiteral("falta/vadovada_crash_c++_1.log"))));
 }
 
-void TestProcessStart::standard_output_that_is_closed_is_none()
+void TestProcessStart::standardOutputThatIsClosedIsNone()
 {
     QVERIFY(platform::has_standard_output());
     const int saved = ::dup(STDOUT_FILENO);

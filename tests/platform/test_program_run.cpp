@@ -7,7 +7,7 @@
 
 using platform::ProgramRun;
 
-void TestProgramRun::outcome_of_a_run_data()
+void TestProgramRun::outcomeOfARun_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
@@ -33,7 +33,7 @@ void TestProgramRun::outcome_of_a_run_data()
                              << int(ProgramRun::Outcome::Finished) << -1 << QString() << QString() << true;
 }
 
-void TestProgramRun::outcome_of_a_run()
+void TestProgramRun::outcomeOfARun()
 {
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
@@ -51,7 +51,7 @@ void TestProgramRun::outcome_of_a_run()
     QCOMPARE(run.finished(), outcome == int(ProgramRun::Outcome::Finished));
 }
 
-void TestProgramRun::a_hung_program_is_ended_at_its_time_out()
+void TestProgramRun::aHungProgramIsEndedAtItsTimeOut()
 {
     QElapsedTimer clock;
     clock.start();

@@ -121,7 +121,7 @@ const char *kExpectedQuotation = "{\n"
 
 } // namespace
 
-void TestProjectFile::round_trip_through_a_real_zip()
+void TestProjectFile::roundTripThroughARealZip()
 {
     TestEnv env;
     ProjectFile project;
@@ -157,7 +157,7 @@ void TestProjectFile::round_trip_through_a_real_zip()
     QCOMPARE(QDir(env.root()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Cocina Ñ.dpro")});
 }
 
-void TestProjectFile::empty_quotation_is_written_as_empty_object()
+void TestProjectFile::emptyQuotationIsWrittenAsEmptyObject()
 {
     TestEnv env;
     ProjectFile project;
@@ -170,7 +170,7 @@ void TestProjectFile::empty_quotation_is_written_as_empty_object()
     QCOMPARE(members[0].data, QByteArray("{\n    \"version\": \"1.0\",\n    \"pieces\": []\n}"));
 }
 
-void TestProjectFile::reopened_equals_written()
+void TestProjectFile::reopenedEqualsWritten()
 {
     TestEnv env;
     ProjectFile project;
@@ -191,7 +191,7 @@ void TestProjectFile::reopened_equals_written()
     QVERIFY(read->data_package["pieces"][0]["cant"].is_number_integer());
 }
 
-void TestProjectFile::zip_without_project_json_is_refused()
+void TestProjectFile::zipWithoutProjectJsonIsRefused()
 {
     TestEnv env;
     const QString path = env.file(QStringLiteral("sin_proyecto.dpro"));
@@ -201,7 +201,7 @@ void TestProjectFile::zip_without_project_json_is_refused()
     QVERIFY(read.error().contains(QStringLiteral("project.json")));
 }
 
-void TestProjectFile::zip_without_quotation_json_has_no_proposal()
+void TestProjectFile::zipWithoutQuotationJsonHasNoProposal()
 {
     TestEnv env;
     const QString path = env.file(QStringLiteral("solo.dpro"));
@@ -212,7 +212,7 @@ void TestProjectFile::zip_without_quotation_json_has_no_proposal()
     QCOMPARE(read->data_package["version"].get<std::string>(), std::string("1.0"));
 }
 
-void TestProjectFile::project_json_over_the_cap_is_refused()
+void TestProjectFile::projectJsonOverTheCapIsRefused()
 {
     TestEnv env;
     const QString path = env.file(QStringLiteral("grande.dpro"));
@@ -225,7 +225,7 @@ void TestProjectFile::project_json_over_the_cap_is_refused()
 }
 
 // The proposal is left out, the pieces open; the log says why.
-void TestProjectFile::quotation_json_over_the_cap_is_left_out()
+void TestProjectFile::quotationJsonOverTheCapIsLeftOut()
 {
     TestEnv env;
     const QString path = env.file(QStringLiteral("grande.dpro"));
@@ -239,7 +239,7 @@ void TestProjectFile::quotation_json_over_the_cap_is_left_out()
     QVERIFY(log.contains(QStringLiteral("WARNING - quotation.json supera el tamaño máximo permitido (4 KiB).")));
 }
 
-void TestProjectFile::zip_bomb_at_the_real_cap_is_refused()
+void TestProjectFile::zipBombAtTheRealCapIsRefused()
 {
     TestEnv env;
     const QString path = env.file(QStringLiteral("bomba.dpro"));
@@ -250,7 +250,7 @@ void TestProjectFile::zip_bomb_at_the_real_cap_is_refused()
     QVERIFY(read.error().contains(QStringLiteral("tamaño máximo")));
 }
 
-void TestProjectFile::plain_json_project_is_read()
+void TestProjectFile::plainJsonProjectIsRead()
 {
     TestEnv env;
     const QString path = env.file(QStringLiteral("viejo.zqp"));
@@ -265,7 +265,7 @@ void TestProjectFile::plain_json_project_is_read()
     QVERIFY(read->quotation_data.empty());
 }
 
-void TestProjectFile::plain_json_over_the_cap_is_refused()
+void TestProjectFile::plainJsonOverTheCapIsRefused()
 {
     TestEnv env;
     const QString path = env.file(QStringLiteral("grande.zqp"));
@@ -278,7 +278,7 @@ void TestProjectFile::plain_json_over_the_cap_is_refused()
     QVERIFY(read.error().contains(QStringLiteral("tamaño máximo")));
 }
 
-void TestProjectFile::bad_input_is_refused_data()
+void TestProjectFile::badInputIsRefused_data()
 {
     QTest::addColumn<QByteArray>("kind");
     QTest::addColumn<QString>("reason"); // %1 stands for the path
@@ -310,7 +310,7 @@ void TestProjectFile::bad_input_is_refused_data()
     QTest::newRow("empty file") << QByteArray("empty") << QStringLiteral("El archivo está vacío.") << QString();
 }
 
-void TestProjectFile::bad_input_is_refused()
+void TestProjectFile::badInputIsRefused()
 {
     QFETCH(QByteArray, kind);
     QFETCH(QString, reason);
@@ -376,7 +376,7 @@ void TestProjectFile::bad_input_is_refused()
 
 // The plain-JSON open sizes its buffer by the file, not by the limit: a
 // limit far beyond any memory still opens a small file.
-void TestProjectFile::plain_json_read_is_sized_by_the_file()
+void TestProjectFile::plainJsonReadIsSizedByTheFile()
 {
     TestEnv env;
     const QString path = env.file(QStringLiteral("viejo.zqp"));
@@ -389,7 +389,7 @@ void TestProjectFile::plain_json_read_is_sized_by_the_file()
     QCOMPARE(QString::fromStdString(read->data_package["version"].get<std::string>()), QStringLiteral("1.0"));
 }
 
-void TestProjectFile::save_over_the_cap_is_refused_data()
+void TestProjectFile::saveOverTheCapIsRefused_data()
 {
     QTest::addColumn<QByteArray>("member");
     QTest::newRow("project.json") << QByteArray("project.json");
@@ -397,7 +397,7 @@ void TestProjectFile::save_over_the_cap_is_refused_data()
 }
 
 // What the open would refuse is never written, and the previous file stays.
-void TestProjectFile::save_over_the_cap_is_refused()
+void TestProjectFile::saveOverTheCapIsRefused()
 {
     QFETCH(QByteArray, member);
     TestEnv env;
@@ -424,7 +424,7 @@ void TestProjectFile::save_over_the_cap_is_refused()
     QVERIFY(big.write(path, 1 << 20).ok()); // under a larger limit it saves
 }
 
-void TestProjectFile::other_members_are_never_unpacked()
+void TestProjectFile::otherMembersAreNeverUnpacked()
 {
     TestEnv env;
     QDir(env.root()).mkpath(QStringLiteral("work"));
@@ -438,7 +438,7 @@ void TestProjectFile::other_members_are_never_unpacked()
              QStringList{QStringLiteral("raro.dpro")});
 }
 
-void TestProjectFile::failed_save_keeps_the_previous_file()
+void TestProjectFile::failedSaveKeepsThePreviousFile()
 {
     TestEnv env;
     const QString path = env.file(QStringLiteral("bueno.dpro"));

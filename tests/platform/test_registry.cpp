@@ -23,7 +23,7 @@ QByteArray utf16le_with_bom(const QString &text)
 
 } // namespace
 
-void TestRegistry::values_round_trip_in_the_per_user_file()
+void TestRegistry::valuesRoundTripInThePerUserFile()
 {
     TestEnv env;
     Registry reg;
@@ -48,7 +48,7 @@ void TestRegistry::values_round_trip_in_the_per_user_file()
     QVERIFY(!reg.key_exists(QStringLiteral("Software\\Boole & Partners\\PolyBoard 7\\Folders")));
 }
 
-void TestRegistry::deeply_nested_file_is_refused()
+void TestRegistry::deeplyNestedFileIsRefused()
 {
     TestEnv env;
     const QString key = QStringLiteral("Software\\Boole & Partners\\PolyBoard 8\\Folders");
@@ -71,7 +71,7 @@ void TestRegistry::deeply_nested_file_is_refused()
     QVERIFY(!Registry().text(key, QStringLiteral("Library")));
 }
 
-void TestRegistry::refused_store_is_kept_data()
+void TestRegistry::refusedStoreIsKept_data()
 {
     QTest::addColumn<QByteArray>("extra"); // a member added to a good store; empty: the whole file replaced
     QTest::addColumn<QByteArray>("whole");
@@ -83,7 +83,7 @@ void TestRegistry::refused_store_is_kept_data()
 
 // A store that does not read is never replaced: the import and every change are
 // refused with the reason, the file stays as it was and a copy is kept beside it.
-void TestRegistry::refused_store_is_kept()
+void TestRegistry::refusedStoreIsKept()
 {
     QFETCH(QByteArray, extra);
     QFETCH(QByteArray, whole);
@@ -119,7 +119,7 @@ void TestRegistry::refused_store_is_kept()
     QCOMPARE(copy.readAll(), bad);
 }
 
-void TestRegistry::reg_file_is_imported()
+void TestRegistry::regFileIsImported()
 {
     TestEnv env;
     const QString text = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
@@ -153,7 +153,7 @@ void TestRegistry::reg_file_is_imported()
     QVERIFY(!reg.key_exists(QStringLiteral("Software\\Viejo\\Hijo")));
 }
 
-void TestRegistry::bad_reg_file_changes_nothing_data()
+void TestRegistry::badRegFileChangesNothing_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("no header") << QStringLiteral("[HKEY_CURRENT_USER\\Software\\X]\n\"a\"=\"b\"\n");
@@ -162,7 +162,7 @@ void TestRegistry::bad_reg_file_changes_nothing_data()
         << QStringLiteral("REGEDIT4\n[HKEY_CURRENT_USER\\Software\\X]\n\"a\"=\"b\"\n\"c\"=dword:zz\n");
 }
 
-void TestRegistry::bad_reg_file_changes_nothing()
+void TestRegistry::badRegFileChangesNothing()
 {
     QFETCH(QString, text);
     TestEnv env;
@@ -173,7 +173,7 @@ void TestRegistry::bad_reg_file_changes_nothing()
     QVERIFY(!reg.key_exists(QStringLiteral("Software\\X")));
 }
 
-void TestRegistry::running_processes_are_listed()
+void TestRegistry::runningProcessesAreListed()
 {
     platform::ProcessList list;
     const QStringList names = list.names();

@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-void TestCrashHandler::run_process_exit_codes_data()
+void TestCrashHandler::runProcessExitCodes_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("code");
@@ -33,7 +33,7 @@ void TestCrashHandler::run_process_exit_codes_data()
                                                   QStringLiteral("CRITICAL - Traceback: int")};
 }
 
-void TestCrashHandler::run_process_exit_codes()
+void TestCrashHandler::runProcessExitCodes()
 {
     QFETCH(QString, kind);
     QFETCH(int, code);
@@ -55,7 +55,7 @@ void TestCrashHandler::run_process_exit_codes()
     QCOMPARE(lines, expected);
 }
 
-void TestCrashHandler::error_in_an_event_handler_shows_the_box_and_the_loop_goes_on()
+void TestCrashHandler::errorInAnEventHandlerShowsTheBoxAndTheLoopGoesOn()
 {
     vdlog::Capture capture;
     const qsizetype boxes = m_desktop.error_boxes().size();
@@ -90,7 +90,7 @@ void TestCrashHandler::error_in_an_event_handler_shows_the_box_and_the_loop_goes
     QCOMPARE(m_desktop.error_boxes().size(), boxes + 2);
 }
 
-void TestCrashHandler::fatal_error_at_start_exits_1()
+void TestCrashHandler::fatalErrorAtStartExits1()
 {
     TestEnv env;
     QProcess helper;
@@ -103,7 +103,7 @@ void TestCrashHandler::fatal_error_at_start_exits_1()
     QVERIFY(out.trimmed().endsWith(QStringLiteral(" - INFO - === FIN DE LA EJECUCIÓN ===")));
 }
 
-void TestCrashHandler::fatal_signal_writes_the_crash_file()
+void TestCrashHandler::fatalSignalWritesTheCrashFile()
 {
     TestEnv env;
     QProcess helper;
@@ -123,7 +123,7 @@ void TestCrashHandler::fatal_signal_writes_the_crash_file()
     QVERIFY(!out.contains(QStringLiteral("FIN DE LA EJECUCIÓN")));
 }
 
-void TestCrashHandler::resource_bundle_registration_data()
+void TestCrashHandler::resourceBundleRegistration_data()
 {
     QTest::addColumn<QString>("beside"); // bundle copied beside the program ("" = none)
     QTest::addColumn<QString>("in_src"); // bundle copied to src/resources.rcc ("" = none)
@@ -139,7 +139,7 @@ void TestCrashHandler::resource_bundle_registration_data()
         << QStringLiteral(VD_REAL_RCC) << QStringLiteral(VD_TINY_RCC) << QStringLiteral("resources.rcc") << false;
 }
 
-void TestCrashHandler::resource_bundle_registration()
+void TestCrashHandler::resourceBundleRegistration()
 {
     QFETCH(QString, beside);
     QFETCH(QString, in_src);
@@ -176,7 +176,7 @@ void TestCrashHandler::resource_bundle_registration()
     QCOMPARE(lines.size(), alert ? 2 : 1);
 }
 
-void TestCrashHandler::log_is_opened_in_the_local_data_folder_and_appended()
+void TestCrashHandler::logIsOpenedInTheLocalDataFolderAndAppended()
 {
     TestEnv env;
     const QString expected =

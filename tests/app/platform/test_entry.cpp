@@ -64,7 +64,7 @@ int run_second(const QString &program, qint64 *pid = nullptr)
 
 } // namespace
 
-void TestEntry::second_start_hands_over_and_exits_0()
+void TestEntry::secondStartHandsOverAndExits0()
 {
     TestEnv env;
     FirstInstance first;
@@ -89,7 +89,7 @@ void TestEntry::second_start_hands_over_and_exits_0()
     QCOMPARE(crash.size(), 0);
 }
 
-void TestEntry::two_runs_append_to_one_log()
+void TestEntry::twoRunsAppendToOneLog()
 {
     TestEnv env;
     FirstInstance first;
@@ -104,7 +104,7 @@ void TestEntry::two_runs_append_to_one_log()
     QCOMPARE(lines.filter(QStringLiteral("=== FIN DE LA EJECUCIÓN ===")).size(), 2);
 }
 
-void TestEntry::error_while_starting_exits_1()
+void TestEntry::errorWhileStartingExits1()
 {
     TestEnv env;
     // The per-user folder cannot be made: LOCALAPPDATA is a file.
@@ -118,7 +118,7 @@ void TestEntry::error_while_starting_exits_1()
     QVERIFY(lines.last().endsWith(QStringLiteral(" - INFO - === FIN DE LA EJECUCIÓN ===")));
 }
 
-void TestEntry::the_program_wakes_itself()
+void TestEntry::theProgramWakesItself()
 {
     TestEnv env;
     QProcess first;

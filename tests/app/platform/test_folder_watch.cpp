@@ -49,7 +49,7 @@ void write_file(const QString &path)
 
 } // namespace
 
-void TestFolderWatch::folder_resolution_data()
+void TestFolderWatch::folderResolution_data()
 {
     QTest::addColumn<QString>("settings"); // %1 = test root
     QTest::addColumn<QString>("expected");
@@ -64,7 +64,7 @@ void TestFolderWatch::folder_resolution_data()
                                 << QStringLiteral("%1/docs/TornalyStudio");
 }
 
-void TestFolderWatch::folder_resolution()
+void TestFolderWatch::folderResolution()
 {
     QFETCH(QString, settings);
     QFETCH(QString, expected);
@@ -81,7 +81,7 @@ void TestFolderWatch::folder_resolution()
              env.root() + QStringLiteral("/base/TornalyStudio"));
 }
 
-void TestFolderWatch::creation_codes_data()
+void TestFolderWatch::creationCodes_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("error");
@@ -92,7 +92,7 @@ void TestFolderWatch::creation_codes_data()
     QTest::newRow("file in the way") << 80 << QStringLiteral("La API de Windows bloqueó la creación (Código: 80)");
 }
 
-void TestFolderWatch::creation_codes()
+void TestFolderWatch::creationCodes()
 {
     QFETCH(int, code);
     QFETCH(QString, error);
@@ -110,7 +110,7 @@ void TestFolderWatch::creation_codes()
     QCOMPARE(desktop.created().size(), 1);
 }
 
-void TestFolderWatch::report_in_a_new_sub_folder_is_reported()
+void TestFolderWatch::reportInANewSubFolderIsReported()
 {
     TestEnv env;
     platform::RecordingDesktop desktop;
@@ -139,7 +139,7 @@ void TestFolderWatch::report_in_a_new_sub_folder_is_reported()
     QVERIFY(!watch.value()->is_alive());
 }
 
-void TestFolderWatch::refused_creation_starts_no_watch()
+void TestFolderWatch::refusedCreationStartsNoWatch()
 {
     TestEnv env;
     platform::RecordingDesktop desktop;
@@ -149,7 +149,7 @@ void TestFolderWatch::refused_creation_starts_no_watch()
     QCOMPARE(watch.error(), QStringLiteral("La API de Windows bloqueó la creación (Código: 5)"));
 }
 
-void TestFolderWatch::a_new_watch_runs_beside_the_old()
+void TestFolderWatch::aNewWatchRunsBesideTheOld()
 {
     TestEnv env;
     platform::RecordingDesktop desktop;

@@ -48,7 +48,7 @@ void run_steps(const QStringList &steps)
 
 } // namespace
 
-void TestPolyboardHandler::filter_rules_data()
+void TestPolyboardHandler::filterRules_data()
 {
     const QString R = QStringLiteral("reporte general zq.txt");
     QTest::addColumn<QStringList>("steps");
@@ -72,13 +72,13 @@ void TestPolyboardHandler::filter_rules_data()
                                                               QStringLiteral("0.5,100,b/") + R + QStringLiteral(",1")};
 }
 
-void TestPolyboardHandler::filter_rules()
+void TestPolyboardHandler::filterRules()
 {
     QFETCH(QStringList, steps);
     run_steps(steps);
 }
 
-void TestPolyboardHandler::seeded_report_passes_only_when_rewritten()
+void TestPolyboardHandler::seededReportPassesOnlyWhenRewritten()
 {
     TestEnv env;
     const QString root = env.file(QStringLiteral("TornalyStudio"));
@@ -112,7 +112,7 @@ void TestPolyboardHandler::seeded_report_passes_only_when_rewritten()
     QCOMPARE(handler.last_processed().value(report), std::make_pair(1002.5, 60.0));
 }
 
-void TestPolyboardHandler::accepted_report_is_logged_with_the_account_masked()
+void TestPolyboardHandler::acceptedReportIsLoggedWithTheAccountMasked()
 {
     vdlog::Capture capture;
     double now = 0;

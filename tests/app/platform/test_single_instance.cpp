@@ -52,7 +52,7 @@ QStringList log_lines(const QString &path)
 
 } // namespace
 
-void TestSingleInstance::names_carry_the_user()
+void TestSingleInstance::namesCarryTheUser()
 {
     QCOMPARE(SingleInstance::server_name_for(QStringLiteral("ana")),
              QStringLiteral("VADovada_SingleInstance_Pipe_ana"));
@@ -64,7 +64,7 @@ void TestSingleInstance::names_carry_the_user()
     QCOMPARE(single.server_name(), QStringLiteral("VADovada_SingleInstance_Pipe_taller"));
 }
 
-void TestSingleInstance::second_start_wakes_the_first()
+void TestSingleInstance::secondStartWakesTheFirst()
 {
     TestEnv env;
     vdlog::Capture capture;
@@ -99,7 +99,7 @@ void TestSingleInstance::second_start_wakes_the_first()
     QVERIFY(!QFile::exists(lock_file));
 }
 
-void TestSingleInstance::only_the_exact_message_wakes_data()
+void TestSingleInstance::onlyTheExactMessageWakes_data()
 {
     QTest::addColumn<QList<QByteArray>>("parts");
     QTest::addColumn<bool>("wakes");
@@ -112,7 +112,7 @@ void TestSingleInstance::only_the_exact_message_wakes_data()
     QTest::newRow("not UTF-8") << QList<QByteArray>{"\xFF\xFEWAKE_UP"} << false;
 }
 
-void TestSingleInstance::only_the_exact_message_wakes()
+void TestSingleInstance::onlyTheExactMessageWakes()
 {
     QFETCH(QList<QByteArray>, parts);
     QFETCH(bool, wakes);
@@ -135,7 +135,7 @@ void TestSingleInstance::only_the_exact_message_wakes()
     QCOMPARE(woken.size(), wakes ? 1 : 0);
 }
 
-void TestSingleInstance::a_silent_client_never_blocks_the_gui_thread()
+void TestSingleInstance::aSilentClientNeverBlocksTheGuiThread()
 {
     TestEnv env;
     SingleInstance first(nullptr, unique_user());
@@ -156,7 +156,7 @@ void TestSingleInstance::a_silent_client_never_blocks_the_gui_thread()
     QVERIFY2(ticks >= 30, qPrintable(QString::number(ticks))); // the event loop ran all along
 }
 
-void TestSingleInstance::stale_lock_is_a_previous_crash()
+void TestSingleInstance::staleLockIsAPreviousCrash()
 {
     TestEnv env;
     vdlog::Capture capture;
@@ -181,7 +181,7 @@ void TestSingleInstance::stale_lock_is_a_previous_crash()
     QVERIFY(single.holds_lock());
 }
 
-void TestSingleInstance::live_instance_that_does_not_answer_is_left_alone()
+void TestSingleInstance::liveInstanceThatDoesNotAnswerIsLeftAlone()
 {
     TestEnv env;
     vdlog::Capture capture;
@@ -207,7 +207,7 @@ void TestSingleInstance::live_instance_that_does_not_answer_is_left_alone()
     QVERIFY(single.local_server() == nullptr);
 }
 
-void TestSingleInstance::two_processes()
+void TestSingleInstance::twoProcesses()
 {
     TestEnv env; // both processes share this TMPDIR (the socket and the lock live there)
     QProcess first;

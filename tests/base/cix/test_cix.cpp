@@ -71,11 +71,11 @@ class TestCix : public QObject
     Q_OBJECT
 
 private slots:
-    void worked_example();
-    void value_forms_data();
-    void value_forms();
-    void panel_thickness_data();
-    void panel_thickness();
+    void workedExample();
+    void valueForms_data();
+    void valueForms();
+    void panelThickness_data();
+    void panelThickness();
     void defaults();
     void routes_data();
     void routes();
@@ -83,34 +83,34 @@ private slots:
     void bores();
     void hinges_data();
     void hinges();
-    void special_cuts_data();
-    void special_cuts();
+    void specialCuts_data();
+    void specialCuts();
     void grooves_data();
     void grooves();
-    void groove_ties_to_even_data();
-    void groove_ties_to_even();
+    void grooveTiesToEven_data();
+    void grooveTiesToEven();
     void decoding_data();
     void decoding();
-    void broken_file_leaves_piece_untouched_data();
-    void broken_file_leaves_piece_untouched();
-    void values_at_the_limits_read_data();
-    void values_at_the_limits_read();
-    void thickness_beyond_reach_refused();
-    void reading_applies_to_several_pieces();
-    void clean_num_text();
-    void report_import_with_cix_files();
-    void report_read_lists_failed_files();
-    void report_read_names_values_out_of_reach();
-    void file_error_reasons();
-    void left_out_named_data();
-    void left_out_named();
-    void left_out_travels_with_the_piece();
-    void hinge_cup_is_a_bore_data();
-    void hinge_cup_is_a_bore();
-    void report_read_lists_files_read_in_part();
+    void brokenFileLeavesPieceUntouched_data();
+    void brokenFileLeavesPieceUntouched();
+    void valuesAtTheLimitsRead_data();
+    void valuesAtTheLimitsRead();
+    void thicknessBeyondReachRefused();
+    void readingAppliesToSeveralPieces();
+    void cleanNumText();
+    void reportImportWithCixFiles();
+    void reportReadListsFailedFiles();
+    void reportReadNamesValuesOutOfReach();
+    void fileErrorReasons();
+    void leftOutNamed_data();
+    void leftOutNamed();
+    void leftOutTravelsWithThePiece();
+    void hingeCupIsABore_data();
+    void hingeCupIsABore();
+    void reportReadListsFilesReadInPart();
 };
 
-void TestCix::worked_example()
+void TestCix::workedExample()
 {
     vdlog::Capture log;
     Pieza p = report_piece();
@@ -131,7 +131,7 @@ void TestCix::worked_example()
 }
 
 // The X of a bore block written in different ways; NAN: no X, so no bore.
-void TestCix::value_forms_data()
+void TestCix::valueForms_data()
 {
     QTest::addColumn<QByteArray>("x");
     QTest::addColumn<double>("expected");
@@ -156,7 +156,7 @@ void TestCix::value_forms_data()
     QTest::newRow("combining mark before X") << QByteArray("\xcc\x81X=5") << 5.0;
 }
 
-void TestCix::value_forms()
+void TestCix::valueForms()
 {
     QFETCH(QByteArray, x);
     QFETCH(double, expected);
@@ -173,7 +173,7 @@ void TestCix::value_forms()
     }
 }
 
-void TestCix::panel_thickness_data()
+void TestCix::panelThickness_data()
 {
     QTest::addColumn<QString>("mat");
     QTest::addColumn<double>("lpz");
@@ -188,7 +188,7 @@ void TestCix::panel_thickness_data()
     QTest::newRow("other script digits") << QString::fromUtf8("MDF \xd9\xa1\xd9\xa6mm") << 16.0;
 }
 
-void TestCix::panel_thickness()
+void TestCix::panelThickness()
 {
     QFETCH(QString, mat);
     QFETCH(double, lpz);
@@ -348,7 +348,7 @@ void TestCix::hinges()
     QVERIFY(p.enriquecida_con_cix);
 }
 
-void TestCix::special_cuts_data()
+void TestCix::specialCuts_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("corte");
@@ -363,7 +363,7 @@ void TestCix::special_cuts_data()
         << cix_text({"LAY=\"PERF\xc4\xb0LAR\""}) << QStringLiteral("Perfilar");
 }
 
-void TestCix::special_cuts()
+void TestCix::specialCuts()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, corte);
@@ -468,7 +468,7 @@ void TestCix::grooves()
     }
 }
 
-void TestCix::groove_ties_to_even_data()
+void TestCix::grooveTiesToEven_data()
 {
     QTest::addColumn<QByteArray>("dia");
     QTest::addColumn<QString>("esp");
@@ -476,7 +476,7 @@ void TestCix::groove_ties_to_even_data()
     QTest::newRow("17.5 -> 18") << QByteArray("17.5") << QStringLiteral("18");
 }
 
-void TestCix::groove_ties_to_even()
+void TestCix::grooveTiesToEven()
 {
     QFETCH(QByteArray, dia);
     QFETCH(QString, esp);
@@ -511,7 +511,7 @@ void TestCix::decoding()
     QVERIFY(log.lines().isEmpty());
 }
 
-void TestCix::broken_file_leaves_piece_untouched_data()
+void TestCix::brokenFileLeavesPieceUntouched_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("reason");
@@ -597,7 +597,7 @@ void TestCix::broken_file_leaves_piece_untouched_data()
             + e20_shown << QStringLiteral("el tamaño del tablero LPX=") + e20_shown + QStringLiteral(" pasa de 100 m");
 }
 
-void TestCix::broken_file_leaves_piece_untouched()
+void TestCix::brokenFileLeavesPieceUntouched()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, reason);
@@ -615,7 +615,7 @@ void TestCix::broken_file_leaves_piece_untouched()
 }
 
 // The largest values a panel can have still read.
-void TestCix::values_at_the_limits_read_data()
+void TestCix::valuesAtTheLimitsRead_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("taladros");
@@ -629,7 +629,7 @@ void TestCix::values_at_the_limits_read_data()
                                                 << QByteArray(R"([{"x":1.0,"y":1.0,"dp":100000.0,"dia":100000.0}])");
 }
 
-void TestCix::values_at_the_limits_read()
+void TestCix::valuesAtTheLimitsRead()
 {
     QFETCH(QByteArray, content);
     QFETCH(QByteArray, taladros);
@@ -641,7 +641,7 @@ void TestCix::values_at_the_limits_read()
 }
 
 // A thickness no board has, from the material text, is refused with the file.
-void TestCix::thickness_beyond_reach_refused()
+void TestCix::thicknessBeyondReachRefused()
 {
     vdlog::Capture log;
     Pieza p = report_piece(QStringLiteral("Tablero 1") + QString(300, QLatin1Char('0')) + QStringLiteral("mm"));
@@ -660,7 +660,7 @@ void TestCix::thickness_beyond_reach_refused()
     QCOMPARE(double(thick.datos_plano["lpz"]), 100000.0);
 }
 
-void TestCix::reading_applies_to_several_pieces()
+void TestCix::readingAppliesToSeveralPieces()
 {
     const QByteArray content = fixture(QStringLiteral("latin1_hinge.cix"));
     const Result<cix::Machining> m = cix::read_cix_machining(content);
@@ -676,7 +676,7 @@ void TestCix::reading_applies_to_several_pieces()
     }
 }
 
-void TestCix::clean_num_text()
+void TestCix::cleanNumText()
 {
     QCOMPARE(cix::clean_num(18.0), QStringLiteral("18"));
     QCOMPARE(cix::clean_num(-0.0), QStringLiteral("0"));
@@ -687,7 +687,7 @@ void TestCix::clean_num_text()
 
 // Through the report import: a good file enriches its line, a file broken part-way
 // leaves its line as if it had no CIX file, with the warning in the log.
-void TestCix::report_import_with_cix_files()
+void TestCix::reportImportWithCixFiles()
 {
     TestEnv env;
     vdlog::Capture log;
@@ -724,7 +724,7 @@ void TestCix::report_import_with_cix_files()
 
 // The read names each CIX file that gave no machining once, with the user's
 // reason; a line with no CIX file found is no failure.
-void TestCix::report_read_lists_failed_files()
+void TestCix::reportReadListsFailedFiles()
 {
     TestEnv env;
     const QString folder = env.file(QStringLiteral("obra"));
@@ -758,7 +758,7 @@ void TestCix::report_read_lists_failed_files()
 
 // A value no panel can have names its file in the read's failures, as the
 // import's box lists them.
-void TestCix::report_read_names_values_out_of_reach()
+void TestCix::reportReadNamesValuesOutOfReach()
 {
     TestEnv env;
     const QString folder = env.file(QStringLiteral("obra"));
@@ -787,7 +787,7 @@ void TestCix::report_read_names_values_out_of_reach()
     QCOMPARE(double(read.pieces[1]->datos_plano["lpx"]), 600.0);
 }
 
-void TestCix::file_error_reasons()
+void TestCix::fileErrorReasons()
 {
     TestEnv env;
     QCOMPARE(cix_file_error_reason(env.file(QStringLiteral("falta.cix"))), QStringLiteral("el archivo ya no existe"));
@@ -797,7 +797,7 @@ void TestCix::file_error_reasons()
 }
 
 // What a file holds that the piece does not get, as the import's box names it.
-void TestCix::left_out_named_data()
+void TestCix::leftOutNamed_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("named"); // empty: everything was read
@@ -862,7 +862,7 @@ void TestCix::left_out_named_data()
         << cix_text({panel, "NAME=BORE\nX=37\nY=50\nTDP=auto\nMAX=none\nDX=abc\nCMT=\"X=LPX-10\""}) << QString();
 }
 
-void TestCix::left_out_named()
+void TestCix::leftOutNamed()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, named);
@@ -879,7 +879,7 @@ void TestCix::left_out_named()
 }
 
 // The page learns what it does not show from the piece, also after a save.
-void TestCix::left_out_travels_with_the_piece()
+void TestCix::leftOutTravelsWithThePiece()
 {
     Pieza door = enriched(fixture(QStringLiteral("puerta_cam.cix")));
     QCOMPARE(dump(door.datos_plano[kLeftOutKey]),
@@ -908,7 +908,7 @@ void TestCix::left_out_travels_with_the_piece()
 }
 
 // A block the hinge count takes is drawn as a bore too, once.
-void TestCix::hinge_cup_is_a_bore_data()
+void TestCix::hingeCupIsABore_data()
 {
     QTest::addColumn<QByteArray>("block");
     QTest::addColumn<QByteArray>("taladros");
@@ -929,7 +929,7 @@ void TestCix::hinge_cup_is_a_bore_data()
     QTest::newRow("Ø350 neither") << QByteArray("NAME=BV\nX=22.5\nY=100\nDIA=350") << QByteArray("[]") << QString();
 }
 
-void TestCix::hinge_cup_is_a_bore()
+void TestCix::hingeCupIsABore()
 {
     QFETCH(QByteArray, block);
     QFETCH(QByteArray, taladros);
@@ -941,7 +941,7 @@ void TestCix::hinge_cup_is_a_bore()
 
 // Files that read in part are named once each, with what was left out;
 // files Polyboard wrote are not named.
-void TestCix::report_read_lists_files_read_in_part()
+void TestCix::reportReadListsFilesReadInPart()
 {
     TestEnv env;
     const QString folder = env.file(QStringLiteral("obra"));

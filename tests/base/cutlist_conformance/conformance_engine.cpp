@@ -20,7 +20,7 @@ QString order_of(const DespieceEngine &engine)
 
 } // namespace
 
-void ConfEngine::sort_order()
+void ConfEngine::sortOrder()
 {
     DespieceEngine engine;
     const char *rows[] = {
@@ -38,7 +38,7 @@ void ConfEngine::sort_order()
     QCOMPARE(order_of(engine), QString("1:H,2:C,3:G,4:B,5:J,6:A,7:I,8:E,9:D,10:F,11:K,12:L"));
 }
 
-void ConfEngine::machining_ids()
+void ConfEngine::machiningIds()
 {
     DespieceEngine engine;
     // Sorted by length descending: P1..P7; P2, P5 and P7 need a drawing.
@@ -63,7 +63,7 @@ void ConfEngine::machining_ids()
     QCOMPARE(order_of(engine), QString("1:P1,2:P2/MEC-01,3:P3,4:P4,5:P6,6:P7/MEC-02"));
 }
 
-void ConfEngine::machining_ids_past_99()
+void ConfEngine::machiningIdsPast99()
 {
     DespieceEngine engine;
     for (int i = 1; i <= 101; ++i) {
@@ -80,7 +80,7 @@ void ConfEngine::machining_ids_past_99()
     QCOMPARE(engine.processed_data[99]->id, 100);
 }
 
-void ConfEngine::update_unknown_id_resorts_stored_list()
+void ConfEngine::updateUnknownIdResortsStoredList()
 {
     DespieceEngine engine;
     // A stored list keeps its order and machining ids until the next edit.
@@ -103,7 +103,7 @@ void ConfEngine::summary()
     QVERIFY(engine.get_unique_materials().isEmpty());
 }
 
-void ConfEngine::unique_materials()
+void ConfEngine::uniqueMaterials()
 {
     DespieceEngine engine;
     for (const char *m : {"MDF ", "MDF", "  ", "\t", "B", "MDF", "a"}) {
@@ -123,7 +123,7 @@ void ConfEngine::unique_materials()
                  {"B", "MDF", "MDF ", "a", QString::fromUtf8("\xEF\xBF\xBD"), QString::fromUtf8("\xF0\x9F\x98\x80")}));
 }
 
-void ConfEngine::unique_edgebands()
+void ConfEngine::uniqueEdgebands()
 {
     DespieceEngine engine;
     QVERIFY(engine.add_pieza(J(R"({"l":"1","l1":" X","l2":"-","a1":"0","a2":"Y\t"})")).ok());
@@ -131,7 +131,7 @@ void ConfEngine::unique_edgebands()
     QCOMPARE(engine.get_unique_edgebands(), QStringList({"-", "0", "X", "Y", "b"}));
 }
 
-void ConfEngine::rename_does_not_chain()
+void ConfEngine::renameDoesNotChain()
 {
     DespieceEngine engine;
     QVERIFY(engine.add_pieza(J(R"({"l":"1","l1":"A","l2":"B","a1":"C","a2":"A "})")).ok());
@@ -216,7 +216,7 @@ void ConfEngine::thicknesses()
     QCOMPARE(dump(cat), dump(before));
 }
 
-void ConfEngine::rename_then_thickness_merges()
+void ConfEngine::renameThenThicknessMerges()
 {
     DespieceEngine engine;
     QVERIFY(engine.add_pieza(J(R"({"l":"600","a":"400","l1":"A","l1_esp":0.4,"l2":"B"})")).ok());

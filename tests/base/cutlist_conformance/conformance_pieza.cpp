@@ -28,7 +28,7 @@ Json with(Json base, const Json &overrides)
 
 } // namespace
 
-void ConfPieza::default_piece()
+void ConfPieza::defaultPiece()
 {
     const Json expected = J(R"({"id":0,"mueble":"","mat":"","cant":1,"l":"","a":"","v":"","l1":"",
         "l2":"","a1":"","a2":"","l1_esp":0.0,"l2_esp":0.0,"a1_esp":0.0,"a2_esp":0.0,"l_corte":0,
@@ -40,7 +40,7 @@ void ConfPieza::default_piece()
     QCOMPARE(dump(Pieza(Json()).to_dict()), dump(expected));
 }
 
-void ConfPieza::to_dict_data()
+void ConfPieza::toDict_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("overrides");
@@ -116,7 +116,7 @@ void ConfPieza::to_dict_data()
     QTest::newRow("unknown key") << R"({"foo":1})"
                                  << R"({})";
 }
-void ConfPieza::to_dict()
+void ConfPieza::toDict()
 {
     QFETCH(QString, input);
     QFETCH(QString, overrides);
@@ -145,7 +145,7 @@ void ConfPieza::numbers()
     QCOMPARE(p.a_num, a_num);
 }
 
-void ConfPieza::format_dim_data()
+void ConfPieza::formatDim_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("expected");
@@ -206,14 +206,14 @@ void ConfPieza::format_dim_data()
     QTest::newRow("list") << "[1]"
                           << "[1]";
 }
-void ConfPieza::format_dim()
+void ConfPieza::formatDim()
 {
     QFETCH(QString, value);
     QFETCH(QString, expected);
     QCOMPARE(dump(Pieza::format_dim(J(value))), dump(J(expected)));
 }
 
-void ConfPieza::refused_values_data()
+void ConfPieza::refusedValues_data()
 {
     QTest::addColumn<QString>("input");
     QTest::newRow("null length") << R"({"l":null})";
@@ -221,13 +221,13 @@ void ConfPieza::refused_values_data()
     QTest::newRow("number corte") << R"({"corte":5})";
     QTest::newRow("text geometry") << R"({"datos_plano":"x"})";
 }
-void ConfPieza::refused_values()
+void ConfPieza::refusedValues()
 {
     QFETCH(QString, input);
     QVERIFY(!Pieza::from_dict(J(input)).ok());
 }
 
-void ConfPieza::round_trip()
+void ConfPieza::roundTrip()
 {
     const Pieza first(J(R"({"cant":"2","l":"600.7","a":"400","l_corte":599.1,"a_corte":400.0,
                            "l1":"PVC","l1_esp":0.45})"));
@@ -239,7 +239,7 @@ void ConfPieza::round_trip()
     QCOMPARE(dump(second.to_dict()), dump(flat));
 }
 
-void ConfPieza::refill_from_editor_map()
+void ConfPieza::refillFromEditorMap()
 {
     DespieceEngine engine;
     auto loaded = engine.load_project(J(R"({"pieces":[{"id":1,"mueble":"Cocina","mat":"MDF 18mm",

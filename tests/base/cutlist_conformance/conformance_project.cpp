@@ -25,7 +25,7 @@ const char *kDefaultFlat = R"({"id":%1,"mueble":"","mat":"","cant":1,"l":"","a":
 
 } // namespace
 
-void ConfProject::empty_engine_package()
+void ConfProject::emptyEnginePackage()
 {
     DespieceEngine engine;
     const Json client = J(R"({"cliente":"Ana","fecha":"2026-12-15","celular":"","direccion":"","correo":""})");
@@ -37,7 +37,7 @@ void ConfProject::empty_engine_package()
 }
 
 // A stored project with every kind of value: loaded, then saved again.
-void ConfProject::round_trip_keeps_kinds_and_order()
+void ConfProject::roundTripKeepsKindsAndOrder()
 {
     const Json in = read_fixture("project_in.json");
     const Json expected = read_fixture("project_out.json");
@@ -58,7 +58,7 @@ void ConfProject::round_trip_keeps_kinds_and_order()
     QCOMPARE(dump(again.save_project(r2.client_data, r2.ranura_config, r2.enchapes_config).value()), dump(expected));
 }
 
-void ConfProject::load_empty_package()
+void ConfProject::loadEmptyPackage()
 {
     DespieceEngine engine;
     QVERIFY(engine.add_pieza(J(R"({"l":"1"})")).ok());
@@ -68,7 +68,7 @@ void ConfProject::load_empty_package()
     QCOMPARE(dump(r.client_data) + dump(r.ranura_config) + dump(r.enchapes_config), QString("{}{}{}"));
 }
 
-void ConfProject::null_and_empty_entries_are_default_pieces()
+void ConfProject::nullAndEmptyEntriesAreDefaultPieces()
 {
     DespieceEngine engine;
     auto r = engine.load_project(J(R"({"version":"2.0","client_data":null,"pieces":[null,{}]})"));
@@ -80,7 +80,7 @@ void ConfProject::null_and_empty_entries_are_default_pieces()
     QCOMPARE(dump(engine.processed_data[1]->to_dict()), dump(J(QString(kDefaultFlat).arg(2))));
 }
 
-void ConfProject::stored_machining_id_kept_without_drawing()
+void ConfProject::storedMachiningIdKeptWithoutDrawing()
 {
     DespieceEngine engine;
     auto r =
@@ -90,7 +90,7 @@ void ConfProject::stored_machining_id_kept_without_drawing()
     QCOMPARE(dump(Json::array({d["id"], d["requiere_plano"], d["id_mecanizado"]})), QString(R"([1,false,"MEC-03"])"));
 }
 
-void ConfProject::null_quantity_is_kept()
+void ConfProject::nullQuantityIsKept()
 {
     DespieceEngine engine;
     auto r = engine.load_project(J(R"({"pieces":[{"cant":null,"l":"5"}]})"));
@@ -98,7 +98,7 @@ void ConfProject::null_quantity_is_kept()
     QVERIFY(engine.processed_data[0]->to_dict()["cant"].is_null());
 }
 
-void ConfProject::refused_packages_data()
+void ConfProject::refusedPackages_data()
 {
     QTest::addColumn<QString>("package");
     QTest::newRow("not a map") << R"("abc")";
@@ -115,7 +115,7 @@ void ConfProject::refused_packages_data()
     QTest::newRow("null thickness") << R"({"pieces":[{"a2_esp":null}]})";
     QTest::newRow("text catalogue entry") << R"({"enchapes_config":{"PVC":"abc"},"pieces":[]})";
 }
-void ConfProject::refused_packages()
+void ConfProject::refusedPackages()
 {
     QFETCH(QString, package);
     DespieceEngine engine;
@@ -129,7 +129,7 @@ void ConfProject::refused_packages()
     QVERIFY(log.contains("Error cargando proyecto: "));
 }
 
-void ConfProject::accepted_catalogue_forms()
+void ConfProject::acceptedCatalogueForms()
 {
     DespieceEngine engine;
     auto r = engine.load_project(

@@ -43,7 +43,7 @@ QString num(double v)
 
 } // namespace
 
-void ConfReport::whole_job()
+void ConfReport::wholeJob()
 {
     const QString report = fixture_path("cutlist_conformance/job1/reporte general zq.txt");
     Json expected = read_json(fixture_path("cutlist_conformance/expected_job1.json"));
@@ -72,7 +72,7 @@ void ConfReport::whole_job()
     QCOMPARE(dump(engine.get_summary()), QString(R"({"total_piezas":4,"enriquecidas":3})"));
 }
 
-void ConfReport::parse_canto_data()
+void ConfReport::parseCanto_data()
 {
     QTest::addColumn<QString>("cell");
     QTest::addColumn<QString>("code");
@@ -104,7 +104,7 @@ void ConfReport::parse_canto_data()
     QTest::newRow("lone point") << "PVC,."
                                 << "PVC" << 0.0;
 }
-void ConfReport::parse_canto()
+void ConfReport::parseCanto()
 {
     QFETCH(QString, cell);
     QFETCH(QString, code);
@@ -284,7 +284,7 @@ void ConfReport::rows()
     }
 }
 
-void ConfReport::blank_and_short_lines_only()
+void ConfReport::blankAndShortLinesOnly()
 {
     TestEnv env;
     const QString path = env.file("r.txt");
@@ -296,7 +296,7 @@ void ConfReport::blank_and_short_lines_only()
     QCOMPARE(int(engine.processed_data.size()), 1);
 }
 
-void ConfReport::missing_report_changes_nothing()
+void ConfReport::missingReportChangesNothing()
 {
     TestEnv env;
     DespieceEngine engine;
@@ -317,13 +317,13 @@ void ConfReport::missing_report_changes_nothing()
     QCOMPARE(int(engine.processed_data.size()), 1);
 }
 
-void ConfReport::bad_catalogue_entry_changes_nothing_data()
+void ConfReport::badCatalogueEntryChangesNothing_data()
 {
     QTest::addColumn<QString>("catalogue");
     QTest::newRow("text thickness") << R"({"OLD":{"espesor_real":1.0},"PVC":{"espesor_real":"abc"}})";
     QTest::newRow("null thickness") << R"({"OLD":{"espesor_real":1.0},"PVC":{"espesor_real":null}})";
 }
-void ConfReport::bad_catalogue_entry_changes_nothing()
+void ConfReport::badCatalogueEntryChangesNothing()
 {
     QFETCH(QString, catalogue);
     TestEnv env;
@@ -343,7 +343,7 @@ void ConfReport::bad_catalogue_entry_changes_nothing()
     QCOMPARE(dump(cat), dump(before));
 }
 
-void ConfReport::append_resorts_everything()
+void ConfReport::appendResortsEverything()
 {
     TestEnv env;
     const QString path = env.file("r.txt");
@@ -359,7 +359,7 @@ void ConfReport::append_resorts_everything()
     QCOMPARE(got, QStringList({"1:M - N2:", "2:old:MEC-01", "3:M - N1:"}));
 }
 
-void ConfReport::second_report_uses_codes_of_the_first()
+void ConfReport::secondReportUsesCodesOfTheFirst()
 {
     TestEnv env;
     write_file(env.file("a.txt"),
@@ -380,7 +380,7 @@ void ConfReport::second_report_uses_codes_of_the_first()
     QCOMPARE(dump(cat), QString(R"({"PVC":{"espesor_real":1.0,"color":"*"},"X":{"espesor_real":3.0,"color":"*"}})"));
 }
 
-void ConfReport::windows_1252_report()
+void ConfReport::windows1252Report()
 {
     TestEnv env;
     const QString path = env.file("r.txt");
@@ -393,7 +393,7 @@ void ConfReport::windows_1252_report()
     QCOMPARE(engine.processed_data[0]->etiq, QString::fromUtf8("Diseño - R"));
 }
 
-void ConfReport::byte_order_mark_before_windows_1252_text()
+void ConfReport::byteOrderMarkBeforeWindows1252Text()
 {
     TestEnv env;
     write_file(env.file("job/p1.cix"), maindata("321", "100"));
@@ -405,7 +405,7 @@ void ConfReport::byte_order_mark_before_windows_1252_text()
     QCOMPARE(dump(engine.processed_data[0]->datos_plano["lpx"]), QString("321.0"));
 }
 
-void ConfReport::cix_lookup_data()
+void ConfReport::cixLookup_data()
 {
     QTest::addColumn<QString>("base");
     QTest::addColumn<QStringList>("files"); // relative path=LPX
@@ -427,7 +427,7 @@ void ConfReport::cix_lookup_data()
     QTest::newRow("hidden sub-folder") << "P1" << QStringList{".hid/p1.cix=7"} << "7.0";
     QTest::newRow("empty base") << "" << QStringList{"p1.cix=1", ".cix=1"} << "0";
 }
-void ConfReport::cix_lookup()
+void ConfReport::cixLookup()
 {
     QFETCH(QString, base);
     QFETCH(QStringList, files);
@@ -447,7 +447,7 @@ void ConfReport::cix_lookup()
     QCOMPARE(dump(engine.processed_data[0]->datos_plano["lpx"]), lpx);
 }
 
-void ConfReport::shared_cix_file_read_per_piece()
+void ConfReport::sharedCixFileReadPerPiece()
 {
     TestEnv env;
     const QString folder = env.file("job");
@@ -471,7 +471,7 @@ void ConfReport::shared_cix_file_read_per_piece()
     }
 }
 
-void ConfReport::broken_cix_leaves_piece_plain()
+void ConfReport::brokenCixLeavesPiecePlain()
 {
     TestEnv env;
     const QString folder = env.file("job");

@@ -42,7 +42,7 @@ QString cache_text()
 
 } // namespace
 
-void TestDiscovery::installed_versions_data()
+void TestDiscovery::installedVersions_data()
 {
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QString>("refused");
@@ -64,7 +64,7 @@ void TestDiscovery::installed_versions_data()
         << QStringLiteral("Acceso denegado.");
 }
 
-void TestDiscovery::installed_versions()
+void TestDiscovery::installedVersions()
 {
     QFETCH(QStringList, keys);
     QFETCH(QString, refused);
@@ -83,7 +83,7 @@ void TestDiscovery::installed_versions()
         QCOMPARE(versions.value(), expected);
 }
 
-void TestDiscovery::library_parent_data()
+void TestDiscovery::libraryParent_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("parent");
@@ -110,14 +110,14 @@ void TestDiscovery::library_parent_data()
                                            << "/srv/a";
 }
 
-void TestDiscovery::library_parent()
+void TestDiscovery::libraryParent()
 {
     QFETCH(QString, value);
     QFETCH(QString, parent);
     QCOMPARE(installer::parent_of_library_value(value), parent);
 }
 
-void TestDiscovery::library_folder_data()
+void TestDiscovery::libraryFolder_data()
 {
     QTest::addColumn<QStringList>("values"); // of the Folders key; empty: no key
     QTest::addColumn<bool>("refused"); // the Folders key cannot be opened
@@ -185,7 +185,7 @@ void TestDiscovery::library_folder_data()
         << "{root}/PB8" << QStringList() << 0 << R"({"7":"C:\\PB7","8":"{root}/PB8"})";
 }
 
-void TestDiscovery::library_folder()
+void TestDiscovery::libraryFolder()
 {
     QFETCH(QStringList, values);
     QFETCH(bool, refused);
@@ -217,7 +217,7 @@ void TestDiscovery::library_folder()
     QCOMPARE(cache_text(), rooted(cache_after, rig.env));
 }
 
-void TestDiscovery::polyboard_running_data()
+void TestDiscovery::polyboardRunning_data()
 {
     QTest::addColumn<QString>("tool"); // "prints", "hangs", "missing"
     QTest::addColumn<QString>("output");
@@ -248,7 +248,7 @@ void TestDiscovery::polyboard_running_data()
     QTest::newRow("tasklist hangs") << "hangs" << QString() << 0 << false << true;
 }
 
-void TestDiscovery::polyboard_running()
+void TestDiscovery::polyboardRunning()
 {
     QFETCH(QString, tool);
     QFETCH(QString, output);

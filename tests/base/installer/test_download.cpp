@@ -28,7 +28,7 @@ ScriptedReply package_reply(const QByteArray &body, const QByteArray &hash)
 
 } // namespace
 
-void TestDownload::request_body_and_headers()
+void TestDownload::requestBodyAndHeaders()
 {
     InstallerRig rig;
     QSettings ini(service_settings_path(), QSettings::IniFormat);
@@ -216,7 +216,7 @@ void TestDownload::replies()
         QVERIFY(rig.library_file(QStringLiteral("paquete.bin")).size() > 52000000);
 }
 
-void TestDownload::polyboard_running_sends_nothing()
+void TestDownload::polyboardRunningSendsNothing()
 {
     InstallerRig rig;
     rig.tools.prints(QStringLiteral("tasklist"), QStringLiteral("PolyBoard.exe   4242 Console   1   120.000 KB\r\n"));

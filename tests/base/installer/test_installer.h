@@ -5,63 +5,63 @@ class TestDiscovery : public QObject
 {
     Q_OBJECT
 private slots:
-    void installed_versions_data();
-    void installed_versions();
-    void library_parent_data();
-    void library_parent();
-    void library_folder_data();
-    void library_folder();
-    void polyboard_running_data();
-    void polyboard_running();
+    void installedVersions_data();
+    void installedVersions();
+    void libraryParent_data();
+    void libraryParent();
+    void libraryFolder_data();
+    void libraryFolder();
+    void polyboardRunning_data();
+    void polyboardRunning();
 };
 
 class TestDownload : public QObject
 {
     Q_OBJECT
 private slots:
-    void request_body_and_headers();
+    void requestBodyAndHeaders();
     void replies_data();
     void replies();
-    void polyboard_running_sends_nothing();
+    void polyboardRunningSendsNothing();
 };
 
 class TestUnpack : public QObject
 {
     Q_OBJECT
 private slots:
-    void entry_names_data();
-    void entry_names();
+    void entryNames_data();
+    void entryNames();
     void limits_data();
     void limits();
-    void links_become_files();
-    void whole_package_data();
-    void whole_package();
-    void run_messages_data();
-    void run_messages();
+    void linksBecomeFiles();
+    void wholePackage_data();
+    void wholePackage();
+    void runMessages_data();
+    void runMessages();
 };
 
 class TestRegFile : public QObject
 {
     Q_OBJECT
 private slots:
-    void utf16_with_bom_byte_for_byte();
+    void utf16WithBomByteForByte();
     void encodings_data();
     void encodings();
     void retarget_data();
     void retarget();
-    void allow_list_data();
-    void allow_list();
-    void reg_exe_data();
-    void reg_exe();
+    void allowList_data();
+    void allowList();
+    void regExe_data();
+    void regExe();
 };
 
 class TestMerge : public QObject
 {
     Q_OBJECT
 private slots:
-    void registry_files_and_subfolders();
-    void passed_over_data();
-    void passed_over();
-    void replaces_links_and_keeps_stamps();
-    void export_folder_failure_is_told();
+    void registryFilesAndSubfolders();
+    void passedOver_data();
+    void passedOver();
+    void replacesLinksAndKeepsStamps();
+    void exportFolderFailureIsTold();
 };

@@ -59,7 +59,7 @@ QByteArray read(const QString &path)
 
 } // namespace
 
-void TestMerge::registry_files_and_subfolders()
+void TestMerge::registryFilesAndSubfolders()
 {
     InstallerRig rig;
     ZipBuilder zip;
@@ -82,7 +82,7 @@ void TestMerge::registry_files_and_subfolders()
     QCOMPARE(rig.library_file(QStringLiteral("Methods/m.txt")), QByteArray("metodo"));
 }
 
-void TestMerge::passed_over_data()
+void TestMerge::passedOver_data()
 {
     QTest::addColumn<QStringList>("failed_folders");
     QTest::addColumn<QStringList>("denied");
@@ -110,7 +110,7 @@ void TestMerge::passed_over_data()
         << QStringList() << QStringList();
 }
 
-void TestMerge::passed_over()
+void TestMerge::passedOver()
 {
     QFETCH(QStringList, failed_folders);
     QFETCH(QStringList, denied);
@@ -142,7 +142,7 @@ void TestMerge::passed_over()
         QCOMPARE(rig.library_file(name), copied.contains(name) ? QByteArray(name) : QByteArray("<missing>"));
 }
 
-void TestMerge::replaces_links_and_keeps_stamps()
+void TestMerge::replacesLinksAndKeepsStamps()
 {
     InstallerRig rig;
     const QString outside = rig.env.file(QStringLiteral("fuera.txt"));
@@ -179,7 +179,7 @@ void TestMerge::replaces_links_and_keeps_stamps()
              (QStringList{"enlace.txt", "fijo.txt"}));
 }
 
-void TestMerge::export_folder_failure_is_told()
+void TestMerge::exportFolderFailureIsTold()
 {
     InstallerRig rig;
     FakeRegistry registry;

@@ -38,7 +38,7 @@ QByteArray reg_package(const QByteArray &reg_bytes, const QString &reg_name = QS
 
 } // namespace
 
-void TestRegFile::utf16_with_bom_byte_for_byte()
+void TestRegFile::utf16WithBomByteForByte()
 {
     const QString in = QChar(0xFEFF)
         + QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
@@ -145,7 +145,7 @@ void TestRegFile::retarget()
     QCOMPARE(installer::retarget_reg_text(text, dest, version), expected);
 }
 
-void TestRegFile::allow_list_data()
+void TestRegFile::allowList_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("verdict");
@@ -189,7 +189,7 @@ void TestRegFile::allow_list_data()
     QTest::newRow("NUL character") << kHeader + "[" + kPb8 + "]\n\"a\"=\"b" + QChar(0) + "\"\n" << invalid << QString();
 }
 
-void TestRegFile::allow_list()
+void TestRegFile::allowList()
 {
     QFETCH(QString, text);
     QFETCH(int, verdict);
@@ -199,7 +199,7 @@ void TestRegFile::allow_list()
     QCOMPARE(check.key, key);
 }
 
-void TestRegFile::reg_exe_data()
+void TestRegFile::regExe_data()
 {
     QTest::addColumn<QString>("tool"); // imports, fails, missing, hangs, system root
     QTest::addColumn<QString>("file"); // good, foreign key, no header, unreadable
@@ -241,7 +241,7 @@ void TestRegFile::reg_exe_data()
         << "Error de Integridad: El archivo de registro del paquete no es válido." << false << false;
 }
 
-void TestRegFile::reg_exe()
+void TestRegFile::regExe()
 {
     QFETCH(QString, tool);
     QFETCH(QString, file);

@@ -43,7 +43,7 @@ QByteArray zip_of(const QStringList &names)
 
 } // namespace
 
-void TestUnpack::entry_names_data()
+void TestUnpack::entryNames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("escapes");
@@ -64,7 +64,7 @@ void TestUnpack::entry_names_data()
     QTest::newRow("dot parts dropped") << "./a/./b" << false << "a/b";
 }
 
-void TestUnpack::entry_names()
+void TestUnpack::entryNames()
 {
     QFETCH(QString, name);
     QFETCH(bool, escapes);
@@ -75,7 +75,7 @@ void TestUnpack::entry_names()
         QCOMPARE(*got, target);
 }
 
-void TestUnpack::whole_package_data()
+void TestUnpack::wholePackage_data()
 {
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QStringList>("files");
@@ -94,7 +94,7 @@ void TestUnpack::whole_package_data()
         << QStringList{"x/y/z.txt"} << QStringList{"x/", "x/y/", "x/y/z.txt"} << QStringList();
 }
 
-void TestUnpack::whole_package()
+void TestUnpack::wholePackage()
 {
     QFETCH(QStringList, entries);
     QFETCH(QStringList, files);
@@ -166,7 +166,7 @@ void TestUnpack::limits()
         QCOMPARE(QDir(out + QStringLiteral("/f")).count(), 20002u);
 }
 
-void TestUnpack::links_become_files()
+void TestUnpack::linksBecomeFiles()
 {
     TestEnv env;
     const QString out = env.file(QStringLiteral("extracted"));
@@ -183,7 +183,7 @@ void TestUnpack::links_become_files()
     QVERIFY(!QFileInfo::exists(env.file(QStringLiteral("fuera.txt"))));
 }
 
-void TestUnpack::run_messages_data()
+void TestUnpack::runMessages_data()
 {
     QTest::addColumn<QString>("package");
     QTest::addColumn<QString>("message");
@@ -203,7 +203,7 @@ void TestUnpack::run_messages_data()
         << "Error de Seguridad: El paquete descomprimido excede el tamaño o el número de archivos permitidos.";
 }
 
-void TestUnpack::run_messages()
+void TestUnpack::runMessages()
 {
     QFETCH(QString, package);
     QFETCH(QString, message);

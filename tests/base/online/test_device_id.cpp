@@ -21,7 +21,7 @@ QByteArray stored(const QString &folder)
 
 } // namespace
 
-void TestDeviceId::stable_and_stored()
+void TestDeviceId::stableAndStored()
 {
     TestEnv env;
     const QString id = platform::device_id();
@@ -30,7 +30,7 @@ void TestDeviceId::stable_and_stored()
     QCOMPARE(QString::fromLatin1(stored(env.user_folder())), id);
 }
 
-void TestDeviceId::follows_the_user_folder()
+void TestDeviceId::followsTheUserFolder()
 {
     QString first;
     {
@@ -45,7 +45,7 @@ void TestDeviceId::follows_the_user_folder()
     QCOMPARE(QString::fromLatin1(stored(env.file(QStringLiteral("home/VADovada")))), home_id);
 }
 
-void TestDeviceId::damaged_file_is_replaced()
+void TestDeviceId::damagedFileIsReplaced()
 {
     TestEnv env;
     QDir().mkpath(env.user_folder());
@@ -59,7 +59,7 @@ void TestDeviceId::damaged_file_is_replaced()
     QCOMPARE(platform::device_id(), id);
 }
 
-void TestDeviceId::concurrent_first_use_agrees()
+void TestDeviceId::concurrentFirstUseAgrees()
 {
     TestEnv env;
     std::vector<QString> ids(8);

@@ -25,7 +25,7 @@ online::HttpResult exchange_off_thread(const online::HttpRequest &request)
 
 } // namespace
 
-void TestHttpExchange::body_cap_data()
+void TestHttpExchange::bodyCap_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("body_size");
@@ -43,7 +43,7 @@ void TestHttpExchange::body_cap_data()
     QTest::newRow("trickled body under the cap") << 200 << 30000 << 4096 << qint64(1048576) << 30000 << false;
 }
 
-void TestHttpExchange::body_cap()
+void TestHttpExchange::bodyCap()
 {
     QFETCH(int, status);
     QFETCH(int, body_size);

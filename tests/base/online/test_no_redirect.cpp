@@ -87,7 +87,7 @@ void TestNoRedirect::exchange()
     QCOMPARE(rig.elsewhere.requests().size(), 0);
 }
 
-void TestNoRedirect::every_request_data()
+void TestNoRedirect::everyRequest_data()
 {
     QTest::addColumn<QString>("request");
     QTest::addColumn<QString>("outcome");
@@ -105,7 +105,7 @@ void TestNoRedirect::every_request_data()
 
 // Each request of the program, answered with a redirect to a second listener:
 // a failed fetch with its own text for a status other than 200, nothing sent there.
-void TestNoRedirect::every_request()
+void TestNoRedirect::everyRequest()
 {
     QFETCH(QString, request);
     QFETCH(QString, outcome);

@@ -19,18 +19,18 @@ class TestServiceSettings : public QObject
 {
     Q_OBJECT
 private slots:
-    void missing_file_gives_build_defaults();
-    void values_from_file();
-    void usable_url_data();
-    void usable_url();
+    void missingFileGivesBuildDefaults();
+    void valuesFromFile();
+    void usableUrl_data();
+    void usableUrl();
 };
 
 class TestHttpExchange : public QObject
 {
     Q_OBJECT
 private slots:
-    void body_cap_data();
-    void body_cap();
+    void bodyCap_data();
+    void bodyCap();
 };
 
 class TestNoRedirect : public QObject
@@ -39,18 +39,18 @@ class TestNoRedirect : public QObject
 private slots:
     void exchange_data();
     void exchange();
-    void every_request_data();
-    void every_request();
+    void everyRequest_data();
+    void everyRequest();
 };
 
 class TestDeviceId : public QObject
 {
     Q_OBJECT
 private slots:
-    void stable_and_stored();
-    void follows_the_user_folder();
-    void damaged_file_is_replaced();
-    void concurrent_first_use_agrees();
+    void stableAndStored();
+    void followsTheUserFolder();
+    void damagedFileIsReplaced();
+    void concurrentFirstUseAgrees();
 };
 
 class TestUsageReporter : public QObject
@@ -60,35 +60,35 @@ private slots:
     void init();
     void cleanup();
 
-    void constructor_makes_folder_and_sends_nothing();
-    void immediate_event_keys_and_headers();
-    void lookup_country_data();
-    void lookup_country();
-    void lookup_times_out();
-    void immediate_reply_data();
-    void immediate_reply();
-    void immediate_refused();
-    void immediate_times_out();
-    void empty_endpoint_sends_nothing();
+    void constructorMakesFolderAndSendsNothing();
+    void immediateEventKeysAndHeaders();
+    void lookupCountry_data();
+    void lookupCountry();
+    void lookupTimesOut();
+    void immediateReply_data();
+    void immediateReply();
+    void immediateRefused();
+    void immediateTimesOut();
+    void emptyEndpointSendsNothing();
 
-    void queue_entry_keys();
-    void queue_replaces_foreign_value();
-    void queue_needs_an_endpoint();
-    void queue_keeps_the_newest_data();
-    void queue_keeps_the_newest();
-    void queue_posted_form();
-    void queue_second_of_three_fails();
-    void queue_kept_across_failed_sends();
-    void queue_empty_or_absent_sends_and_writes_nothing_data();
-    void queue_empty_or_absent_sends_and_writes_nothing();
-    void queue_refused_keeps_entries();
-    void queue_entry_added_during_send_stays();
-    void queue_removes_one_equal_entry_per_delivery();
-    void queue_sends_one_at_a_time_and_reruns();
-    void queue_concurrent_writers_lose_nothing();
-    void queue_final_cycle_is_locked();
+    void queueEntryKeys();
+    void queueReplacesForeignValue();
+    void queueNeedsAnEndpoint();
+    void queueKeepsTheNewest_data();
+    void queueKeepsTheNewest();
+    void queuePostedForm();
+    void queueSecondOfThreeFails();
+    void queueKeptAcrossFailedSends();
+    void queueEmptyOrAbsentSendsAndWritesNothing_data();
+    void queueEmptyOrAbsentSendsAndWritesNothing();
+    void queueRefusedKeepsEntries();
+    void queueEntryAddedDuringSendStays();
+    void queueRemovesOneEqualEntryPerDelivery();
+    void queueSendsOneAtATimeAndReruns();
+    void queueConcurrentWritersLoseNothing();
+    void queueFinalCycleIsLocked();
 
-    void shutdown_aborts_and_joins_quickly();
+    void shutdownAbortsAndJoinsQuickly();
     void helpers_data();
     void helpers();
 

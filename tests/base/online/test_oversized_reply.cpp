@@ -105,11 +105,11 @@ class TestOversizedReply : public QObject
 {
     Q_OBJECT
 private slots:
-    void refused_early_data();
-    void refused_early();
+    void refusedEarly_data();
+    void refusedEarly();
 };
 
-void TestOversizedReply::refused_early_data()
+void TestOversizedReply::refusedEarly_data()
 {
     QTest::addColumn<QString>("reader");
     QTest::addColumn<QString>("framing");
@@ -129,7 +129,7 @@ void TestOversizedReply::refused_early_data()
     }
 }
 
-void TestOversizedReply::refused_early()
+void TestOversizedReply::refusedEarly()
 {
     QFETCH(QString, reader);
     QFETCH(QString, framing);

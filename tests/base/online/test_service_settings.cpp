@@ -18,7 +18,7 @@ void write_ini(const TestEnv &env, const QByteArray &text)
 
 } // namespace
 
-void TestServiceSettings::missing_file_gives_build_defaults()
+void TestServiceSettings::missingFileGivesBuildDefaults()
 {
     TestEnv env;
     QCOMPARE(service_settings_path(), env.user_folder() + QStringLiteral("/vadovada_service.ini"));
@@ -35,7 +35,7 @@ void TestServiceSettings::missing_file_gives_build_defaults()
     QCOMPARE(service_settings_path(), env.file(QStringLiteral("home/VADovada/vadovada_service.ini")));
 }
 
-void TestServiceSettings::values_from_file()
+void TestServiceSettings::valuesFromFile()
 {
     TestEnv env;
     write_ini(env,
@@ -52,7 +52,7 @@ void TestServiceSettings::values_from_file()
     QCOMPARE(read.app_key, QStringLiteral("clave"));
 }
 
-void TestServiceSettings::usable_url_data()
+void TestServiceSettings::usableUrl_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("usable");
@@ -70,7 +70,7 @@ void TestServiceSettings::usable_url_data()
     QTest::newRow("garbage") << "no es una dirección" << false;
 }
 
-void TestServiceSettings::usable_url()
+void TestServiceSettings::usableUrl()
 {
     QFETCH(QString, address);
     QFETCH(bool, usable);

@@ -93,7 +93,7 @@ void TestUsageReporter::write_service(const QString &usage, const QString &geoip
 
 // ---------------------------------------------------------------- immediate send
 
-void TestUsageReporter::constructor_makes_folder_and_sends_nothing()
+void TestUsageReporter::constructorMakesFolderAndSendsNothing()
 {
     QDir(m_env->user_folder()).removeRecursively();
     const UsageReporter reporter;
@@ -104,7 +104,7 @@ void TestUsageReporter::constructor_makes_folder_and_sends_nothing()
     QVERIFY(!QFile::exists(get_config_path()));
 }
 
-void TestUsageReporter::immediate_event_keys_and_headers()
+void TestUsageReporter::immediateEventKeysAndHeaders()
 {
     m_server->set_handler([](const RecordedRequest &request) {
         if (request.path == "/geo")
@@ -144,7 +144,7 @@ void TestUsageReporter::immediate_event_keys_and_headers()
     QVERIFY(stored_queue().is_null()); // the queue is not touched
 }
 
-void TestUsageReporter::lookup_country_data()
+void TestUsageReporter::lookupCountry_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("reply");
@@ -161,7 +161,7 @@ void TestUsageReporter::lookup_country_data()
     QTest::newRow("empty body") << 404 << QByteArray() << QByteArray(R"("Desconocido")");
 }
 
-void TestUsageReporter::lookup_country()
+void TestUsageReporter::lookupCountry()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, reply);
@@ -176,7 +176,7 @@ void TestUsageReporter::lookup_country()
     JCOMPARE(body_of(posts[0])["pais"], Json::parse(expected.toStdString()));
 }
 
-void TestUsageReporter::lookup_times_out()
+void TestUsageReporter::lookupTimesOut()
 {
     m_server->set_handler([](const RecordedRequest &request) {
         return request.path == "/geo" ? ScriptedReply::silent() : ScriptedReply();
@@ -198,7 +198,7 @@ void TestUsageReporter::lookup_times_out()
     JCOMPARE(body_of(m_server->requests_to("/usage").value(1))["pais"], Json("Desconocido"));
 }
 
-void TestUsageReporter::immediate_reply_data()
+void TestUsageReporter::immediateReply_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("reply");
@@ -221,7 +221,7 @@ void TestUsageReporter::immediate_reply_data()
                                      << "Fallo en telemetría (Servidor): Respuesta no válida del servidor";
 }
 
-void TestUsageReporter::immediate_reply()
+void TestUsageReporter::immediateReply()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, reply);
@@ -243,7 +243,7 @@ void TestUsageReporter::immediate_reply()
     QVERIFY(stored_queue().is_null()); // an undelivered immediate event is not queued
 }
 
-void TestUsageReporter::immediate_refused()
+void TestUsageReporter::immediateRefused()
 {
     const QString closed = QStringLiteral("http://127.0.0.1:%1/usage").arg(LoopbackHttpServer::closed_port());
     write_service(closed, closed);
@@ -255,7 +255,7 @@ void TestUsageReporter::immediate_refused()
     QVERIFY(failures[0].startsWith(QStringLiteral("ERROR - ")));
 }
 
-void TestUsageReporter::immediate_times_out()
+void TestUsageReporter::immediateTimesOut()
 {
     m_server->set_handler([](const RecordedRequest &request) {
         return request.path == "/usage" ? ScriptedReply::silent() : ScriptedReply::json(200, R"({"country": "ES"})");
@@ -269,7 +269,7 @@ void TestUsageReporter::immediate_times_out()
     QCOMPARE(lines_with(capture, QStringLiteral("Fallo en telemetría (Servidor): Tiempo de espera agotado")).size(), 1);
 }
 
-void TestUsageReporter::empty_endpoint_sends_nothing()
+void TestUsageReporter::emptyEndpointSendsNothing()
 {
     write_service(QString(), m_server->url(QStringLiteral("/geo")));
     set_queue(Json::array({entry("Exportar_Excel", 1)}));
@@ -290,7 +290,7 @@ void TestUsageReporter::empty_endpoint_sends_nothing()
 
 // ---------------------------------------------------------------- queue
 
-void TestUsageReporter::queue_entry_keys()
+void TestUsageReporter::queueEntryKeys()
 {
     const UsageReporter reporter;
     reporter.queue_telemetry(QStringLiteral("Máster"), QStringLiteral("Exportar_Excel"), 12, 1);
@@ -307,7 +307,7 @@ void TestUsageReporter::queue_entry_keys()
     JCOMPARE(queue[1]["piezas"], Json(3)); // oldest first
 }
 
-void TestUsageReporter::queue_replaces_foreign_value()
+void TestUsageReporter::queueReplacesForeignValue()
 {
     QVERIFY(modify_local_data([](Json &data) {
         data["otra"] = 1;
@@ -323,7 +323,7 @@ void TestUsageReporter::queue_replaces_foreign_value()
 }
 
 // Nothing would ever post the entries: none are kept.
-void TestUsageReporter::queue_needs_an_endpoint()
+void TestUsageReporter::queueNeedsAnEndpoint()
 {
     write_service(QString(), QString());
     const UsageReporter reporter;
@@ -336,7 +336,7 @@ void TestUsageReporter::queue_needs_an_endpoint()
     QVERIFY(m_server->requests().isEmpty());
 }
 
-void TestUsageReporter::queue_keeps_the_newest_data()
+void TestUsageReporter::queueKeepsTheNewest_data()
 {
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("dropped");
@@ -345,7 +345,7 @@ void TestUsageReporter::queue_keeps_the_newest_data()
     QTest::newRow("over the limit already") << int(UsageReporter::QUEUE_LIMIT) + 5 << 6;
 }
 
-void TestUsageReporter::queue_keeps_the_newest()
+void TestUsageReporter::queueKeepsTheNewest()
 {
     QFETCH(int, before);
     QFETCH(int, dropped);
@@ -372,7 +372,7 @@ void TestUsageReporter::queue_keeps_the_newest()
     QVERIFY(m_server->requests().isEmpty());
 }
 
-void TestUsageReporter::queue_posted_form()
+void TestUsageReporter::queuePostedForm()
 {
     Json old_version = entry("Exportar_Excel", 5);
     old_version["version_app"] = "2.3.0";
@@ -407,7 +407,7 @@ void TestUsageReporter::queue_posted_form()
     JCOMPARE(stored_queue(), Json::array({"no es un objeto"})); // not ours to post or drop
 }
 
-void TestUsageReporter::queue_second_of_three_fails()
+void TestUsageReporter::queueSecondOfThreeFails()
 {
     set_queue(Json::array({entry("Exportar_Excel", 1), entry("Exportar_Excel", 2), entry("Exportar_Excel", 3)}));
     m_server->set_handler([](const RecordedRequest &request) {
@@ -426,7 +426,7 @@ void TestUsageReporter::queue_second_of_three_fails()
     JCOMPARE(stored_queue(), Json::array({entry("Exportar_Excel", 2)}));
 }
 
-void TestUsageReporter::queue_kept_across_failed_sends()
+void TestUsageReporter::queueKeptAcrossFailedSends()
 {
     m_server->set_handler([](const RecordedRequest &) { return ScriptedReply::json(500, "{}"); });
     const UsageReporter reporter;
@@ -444,7 +444,7 @@ void TestUsageReporter::queue_kept_across_failed_sends()
     JCOMPARE(stored_queue(), Json::array());
 }
 
-void TestUsageReporter::queue_empty_or_absent_sends_and_writes_nothing_data()
+void TestUsageReporter::queueEmptyOrAbsentSendsAndWritesNothing_data()
 {
     QTest::addColumn<bool>("store_exists");
     QTest::addColumn<QByteArray>("queue"); // JSON text, empty: key absent
@@ -454,7 +454,7 @@ void TestUsageReporter::queue_empty_or_absent_sends_and_writes_nothing_data()
     QTest::newRow("not a list") << true << QByteArray(R"({"a": 1})");
 }
 
-void TestUsageReporter::queue_empty_or_absent_sends_and_writes_nothing()
+void TestUsageReporter::queueEmptyOrAbsentSendsAndWritesNothing()
 {
     QFETCH(bool, store_exists);
     QFETCH(QByteArray, queue);
@@ -475,7 +475,7 @@ void TestUsageReporter::queue_empty_or_absent_sends_and_writes_nothing()
     QCOMPARE(QFileInfo(path).lastModified(), before);
 }
 
-void TestUsageReporter::queue_refused_keeps_entries()
+void TestUsageReporter::queueRefusedKeepsEntries()
 {
     write_service(QStringLiteral("http://127.0.0.1:%1/usage").arg(LoopbackHttpServer::closed_port()), QString());
     set_queue(Json::array({entry("Exportar_Excel", 1), entry("Exportar_Excel", 2)}));
@@ -486,7 +486,7 @@ void TestUsageReporter::queue_refused_keeps_entries()
     QVERIFY(lines_with(capture, QStringLiteral("Telemetría")).isEmpty()); // nothing logged for queued entries
 }
 
-void TestUsageReporter::queue_entry_added_during_send_stays()
+void TestUsageReporter::queueEntryAddedDuringSendStays()
 {
     set_queue(Json::array({entry("Exportar_Excel", 1), entry("Exportar_Excel", 2)}));
     m_server->set_handler([](const RecordedRequest &request) {
@@ -507,7 +507,7 @@ void TestUsageReporter::queue_entry_added_during_send_stays()
     JCOMPARE(stored_queue(), Json::array({entry("Exportar_Excel", 1), entry("Exportar_Excel", 9)}));
 }
 
-void TestUsageReporter::queue_removes_one_equal_entry_per_delivery()
+void TestUsageReporter::queueRemovesOneEqualEntryPerDelivery()
 {
     // Two exports of the same job give two equal entries: one delivery takes one away.
     set_queue(Json::array({entry("Exportar_Excel", 5)}));
@@ -531,7 +531,7 @@ void TestUsageReporter::queue_removes_one_equal_entry_per_delivery()
     JCOMPARE(stored_queue(), Json::array({entry("Exportar_Excel", 6), entry("Exportar_Excel", 5)}));
 }
 
-void TestUsageReporter::queue_sends_one_at_a_time_and_reruns()
+void TestUsageReporter::queueSendsOneAtATimeAndReruns()
 {
     m_server->set_handler([](const RecordedRequest &request) {
         return body_of(request)["piezas"] == 1 ? ScriptedReply::held() : ScriptedReply();
@@ -558,7 +558,7 @@ void TestUsageReporter::queue_sends_one_at_a_time_and_reruns()
     JCOMPARE(stored_queue(), Json::array());
 }
 
-void TestUsageReporter::queue_concurrent_writers_lose_nothing()
+void TestUsageReporter::queueConcurrentWritersLoseNothing()
 {
     // Exports keep queueing from other threads while sends run and save.
     for (int i = 0; i < 5; ++i)
@@ -587,7 +587,7 @@ void TestUsageReporter::queue_concurrent_writers_lose_nothing()
         JCOMPARE(queue[size_t(i)]["piezas"], Json(i));
 }
 
-void TestUsageReporter::queue_final_cycle_is_locked()
+void TestUsageReporter::queueFinalCycleIsLocked()
 {
     // A writer that comes in after the send's second load must not be overwritten
     // by its save: the writer waits for the store's lock and appends afterwards.
@@ -616,7 +616,7 @@ void TestUsageReporter::queue_final_cycle_is_locked()
 
 // ---------------------------------------------------------------- exit
 
-void TestUsageReporter::shutdown_aborts_and_joins_quickly()
+void TestUsageReporter::shutdownAbortsAndJoinsQuickly()
 {
     UsageReporter::set_timeouts_for_tests(0, 0); // the real 2 s and 15 s
     m_server->set_handler([](const RecordedRequest &request) {

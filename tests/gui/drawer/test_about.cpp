@@ -69,7 +69,7 @@ void TestAboutPage::answers()
 }
 
 // A redirect to another address is an answer other than 200: that address hears nothing.
-void TestAboutPage::redirect_not_followed()
+void TestAboutPage::redirectNotFollowed()
 {
     DrawerFixture f;
     LoopbackHttpServer elsewhere;

@@ -22,7 +22,7 @@ class TestAboutPage : public QObject
 private slots:
     void answers_data();
     void answers();
-    void redirect_not_followed();
+    void redirectNotFollowed();
     void downloadQuestion_data();
     void downloadQuestion();
     void noServiceAddressWarns();

@@ -81,7 +81,7 @@ void TestCatalogue::shapes()
 }
 
 // A redirect to another address is a failed fetch: that address hears nothing.
-void TestCatalogue::redirect_not_followed()
+void TestCatalogue::redirectNotFollowed()
 {
     CatalogueRig rig;
     LoopbackHttpServer elsewhere;
@@ -98,7 +98,7 @@ void TestCatalogue::redirect_not_followed()
     QCOMPARE(elsewhere.requests().size(), 0);
 }
 
-void TestCatalogue::section_colours()
+void TestCatalogue::sectionColours()
 {
     CatalogueRig rig;
     QByteArray body = "{";
@@ -118,7 +118,7 @@ void TestCatalogue::section_colours()
                           "Beneficios CNC color: #515150;"}));
 }
 
-void TestCatalogue::request_headers()
+void TestCatalogue::requestHeaders()
 {
     CatalogueRig rig;
     rig.serve(200, R"({"gratis": {"archivos": [{"nombre": "A", "archivo": "a"}]}})");
@@ -139,7 +139,7 @@ void TestCatalogue::request_headers()
 
 // No address, or one that is never used, is not a connection fault: the label
 // says what is missing and where it is set.
-void TestCatalogue::no_service_address_data()
+void TestCatalogue::noServiceAddress_data()
 {
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("shown");
@@ -153,7 +153,7 @@ void TestCatalogue::no_service_address_data()
     QTest::newRow("set, nothing listening") << "http://127.0.0.1:9" << kFailed;
 }
 
-void TestCatalogue::no_service_address()
+void TestCatalogue::noServiceAddress()
 {
     QFETCH(QString, base);
     QFETCH(QString, shown);
@@ -165,7 +165,7 @@ void TestCatalogue::no_service_address()
     QVERIFY(rig.server.requests().isEmpty());
 }
 
-void TestCatalogue::second_opening_during_fetch()
+void TestCatalogue::secondOpeningDuringFetch()
 {
     CatalogueRig rig;
     rig.server.set_handler([](const RecordedRequest &) {
@@ -184,7 +184,7 @@ void TestCatalogue::second_opening_during_fetch()
     QCOMPARE(rig.shown(), "Beneficios Gratis[A=gratis/a]");
 }
 
-void TestCatalogue::page_goes_during_fetch()
+void TestCatalogue::pageGoesDuringFetch()
 {
     CatalogueRig rig;
     rig.server.set_handler([](const RecordedRequest &) { return ScriptedReply::silent(); });
@@ -198,7 +198,7 @@ void TestCatalogue::page_goes_during_fetch()
     QVERIFY(thread.isNull());
 }
 
-void TestCatalogue::drawer_builds_page_zero_and_relays()
+void TestCatalogue::drawerBuildsPageZeroAndRelays()
 {
     CatalogueRig rig;
     rig.server.set_handler([](const RecordedRequest &) {

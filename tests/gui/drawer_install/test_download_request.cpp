@@ -102,7 +102,7 @@ void TestDownloadRequest::versions()
 
 // A registry store that does not read stops the request with the environment
 // box; the store is left as it was.
-void TestDownloadRequest::refused_registry_store()
+void TestDownloadRequest::refusedRegistryStore()
 {
     TestEnv env;
     QVERIFY(platform::Registry().create_key(polyboard_key(QStringLiteral("8"))));

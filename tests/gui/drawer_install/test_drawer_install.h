@@ -6,12 +6,12 @@ class TestSeccionAcordeon : public QObject
     Q_OBJECT
 private slots:
     void cleanup();
-    void built_collapsed_data();
-    void built_collapsed();
+    void builtCollapsed_data();
+    void builtCollapsed();
     void toggles();
-    void click_on_title_text_toggles();
-    void rows_in_order();
-    void deferred_rows_made_on_first_opening();
+    void clickOnTitleTextToggles();
+    void rowsInOrder();
+    void deferredRowsMadeOnFirstOpening();
 };
 
 class TestCatalogue : public QObject
@@ -20,14 +20,14 @@ class TestCatalogue : public QObject
 private slots:
     void shapes_data();
     void shapes();
-    void redirect_not_followed();
-    void section_colours();
-    void request_headers();
-    void no_service_address_data();
-    void no_service_address();
-    void second_opening_during_fetch();
-    void page_goes_during_fetch();
-    void drawer_builds_page_zero_and_relays();
+    void redirectNotFollowed();
+    void sectionColours();
+    void requestHeaders();
+    void noServiceAddress_data();
+    void noServiceAddress();
+    void secondOpeningDuringFetch();
+    void pageGoesDuringFetch();
+    void drawerBuildsPageZeroAndRelays();
 };
 
 class TestDownloadRequest : public QObject
@@ -36,5 +36,5 @@ class TestDownloadRequest : public QObject
 private slots:
     void versions_data();
     void versions();
-    void refused_registry_store();
+    void refusedRegistryStore();
 };

@@ -12,7 +12,7 @@ void TestSeccionAcordeon::cleanup()
     METRICS = ThemeMetrics();
 }
 
-void TestSeccionAcordeon::built_collapsed_data()
+void TestSeccionAcordeon::builtCollapsed_data()
 {
     QTest::addColumn<int>("screen");
     QTest::addColumn<int>("button_height");
@@ -24,7 +24,7 @@ void TestSeccionAcordeon::built_collapsed_data()
     QTest::newRow("ultra-compact") << 700 << 32 << QMargins(2, 1, 1, 1) << 1;
 }
 
-void TestSeccionAcordeon::built_collapsed()
+void TestSeccionAcordeon::builtCollapsed()
 {
     QFETCH(int, screen);
     QFETCH(int, button_height);
@@ -67,7 +67,7 @@ void TestSeccionAcordeon::toggles()
     }
 }
 
-void TestSeccionAcordeon::click_on_title_text_toggles()
+void TestSeccionAcordeon::clickOnTitleTextToggles()
 {
     SeccionAcordeon section("Una sección con un título largo", "#BF8724");
     section.resize(300, 120);
@@ -80,7 +80,7 @@ void TestSeccionAcordeon::click_on_title_text_toggles()
     QCOMPARE(section.lbl_toggle->text(), "Una sección con un título largo ▲");
 }
 
-void TestSeccionAcordeon::rows_in_order()
+void TestSeccionAcordeon::rowsInOrder()
 {
     SeccionAcordeon section("Gratis", "#77A67E");
     section.show();
@@ -94,7 +94,7 @@ void TestSeccionAcordeon::rows_in_order()
     QCOMPARE(shown, (QStringList{"primera", "segunda", "tercera"}));
 }
 
-void TestSeccionAcordeon::deferred_rows_made_on_first_opening()
+void TestSeccionAcordeon::deferredRowsMadeOnFirstOpening()
 {
     SeccionAcordeon section("Master", "#BF8724");
     section.show();
