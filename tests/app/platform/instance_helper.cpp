@@ -14,6 +14,14 @@
 #include <cstdio>
 #include <stdexcept>
 
+// A load through null, kept from the sanitizer build's own checks, which
+// would end the program before the fault reaches its handler.
+__attribute__((no_sanitize("address", "undefined"))) int load_through_null()
+{
+    volatile int *nothing = nullptr;
+    return *nothing;
+}
+
 int main(int argc, char *argv[])
 {
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray("first");
@@ -25,8 +33,7 @@ int main(int argc, char *argv[])
         if (mode == "fatal")
             throw std::runtime_error("fallo al construir");
         if (mode == "segv") {
-            volatile int *nothing = nullptr;
-            return *nothing;
+            return load_through_null();
         }
         SingleInstance single(&app);
         const SingleInstance::Outcome outcome = single.check();

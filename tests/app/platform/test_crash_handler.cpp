@@ -107,6 +107,12 @@ void TestCrashHandler::fatalSignalWritesTheCrashFile()
 {
     TestEnv env;
     QProcess helper;
+    // In the sanitizer run AddressSanitizer's own fault handler would take the
+    // fault before the program's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":handle_segv=0"));
+    helper.setProcessEnvironment(environment);
     helper.start(QStringLiteral(VD_INSTANCE_HELPER), {QStringLiteral("segv")});
     QVERIFY(helper.waitForStarted());
     const qint64 pid = helper.processId();
