@@ -294,6 +294,7 @@ TEST(adapter_file_copy_keeps_the_time_and_replaces_the_target)
     old.close();
     const platform::FileCopy copied = platform::copy_file_over(source, target);
     CHECK(copied.outcome == platform::FileCopy::Outcome::Copied);
+    CHECK_EQ(s(copied.error), std::string());
     QFile out(target);
     CHECK(out.open(QIODevice::ReadOnly));
     CHECK_EQ(s(QString::fromLatin1(out.readAll())), std::string("nuevo"));
