@@ -2,9 +2,9 @@
 // fits, and what the register remembers to skip tries known to fail (the
 // cells under texts, and per box size the cells where a failed try's
 // corner stood).
-#include "base/drawing/label_register.h"
+#include "base/drawing/labels/label_register.h"
 
-#include "base/drawing/label_register_geometry.h"
+#include "base/drawing/labels/label_register_geometry.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "base/drawing/pdf_page_split.h"
+#include "base/drawing/canvas/pdf_pages.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -19,9 +19,9 @@
 // kHolgura; a text keeps kHolgura from a bore circle and kCruce from a line
 // (a dimension line only may run 0.2 mm past a text of the next level).
 // Page points, y up.
-#include "base/drawing/page_canvas.h"
-#include "base/drawing/page_grid.h"
-#include "base/drawing/recorded_text.h"
+#include "base/drawing/canvas/page_canvas.h"
+#include "base/drawing/labels/page_grid.h"
+#include "base/drawing/labels/recorded_text.h"
 
 #include <QHash>
 #include <QLatin1String>
