@@ -277,6 +277,8 @@ private:
     // a shape or rule never places a label meanwhile).
     std::vector<std::array<Blocker, 2>> m_met;
     Blocked *blocked_for(const QRectF &box, double angle, const Checks &checks);
+    // The steps of place(): its tries, made and skipped (label_register_search.cpp).
+    struct Search;
 
     mutable std::vector<unsigned> m_seen_text, m_seen_segment, m_seen_circle;
     mutable unsigned m_stamp = 0;

@@ -236,179 +236,240 @@ LabelRegister::Blocked *LabelRegister::blocked_for(const QRectF &box, double ang
     return &m_blocked.back();
 }
 
-int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape, const Rule &rule,
-                         const Checks &checks, std::pair<int, int> *chosen)
+// One search of place(): the label's tries in the order of its moves, and
+// what the failed ones tell of the tries still to come. A try that fails
+// tells which of the next moves of its row, going the same way, must fail
+// too: those whose box still meets what it met (a text, a bore's circle, a
+// line), those whose middle stays on texts, all of them once a try is held
+// at the room's edge. For each row and way, `next` holds the first move
+// number (counted outward) not known to fail.
+struct LabelRegister::Search
 {
-    const QRectF own_box = box_of(l);
-    static const QRectF zone = room();
-    const bool listed = !shape && !m.places.empty();
-    const auto at = [&](int move, int row) -> std::optional<Try> {
+    static constexpr int kRowsHere = 8;
+
+    Search(LabelRegister &reg, const Label &l, const LabelMoves &m, const Shape &shape, const Rule &rule,
+           const Checks &checks);
+    Search(const Search &) = delete;
+    Search &operator=(const Search &) = delete;
+
+    // The move of the search's k-th step (0, then 1, -1 ... or 1, 2 ...).
+    int move_of(int k) const
+    {
+        return m.one_way_first || !other_way ? (k <= reach ? k : reach - k) : (k % 2 ? 1 : -1) * ((k + 1) / 2);
+    }
+    std::optional<Try> at(int move, int row) const
+    {
         if (shape)
             return shape(move, row);
         const QPointF d =
             listed ? (move == 0 ? QPointF() : m.places[size_t(move - 1)]) : move * m.step + row * m.row_step;
         return Try{l.anchor + d, own_box.translated(d), {}};
-    };
-    // A try that fails tells which of the next moves of its row, going the
-    // same way, must fail too: those whose box still meets what it met (a
-    // text, a bore's circle, a line), those whose middle stays on texts, all
-    // of them once a try is held at the room's edge. For each row and way:
-    // the first move number (counted outward) not known to fail.
-    const double step_len = std::hypot(m.step.x(), m.step.y());
-    const bool straight = !shape && !listed && step_len > 0 && (m.step.x() == 0 || m.step.y() == 0);
-    const int reach = listed ? int(m.places.size()) : m.reach;
-    const int rows = listed ? 1 : m.rows;
-    const bool other_way = !listed && m.other_way;
-    const bool along_x = m.step.y() == 0;
-    constexpr int kRowsHere = 8;
+    }
+    // The try of `move` and `row`, the search's try number `tries`: the
+    // number of the text that tells the label when it was placed or counted
+    // there, else -1.
+    int attempt(int move, int row, std::pair<int, int> *chosen);
+    // After the search's k-th step: `k` moved on past the steps no row may
+    // take; false when no step is left worth taking.
+    bool skip(int &k);
+
+    LabelRegister &reg;
+    const Label &l;
+    const LabelMoves &m;
+    const Shape &shape;
+    const Rule &rule;
+    const Checks &checks;
+    const QRectF own_box;
+    const bool listed;
+    const double step_len;
+    const bool straight;
+    const int reach;
+    const int rows;
+    const bool other_way;
+    const bool along_x;
+    const int moves;
     std::array<std::array<int, 2>, kRowsHere> next_here{};
     std::vector<std::array<int, 2>> next_far;
-    if (rows > kRowsHere)
-        next_far.assign(size_t(rows), {0, 0});
-    std::array<int, 2> *next = rows > kRowsHere ? next_far.data() : next_here.data();
-    m_met.assign(size_t(std::max(rows, 0)), {}); // the rows this search has
-    std::array<Blocker, 2> *met = m_met.data();
+    std::array<int, 2> *next = nullptr;
+    std::array<Blocker, 2> *met = nullptr;
     // Where a box of this size is known not to stand (a crowded page only).
-    Blocked *memo = straight && !rule ? blocked_for(own_box, l.style.angle, checks) : nullptr;
+    Blocked *memo = nullptr;
     int equal = -1; // an equal label a try met, that may tell this one
     // The page's equal labels, looked up at the first try that looks for one
     // (`maybe`: not looked up yet); once none are known, no try looks.
-    auto same = m_countable.constEnd();
-    bool maybe = m.count_within > 0 && l.count == 1;
-    if (maybe && m_texts.size() >= kBlockedFrom) {
-        // A crowded page, where first tries mostly fail: looked up before them.
-        same = m_countable.constFind(l.text);
-        maybe = same != m_countable.constEnd();
-    }
+    QHash<QString, std::vector<int>>::const_iterator same;
+    bool maybe = false;
     int tries = 0;
-    const int moves = other_way ? 2 * reach + 1 : reach + 1;
-    for (int k = 0; k < moves; ++k) {
-        const int move =
-            m.one_way_first || !other_way ? (k <= reach ? k : reach - k) : (k % 2 ? 1 : -1) * ((k + 1) / 2);
-        const size_t way = move < 0 ? 1 : 0;
-        const int n = std::abs(move);
-        for (int row = 0; row < rows; ++row, ++tries) {
-            const bool looking = maybe && tries < m.count_within && equal < 0;
-            int &first_free = next[row][way];
-            // A try known to fail is not made, but it counts as a failed one.
-            if (looking || n >= first_free) {
-                std::optional<Try> t = at(move, row);
-                if (!t)
-                    continue;
-                bool held = false; // moved back along its way by the room's edge
-                if (m.into_room && !holds(zone, t->box)) {
-                    const QRectF inside = dentro_de(t->box, zone);
-                    const QPointF d = inside.topLeft() - t->box.topLeft();
-                    held = (along_x ? d.x() : d.y()) != 0;
-                    t->anchor += d;
-                    t->box = inside;
-                }
-                Blocker &last = met[row][way];
-                // A try that looks for an equal label is made all the same,
-                // but where it is known to fail, only the looking is done.
-                bool known = false;
-                if (memo) {
-                    const QPointF unit = way == 0 ? m.step / step_len : -m.step / step_len;
-                    if (const int marked = memo->run(t->box.topLeft(), unit * step_len, reach - n + 1); marked > 0) {
-                        if (!looking)
-                            first_free = held ? INT_MAX : n + marked;
-                        known = true;
-                    }
-                }
-                if (!known) {
-                    // Listed places and shapes have no step: nothing to divide by.
-                    const QPointF unit = !straight ? QPointF() : way == 0 ? m.step / step_len : -m.step / step_len;
-                    if (!straight && last.meets(t->box, l.style.angle)) {
-                        known = true;
-                    } else if (const double run = covered_run(t->box, unit); run >= 0) {
-                        if (straight && !looking)
-                            first_free = held ? INT_MAX : n + 1 + int(run / step_len);
-                        known = true;
-                    }
-                }
-                if (!known) {
-                    Blocker blocker;
-                    if (fits(t->box, l.style.angle, t->lines, checks, &blocker) && (!rule || rule(*t, move, row))) {
-                        Label placed = l;
-                        placed.anchor = t->anchor;
-                        if (chosen)
-                            *chosen = {move, row};
-                        const int id = record(placed, t->box);
-                        record_lines(t->lines);
-                        if (m.count_within > 0)
-                            m_countable[l.text].push_back(id);
-                        return id;
-                    }
-                    last = blocker;
-                    if (memo && (blocker.kind != Blocker::Kind::None))
-                        memo->mark(blocker);
-                    if (straight && !looking) {
-                        if (held) {
-                            first_free = INT_MAX; // every further move on this way stands where this one did
-                        } else {
-                            // The moves whose box would still meet what this one met.
-                            const bool up = (way == 0) == ((along_x ? m.step.x() : m.step.y()) > 0);
-                            const double ahead = blocker.leave(t->box, l.style.angle, along_x, up);
-                            const double moves_ahead = std::ceil(ahead / step_len - 1e-9);
-                            first_free = std::max(first_free, n + clamp_cell(moves_ahead, 1, reach + 1));
-                        }
-                    }
-                }
-                if (looking && same == m_countable.constEnd()) {
-                    same = m_countable.constFind(l.text);
-                    maybe = same != m_countable.constEnd();
-                }
-                if (looking && maybe) {
-                    for (int id : *same) {
-                        const Text &o = m_texts[size_t(id)];
-                        if (o.label.kind == l.kind && !o.drawn
-                            && too_close(t->box, l.style.angle, o.box, o.label.style.angle)) {
-                            equal = id;
-                            break;
-                        }
-                    }
-                }
-            }
-            if (equal >= 0 && tries >= m.count_after) {
-                if (count(equal, m.count_slide))
-                    return equal;
-                equal = -1; // the longer text found no room: this one goes on looking
-                memo = straight && !rule ? blocked_for(own_box, l.style.angle, checks) : nullptr;
+};
+
+LabelRegister::Search::Search(LabelRegister &reg, const Label &l, const LabelMoves &m, const Shape &shape,
+                              const Rule &rule, const Checks &checks)
+    : reg(reg), l(l), m(m), shape(shape), rule(rule), checks(checks), own_box(box_of(l)),
+      listed(!shape && !m.places.empty()), step_len(std::hypot(m.step.x(), m.step.y())),
+      straight(!shape && !listed && step_len > 0 && (m.step.x() == 0 || m.step.y() == 0)),
+      reach(listed ? int(m.places.size()) : m.reach), rows(listed ? 1 : m.rows), other_way(!listed && m.other_way),
+      along_x(m.step.y() == 0), moves(other_way ? 2 * reach + 1 : reach + 1)
+{
+    if (rows > kRowsHere)
+        next_far.assign(size_t(rows), {0, 0});
+    next = rows > kRowsHere ? next_far.data() : next_here.data();
+    reg.m_met.assign(size_t(std::max(rows, 0)), {}); // the rows this search has
+    met = reg.m_met.data();
+    memo = straight && !rule ? reg.blocked_for(own_box, l.style.angle, checks) : nullptr;
+    same = reg.m_countable.constEnd();
+    maybe = m.count_within > 0 && l.count == 1;
+    if (maybe && reg.m_texts.size() >= kBlockedFrom) {
+        // A crowded page, where first tries mostly fail: looked up before them.
+        same = reg.m_countable.constFind(l.text);
+        maybe = same != reg.m_countable.constEnd();
+    }
+}
+
+int LabelRegister::Search::attempt(int move, int row, std::pair<int, int> *chosen)
+{
+    static const QRectF zone = room();
+    const size_t way = move < 0 ? 1 : 0;
+    const int n = std::abs(move);
+    const bool looking = maybe && tries < m.count_within && equal < 0;
+    int &first_free = next[row][way];
+    // A try known to fail is not made, but it counts as a failed one.
+    if (looking || n >= first_free) {
+        std::optional<Try> t = at(move, row);
+        if (!t)
+            return -1;
+        bool held = false; // moved back along its way by the room's edge
+        if (m.into_room && !holds(zone, t->box)) {
+            const QRectF inside = dentro_de(t->box, zone);
+            const QPointF d = inside.topLeft() - t->box.topLeft();
+            held = (along_x ? d.x() : d.y()) != 0;
+            t->anchor += d;
+            t->box = inside;
+        }
+        Blocker &last = met[row][way];
+        // A try that looks for an equal label is made all the same,
+        // but where it is known to fail, only the looking is done.
+        bool known = false;
+        if (memo) {
+            const QPointF unit = way == 0 ? m.step / step_len : -m.step / step_len;
+            if (const int marked = memo->run(t->box.topLeft(), unit * step_len, reach - n + 1); marked > 0) {
+                if (!looking)
+                    first_free = held ? INT_MAX : n + marked;
+                known = true;
             }
         }
-        if (straight && equal < 0 && tries >= m.count_within) {
-            // The first move each way that some row may still take.
-            int low_up = INT_MAX, low_down = INT_MAX;
-            for (int row = 0; row < rows; ++row) {
-                low_up = std::min(low_up, next[row][0]);
-                low_down = std::min(low_down, next[row][1]);
-            }
-            // The tries before the next one any row may take fail; they still
-            // count. No such try, and no equal label to tell: done.
-            const bool alternating = other_way && !m.one_way_first;
-            const auto next_try = [&](bool up, int low) {
-                // This way's first move that some row may take and whose try comes after this one: its try.
-                if (alternating) {
-                    const int n = std::max(low, up ? (k + 3) / 2 : (k + 2) / 2);
-                    return n <= reach ? (up ? 2 * n - 1 : 2 * n) : INT_MAX;
-                }
-                const int n = std::max(low, up ? k + 1 : std::max(1, k + 1 - reach));
-                return n <= reach ? (up ? n : reach + n) : INT_MAX;
-            };
-            const int skip_to = std::min(next_try(true, low_up), other_way ? next_try(false, low_down) : INT_MAX);
-            if (skip_to >= moves)
-                break;
-            if (skip_to > k + 1) {
-                tries += rows * (skip_to - (k + 1));
-                k = skip_to - 1;
+        if (!known) {
+            // Listed places and shapes have no step: nothing to divide by.
+            const QPointF unit = !straight ? QPointF() : way == 0 ? m.step / step_len : -m.step / step_len;
+            if (!straight && last.meets(t->box, l.style.angle)) {
+                known = true;
+            } else if (const double run = reg.covered_run(t->box, unit); run >= 0) {
+                if (straight && !looking)
+                    first_free = held ? INT_MAX : n + 1 + int(run / step_len);
+                known = true;
             }
         }
+        if (!known) {
+            Blocker blocker;
+            if (reg.fits(t->box, l.style.angle, t->lines, checks, &blocker) && (!rule || rule(*t, move, row))) {
+                Label placed = l;
+                placed.anchor = t->anchor;
+                if (chosen)
+                    *chosen = {move, row};
+                const int id = reg.record(placed, t->box);
+                reg.record_lines(t->lines);
+                if (m.count_within > 0)
+                    reg.m_countable[l.text].push_back(id);
+                return id;
+            }
+            last = blocker;
+            if (memo && (blocker.kind != Blocker::Kind::None))
+                memo->mark(blocker);
+            if (straight && !looking) {
+                if (held) {
+                    first_free = INT_MAX; // every further move on this way stands where this one did
+                } else {
+                    // The moves whose box would still meet what this one met.
+                    const bool up = (way == 0) == ((along_x ? m.step.x() : m.step.y()) > 0);
+                    const double ahead = blocker.leave(t->box, l.style.angle, along_x, up);
+                    const double moves_ahead = std::ceil(ahead / step_len - 1e-9);
+                    first_free = std::max(first_free, n + clamp_cell(moves_ahead, 1, reach + 1));
+                }
+            }
+        }
+        if (looking && same == reg.m_countable.constEnd()) {
+            same = reg.m_countable.constFind(l.text);
+            maybe = same != reg.m_countable.constEnd();
+        }
+        if (looking && maybe) {
+            for (int id : *same) {
+                const Text &o = reg.m_texts[size_t(id)];
+                if (o.label.kind == l.kind && !o.drawn
+                    && too_close(t->box, l.style.angle, o.box, o.label.style.angle)) {
+                    equal = id;
+                    break;
+                }
+            }
+        }
+    }
+    if (equal >= 0 && tries >= m.count_after) {
+        if (reg.count(equal, m.count_slide))
+            return equal;
+        equal = -1; // the longer text found no room: this one goes on looking
+        memo = straight && !rule ? reg.blocked_for(own_box, l.style.angle, checks) : nullptr;
+    }
+    return -1;
+}
+
+bool LabelRegister::Search::skip(int &k)
+{
+    if (!straight || equal >= 0 || tries < m.count_within)
+        return true;
+    // The first move each way that some row may still take.
+    int low_up = INT_MAX, low_down = INT_MAX;
+    for (int row = 0; row < rows; ++row) {
+        low_up = std::min(low_up, next[row][0]);
+        low_down = std::min(low_down, next[row][1]);
+    }
+    // The tries before the next one any row may take fail; they still
+    // count. No such try, and no equal label to tell: done.
+    const bool alternating = other_way && !m.one_way_first;
+    const auto next_try = [&](bool up, int low) {
+        // This way's first move that some row may take and whose try comes after this one: its try.
+        if (alternating) {
+            const int n = std::max(low, up ? (k + 3) / 2 : (k + 2) / 2);
+            return n <= reach ? (up ? 2 * n - 1 : 2 * n) : INT_MAX;
+        }
+        const int n = std::max(low, up ? k + 1 : std::max(1, k + 1 - reach));
+        return n <= reach ? (up ? n : reach + n) : INT_MAX;
+    };
+    const int skip_to = std::min(next_try(true, low_up), other_way ? next_try(false, low_down) : INT_MAX);
+    if (skip_to >= moves)
+        return false;
+    if (skip_to > k + 1) {
+        tries += rows * (skip_to - (k + 1));
+        k = skip_to - 1;
+    }
+    return true;
+}
+
+int LabelRegister::place(const Label &l, const LabelMoves &m, const Shape &shape, const Rule &rule,
+                         const Checks &checks, std::pair<int, int> *chosen)
+{
+    Search search(*this, l, m, shape, rule, checks);
+    for (int k = 0; k < search.moves; ++k) {
+        const int move = search.move_of(k);
+        for (int row = 0; row < search.rows; ++row, ++search.tries) {
+            if (const int id = search.attempt(move, row, chosen); id >= 0)
+                return id;
+        }
+        if (!search.skip(k))
+            break;
     }
     if (!m.stay)
         return -1;
     if (chosen)
         *chosen = {0, 0};
-    std::optional<Try> own = at(0, 0);
+    std::optional<Try> own = search.at(0, 0);
     if (!own)
         return -1;
     Label placed = l;
