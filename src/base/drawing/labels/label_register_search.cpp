@@ -269,6 +269,15 @@ struct LabelRegister::Search
     // number of the text that tells the label when it was placed or counted
     // there, else -1.
     int attempt(int move, int row, std::pair<int, int> *chosen);
+    // Whether the try's `box` is known to fail without a look at the page
+    // (the boxes known not to stand, the cells under texts, what the row's
+    // last try met); `first_free` moved past the moves known to fail with it.
+    bool known_to_fail(const QRectF &box, size_t way, int n, bool held, bool looking, const Blocker &last,
+                       int &first_free) const;
+    // What a failed try met, kept for the tries to come.
+    void learn(const Blocker &blocker, const QRectF &box, size_t way, int n, bool held, bool looking, int &first_free);
+    // An equal label near the try's `box` that may tell this one.
+    void look_for_equal(const QRectF &box);
     // After the search's k-th step: `k` moved on past the steps no row may
     // take; false when no step is left worth taking.
     bool skip(int &k);
@@ -325,6 +334,64 @@ LabelRegister::Search::Search(LabelRegister &reg, const Label &l, const LabelMov
     }
 }
 
+bool LabelRegister::Search::known_to_fail(const QRectF &box, size_t way, int n, bool held, bool looking,
+                                          const Blocker &last, int &first_free) const
+{
+    if (memo) {
+        const QPointF unit = way == 0 ? m.step / step_len : -m.step / step_len;
+        if (const int marked = memo->run(box.topLeft(), unit * step_len, reach - n + 1); marked > 0) {
+            if (!looking)
+                first_free = held ? INT_MAX : n + marked;
+            return true;
+        }
+    }
+    // Listed places and shapes have no step: nothing to divide by.
+    const QPointF unit = !straight ? QPointF() : way == 0 ? m.step / step_len : -m.step / step_len;
+    if (!straight && last.meets(box, l.style.angle))
+        return true;
+    if (const double run = reg.covered_run(box, unit); run >= 0) {
+        if (straight && !looking)
+            first_free = held ? INT_MAX : n + 1 + int(run / step_len);
+        return true;
+    }
+    return false;
+}
+
+void LabelRegister::Search::learn(const Blocker &blocker, const QRectF &box, size_t way, int n, bool held, bool looking,
+                                  int &first_free)
+{
+    if (memo && (blocker.kind != Blocker::Kind::None))
+        memo->mark(blocker);
+    if (!straight || looking)
+        return;
+    if (held) {
+        first_free = INT_MAX; // every further move on this way stands where this one did
+    } else {
+        // The moves whose box would still meet what this one met.
+        const bool up = (way == 0) == ((along_x ? m.step.x() : m.step.y()) > 0);
+        const double ahead = blocker.leave(box, l.style.angle, along_x, up);
+        const double moves_ahead = std::ceil(ahead / step_len - 1e-9);
+        first_free = std::max(first_free, n + clamp_cell(moves_ahead, 1, reach + 1));
+    }
+}
+
+void LabelRegister::Search::look_for_equal(const QRectF &box)
+{
+    if (same == reg.m_countable.constEnd()) {
+        same = reg.m_countable.constFind(l.text);
+        maybe = same != reg.m_countable.constEnd();
+    }
+    if (!maybe)
+        return;
+    for (int id : *same) {
+        const Text &o = reg.m_texts[size_t(id)];
+        if (o.label.kind == l.kind && !o.drawn && too_close(box, l.style.angle, o.box, o.label.style.angle)) {
+            equal = id;
+            return;
+        }
+    }
+}
+
 int LabelRegister::Search::attempt(int move, int row, std::pair<int, int> *chosen)
 {
     static const QRectF zone = room();
@@ -348,27 +415,7 @@ int LabelRegister::Search::attempt(int move, int row, std::pair<int, int> *chose
         Blocker &last = met[row][way];
         // A try that looks for an equal label is made all the same,
         // but where it is known to fail, only the looking is done.
-        bool known = false;
-        if (memo) {
-            const QPointF unit = way == 0 ? m.step / step_len : -m.step / step_len;
-            if (const int marked = memo->run(t->box.topLeft(), unit * step_len, reach - n + 1); marked > 0) {
-                if (!looking)
-                    first_free = held ? INT_MAX : n + marked;
-                known = true;
-            }
-        }
-        if (!known) {
-            // Listed places and shapes have no step: nothing to divide by.
-            const QPointF unit = !straight ? QPointF() : way == 0 ? m.step / step_len : -m.step / step_len;
-            if (!straight && last.meets(t->box, l.style.angle)) {
-                known = true;
-            } else if (const double run = reg.covered_run(t->box, unit); run >= 0) {
-                if (straight && !looking)
-                    first_free = held ? INT_MAX : n + 1 + int(run / step_len);
-                known = true;
-            }
-        }
-        if (!known) {
+        if (!known_to_fail(t->box, way, n, held, looking, last, first_free)) {
             Blocker blocker;
             if (reg.fits(t->box, l.style.angle, t->lines, checks, &blocker) && (!rule || rule(*t, move, row))) {
                 Label placed = l;
@@ -382,34 +429,10 @@ int LabelRegister::Search::attempt(int move, int row, std::pair<int, int> *chose
                 return id;
             }
             last = blocker;
-            if (memo && (blocker.kind != Blocker::Kind::None))
-                memo->mark(blocker);
-            if (straight && !looking) {
-                if (held) {
-                    first_free = INT_MAX; // every further move on this way stands where this one did
-                } else {
-                    // The moves whose box would still meet what this one met.
-                    const bool up = (way == 0) == ((along_x ? m.step.x() : m.step.y()) > 0);
-                    const double ahead = blocker.leave(t->box, l.style.angle, along_x, up);
-                    const double moves_ahead = std::ceil(ahead / step_len - 1e-9);
-                    first_free = std::max(first_free, n + clamp_cell(moves_ahead, 1, reach + 1));
-                }
-            }
+            learn(blocker, t->box, way, n, held, looking, first_free);
         }
-        if (looking && same == reg.m_countable.constEnd()) {
-            same = reg.m_countable.constFind(l.text);
-            maybe = same != reg.m_countable.constEnd();
-        }
-        if (looking && maybe) {
-            for (int id : *same) {
-                const Text &o = reg.m_texts[size_t(id)];
-                if (o.label.kind == l.kind && !o.drawn
-                    && too_close(t->box, l.style.angle, o.box, o.label.style.angle)) {
-                    equal = id;
-                    break;
-                }
-            }
-        }
+        if (looking)
+            look_for_equal(t->box);
     }
     if (equal >= 0 && tries >= m.count_after) {
         if (reg.count(equal, m.count_slide))
