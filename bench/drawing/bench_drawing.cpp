@@ -2,12 +2,12 @@
 // recording canvas, one worst-case page, a one-page document, one page as a
 // 150-dpi image, and the drawings export (501 files) drawn and from the cache.
 // Run with QT_QPA_PLATFORM=offscreen.
-#include "base/drawing/drawing_document.h"
-#include "base/drawing/painter_canvas.h"
+#include "base/drawing/canvas/drawing_document.h"
+#include "base/drawing/canvas/painter_canvas.h"
 #include "base/drawing/plano_cache.h"
 #include "base/drawing/planos_export.h"
 #include "base/drawing/plano_taller.h"
-#include "base/drawing/recording_canvas.h"
+#include "base/drawing/canvas/recording_canvas.h"
 #include "drawing_job.h"
 #include "platform/process_memory.h"
 

@@ -7,10 +7,10 @@
 // piece and the reason on stderr; then no file is written and the exit code
 // is 1.
 #include "base/core/json.h"
-#include "base/drawing/drawing_document.h"
-#include "base/drawing/painter_canvas.h"
+#include "base/drawing/canvas/drawing_document.h"
+#include "base/drawing/canvas/painter_canvas.h"
 #include "base/drawing/plano_taller.h"
-#include "base/drawing/recording_canvas.h"
+#include "base/drawing/canvas/recording_canvas.h"
 #include "base/exports/output_file.h"
 
 #include <QDir>

@@ -5,9 +5,9 @@
 // canvas (pdf:0: the layout and its labels without the PDF writer). Uses
 // only the drawing function and the document, so the same file times older
 // renderers too.
-#include "base/drawing/drawing_document.h"
+#include "base/drawing/canvas/drawing_document.h"
 #include "base/drawing/plano_taller.h"
-#include "base/drawing/recording_canvas.h"
+#include "base/drawing/canvas/recording_canvas.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,9 +14,9 @@
 #include "label_check.h"
 #include "workshop_pieces.h"
 
-#include "base/drawing/drawing_document.h"
+#include "base/drawing/canvas/drawing_document.h"
 #include "base/drawing/plano_taller.h"
-#include "base/drawing/recording_canvas.h"
+#include "base/drawing/canvas/recording_canvas.h"
 
 #include <QDir>
 #include <QGuiApplication>

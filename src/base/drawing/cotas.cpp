@@ -1,7 +1,7 @@
 #include "base/drawing/cotas.h"
 
 #include "base/core/numbers.h"
-#include "base/drawing/metricas_texto.h"
+#include "base/drawing/labels/text_metrics.h"
 #include "base/theme/theme.h"
 
 #include <algorithm>

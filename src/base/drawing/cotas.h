@@ -9,8 +9,8 @@
 // an error value.
 #include "base/core/json.h"
 #include "base/core/result.h"
-#include "base/drawing/label_register.h"
-#include "base/drawing/page_canvas.h"
+#include "base/drawing/labels/label_register.h"
+#include "base/drawing/canvas/page_canvas.h"
 
 #include <QRectF>
 #include <QString>

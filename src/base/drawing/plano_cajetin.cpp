@@ -1,7 +1,7 @@
 // The title block along the bottom of the frame.
 #include "base/cutlist/cix_reader.h"
 #include "base/drawing/cotas.h"
-#include "base/drawing/metricas_texto.h"
+#include "base/drawing/labels/text_metrics.h"
 #include "base/drawing/plano_secciones.h"
 #include "base/theme/theme.h"
 

@@ -2,7 +2,7 @@
 // is dimensioned from that edge as a bore's centre is, and the strip's
 // width is printed across the strip itself.
 #include "base/drawing/cotas.h"
-#include "base/drawing/metricas_texto.h"
+#include "base/drawing/labels/text_metrics.h"
 #include "base/drawing/plano_secciones.h"
 #include "base/theme/theme.h"
 

@@ -1,7 +1,7 @@
 // The side view: the panel edge-on under the plan, with a pocket for each
 // cut-out, route and drill cut down from the machined face to its depth.
 #include "base/drawing/cotas.h"
-#include "base/drawing/metricas_texto.h"
+#include "base/drawing/labels/text_metrics.h"
 #include "base/drawing/plano_secciones.h"
 #include "base/theme/theme.h"
 

@@ -1,7 +1,7 @@
 // The plan view's panel outline with its cut-outs, and its drills with the
 // panel's overall dimensions.
 #include "base/drawing/cotas.h"
-#include "base/drawing/metricas_texto.h"
+#include "base/drawing/labels/text_metrics.h"
 #include "base/drawing/plano_secciones.h"
 #include "base/theme/theme.h"
 

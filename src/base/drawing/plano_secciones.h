@@ -4,7 +4,7 @@
 // DrawingError or CanvasError, which dibujar_plano_en_canvas turns into an
 // error value.
 #include "base/core/json.h"
-#include "base/drawing/plano_pagina.h"
+#include "base/drawing/drawing_page_layout.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 // The workshop drawing of one machined piece on one A4-portrait page.
 #include "base/core/json.h"
 #include "base/core/result.h"
-#include "base/drawing/page_canvas.h"
-#include "base/drawing/recorded_text.h"
+#include "base/drawing/canvas/page_canvas.h"
+#include "base/drawing/labels/recorded_text.h"
 
 #include <QString>
 

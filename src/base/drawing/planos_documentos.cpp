@@ -1,6 +1,6 @@
 #include "base/drawing/planos_documentos.h"
 
-#include "base/drawing/drawing_document.h"
+#include "base/drawing/canvas/drawing_document.h"
 #include "base/drawing/plano_cache.h"
 #include "base/drawing/plano_taller.h"
 #include "base/exports/export_common.h"

@@ -2,7 +2,7 @@
 
 #include "base/core/atomic_file.h"
 #include "base/drawing/cotas.h"
-#include "base/drawing/pdf_page_split.h"
+#include "base/drawing/canvas/pdf_pages.h"
 #include "base/drawing/plano_cache.h"
 #include "base/exports/export_common.h"
 #include "base/exports/output_file.h"

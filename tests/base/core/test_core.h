@@ -76,3 +76,12 @@ class TestCheck : public QObject
 private slots:
     void failedCheckIsAnErrorLineOfTheLog();
 };
+
+class TestResult : public QObject
+{
+    Q_OBJECT
+private slots:
+    void wrongUnwrapNamesTheError_data();
+    void wrongUnwrapNamesTheError();
+    void readingAnOkResultLogsNothing();
+};

@@ -2,7 +2,7 @@
 // Drawing a piece on the recording canvas and looking through what it drew.
 #include "base/core/json.h"
 #include "base/drawing/plano_taller.h"
-#include "base/drawing/recording_canvas.h"
+#include "base/drawing/canvas/recording_canvas.h"
 
 #include <QString>
 

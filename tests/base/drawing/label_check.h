@@ -17,7 +17,7 @@
 // frame, title block and panel outline are found from the rectangles and
 // lines the renderer draws for them. Measuring text needs a QGuiApplication.
 #include "base/core/json.h"
-#include "base/drawing/recording_canvas.h"
+#include "base/drawing/canvas/recording_canvas.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -5,10 +5,10 @@
 #include "test_drawing.h"
 
 #include "../exports/export_test_support.h"
-#include "base/drawing/drawing_document.h"
-#include "base/drawing/painter_canvas.h"
+#include "base/drawing/canvas/drawing_document.h"
+#include "base/drawing/canvas/painter_canvas.h"
 #include "base/drawing/plano_taller.h"
-#include "base/drawing/recording_canvas.h"
+#include "base/drawing/canvas/recording_canvas.h"
 #include "support/test_env.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "test_drawing.h"
 
 #include "base/drawing/plano_taller.h"
-#include "base/drawing/recording_canvas.h"
+#include "base/drawing/canvas/recording_canvas.h"
 #include "support/test_env.h"
 
 #include <QDir>

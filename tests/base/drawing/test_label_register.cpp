@@ -3,10 +3,10 @@
 // draws.
 #include "test_drawing.h"
 
-#include "base/drawing/label_register.h"
-#include "base/drawing/metricas_texto.h"
-#include "base/drawing/page_grid.h"
-#include "base/drawing/recording_canvas.h"
+#include "base/drawing/labels/label_register.h"
+#include "base/drawing/labels/text_metrics.h"
+#include "base/drawing/labels/page_grid.h"
+#include "base/drawing/canvas/recording_canvas.h"
 #include "drawing_test_support.h"
 
 #include <QTest>

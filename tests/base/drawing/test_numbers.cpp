@@ -2,7 +2,7 @@
 
 #include "base/drawing/cotas.h"
 #include "base/drawing/plano_secciones.h"
-#include "base/drawing/recording_canvas.h"
+#include "base/drawing/canvas/recording_canvas.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "test_drawing.h"
 
-#include "base/drawing/page_canvas.h"
+#include "base/drawing/canvas/page_canvas.h"
 #include "drawing_test_support.h"
 
 #include <QTest>

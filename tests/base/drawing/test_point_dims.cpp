@@ -1,6 +1,6 @@
 #include "test_drawing.h"
 
-#include "base/drawing/plano_pagina.h"
+#include "base/drawing/drawing_page_layout.h"
 #include "drawing_test_support.h"
 
 #include <QTest>

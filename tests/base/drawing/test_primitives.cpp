@@ -1,7 +1,7 @@
 #include "test_drawing.h"
 
 #include "base/drawing/cotas.h"
-#include "base/drawing/recording_canvas.h"
+#include "base/drawing/canvas/recording_canvas.h"
 #include "drawing_test_support.h"
 
 #include <QTest>

@@ -4,7 +4,7 @@
 
 #include "base/core/atomic_file.h"
 #include "../exports/export_test_support.h"
-#include "base/drawing/pdf_page_split.h"
+#include "base/drawing/canvas/pdf_pages.h"
 #include "base/drawing/planos_export.h"
 #include "base/exports/output_file.h"
 #include "documents_test_support.h"

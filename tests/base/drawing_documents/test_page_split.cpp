@@ -3,7 +3,7 @@
 #include "test_documents.h"
 
 #include "../exports/export_test_support.h"
-#include "base/drawing/pdf_page_split.h"
+#include "base/drawing/canvas/pdf_pages.h"
 #include "base/drawing/planos_documentos.h"
 #include "documents_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "base/drawing/painter_canvas.h"
+#include "base/drawing/canvas/painter_canvas.h"
 
 #include "base/exports/pdf_fonts.h"
 

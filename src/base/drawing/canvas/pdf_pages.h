@@ -45,6 +45,20 @@ private:
         std::vector<Reference> references; // in the part before `tail`
     };
 
+    struct CrossReference;
+
+    // The steps of read(), in order; each fails naming what it did not find.
+    static Result<CrossReference> read_cross_reference(const QByteArray &pdf);
+    VoidResult read_objects(const CrossReference &xref);
+    VoidResult read_object(int number, qsizetype begin, qsizetype limit);
+    VoidResult check_references() const;
+    Result<int> read_trailer(const CrossReference &xref); // the catalog's object
+    VoidResult read_catalog(int root);
+    VoidResult read_page_tree();
+    // The object `number`, or null when it is not there.
+    const Object *object_of(int number) const;
+    static int target_at(const Object *owner, qsizetype begin);
+
     QByteArray m_pdf;
     qsizetype m_header_end = 0; // "%PDF-1.x" and its binary comment
     std::vector<Object> m_objects; // by object number; body 0 when absent

@@ -19,9 +19,9 @@
 // kHolgura; a text keeps kHolgura from a bore circle and kCruce from a line
 // (a dimension line only may run 0.2 mm past a text of the next level).
 // Page points, y up.
-#include "base/drawing/page_canvas.h"
-#include "base/drawing/page_grid.h"
-#include "base/drawing/recorded_text.h"
+#include "base/drawing/canvas/page_canvas.h"
+#include "base/drawing/labels/page_grid.h"
+#include "base/drawing/labels/recorded_text.h"
 
 #include <QHash>
 #include <QLatin1String>
@@ -277,6 +277,8 @@ private:
     // a shape or rule never places a label meanwhile).
     std::vector<std::array<Blocker, 2>> m_met;
     Blocked *blocked_for(const QRectF &box, double angle, const Checks &checks);
+    // The steps of place(): its tries, made and skipped (label_register_search.cpp).
+    struct Search;
 
     mutable std::vector<unsigned> m_seen_text, m_seen_segment, m_seen_circle;
     mutable unsigned m_stamp = 0;

@@ -1,4 +1,4 @@
-#include "base/drawing/pdf_page_split.h"
+#include "base/drawing/canvas/pdf_pages.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -193,6 +193,12 @@ const DictEntry *find_entry(const std::vector<DictEntry> &entries, QByteArrayVie
 // before it is read.
 const DictEntry *find_entry(std::vector<DictEntry> &&entries, QByteArrayView key) = delete;
 
+// Where an entry's value starts; -1 (where no reference starts) for none.
+qsizetype value_begin(const DictEntry *entry)
+{
+    return entry ? entry->value.begin : -1;
+}
+
 void append_number(QByteArray &out, long long n)
 {
     out += QByteArray::number(n);
@@ -200,27 +206,56 @@ void append_number(QByteArray &out, long long n)
 
 } // namespace
 
+// Where the cross-reference table and the trailer stand, and the objects the
+// table lists: what the rest of the reading starts from.
+struct PdfPages::CrossReference
+{
+    qsizetype startxref = 0; // the "startxref" keyword
+    qsizetype table = 0; // the "xref" keyword
+    qsizetype trailer = 0; // the "trailer" keyword
+    std::vector<std::pair<qsizetype, int>> offsets; // (offset, object number), in file order
+};
+
 Result<PdfPages> PdfPages::read(QByteArray pdf)
 {
     using R = Result<PdfPages>;
     PdfPages doc;
     doc.m_pdf = std::move(pdf);
-    const QByteArray &d = doc.m_pdf;
-    if (!d.startsWith("%PDF-"))
+    if (!doc.m_pdf.startsWith("%PDF-"))
         return R::failure(QStringLiteral("no es un PDF"));
+    const Result<CrossReference> xref = read_cross_reference(doc.m_pdf);
+    if (!xref)
+        return R::failure(xref.error());
+    if (const VoidResult objects = doc.read_objects(xref.value()); !objects)
+        return R::failure(objects.error());
+    if (const VoidResult references = doc.check_references(); !references)
+        return R::failure(references.error());
+    const Result<int> root = doc.read_trailer(xref.value());
+    if (!root)
+        return R::failure(root.error());
+    if (const VoidResult catalog = doc.read_catalog(root.value()); !catalog)
+        return R::failure(catalog.error());
+    if (const VoidResult pages = doc.read_page_tree(); !pages)
+        return R::failure(pages.error());
+    return doc;
+}
 
-    // The cross-reference table that "startxref" names.
-    const qsizetype startxref = d.lastIndexOf("startxref");
-    if (startxref < 0)
+// The cross-reference table that "startxref" names.
+Result<PdfPages::CrossReference> PdfPages::read_cross_reference(const QByteArray &d)
+{
+    using R = Result<CrossReference>;
+    CrossReference x;
+    x.startxref = d.lastIndexOf("startxref");
+    if (x.startxref < 0)
         return R::failure(QStringLiteral("PDF sin startxref"));
-    Lexer tail(d, startxref + 9, d.size());
+    Lexer tail(d, x.startxref + 9, d.size());
     const long long xref = integer_of(d, tail.next());
-    if (xref <= 0 || xref >= startxref)
+    if (xref <= 0 || xref >= x.startxref)
         return R::failure(QStringLiteral("PDF con startxref ilegible"));
-    Lexer table(d, xref, startxref);
+    x.table = qsizetype(xref);
+    Lexer table(d, x.table, x.startxref);
     if (text_of(d, table.next()) != "xref")
         return R::failure(QStringLiteral("PDF sin tabla de referencias"));
-    std::vector<std::pair<qsizetype, int>> offsets; // (offset, object number)
     qsizetype trailer = -1;
     for (Token t = table.next(); t.kind != Token::End;) {
         if (text_of(d, t) == "trailer") {
@@ -239,137 +274,175 @@ Result<PdfPages> PdfPages::read(QByteArray pdf)
             if (offset < 0 || (type != "n" && type != "f") || (type == "n" && offset >= xref))
                 return R::failure(QStringLiteral("PDF con tabla de referencias ilegible"));
             if (type == "n")
-                offsets.emplace_back(qsizetype(offset), int(first + i));
+                x.offsets.emplace_back(qsizetype(offset), int(first + i));
         }
         t = table.next();
     }
-    if (trailer < 0 || offsets.empty())
+    if (trailer < 0 || x.offsets.empty())
         return R::failure(QStringLiteral("PDF sin trailer"));
+    x.trailer = trailer;
+    std::sort(x.offsets.begin(), x.offsets.end());
+    return x;
+}
 
-    // Each object runs to the next one's offset (or to the table).
-    std::sort(offsets.begin(), offsets.end());
+// Each object runs to the next one's offset (or to the table).
+VoidResult PdfPages::read_objects(const CrossReference &x)
+{
     int highest = 0;
-    for (const auto &[offset, number] : offsets)
+    for (const auto &[offset, number] : x.offsets)
         highest = std::max(highest, number);
-    doc.m_objects.resize(size_t(highest) + 1);
-    doc.m_header_end = offsets.front().first;
-    for (size_t k = 0; k < offsets.size(); ++k) {
-        const auto [begin, number] = offsets[k];
-        const qsizetype limit = k + 1 < offsets.size() ? offsets[k + 1].first : qsizetype(xref);
-        if (begin <= 0 || begin >= limit)
-            return R::failure(QStringLiteral("PDF con objetos superpuestos"));
-        Lexer lexer(d, begin, limit);
-        if (integer_of(d, lexer.next()) != number || integer_of(d, lexer.next()) < 0
-            || text_of(d, lexer.next()) != "obj")
-            return R::failure(QStringLiteral("PDF: el objeto %1 no está donde se dice").arg(number));
-        Object &object = doc.m_objects[size_t(number)];
-        if (object.body != 0)
-            return R::failure(QStringLiteral("PDF: el objeto %1 aparece dos veces").arg(number));
-        Token before2, before1;
-        for (Token t = lexer.next();; t = lexer.next()) {
-            if (t.kind == Token::End)
-                return R::failure(QStringLiteral("PDF: el objeto %1 no termina").arg(number));
-            if (object.body == 0)
-                object.body = t.begin;
-            const QByteArrayView word = text_of(d, t);
-            if (t.kind == Token::Regular && word == "stream") {
-                const qsizetype endobj = d.lastIndexOf("endobj", limit - 6);
-                if (endobj < t.end)
-                    return R::failure(QStringLiteral("PDF: el objeto %1 no termina").arg(number));
-                object.tail = t.begin;
-                object.end = endobj + 6;
-                break;
-            }
-            if (t.kind == Token::Regular && word == "endobj") {
-                object.tail = t.begin;
-                object.end = t.end;
-                break;
-            }
-            if (t.kind == Token::Regular && word == "R") {
-                const long long target = integer_of(d, before2);
-                if (target > 0 && integer_of(d, before1) >= 0)
-                    object.references.push_back({before2.begin, t.end, object_number(target)});
-            }
-            before2 = before1;
-            before1 = t;
-        }
+    m_objects.resize(size_t(highest) + 1);
+    m_header_end = x.offsets.front().first;
+    for (size_t k = 0; k < x.offsets.size(); ++k) {
+        const auto [begin, number] = x.offsets[k];
+        const qsizetype limit = k + 1 < x.offsets.size() ? x.offsets[k + 1].first : x.table;
+        if (VoidResult object = read_object(number, begin, limit); !object)
+            return object;
     }
-    // Every reference must lead to an object that is there.
-    for (const Object &object : doc.m_objects) {
-        for (const Reference &ref : object.references) {
-            if (ref.target >= int(doc.m_objects.size()) || doc.m_objects[size_t(ref.target)].body == 0)
-                return R::failure(QStringLiteral("PDF: referencia a un objeto que falta (%1)").arg(ref.target));
-        }
-    }
+    return success();
+}
 
-    // The trailer's catalog and information dictionary.
-    const auto reference_at = [&](const DictEntry *entry, const Object *owner) -> int {
-        if (!entry || !owner)
-            return 0;
-        for (const Reference &ref : owner->references) {
-            if (ref.begin == entry->value.begin)
-                return ref.target;
+// The object `number` between `begin` and `limit`: its body, where its
+// stream or its end starts, and the references before that.
+VoidResult PdfPages::read_object(int number, qsizetype begin, qsizetype limit)
+{
+    const QByteArray &d = m_pdf;
+    if (begin <= 0 || begin >= limit)
+        return VoidResult::failure(QStringLiteral("PDF con objetos superpuestos"));
+    Lexer lexer(d, begin, limit);
+    if (integer_of(d, lexer.next()) != number || integer_of(d, lexer.next()) < 0 || text_of(d, lexer.next()) != "obj")
+        return VoidResult::failure(QStringLiteral("PDF: el objeto %1 no está donde se dice").arg(number));
+    Object &object = m_objects[size_t(number)];
+    if (object.body != 0)
+        return VoidResult::failure(QStringLiteral("PDF: el objeto %1 aparece dos veces").arg(number));
+    Token before2, before1;
+    for (Token t = lexer.next();; t = lexer.next()) {
+        if (t.kind == Token::End)
+            return VoidResult::failure(QStringLiteral("PDF: el objeto %1 no termina").arg(number));
+        if (object.body == 0)
+            object.body = t.begin;
+        const QByteArrayView word = text_of(d, t);
+        if (t.kind == Token::Regular && word == "stream") {
+            const qsizetype endobj = d.lastIndexOf("endobj", limit - 6);
+            if (endobj < t.end)
+                return VoidResult::failure(QStringLiteral("PDF: el objeto %1 no termina").arg(number));
+            object.tail = t.begin;
+            object.end = endobj + 6;
+            return success();
         }
-        return 0;
-    };
-    Object trailer_dict; // read as an object of its own, for its references
-    {
-        Lexer lexer(d, trailer + 7, startxref);
-        Token before2, before1;
-        for (Token t = lexer.next(); t.kind != Token::End; t = lexer.next()) {
-            if (t.kind == Token::Regular && text_of(d, t) == "R" && integer_of(d, before2) > 0)
-                trailer_dict.references.push_back({before2.begin, t.end, object_number(integer_of(d, before2))});
-            before2 = before1;
-            before1 = t;
+        if (t.kind == Token::Regular && word == "endobj") {
+            object.tail = t.begin;
+            object.end = t.end;
+            return success();
+        }
+        if (t.kind == Token::Regular && word == "R") {
+            const long long target = integer_of(d, before2);
+            if (target > 0 && integer_of(d, before1) >= 0)
+                object.references.push_back({before2.begin, t.end, object_number(target)});
+        }
+        before2 = before1;
+        before1 = t;
+    }
+}
+
+// Every reference must lead to an object that is there.
+VoidResult PdfPages::check_references() const
+{
+    for (const Object &object : m_objects) {
+        for (const Reference &ref : object.references) {
+            if (ref.target >= int(m_objects.size()) || m_objects[size_t(ref.target)].body == 0)
+                return VoidResult::failure(
+                    QStringLiteral("PDF: referencia a un objeto que falta (%1)").arg(ref.target));
         }
     }
-    const std::vector<DictEntry> trailer_entries = top_level_entries(d, trailer + 7, startxref);
+    return success();
+}
+
+const PdfPages::Object *PdfPages::object_of(int number) const
+{
+    return number > 0 && number < int(m_objects.size()) && m_objects[size_t(number)].body ? &m_objects[size_t(number)]
+                                                                                          : nullptr;
+}
+
+// The object that `owner`'s reference starting at `begin` names; 0 for none.
+int PdfPages::target_at(const Object *owner, qsizetype begin)
+{
+    if (!owner)
+        return 0;
+    for (const Reference &ref : owner->references) {
+        if (ref.begin == begin)
+            return ref.target;
+    }
+    return 0;
+}
+
+// The trailer's catalog (returned) and information dictionary.
+Result<int> PdfPages::read_trailer(const CrossReference &x)
+{
+    const QByteArray &d = m_pdf;
+    Object trailer_dict; // read as an object of its own, for its references
+    Lexer lexer(d, x.trailer + 7, x.startxref);
+    Token before2, before1;
+    for (Token t = lexer.next(); t.kind != Token::End; t = lexer.next()) {
+        if (t.kind == Token::Regular && text_of(d, t) == "R" && integer_of(d, before2) > 0)
+            trailer_dict.references.push_back({before2.begin, t.end, object_number(integer_of(d, before2))});
+        before2 = before1;
+        before1 = t;
+    }
+    const std::vector<DictEntry> trailer_entries = top_level_entries(d, x.trailer + 7, x.startxref);
     if (find_entry(trailer_entries, "/Encrypt"))
-        return R::failure(QStringLiteral("PDF cifrado")); // its streams read only with its key
-    const int root = reference_at(find_entry(trailer_entries, "/Root"), &trailer_dict);
-    doc.m_info = reference_at(find_entry(trailer_entries, "/Info"), &trailer_dict);
-    const auto object_of = [&](int number) -> const Object * {
-        return number > 0 && number < int(doc.m_objects.size()) && doc.m_objects[size_t(number)].body
-            ? &doc.m_objects[size_t(number)]
-            : nullptr;
-    };
+        return Result<int>::failure(QStringLiteral("PDF cifrado")); // its streams read only with its key
+    const int root = target_at(&trailer_dict, value_begin(find_entry(trailer_entries, "/Root")));
+    m_info = target_at(&trailer_dict, value_begin(find_entry(trailer_entries, "/Info")));
+    return root;
+}
+
+// The pages' documents get a catalog of their own: one that holds more than
+// its page tree (metadata, outlines, what to show on opening) is not carried
+// over, so it is refused.
+VoidResult PdfPages::read_catalog(int root)
+{
     const Object *catalog = object_of(root);
-    if (!catalog || (doc.m_info && !object_of(doc.m_info)))
-        return R::failure(QStringLiteral("PDF sin catálogo"));
-    // The pages' documents get a catalog of their own: one that holds more
-    // than its page tree (metadata, outlines, what to show on opening) is
-    // not carried over, so it is refused.
-    const std::vector<DictEntry> catalog_entries = top_level_entries(d, catalog->body, catalog->tail);
+    if (!catalog || (m_info && !object_of(m_info)))
+        return VoidResult::failure(QStringLiteral("PDF sin catálogo"));
+    const std::vector<DictEntry> catalog_entries = top_level_entries(m_pdf, catalog->body, catalog->tail);
     for (const DictEntry &entry : catalog_entries) {
         if (entry.key != "/Type" && entry.key != "/Pages")
-            return R::failure(QStringLiteral("PDF con un catálogo de más que sus páginas"));
+            return VoidResult::failure(QStringLiteral("PDF con un catálogo de más que sus páginas"));
     }
-    doc.m_page_tree = reference_at(find_entry(catalog_entries, "/Pages"), catalog);
-    const Object *tree = object_of(doc.m_page_tree);
+    m_page_tree = target_at(catalog, value_begin(find_entry(catalog_entries, "/Pages")));
+    return success();
+}
+
+// The page objects, in order, from a flat page tree.
+VoidResult PdfPages::read_page_tree()
+{
+    const QByteArray &d = m_pdf;
+    const Object *tree = object_of(m_page_tree);
     if (!tree)
-        return R::failure(QStringLiteral("PDF sin árbol de páginas"));
+        return VoidResult::failure(QStringLiteral("PDF sin árbol de páginas"));
     const std::vector<DictEntry> tree_entries = top_level_entries(d, tree->body, tree->tail);
     // What the root would pass on to its pages is not carried over.
     for (const char *inherited : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"}) {
         if (find_entry(tree_entries, inherited))
-            return R::failure(QStringLiteral("PDF con atributos heredados en el árbol de páginas"));
+            return VoidResult::failure(QStringLiteral("PDF con atributos heredados en el árbol de páginas"));
     }
     const DictEntry *kids = find_entry(tree_entries, "/Kids");
     if (!kids || kids->value.kind != Token::ArrayOpen)
-        return R::failure(QStringLiteral("PDF sin lista de páginas"));
+        return VoidResult::failure(QStringLiteral("PDF sin lista de páginas"));
     for (const Reference &ref : tree->references) {
         if (ref.begin <= kids->value.begin || ref.end > kids->value_end)
             continue;
         const Object *page = object_of(ref.target);
         if (!page)
-            return R::failure(QStringLiteral("PDF con un árbol de páginas de varios niveles"));
+            return VoidResult::failure(QStringLiteral("PDF con un árbol de páginas de varios niveles"));
         const std::vector<DictEntry> page_entries = top_level_entries(d, page->body, page->tail);
         const DictEntry *type = find_entry(page_entries, "/Type");
         if (!type || text_of(d, type->value) != "/Page")
-            return R::failure(QStringLiteral("PDF con un árbol de páginas de varios niveles"));
-        doc.m_pages.push_back(ref.target);
+            return VoidResult::failure(QStringLiteral("PDF con un árbol de páginas de varios niveles"));
+        m_pages.push_back(ref.target);
     }
-    return doc;
+    return success();
 }
 
 QByteArray PdfPages::page_document(int index) const

@@ -3,7 +3,7 @@
 // coordinates (after translate and rotate) and the state in force. Used by
 // the tests and by the drawing tool's --record output. Needs no GUI.
 #include "base/core/json.h"
-#include "base/drawing/page_canvas.h"
+#include "base/drawing/canvas/page_canvas.h"
 
 #include <QByteArray>
 

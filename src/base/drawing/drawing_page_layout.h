@@ -5,9 +5,9 @@
 // every drawing; acotar_punto_dinamico is bound to it.
 #include "base/core/json.h"
 #include "base/drawing/cotas.h"
-#include "base/drawing/dimension_levels.h"
-#include "base/drawing/label_register.h"
-#include "base/drawing/page_canvas.h"
+#include "base/drawing/labels/dimension_levels.h"
+#include "base/drawing/labels/label_register.h"
+#include "base/drawing/canvas/page_canvas.h"
 
 #include <QString>
 

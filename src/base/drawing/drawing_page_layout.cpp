@@ -1,7 +1,7 @@
-#include "base/drawing/plano_pagina.h"
+#include "base/drawing/drawing_page_layout.h"
 
 #include "base/drawing/cotas.h"
-#include "base/drawing/metricas_texto.h"
+#include "base/drawing/labels/text_metrics.h"
 #include "base/theme/theme.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "base/drawing/recording_canvas.h"
+#include "base/drawing/canvas/recording_canvas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // What a label's box meets on the page: the other texts, the bore circles
 // and the lines, looked up in the page's grids, and what a failed try met
 // (`Blocker`), so that a search can skip the moves that would meet it too.
-#include "base/drawing/label_register.h"
+#include "base/drawing/labels/label_register.h"
 
-#include "base/drawing/label_register_geometry.h"
+#include "base/drawing/labels/label_register_geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 // document without saving abandons it. Needs a QGuiApplication (fonts); any
 // thread, one document per thread at a time.
 #include "base/core/result.h"
-#include "base/drawing/page_canvas.h"
+#include "base/drawing/canvas/page_canvas.h"
 #include "base/exports/output_file.h"
 
 #include <QByteArray>

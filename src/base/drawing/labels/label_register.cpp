@@ -1,11 +1,11 @@
 // The register's records: the lines and circles a page hands over, the
 // texts placed or put, a counted label's growth, trials and their undoing,
 // and the drawing of every text it holds.
-#include "base/drawing/label_register.h"
+#include "base/drawing/labels/label_register.h"
 
 #include "base/core/thread_scratch.h"
-#include "base/drawing/label_register_geometry.h"
-#include "base/drawing/metricas_texto.h"
+#include "base/drawing/labels/label_register_geometry.h"
+#include "base/drawing/labels/text_metrics.h"
 
 #include <algorithm>
 #include <cmath>

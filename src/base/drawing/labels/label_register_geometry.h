@@ -2,7 +2,7 @@
 // The tests on boxes and lines the label register's files share: a
 // line's stroke, a box that is finite or inside another, two texts too
 // close (see label_register.h for the gaps).
-#include "base/drawing/label_register.h"
+#include "base/drawing/labels/label_register.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -1,4 +1,4 @@
-#include "base/drawing/metricas_texto.h"
+#include "base/drawing/labels/text_metrics.h"
 
 #include <algorithm>
 #include <array>

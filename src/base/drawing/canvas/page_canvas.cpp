@@ -1,4 +1,4 @@
-#include "base/drawing/page_canvas.h"
+#include "base/drawing/canvas/page_canvas.h"
 
 #include <algorithm>
 #include <array>

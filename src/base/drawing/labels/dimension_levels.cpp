@@ -1,6 +1,6 @@
-#include "base/drawing/dimension_levels.h"
+#include "base/drawing/labels/dimension_levels.h"
 
-#include "base/drawing/label_register.h"
+#include "base/drawing/labels/label_register.h"
 
 #include <algorithm>
 #include <cmath>

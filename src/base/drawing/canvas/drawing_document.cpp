@@ -1,6 +1,6 @@
-#include "base/drawing/drawing_document.h"
+#include "base/drawing/canvas/drawing_document.h"
 
-#include "base/drawing/painter_canvas.h"
+#include "base/drawing/canvas/painter_canvas.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

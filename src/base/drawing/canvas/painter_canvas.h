@@ -5,7 +5,7 @@
 // device position, turned by the canvas rotation, in the fill colour, with the
 // exports' registered fonts (Liberation Sans for Helvetica). Needs a
 // QGuiApplication for the fonts.
-#include "base/drawing/page_canvas.h"
+#include "base/drawing/canvas/page_canvas.h"
 
 #include <QFont>
 #include <QFontMetricsF>

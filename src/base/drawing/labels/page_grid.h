@@ -11,7 +11,7 @@
 // Inserts can be taken back: between `mark()` and `undo(mark)` every insert
 // is logged, and `undo` removes the inserts made since, last first (no
 // `remove` may happen meanwhile).
-#include "base/drawing/page_canvas.h"
+#include "base/drawing/canvas/page_canvas.h"
 
 #include <QRectF>
 

@@ -1,7 +1,7 @@
-#include "base/drawing/page_grid.h"
+#include "base/drawing/labels/page_grid.h"
 
 #include "base/core/thread_scratch.h"
-#include "base/drawing/page_canvas.h"
+#include "base/drawing/canvas/page_canvas.h"
 
 #include <cmath>
 
