@@ -1,5 +1,4 @@
-// The plan view's panel outline with its cut-outs, and its drills with the
-// panel's overall dimensions.
+// The plan view's drills with the panel's overall dimensions.
 #include "base/drawing/cotas.h"
 #include "base/drawing/labels/text_metrics.h"
 #include "base/drawing/plano_secciones.h"
@@ -18,46 +17,6 @@
 
 namespace drawing::detail {
 namespace {
-
-const QLatin1String kWhite("#FFFFFF");
-
-struct CorteEnPagina
-{
-    double cx, cy, cw, ch, dp;
-    Corte plano; // panel mm
-};
-
-// A cut-out on the page, widened to a strip across the panel in its longer
-// direction; nothing when a value does not read plainly or is not finite.
-std::optional<CorteEnPagina> leer_corte(const DrawingPageLayout &pg, const Json &corte)
-{
-    const Json zero = 0;
-    const auto y = plain_float(field(corte, "y", zero));
-    const auto h = plain_float(field(corte, "h", zero));
-    const auto x = plain_float(field(corte, "x", zero));
-    const auto w = plain_float(field(corte, "w", zero));
-    const auto dp = plain_float(field(corte, "dp", zero));
-    if (!y || !h || !x || !w || !dp)
-        return std::nullopt;
-    const double k = pg.escala * mm;
-    CorteEnPagina r{pg.origen_x + *x * k, pg.origen_y + (pg.lpy - (*y + *h)) * k, *w * k, *h * k, *dp, {}};
-    if (!all_finite({*y, *h, *x, *w, *dp, r.cx, r.cy, r.cw, r.ch, *x + *w, *y + *h}))
-        return std::nullopt;
-    r.plano = {.x0 = std::min(*x, *x + *w),
-               .x1 = std::max(*x, *x + *w),
-               .y0 = std::min(*y, *y + *h),
-               .y1 = std::max(*y, *y + *h),
-               .vertical = r.ch > r.cw,
-               .dp = *dp};
-    if (r.ch > r.cw) {
-        r.cy = pg.origen_y;
-        r.ch = pg.lpy_esc;
-    } else {
-        r.cx = pg.origen_x;
-        r.cw = pg.lpx_esc;
-    }
-    return r;
-}
 
 // Rows of drills of one diameter on one line across, measured from one edge,
 // at one pitch: three points or more.
@@ -500,49 +459,6 @@ void leer_taladros(PlanoEnCurso &p)
         }
         p.drills.push_back(std::move(t));
     }
-}
-
-void dibujar_panel_y_cortes(PlanoEnCurso &p)
-{
-    PageCanvas &c = p.c;
-    DrawingPageLayout &pg = p.pg;
-    c.save_state();
-    c.set_fill_color(C_SURFACE_ALT);
-    c.set_stroke_color(C_TEXT_PRIMARY);
-    c.set_line_width(1.5);
-    c.set_dash({});
-    c.rect(pg.origen_x, pg.origen_y, pg.lpx_esc, pg.lpy_esc, true, true);
-    p.pg.textos.add_rect(QRectF(pg.origen_x, pg.origen_y, pg.lpx_esc, pg.lpy_esc), LabelRegister::Line::Contour);
-    c.set_line_width(0.8);
-
-    const Json &cortes = as_list(p.cortes, "cortes");
-    for (size_t i = 0; i < cortes.size(); ++i) {
-        const auto r = leer_corte(pg, as_map(cortes[i], "cortes", i));
-        if (!r)
-            continue;
-        p.pg.textos.add_rect(QRectF(r->cx, r->cy, r->cw, r->ch), LabelRegister::Line::Contour);
-        anotar_corte(p, r->plano);
-        if (r->dp >= pg.lpz) {
-            c.set_fill_color(kWhite);
-            c.set_stroke_color(C_TEXT_PRIMARY);
-            c.set_dash({});
-            c.rect(r->cx, r->cy, r->cw, r->ch, true, true);
-            continue;
-        }
-        c.set_stroke_color(C_TEXT_PRIMARY);
-        c.set_fill_color(C_SURFACE_HOVER);
-        c.set_dash({});
-        c.rect(r->cx, r->cy, r->cw, r->ch, true, true);
-        c.set_dash({3, 2});
-        c.set_line_width(0.4);
-        const QPointF a = r->ch > r->cw ? QPointF(r->cx + r->cw / 2, r->cy) : QPointF(r->cx, r->cy + r->ch / 2);
-        const QPointF b =
-            r->ch > r->cw ? QPointF(r->cx + r->cw / 2, r->cy + r->ch) : QPointF(r->cx + r->cw, r->cy + r->ch / 2);
-        c.line(a.x(), a.y(), b.x(), b.y());
-        p.pg.textos.add_line(a, b, LabelRegister::Line::Axis);
-        c.set_line_width(0.8);
-    }
-    // The registries of this page start empty here (DrawingPageLayout is new per drawing).
 }
 
 void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p)
