@@ -74,6 +74,20 @@ bool write_file(const std::wstring &path, const std::string &bytes)
     return ok;
 }
 
+std::string read_file(const std::wstring &path)
+{
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "(no se abre)";
+    std::string text(4096, '\0');
+    DWORD got = 0;
+    ReadFile(file, text.data(), DWORD(text.size()), &got, nullptr);
+    CloseHandle(file);
+    text.resize(got);
+    return text;
+}
+
 bool is_folder(const std::wstring &path)
 {
     const DWORD a = GetFileAttributesW(path.c_str());

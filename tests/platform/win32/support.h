@@ -10,6 +10,8 @@ std::wstring program_folder();
 // A fresh folder below the temporary folder, removed with its content at exit.
 std::wstring scratch_folder(const std::wstring &stem);
 bool write_file(const std::wstring &path, const std::string &bytes);
+// The first 4 KiB of a file, read while others hold it; "(no se abre)" when it does not open.
+std::string read_file(const std::wstring &path);
 bool is_folder(const std::wstring &path);
 bool copy_file(const std::wstring &from, const std::wstring &to);
 // A registry key below HKCU for this run, deleted at exit.

@@ -10,24 +10,6 @@
 
 using namespace platform::win32;
 
-namespace {
-
-std::string read_file(const std::wstring &path)
-{
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return "(no se abre)";
-    std::string text(4096, '\0');
-    DWORD got = 0;
-    ReadFile(file, text.data(), DWORD(text.size()), &got, nullptr);
-    CloseHandle(file);
-    text.resize(got);
-    return text;
-}
-
-} // namespace
-
 TEST(crash_report_of_an_access_violation)
 {
     const std::wstring folder = support::scratch_folder(L"fallo");
@@ -37,7 +19,7 @@ TEST(crash_report_of_an_access_violation)
     support::Background helper(support::program_folder() + L"\\win32_helper.exe", L"fault \"" + crash + L"\"");
     CHECK(helper.started());
     CHECK(helper.wait(20000));
-    const std::string text = read_file(crash);
+    const std::string text = support::read_file(crash);
     // The code as the handler writes it: 0xC0000005 as a signed 32-bit number.
     const std::string head = "Fatal fault: exception -1073741819\n\nCurrent thread ";
     CHECK_EQ(text.substr(0, head.size()), head);

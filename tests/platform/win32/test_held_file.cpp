@@ -15,20 +15,6 @@ using namespace platform::win32;
 
 namespace {
 
-std::string read_file(const std::wstring &path)
-{
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return "(no se abre)";
-    std::string text(4096, '\0');
-    DWORD got = 0;
-    ReadFile(file, text.data(), DWORD(text.size()), &got, nullptr);
-    CloseHandle(file);
-    text.resize(got);
-    return text;
-}
-
 bool exists(const std::wstring &path)
 {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -52,7 +38,7 @@ TEST(held_file_is_new_and_written_through_its_descriptor)
     CHECK(write_fd(held.value(), "PK\x03\x04"));
     CHECK_OK(flush_descriptor(held.value()));
     // Read by another handle while it is held, as a library checking its own output does.
-    CHECK_EQ(read_file(temp), std::string("PK\x03\x04"));
+    CHECK_EQ(support::read_file(temp), std::string("PK\x03\x04"));
     _close(held.value());
 
     // Never an existing file: its content stays.
@@ -60,7 +46,7 @@ TEST(held_file_is_new_and_written_through_its_descriptor)
     CHECK(!again.ok());
     if (!again.ok())
         CHECK_EQ(again.error().code, 80UL); // ERROR_FILE_EXISTS
-    CHECK_EQ(read_file(temp), std::string("PK\x03\x04"));
+    CHECK_EQ(support::read_file(temp), std::string("PK\x03\x04"));
 
     const auto below_missing = create_held_file(folder + L"\\falta\\x.tmp");
     CHECK(!below_missing.ok());
@@ -86,11 +72,11 @@ TEST(held_file_is_neither_deleted_nor_renamed_until_let_go)
     CHECK(exists(temp));
     // Nor can a rename while it is held, this process's own included.
     CHECK(!replace_file(temp, target).ok());
-    CHECK_EQ(read_file(target), std::string("anterior"));
+    CHECK_EQ(support::read_file(target), std::string("anterior"));
 
     _close(held.value());
     CHECK_OK(replace_file(temp, target));
-    CHECK_EQ(read_file(target), std::string("nuevo"));
+    CHECK_EQ(support::read_file(target), std::string("nuevo"));
     CHECK(!exists(temp));
 }
 
@@ -103,7 +89,7 @@ TEST(replace_file_puts_the_new_file_over_the_old_or_fails_whole)
     // A first write makes the target.
     CHECK(support::write_file(temp, "%PDF-1.4 primero"));
     CHECK_OK(replace_file(temp, target));
-    CHECK_EQ(read_file(target), std::string("%PDF-1.4 primero"));
+    CHECK_EQ(support::read_file(target), std::string("%PDF-1.4 primero"));
     CHECK(!exists(temp));
 
     // Open in a viewer that shares no deletion: refused, both files whole.
@@ -121,18 +107,18 @@ TEST(replace_file_puts_the_new_file_over_the_old_or_fails_whole)
     }
     if (viewer != INVALID_HANDLE_VALUE)
         CloseHandle(viewer);
-    CHECK_EQ(read_file(target), std::string("%PDF-1.4 primero"));
-    CHECK_EQ(read_file(temp), std::string("%PDF-1.4 segundo"));
+    CHECK_EQ(support::read_file(target), std::string("%PDF-1.4 primero"));
+    CHECK_EQ(support::read_file(temp), std::string("%PDF-1.4 segundo"));
 
     // Closed again: replaced.
     CHECK_OK(replace_file(temp, target));
-    CHECK_EQ(read_file(target), std::string("%PDF-1.4 segundo"));
+    CHECK_EQ(support::read_file(target), std::string("%PDF-1.4 segundo"));
 
     const auto missing = replace_file(folder + L"\\no existe.tmp", target);
     CHECK(!missing.ok());
     if (!missing.ok())
         CHECK_EQ(missing.error().code, 2UL); // ERROR_FILE_NOT_FOUND
-    CHECK_EQ(read_file(target), std::string("%PDF-1.4 segundo"));
+    CHECK_EQ(support::read_file(target), std::string("%PDF-1.4 segundo"));
 }
 
 TEST(flush_descriptor_needs_an_open_descriptor)
