@@ -8,7 +8,7 @@
 // a neighbour's ink, a line through it or a text run into it changed what
 // the reader sees (a stroke the cut takes in, read as "_", "|", "-", a
 // quote or a point at a word's end, is left out of both). Prints the labels read and the misreads, per kind;
-// --misreads lists each (piece, text, read alone, read on the page); --keep
+// --misreads lists each (its crop's number, piece, text, read alone, read on the page); --keep
 // leaves the PDFs and crops in DIR. Needs pdftoppm and tesseract
 // (`read_labels` beside this file installs tesseract when it is missing).
 #include "label_check.h"
@@ -291,7 +291,7 @@ int main(int argc, char *argv[])
         ++n;
         bad += wrong ? 1 : 0;
         if (wrong && list)
-            std::printf("%s: \"%s\" read alone \"%s\", on the page \"%s\"\n", r.piece.toUtf8().constData(),
+            std::printf("%05d %s: \"%s\" read alone \"%s\", on the page \"%s\"\n", int(i), r.piece.toUtf8().constData(),
                         r.text.toUtf8().constData(), r.alone.toUtf8().constData(), r.on_page.toUtf8().constData());
     }
     std::printf("pieces                         %6d\n", int(pieces.size()));
