@@ -252,6 +252,16 @@ void TestCix::routes_data()
                                             R"({"type":"arc","x":1.0,"y":1.0,"xc":0.0,"yc":0.0,"dir":"dirCW"},)"
                                             R"({"type":"arc","x":1.0,"y":1.0,"xc":0.0,"yc":0.0,"dir":"dirCW"},)"
                                             R"({"type":"arc","x":1.0,"y":1.0,"xc":0.0,"yc":0.0,"dir":"dirCCW"}]}])");
+    // A CAM program's route over a contour it named before ("ROUTG") is no
+    // "ROUT": the next contour's lines are not taken as a route of its depth.
+    QTest::newRow("route over a named contour opens none")
+        << cix_text({"NAME=GEO\nID=\"G1\"", "NAME=START_POINT\nX=60\nY=60", "NAME=LINE_EP\nXE=700\nYE=60",
+                     "NAME=ENDPATH", "NAME=ROUTG\nGID=\"G1\"\nDP=3", "NAME=GEO\nID=\"G2\"",
+                     "NAME=START_POINT\nX=100\nY=100", "NAME=LINE_EP\nXE=660\nYE=100", "NAME=ENDPATH"})
+        << QByteArray("[]");
+    QTest::newRow("route's name as a parameter's value")
+        << cix_text({"NAME=ROUT\nPARAM,NAME=TNM,VALUE=\"ROUTG\"\nDP=4", "NAME=START_POINT\nX=0\nY=0", "NAME=ENDPATH"})
+        << QByteArray(R"([{"dp":4.0,"paths":[{"type":"start","x":0.0,"y":0.0}]}])");
     QTest::newRow("depth without word boundary")
         << cix_text({"NAME=ROUT\nXDP=7\nDP=9", "NAME=START_POINT\nX=0\nY=0", "NAME=ENDPATH"})
         << QByteArray(R"([{"dp":7.0,"paths":[{"type":"start","x":0.0,"y":0.0}]}])");
@@ -811,11 +821,10 @@ void TestCix::leftOutNamed_data()
                      "NAME=CUT_G\nX=100\nY=0\nXE=100\nYE=560\nDP=8", "NAME=ROUT\nLAY=\"Ranura\"\nDP=8",
                      "NAME=START_POINT\nX=0\nY=540", "NAME=LINE_EP\nXE=720\nYE=540", "NAME=ENDPATH"})
         << QString();
-    // What other programs write. In the door, "NAME=ROUTG" holds "NAME=ROUT": it
-    // opens a route that takes the next contour's lines, so that contour is drawn
-    // and only two of the three GEO are left out.
-    QTest::newRow("CAM door export") << fixture(QStringLiteral("puerta_cam.cix"))
-                                     << QStringLiteral("BV ×4, taladros repetidos (RTY) ×3 (NRP=4), GEO ×2, POCK ×2");
+    // What other programs write. A CAM door's contours ("GEO") and the routes
+    // and pockets over them ("ROUTG", "POCK") are none of the reader's.
+    QTest::newRow("CAM door export") << fixture(QStringLiteral(
+        "puerta_cam.cix")) << QStringLiteral("BV ×4, taladros repetidos (RTY) ×3 (NRP=4), GEO ×3, ROUTG ×1, POCK ×2");
     QTest::newRow("CNC converter") << fixture(QStringLiteral("convertidor.cix"))
                                    << QStringLiteral("tamaño del tablero no leído (LPX, LPY), BH ×4, CUT_X ×1, "
                                                      "B_GEO ×1, PKT1 ×1, valores no numéricos ×2 (Y=(50)+(0), "
@@ -829,6 +838,11 @@ void TestCix::leftOutNamed_data()
         << cix_text({panel, "NAME=GEO\nID=\"G1\"", "NAME=START_POINT\nX=60\nY=60", "NAME=LINE_EP\nXE=660\nYE=60",
                      "NAME=ARC_EPRA\nXE=660\nYE=500\nR=220", "NAME=ENDPATH", "NAME=ROUTG\nGID=\"G1\"\nDP=3"})
         << QStringLiteral("GEO ×1, ROUTG ×1");
+    QTest::newRow("route over a contour, then the next contour")
+        << cix_text({panel, "NAME=GEO\nID=\"G1\"", "NAME=START_POINT\nX=60\nY=60", "NAME=LINE_EP\nXE=660\nYE=60",
+                     "NAME=ENDPATH", "NAME=ROUTG\nGID=\"G1\"\nDP=3", "NAME=GEO\nID=\"G2\"",
+                     "NAME=START_POINT\nX=100\nY=100", "NAME=LINE_EP\nXE=620\nYE=100", "NAME=ENDPATH"})
+        << QStringLiteral("GEO ×2, ROUTG ×1");
     QTest::newRow("repeated drill: only its first bore")
         << cix_text({panel, "NAME=BV\nLAY=\"Taladro\"\nX=37\nY=96\nDP=12\nDIA=5\nRTY=rpXY\nDX=0\nDY=32\nNRP=4"})
         << QStringLiteral("taladros repetidos (RTY) ×3 (NRP=4)");
@@ -883,13 +897,15 @@ void TestCix::leftOutTravelsWithThePiece()
 {
     Pieza door = enriched(fixture(QStringLiteral("puerta_cam.cix")));
     QCOMPARE(dump(door.datos_plano[kLeftOutKey]),
-             QByteArray(R"j({"BV":4,"taladros repetidos (RTY)":3,"GEO":2,"POCK":2})j"));
+             QByteArray(R"j({"BV":4,"taladros repetidos (RTY)":3,"GEO":3,"ROUTG":1,"POCK":2})j"));
     auto last = door.datos_plano.end();
     --last;
     QCOMPARE(QByteArray::fromStdString(last.key()), QByteArray(kLeftOutKey)); // after the reader's own keys
     // The hinge cups are hinges and bores; the screws off the bore layer are not read.
     QCOMPARE(dump(door.bisagra), QByteArray(R"({"lado":"L2","cant":"2"})"));
     QCOMPARE(door.datos_plano["taladros"].size(), size_t(3));
+    // Its contours are routed by "ROUTG" and "POCK" blocks: no route is drawn for them.
+    QCOMPARE(dump(door.datos_plano["rutas"]), QByteArray("[]"));
 
     DespieceEngine engine;
     engine.processed_data.push_back(std::make_shared<Pieza>(door));
@@ -964,7 +980,7 @@ void TestCix::reportReadListsFilesReadInPart()
     QVERIFY(read.ok);
     QCOMPARE(read.cix_left_out.size(), size_t(1));
     QCOMPARE(read.cix_left_out[0].file_name + QStringLiteral(": ") + read.cix_left_out[0].reason,
-             QStringLiteral("P12.cix: BV ×4, taladros repetidos (RTY) ×3 (NRP=4), GEO ×2, POCK ×2"));
+             QStringLiteral("P12.cix: BV ×4, taladros repetidos (RTY) ×3 (NRP=4), GEO ×3, ROUTG ×1, POCK ×2"));
     QCOMPARE(read.cix_failures.size(), size_t(1)); // the broken file is a failure, not a file read in part
     // Both lines of the door carry the page's key.
     for (size_t i : {size_t(0), size_t(2)})
