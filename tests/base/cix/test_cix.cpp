@@ -406,11 +406,37 @@ void TestCix::grooves_data()
         {"LPX=600\nLPY=400", "NAME=CUT_G\nX=50\nY=100\nXE=550\nYE=100\nDIA=4"})
                                         << QByteArray(R"({"lado":"A2","dist":"98","prof":"8","esp":"4"})")
                                         << QByteArray(R"([{"x":48.0,"y":98.0,"w":504.0,"h":4.0,"dp":8.0}])") << none;
-    QTest::newRow("one cluster of two passes")
+    QTest::newRow("one cluster of two passes that meet")
+        << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500\nDP=6",
+                     "NAME=CUT_G\nX=104\nY=50\nXE=104\nYE=500\nDP=7\nDIA=6"})
+        << QByteArray(R"({"lado":"L2","dist":"97","prof":"7","esp":"10"})")
+        << QByteArray(R"([{"x":97.0,"y":47.0,"w":10.0,"h":456.0,"dp":7.0}])") << none;
+    QTest::newRow("passes that only touch") << cix_text(
+        {"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500", "NAME=CUT_G\nX=104\nY=50\nXE=104\nYE=500"})
+                                            << QByteArray(R"({"lado":"L2","dist":"98","prof":"8","esp":"8"})")
+                                            << QByteArray(R"([{"x":98.0,"y":48.0,"w":8.0,"h":454.0,"dp":8.0}])")
+                                            << none;
+    QTest::newRow("depth passes along one line: one groove")
+        << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500\nDP=4",
+                     "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500\nDP=8"})
+        << QByteArray(R"({"lado":"L2","dist":"98","prof":"8","esp":"4"})")
+        << QByteArray(R"([{"x":98.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0}])") << none;
+    // Board left between two passes: two grooves, each its own depth.
+    QTest::newRow("passes 15 mm apart with board between")
         << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500\nDP=6",
                      "NAME=CUT_G\nX=115\nY=50\nXE=115\nYE=500\nDP=7\nDIA=6"})
-        << QByteArray(R"({"lado":"L2","dist":"97","prof":"7","esp":"21"})")
-        << QByteArray(R"([{"x":97.0,"y":47.0,"w":21.0,"h":456.0,"dp":7.0}])") << none;
+        << multiBlock
+        << QByteArray(R"([{"x":98.0,"y":48.0,"w":4.0,"h":454.0,"dp":6.0},)"
+                      R"({"x":112.0,"y":47.0,"w":6.0,"h":456.0,"dp":7.0}])")
+        << multi;
+    QTest::newRow("drawer back: two 8 mm grooves 16 mm apart")
+        << cix_text({"LPX=562\nLPY=150", "NAME=ROUT\nLAY=\"Ranura\"\nDP=8\nDIA=8", "NAME=START_POINT\nX=0\nY=12",
+                     "NAME=LINE_EP\nXE=562\nYE=12", "NAME=ENDPATH", "NAME=ROUT\nLAY=\"Ranura\"\nDP=5\nDIA=8",
+                     "NAME=START_POINT\nX=0\nY=28", "NAME=LINE_EP\nXE=562\nYE=28", "NAME=ENDPATH"})
+        << multiBlock
+        << QByteArray(R"([{"x":-4.0,"y":8.0,"w":570.0,"h":8.0,"dp":8.0},)"
+                      R"({"x":-4.0,"y":24.0,"w":570.0,"h":8.0,"dp":5.0}])")
+        << multi;
     QTest::newRow("groove-layer route is one pass")
         << cix_text({"LPX=600\nLPY=600", "NAME=ROUT\nLAY=\"Ranura\"\nDP=10\nDIA=8", "NAME=START_POINT\nX=30\nY=10",
                      "NAME=LINE_EP\nXE=30\nYE=590", "NAME=ARC_EPCE\nXE=34\nYE=590\nXC=900\nYC=900", "NAME=ENDPATH"})
@@ -423,11 +449,12 @@ void TestCix::grooves_data()
                                                 R"({"x":123.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0}])")
                                   << multi;
     QTest::newRow("reach measured from the cluster's smallest X")
-        << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500",
-                     "NAME=CUT_G\nX=118\nY=50\nXE=118\nYE=500", "NAME=CUT_G\nX=135\nY=50\nXE=135\nYE=500"})
+        << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500\nDIA=12",
+                     "NAME=CUT_G\nX=111\nY=50\nXE=111\nYE=500\nDIA=12",
+                     "NAME=CUT_G\nX=121\nY=50\nXE=121\nYE=500\nDIA=12"})
         << multiBlock
-        << QByteArray(R"([{"x":98.0,"y":48.0,"w":22.0,"h":454.0,"dp":8.0},)"
-                      R"({"x":133.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0}])")
+        << QByteArray(R"([{"x":94.0,"y":44.0,"w":23.0,"h":462.0,"dp":8.0},)"
+                      R"({"x":115.0,"y":44.0,"w":12.0,"h":462.0,"dp":8.0}])")
         << multi;
     QTest::newRow("vertical and horizontal: MULTI") << cix_text(
         {"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500", "NAME=CUT_G\nX=100\nY=50\nXE=500\nYE=50"})
