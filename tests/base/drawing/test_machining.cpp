@@ -99,6 +99,13 @@ void TestDrawingMachining::cutOutsLocated_data()
     QTest::newRow("side: 10 mm groove 50 from the back edge")
         << datos(QStringLiteral("side two close grooves")) << QStringLiteral("50") << QStringLiteral("10") << true
         << 520.0;
+    // Centres 16 mm apart, 8 mm of board between them: two grooves, not one 24 mm wide.
+    QTest::newRow("drawer back: 8 mm groove 10 from the lower edge")
+        << datos(QStringLiteral("drawer back two close grooves")) << QStringLiteral("10") << QStringLiteral("8")
+        << false << 10.0;
+    QTest::newRow("drawer back: 8 mm groove 26 from the lower edge")
+        << datos(QStringLiteral("drawer back two close grooves")) << QStringLiteral("26") << QStringLiteral("8")
+        << false << 26.0;
     QTest::newRow("top: through slot 80 wide at 300")
         << datos(QStringLiteral("top with cut-outs")) << QStringLiteral("300") << QStringLiteral("80") << true << 300.0;
     QTest::newRow("top: strip 10 wide 20 from the right edge")
@@ -183,6 +190,9 @@ void TestDrawingMachining::depthsByTheirPockets_data()
     QTest::newRow("side with two close grooves of two depths")
         << QStringLiteral("side two close grooves") << QStringList{QStringLiteral("P=8mm"), QStringLiteral("P=5mm")}
         << 0;
+    QTest::newRow("drawer back with two grooves 16 mm apart")
+        << QStringLiteral("drawer back two close grooves")
+        << QStringList{QStringLiteral("P=8mm"), QStringLiteral("P=5mm")} << 1;
 }
 
 void TestDrawingMachining::depthsByTheirPockets()
