@@ -391,7 +391,7 @@ void TestImport::cixFilesReadInPartNamedInBox()
                             "P7.cix: el número '1.2.3' no es válido\n\n"
                             "2 archivos de mecanizado (CIX) tienen mecanizados que no se leyeron; los planos de sus "
                             "piezas no los muestran:\n\n"
-                            "P12.cix: BV ×4, taladros repetidos (RTY) ×3 (NRP=4), GEO ×2, POCK ×2\n"
+                            "P12.cix: BV ×4, taladros repetidos (RTY) ×3 (NRP=4), GEO ×3, ROUTG ×1, POCK ×2\n"
                             "P13.cix: tamaño del tablero no leído (LPX, LPY), BH ×4, CUT_X ×1, B_GEO ×1, PKT1 ×1, "
                             "valores no numéricos ×2 (Y=(50)+(0), XC=LPX/2)"));
 

@@ -396,14 +396,22 @@ private:
         }
     }
 
+    // A pass is one more cut of a groove when it runs the same way within
+    // reach of the groove's first cut and what it cuts meets what the groove
+    // cuts already: two grooves 16 mm apart with board between them stay
+    // two, each with its own depth.
     static void add_to_clusters(std::vector<Cluster> &clusters, const GroovePass &p)
     {
         const bool vertical = (p.ys.max - p.ys.min) >= (p.xs.max - p.xs.min);
+        const Extent &across = vertical ? p.xs : p.ys;
         for (Cluster &c : clusters) {
             if (c.vertical != vertical)
                 continue;
-            const double gap = vertical ? std::fabs(p.xs.min - c.xs.min) : std::fabs(p.ys.min - c.ys.min);
-            if (gap <= kClusterReach) {
+            const Extent &cut = vertical ? c.xs : c.ys;
+            const double gap = std::fabs(across.min - cut.min);
+            const double board = std::max(across.min - p.dia / 2 - (cut.max + c.dias.max / 2),
+                                          cut.min - c.dias.max / 2 - (across.max + p.dia / 2));
+            if (gap <= kClusterReach && board <= kCutsMeet) {
                 c.xs.add(p.xs);
                 c.ys.add(p.ys);
                 c.dps.add(p.dp);

@@ -17,6 +17,7 @@ inline constexpr double kBoreDiameter = 5.0;
 inline constexpr double kGrooveDepth = 8.0; // PROFUNDIDAD_RANURA_DEFECTO
 inline constexpr double kGrooveTool = 4.0;
 inline constexpr double kClusterReach = 20.0; // mm between passes of one groove
+inline constexpr double kCutsMeet = 0.01; // mm of board left between two passes that still make one groove
 
 struct ReadFailure
 {

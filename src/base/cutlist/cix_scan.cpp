@@ -127,6 +127,12 @@ private:
         return at + s.size() <= m_n && std::memcmp(m_p + at, s.data(), s.size()) == 0;
     }
 
+    // A NAME value that is `name` whole: "ROUTG" is no "ROUT", nor "CUT_GEO" a "CUT_G".
+    bool name_is(size_t at, std::string_view name) const
+    {
+        return starts_with(at, name) && !(at + name.size() < m_n && is_ascii_word(m_p[at + name.size()]));
+    }
+
     // Case-insensitive match of a lower-case ASCII pattern at `at`; on success `at`
     // moves past the match. Under UTF-8 the dotless i and the dotted capital I
     // also match an 'i', as they do in a case-insensitive Unicode search.
@@ -358,7 +364,8 @@ private:
     }
 
     // A "NAME=" at `k` with its value at `s`: the block's own name when it
-    // starts its line, and the texts the steps look for anywhere.
+    // starts its line, and the names the steps look for anywhere, each
+    // matched as the whole value.
     void on_name(Block &b, size_t k, size_t s)
     {
         if (s >= m_n)
@@ -373,39 +380,39 @@ private:
         }
         switch (m_p[s]) {
         case 'R':
-            if (starts_with(s, "ROUT"))
+            if (name_is(s, "ROUT"))
                 b.flags |= HasRout;
             break;
         case 'S':
-            if (starts_with(s, "START_POINT"))
+            if (name_is(s, "START_POINT"))
                 b.flags |= HasStartPoint;
             break;
         case 'L':
-            if (starts_with(s, "LINE_EP"))
+            if (name_is(s, "LINE_EP"))
                 b.flags |= HasLineEp;
-            else if (starts_with(s, "LPX") && !(s + 3 < m_n && is_ascii_word(m_p[s + 3])))
+            else if (name_is(s, "LPX"))
                 m_out.panel_forms |= LpxOther;
-            else if (starts_with(s, "LPY") && !(s + 3 < m_n && is_ascii_word(m_p[s + 3])))
+            else if (name_is(s, "LPY"))
                 m_out.panel_forms |= LpyOther;
             break;
         case 'A':
-            if (starts_with(s, "ARC_EPCE")) {
+            if (name_is(s, "ARC_EPCE")) {
                 b.flags |= HasArcEpce;
                 ++m_out.arc_epce_count;
             }
             break;
         case 'E':
-            if (starts_with(s, "ENDPATH"))
+            if (name_is(s, "ENDPATH"))
                 b.flags |= HasEndPath;
             break;
         case 'C':
-            if (starts_with(s, "CUT_G"))
+            if (name_is(s, "CUT_G"))
                 b.flags |= HasCutG;
             break;
         case 'B':
-            if (starts_with(s, "BORE"))
+            if (name_is(s, "BORE"))
                 b.flags |= HasBore;
-            else if (starts_with(s, "BG"))
+            else if (name_is(s, "BG"))
                 b.flags |= HasBg;
             break;
         default: break;

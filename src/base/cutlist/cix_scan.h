@@ -27,6 +27,8 @@ struct Value
     State state = Absent;
 };
 
+// The NAME flags hold for a whole NAME value: "NAME=ROUTG" (a CAM program's
+// route over a contour named elsewhere) is no "NAME=ROUT".
 enum BlockFlag : uint32_t {
     HasRout = 1u << 0, // "NAME=ROUT"
     HasStartPoint = 1u << 1, // "NAME=START_POINT"

@@ -1,6 +1,6 @@
 // Edge bevels: a sawn cut at an angle along a panel edge takes the edge off
-// (a chamfer). The plan marks the line where it meets the face and its
-// angle; the side view shows the edge cut away, not a pocket.
+// (a chamfer). The plan marks the line where it meets the face, its angle
+// and its width; the side view shows the edge cut away, not a pocket.
 #include "base/drawing/cotas.h"
 #include "base/drawing/plano_secciones.h"
 #include "base/theme/theme.h"
@@ -110,6 +110,20 @@ void marcar_chaflan(PlanoEnCurso &p, const Chaflan &ch)
     l.anchor = anchor;
     const QPointF paso = a_lo_largo ? QPointF(1.5 * mm, 0) : QPointF(0, 1.5 * mm);
     pg.textos.place(l, {.step = paso, .reach = 60, .row_step = hacia * 2.5 * mm, .rows = 3});
+    // Its width, what it takes off the face, dimensioned from the edge to
+    // the line as a strip's width is: the saw is set by angle and width.
+    if (dentro < 0.05)
+        return;
+    Corte franja;
+    switch (ch.canto) {
+    case Lado::Arriba: franja = {.x0 = desde, .x1 = hasta, .y0 = 0, .y1 = dentro}; break;
+    case Lado::Abajo: franja = {.x0 = desde, .x1 = hasta, .y0 = pg.lpy - dentro, .y1 = pg.lpy}; break;
+    case Lado::Izq: franja = {.x0 = 0, .x1 = dentro, .y0 = desde, .y1 = hasta, .vertical = true}; break;
+    case Lado::Der: franja = {.x0 = pg.lpx - dentro, .x1 = pg.lpx, .y0 = desde, .y1 = hasta, .vertical = true}; break;
+    }
+    const std::pair<double, double> tramo =
+        a_lo_largo ? std::pair{pg.page_x(desde), pg.page_x(hasta)} : std::pair{pg.page_y(desde), pg.page_y(hasta)};
+    acotar_ancho(p, franja, dentro, tramo);
 }
 
 } // namespace drawing::detail

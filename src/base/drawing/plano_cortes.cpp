@@ -100,19 +100,21 @@ void al_otro_lado(CotaLayout &k, double lo)
     }
 }
 
+} // namespace
+
 // The strip's width, dimensioned across it on the panel: from the middle
-// of its length, moved along it by 2.5 mm steps either way (kept 3 mm
-// inside the panel) where something stands there; a long form's text may
-// move along its line too, a short form's go to the other end, or either
-// end on a longer leader.
-void acotar_ancho(PlanoEnCurso &p, const Corte &k, double w)
+// of its length (its stretch along the panel, `tramo` on the page), moved
+// along it by 2.5 mm steps either way (kept 3 mm inside the stretch) where
+// something stands there; a long form's text may move along its line too,
+// a short form's go to the other end, or either end on a longer leader.
+void acotar_ancho(PlanoEnCurso &p, const Corte &k, double w, std::optional<std::pair<double, double>> tramo)
 {
     DrawingPageLayout &pg = p.pg;
     const QString texto = texto_cota(w);
     const double a = k.vertical ? pg.page_x(k.x0) : pg.page_y(k.y1);
     const double b = k.vertical ? pg.page_x(k.x1) : pg.page_y(k.y0);
-    const double desde = k.vertical ? pg.origen_y : pg.origen_x;
-    const double largo = k.vertical ? pg.lpy_esc : pg.lpx_esc;
+    const double desde = tramo ? std::min(tramo->first, tramo->second) : k.vertical ? pg.origen_y : pg.origen_x;
+    const double largo = tramo ? std::abs(tramo->second - tramo->first) : k.vertical ? pg.lpy_esc : pg.lpx_esc;
     const double medio = desde + largo / 2;
     constexpr double kPaso = 2.5 * mm, kAlong = 3 * mm;
     const int reach = std::max(0, int((largo / 2 - 3 * mm) / kPaso));
@@ -155,8 +157,6 @@ void acotar_ancho(PlanoEnCurso &p, const Corte &k, double w)
     dibujar_cota(p.c, pg.textos, cota, id);
 }
 
-} // namespace
-
 void anotar_corte(PlanoEnCurso &p, const Corte &corte)
 {
     p.cortes_dibujados.push_back(corte);
@@ -175,7 +175,7 @@ void acotar_cortes(PlanoEnCurso &p)
         pg.acotar_punto_dinamico(c, s.real_x, s.real_y, pg.page_x(s.real_x), pg.page_y(s.real_y),
                                  k.vertical ? "x" : "y");
         if (const double w = ancho(pg, k); w > 0)
-            acotar_ancho(p, k, w);
+            acotar_ancho(p, k, w, std::nullopt);
     }
     c.restore_state();
 }

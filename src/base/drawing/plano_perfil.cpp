@@ -372,9 +372,17 @@ void dibujar_vista_lateral(PlanoEnCurso &p)
             } else {
                 const double x = _safe_float(field(item, "x", zero)), w = _safe_float(field(item, "w", zero));
                 const double y = _safe_float(field(item, "y", zero)), h = _safe_float(field(item, "h", zero));
-                e = Extension{pg.origen_x + x * pg.escala * mm, w * pg.escala * mm};
                 b.x0 = std::min(x, x + w);
                 b.x1 = std::max(x, x + w);
+                // A groove's rectangle reaches past the panel by the cutter's
+                // radius where the cutter runs off an edge: nothing is cut
+                // there, so its pocket stops at the band's end.
+                if (b.x1 > 0 && b.x0 < pg.lpx && (b.x0 < 0 || b.x1 > pg.lpx)) {
+                    const double lo = std::max(b.x0, 0.0), hi = std::min(b.x1, pg.lpx);
+                    e = Extension{pg.origen_x + lo * pg.escala * mm, (hi - lo) * pg.escala * mm};
+                } else {
+                    e = Extension{pg.origen_x + x * pg.escala * mm, w * pg.escala * mm};
+                }
                 b.y0 = std::min(y, y + h);
                 b.y1 = std::max(y, y + h);
                 b.plano = all_finite({b.x0, b.x1, b.y0, b.y1});

@@ -11,6 +11,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace drawing::detail {
@@ -104,6 +105,9 @@ void dibujar_rutas(PlanoEnCurso &p);
 void anotar_corte(PlanoEnCurso &p, const Corte &corte);
 // Locates each cut-out drawn from its nearest panel edge and prints its width.
 void acotar_cortes(PlanoEnCurso &p);
+// The width across a strip, dimensioned on the panel over `tramo` (page
+// coordinates along the strip; the panel's whole length when none).
+void acotar_ancho(PlanoEnCurso &p, const Corte &k, double w, std::optional<std::pair<double, double>> tramo);
 // The plan's mark of an edge bevel: the line where it meets the face and its angle.
 void marcar_chaflan(PlanoEnCurso &p, const Chaflan &ch);
 void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p); // closes it

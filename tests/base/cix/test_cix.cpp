@@ -252,6 +252,16 @@ void TestCix::routes_data()
                                             R"({"type":"arc","x":1.0,"y":1.0,"xc":0.0,"yc":0.0,"dir":"dirCW"},)"
                                             R"({"type":"arc","x":1.0,"y":1.0,"xc":0.0,"yc":0.0,"dir":"dirCW"},)"
                                             R"({"type":"arc","x":1.0,"y":1.0,"xc":0.0,"yc":0.0,"dir":"dirCCW"}]}])");
+    // A CAM program's route over a contour it named before ("ROUTG") is no
+    // "ROUT": the next contour's lines are not taken as a route of its depth.
+    QTest::newRow("route over a named contour opens none")
+        << cix_text({"NAME=GEO\nID=\"G1\"", "NAME=START_POINT\nX=60\nY=60", "NAME=LINE_EP\nXE=700\nYE=60",
+                     "NAME=ENDPATH", "NAME=ROUTG\nGID=\"G1\"\nDP=3", "NAME=GEO\nID=\"G2\"",
+                     "NAME=START_POINT\nX=100\nY=100", "NAME=LINE_EP\nXE=660\nYE=100", "NAME=ENDPATH"})
+        << QByteArray("[]");
+    QTest::newRow("route's name as a parameter's value")
+        << cix_text({"NAME=ROUT\nPARAM,NAME=TNM,VALUE=\"ROUTG\"\nDP=4", "NAME=START_POINT\nX=0\nY=0", "NAME=ENDPATH"})
+        << QByteArray(R"([{"dp":4.0,"paths":[{"type":"start","x":0.0,"y":0.0}]}])");
     QTest::newRow("depth without word boundary")
         << cix_text({"NAME=ROUT\nXDP=7\nDP=9", "NAME=START_POINT\nX=0\nY=0", "NAME=ENDPATH"})
         << QByteArray(R"([{"dp":7.0,"paths":[{"type":"start","x":0.0,"y":0.0}]}])");
@@ -396,11 +406,37 @@ void TestCix::grooves_data()
         {"LPX=600\nLPY=400", "NAME=CUT_G\nX=50\nY=100\nXE=550\nYE=100\nDIA=4"})
                                         << QByteArray(R"({"lado":"A2","dist":"98","prof":"8","esp":"4"})")
                                         << QByteArray(R"([{"x":48.0,"y":98.0,"w":504.0,"h":4.0,"dp":8.0}])") << none;
-    QTest::newRow("one cluster of two passes")
+    QTest::newRow("one cluster of two passes that meet")
+        << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500\nDP=6",
+                     "NAME=CUT_G\nX=104\nY=50\nXE=104\nYE=500\nDP=7\nDIA=6"})
+        << QByteArray(R"({"lado":"L2","dist":"97","prof":"7","esp":"10"})")
+        << QByteArray(R"([{"x":97.0,"y":47.0,"w":10.0,"h":456.0,"dp":7.0}])") << none;
+    QTest::newRow("passes that only touch") << cix_text(
+        {"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500", "NAME=CUT_G\nX=104\nY=50\nXE=104\nYE=500"})
+                                            << QByteArray(R"({"lado":"L2","dist":"98","prof":"8","esp":"8"})")
+                                            << QByteArray(R"([{"x":98.0,"y":48.0,"w":8.0,"h":454.0,"dp":8.0}])")
+                                            << none;
+    QTest::newRow("depth passes along one line: one groove")
+        << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500\nDP=4",
+                     "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500\nDP=8"})
+        << QByteArray(R"({"lado":"L2","dist":"98","prof":"8","esp":"4"})")
+        << QByteArray(R"([{"x":98.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0}])") << none;
+    // Board left between two passes: two grooves, each its own depth.
+    QTest::newRow("passes 15 mm apart with board between")
         << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500\nDP=6",
                      "NAME=CUT_G\nX=115\nY=50\nXE=115\nYE=500\nDP=7\nDIA=6"})
-        << QByteArray(R"({"lado":"L2","dist":"97","prof":"7","esp":"21"})")
-        << QByteArray(R"([{"x":97.0,"y":47.0,"w":21.0,"h":456.0,"dp":7.0}])") << none;
+        << multiBlock
+        << QByteArray(R"([{"x":98.0,"y":48.0,"w":4.0,"h":454.0,"dp":6.0},)"
+                      R"({"x":112.0,"y":47.0,"w":6.0,"h":456.0,"dp":7.0}])")
+        << multi;
+    QTest::newRow("drawer back: two 8 mm grooves 16 mm apart")
+        << cix_text({"LPX=562\nLPY=150", "NAME=ROUT\nLAY=\"Ranura\"\nDP=8\nDIA=8", "NAME=START_POINT\nX=0\nY=12",
+                     "NAME=LINE_EP\nXE=562\nYE=12", "NAME=ENDPATH", "NAME=ROUT\nLAY=\"Ranura\"\nDP=5\nDIA=8",
+                     "NAME=START_POINT\nX=0\nY=28", "NAME=LINE_EP\nXE=562\nYE=28", "NAME=ENDPATH"})
+        << multiBlock
+        << QByteArray(R"([{"x":-4.0,"y":8.0,"w":570.0,"h":8.0,"dp":8.0},)"
+                      R"({"x":-4.0,"y":24.0,"w":570.0,"h":8.0,"dp":5.0}])")
+        << multi;
     QTest::newRow("groove-layer route is one pass")
         << cix_text({"LPX=600\nLPY=600", "NAME=ROUT\nLAY=\"Ranura\"\nDP=10\nDIA=8", "NAME=START_POINT\nX=30\nY=10",
                      "NAME=LINE_EP\nXE=30\nYE=590", "NAME=ARC_EPCE\nXE=34\nYE=590\nXC=900\nYC=900", "NAME=ENDPATH"})
@@ -413,11 +449,12 @@ void TestCix::grooves_data()
                                                 R"({"x":123.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0}])")
                                   << multi;
     QTest::newRow("reach measured from the cluster's smallest X")
-        << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500",
-                     "NAME=CUT_G\nX=118\nY=50\nXE=118\nYE=500", "NAME=CUT_G\nX=135\nY=50\nXE=135\nYE=500"})
+        << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500\nDIA=12",
+                     "NAME=CUT_G\nX=111\nY=50\nXE=111\nYE=500\nDIA=12",
+                     "NAME=CUT_G\nX=121\nY=50\nXE=121\nYE=500\nDIA=12"})
         << multiBlock
-        << QByteArray(R"([{"x":98.0,"y":48.0,"w":22.0,"h":454.0,"dp":8.0},)"
-                      R"({"x":133.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0}])")
+        << QByteArray(R"([{"x":94.0,"y":44.0,"w":23.0,"h":462.0,"dp":8.0},)"
+                      R"({"x":115.0,"y":44.0,"w":12.0,"h":462.0,"dp":8.0}])")
         << multi;
     QTest::newRow("vertical and horizontal: MULTI") << cix_text(
         {"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500", "NAME=CUT_G\nX=100\nY=50\nXE=500\nYE=50"})
@@ -811,11 +848,10 @@ void TestCix::leftOutNamed_data()
                      "NAME=CUT_G\nX=100\nY=0\nXE=100\nYE=560\nDP=8", "NAME=ROUT\nLAY=\"Ranura\"\nDP=8",
                      "NAME=START_POINT\nX=0\nY=540", "NAME=LINE_EP\nXE=720\nYE=540", "NAME=ENDPATH"})
         << QString();
-    // What other programs write. In the door, "NAME=ROUTG" holds "NAME=ROUT": it
-    // opens a route that takes the next contour's lines, so that contour is drawn
-    // and only two of the three GEO are left out.
-    QTest::newRow("CAM door export") << fixture(QStringLiteral("puerta_cam.cix"))
-                                     << QStringLiteral("BV ×4, taladros repetidos (RTY) ×3 (NRP=4), GEO ×2, POCK ×2");
+    // What other programs write. A CAM door's contours ("GEO") and the routes
+    // and pockets over them ("ROUTG", "POCK") are none of the reader's.
+    QTest::newRow("CAM door export") << fixture(QStringLiteral(
+        "puerta_cam.cix")) << QStringLiteral("BV ×4, taladros repetidos (RTY) ×3 (NRP=4), GEO ×3, ROUTG ×1, POCK ×2");
     QTest::newRow("CNC converter") << fixture(QStringLiteral("convertidor.cix"))
                                    << QStringLiteral("tamaño del tablero no leído (LPX, LPY), BH ×4, CUT_X ×1, "
                                                      "B_GEO ×1, PKT1 ×1, valores no numéricos ×2 (Y=(50)+(0), "
@@ -829,6 +865,11 @@ void TestCix::leftOutNamed_data()
         << cix_text({panel, "NAME=GEO\nID=\"G1\"", "NAME=START_POINT\nX=60\nY=60", "NAME=LINE_EP\nXE=660\nYE=60",
                      "NAME=ARC_EPRA\nXE=660\nYE=500\nR=220", "NAME=ENDPATH", "NAME=ROUTG\nGID=\"G1\"\nDP=3"})
         << QStringLiteral("GEO ×1, ROUTG ×1");
+    QTest::newRow("route over a contour, then the next contour")
+        << cix_text({panel, "NAME=GEO\nID=\"G1\"", "NAME=START_POINT\nX=60\nY=60", "NAME=LINE_EP\nXE=660\nYE=60",
+                     "NAME=ENDPATH", "NAME=ROUTG\nGID=\"G1\"\nDP=3", "NAME=GEO\nID=\"G2\"",
+                     "NAME=START_POINT\nX=100\nY=100", "NAME=LINE_EP\nXE=620\nYE=100", "NAME=ENDPATH"})
+        << QStringLiteral("GEO ×2, ROUTG ×1");
     QTest::newRow("repeated drill: only its first bore")
         << cix_text({panel, "NAME=BV\nLAY=\"Taladro\"\nX=37\nY=96\nDP=12\nDIA=5\nRTY=rpXY\nDX=0\nDY=32\nNRP=4"})
         << QStringLiteral("taladros repetidos (RTY) ×3 (NRP=4)");
@@ -883,13 +924,15 @@ void TestCix::leftOutTravelsWithThePiece()
 {
     Pieza door = enriched(fixture(QStringLiteral("puerta_cam.cix")));
     QCOMPARE(dump(door.datos_plano[kLeftOutKey]),
-             QByteArray(R"j({"BV":4,"taladros repetidos (RTY)":3,"GEO":2,"POCK":2})j"));
+             QByteArray(R"j({"BV":4,"taladros repetidos (RTY)":3,"GEO":3,"ROUTG":1,"POCK":2})j"));
     auto last = door.datos_plano.end();
     --last;
     QCOMPARE(QByteArray::fromStdString(last.key()), QByteArray(kLeftOutKey)); // after the reader's own keys
     // The hinge cups are hinges and bores; the screws off the bore layer are not read.
     QCOMPARE(dump(door.bisagra), QByteArray(R"({"lado":"L2","cant":"2"})"));
     QCOMPARE(door.datos_plano["taladros"].size(), size_t(3));
+    // Its contours are routed by "ROUTG" and "POCK" blocks: no route is drawn for them.
+    QCOMPARE(dump(door.datos_plano["rutas"]), QByteArray("[]"));
 
     DespieceEngine engine;
     engine.processed_data.push_back(std::make_shared<Pieza>(door));
@@ -964,7 +1007,7 @@ void TestCix::reportReadListsFilesReadInPart()
     QVERIFY(read.ok);
     QCOMPARE(read.cix_left_out.size(), size_t(1));
     QCOMPARE(read.cix_left_out[0].file_name + QStringLiteral(": ") + read.cix_left_out[0].reason,
-             QStringLiteral("P12.cix: BV ×4, taladros repetidos (RTY) ×3 (NRP=4), GEO ×2, POCK ×2"));
+             QStringLiteral("P12.cix: BV ×4, taladros repetidos (RTY) ×3 (NRP=4), GEO ×3, ROUTG ×1, POCK ×2"));
     QCOMPARE(read.cix_failures.size(), size_t(1)); // the broken file is a failure, not a file read in part
     // Both lines of the door carry the page's key.
     for (size_t i : {size_t(0), size_t(2)})

@@ -141,10 +141,14 @@ void ConfCix::read_data()
               "rutas":[{"dp":18.0,"az":0.0,"paths":[{"type":"start","x":50.0,"y":100.0},{"type":"line","x":550.0,"y":100.0}]}]})";
     QTest::newRow("horizontal near the top") << M() + saw("50", "350", "550", "350") << mel
                                              << R"({"ranura":{"lado":"A2","dist":"48","prof":"8","esp":"4"}})";
-    QTest::newRow("two passes 15 apart") << M() + saw("100", "50", "100", "500")
-            + saw("115", "50", "115",
-                  "500") << mel << R"({"ranura":{"lado":"L2","dist":"98","prof":"8","esp":"19"},"requiere_plano":false,
-              "cortes":[{"x":98.0,"y":48.0,"w":19.0,"h":454.0,"dp":8.0}]})";
+    // Passes whose cuts meet are one groove; board left between them makes two.
+    QTest::newRow("two passes 4 apart meet") << M() + saw("100", "50", "100", "500") + saw("104", "50", "104", "500")
+                                             << mel << R"({"ranura":{"lado":"L2","dist":"98","prof":"8","esp":"8"},
+              "requiere_plano":false,"cortes":[{"x":98.0,"y":48.0,"w":8.0,"h":454.0,"dp":8.0}]})";
+    QTest::newRow("two passes 15 apart") << M() + saw("100", "50", "100", "500") + saw("115", "50", "115", "500") << mel
+                                         << R"({"ranura":{"lado":"MULTI","dist":"*","prof":"*","esp":"*"},
+              "requiere_plano":true,
+              "cortes":[{"x":98.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0},{"x":113.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0}]})";
     QTest::newRow("two passes 25 apart") << M() + saw("100", "50", "100", "500") + saw("125", "50", "125", "500") << mel
                                          << QString(R"({"ranura":{"lado":"MULTI","dist":"*","prof":"*","esp":"*"},
               "corte":"ATENCIÓN: Pieza con múltiples ranuras","requiere_plano":true,"enriquecida_con_cix":true,
@@ -153,9 +157,10 @@ void ConfCix::read_data()
               {"dp":18.0,"az":0.0,"paths":[{"type":"start","x":125.0,"y":50.0},{"type":"line","x":125.0,"y":500.0}]}]}})")
                                                 .arg(kSawV100);
     QTest::newRow("cluster reference is its smallest X")
-        << M() + saw("100", "50", "100", "500") + saw("118", "50", "118", "500") + saw("135", "50", "135", "500") << mel
-        << R"({"ranura":{"lado":"MULTI","dist":"*","prof":"*","esp":"*"},
-              "cortes":[{"x":98.0,"y":48.0,"w":22.0,"h":454.0,"dp":8.0},{"x":133.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0}]})";
+        << M() + saw("100", "50", "100", "500", P("DIA", "12")) + saw("111", "50", "111", "500", P("DIA", "12"))
+            + saw("121", "50", "121", "500", P("DIA", "12"))
+        << mel << R"({"ranura":{"lado":"MULTI","dist":"*","prof":"*","esp":"*"},
+              "cortes":[{"x":94.0,"y":44.0,"w":23.0,"h":462.0,"dp":8.0},{"x":115.0,"y":44.0,"w":12.0,"h":462.0,"dp":8.0}]})";
     QTest::newRow("vertical and horizontal") << M() + saw("100", "50", "100", "500") + saw("90", "60", "550", "60")
                                              << mel << R"({"ranura":{"lado":"MULTI","dist":"*","prof":"*","esp":"*"},
               "cortes":[{"x":98.0,"y":48.0,"w":4.0,"h":454.0,"dp":8.0},{"x":88.0,"y":58.0,"w":464.0,"h":4.0,"dp":8.0}]})";
@@ -194,8 +199,8 @@ void ConfCix::read_data()
               "rutas":[{"dp":18.0,"az":0.0,"paths":[{"type":"start","x":300.0,"y":50.0},{"type":"line","x":300.0,"y":350.0}]}],
               "cortes":[{"x":298.0,"y":48.0,"w":4.0,"h":304.0,"dp":8.0}]})";
     QTest::newRow("passes exactly 20 apart join")
-        << M() + saw("100", "50", "100", "500") + saw("120", "50", "120", "500") << mel
-        << R"({"ranura":{"lado":"L2","dist":"98","prof":"8","esp":"24"}})";
+        << M() + saw("100", "50", "100", "500", P("DIA", "20")) + saw("120", "50", "120", "500", P("DIA", "20")) << mel
+        << R"({"ranura":{"lado":"L2","dist":"90","prof":"8","esp":"40"}})";
     QTest::newRow("square pass runs vertically") << M() + saw("100", "100", "200", "200") << mel
                                                  << R"({"ranura":{"lado":"L2","dist":"98","prof":"8","esp":"104"},
               "cortes":[{"x":98.0,"y":98.0,"w":104.0,"h":104.0,"dp":8.0}]})";
@@ -206,11 +211,13 @@ void ConfCix::read_data()
               "cortes":[{"x":97.5,"y":47.5,"w":5.0,"h":455.0,"dp":8.5}]})";
     QTest::newRow("depth 9.5 gives 10") << M() + saw("100", "50", "100", "500", P("DP", "9.5")) << mel
                                         << R"({"ranura":{"lado":"L2","dist":"98","prof":"10","esp":"4"}})";
-    QTest::newRow("width 16.5 gives 16") << M() + saw("100", "50", "100", "500") + saw("112.5", "50", "112.5", "500")
-                                         << mel << R"({"ranura":{"lado":"L2","dist":"98","prof":"8","esp":"16"},
-              "cortes":[{"x":98.0,"y":48.0,"w":16.5,"h":454.0,"dp":8.0}]})";
-    QTest::newRow("width 17.5 gives 18") << M() + saw("100", "50", "100", "500") + saw("113.5", "50", "113.5", "500")
-                                         << mel << R"({"ranura":{"lado":"L2","dist":"98","prof":"8","esp":"18"}})";
+    QTest::newRow("width 16.5 gives 16") << M() + saw("100", "50", "100", "500", P("DIA", "8.5"))
+            + saw("108", "50", "108", "500", P("DIA", "8.5"))
+                                         << mel << R"({"ranura":{"lado":"L2","dist":"96","prof":"8","esp":"16"},
+              "cortes":[{"x":95.75,"y":45.75,"w":16.5,"h":458.5,"dp":8.0}]})";
+    QTest::newRow("width 17.5 gives 18") << M() + saw("100", "50", "100", "500", P("DIA", "9.5"))
+            + saw("108", "50", "108", "500", P("DIA", "9.5"))
+                                         << mel << R"({"ranura":{"lado":"L2","dist":"95","prof":"8","esp":"18"}})";
     QTest::newRow("groove in the middle") << M("200", "400") + saw("100", "50", "100", "500") << mel
                                           << R"({"ranura":{"lado":"L2","dist":"98","prof":"8","esp":"4"}})";
     QTest::newRow("distance tie to even") << M() + saw("100.5", "50", "100.5", "500") << mel
@@ -225,9 +232,9 @@ void ConfCix::read_data()
               "cortes":[{"x":97.0,"y":47.0,"w":6.0,"h":456.0,"dp":5.0}]})";
     QTest::newRow("deepest pass and widest tool")
         << M() + saw("100", "50", "100", "500", P("DP", "5"))
-            + saw("110", "50", "110", "500", P("DP", "7") + P("DIA", "6"))
-        << mel << R"({"ranura":{"lado":"L2","dist":"97","prof":"7","esp":"16"},
-              "cortes":[{"x":97.0,"y":47.0,"w":16.0,"h":456.0,"dp":7.0}]})";
+            + saw("105", "50", "105", "500", P("DP", "7") + P("DIA", "6"))
+        << mel << R"({"ranura":{"lado":"L2","dist":"97","prof":"7","esp":"11"},
+              "cortes":[{"x":97.0,"y":47.0,"w":11.0,"h":456.0,"dp":7.0}]})";
     QTest::newRow("no panel size") << M(nullptr, nullptr) + saw("100", "50", "100", "500") << mel
                                    << R"({"ranura":{"lado":"L2","dist":"98","prof":"8","esp":"4"}})";
 

@@ -125,7 +125,8 @@ struct GrooveStrip
     double tolerance = 0.05; // mm a printed value may be off
     QString name; // "cut-out 8 wide at y 426"
 };
-// The strips of `datos_plano`'s cut-outs that read, in list order.
+// The strips of `datos_plano`'s cut-outs that read, in list order, then
+// those its edge bevels take off the face (from the edge to the bevel's line).
 std::vector<GrooveStrip> grooves_to_locate(const Json &datos_plano);
 
 // A blind pocket of the side view on the page: its span along the band,

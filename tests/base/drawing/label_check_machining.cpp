@@ -1,5 +1,6 @@
 // The machining a page must tie down besides its bores: every cut-out strip
-// located from its nearest edge and its width printed, and every depth label
+// located from its nearest edge and its width printed, an edge bevel's
+// width printed, and every depth label
 // of the side view standing nearer a pocket of its own depth than any other
 // pocket (or joined by a leader to its own pocket's floor).
 #include "label_check.h"
@@ -136,6 +137,51 @@ std::vector<GrooveStrip> grooves_to_locate(const Json &datos)
                      .arg(printed(g.to - g.from), QLatin1String(g.vertical ? "x" : "y"), printed(g.from));
         if (g.from <= 0.5 && g.to >= g.length - 0.5)
             continue; // the whole panel: nothing to locate
+        out.push_back(g);
+    }
+    // An edge bevel, a straight saw cut at an angle along an edge, takes a
+    // strip off the face from that edge: its width must be printed.
+    for (const Json &ruta : list_at(datos, "rutas")) {
+        if (!ruta.is_object() || read(ruta, "az") == 0)
+            continue;
+        const auto paths = ruta.find("paths");
+        if (paths == ruta.end() || !paths->is_array() || paths->size() != 2 || !(*paths)[0].is_object()
+            || !(*paths)[1].is_object())
+            continue;
+        const double az = read(ruta, "az"), dp = std::min(read(ruta, "dp", panel->lpz), panel->lpz);
+        if (!(std::abs(az) < 89.9 && dp > 0))
+            continue;
+        const double width = std::abs(std::tan(az * std::numbers::pi / 180.0)) * dp;
+        const double x0 = read((*paths)[0], "x"), y0 = read((*paths)[0], "y");
+        const double x1 = read((*paths)[1], "x"), y1 = read((*paths)[1], "y");
+        GrooveStrip g;
+        g.tolerance = tolerance;
+        if (std::abs(y1 - y0) < 0.5 && std::abs(x1 - x0) > 0.5) {
+            g.length = panel->lpy;
+            const double y = std::max(y0, y1);
+            if (std::min(y0, y1) <= width + 0.5)
+                g.to = width;
+            else if (panel->lpy - y <= width + 0.5)
+                g.from = panel->lpy - width, g.to = panel->lpy;
+            else
+                continue;
+        } else if (std::abs(x1 - x0) < 0.5 && std::abs(y1 - y0) > 0.5) {
+            g.vertical = true;
+            g.length = panel->lpx;
+            const double x = std::max(x0, x1);
+            if (std::min(x0, x1) <= width + 0.5)
+                g.to = width;
+            else if (panel->lpx - x <= width + 0.5)
+                g.from = panel->lpx - width, g.to = panel->lpx;
+            else
+                continue;
+        } else {
+            continue;
+        }
+        if (!(width > 0.05 && width < g.length - 1))
+            continue;
+        g.name = QStringLiteral("bevel %1 wide at %2 %3")
+                     .arg(printed(width), QLatin1String(g.vertical ? "x" : "y"), printed(g.from));
         out.push_back(g);
     }
     return out;

@@ -99,6 +99,13 @@ void TestDrawingMachining::cutOutsLocated_data()
     QTest::newRow("side: 10 mm groove 50 from the back edge")
         << datos(QStringLiteral("side two close grooves")) << QStringLiteral("50") << QStringLiteral("10") << true
         << 520.0;
+    // Centres 16 mm apart, 8 mm of board between them: two grooves, not one 24 mm wide.
+    QTest::newRow("drawer back: 8 mm groove 10 from the lower edge")
+        << datos(QStringLiteral("drawer back two close grooves")) << QStringLiteral("10") << QStringLiteral("8")
+        << false << 10.0;
+    QTest::newRow("drawer back: 8 mm groove 26 from the lower edge")
+        << datos(QStringLiteral("drawer back two close grooves")) << QStringLiteral("26") << QStringLiteral("8")
+        << false << 26.0;
     QTest::newRow("top: through slot 80 wide at 300")
         << datos(QStringLiteral("top with cut-outs")) << QStringLiteral("300") << QStringLiteral("80") << true << 300.0;
     QTest::newRow("top: strip 10 wide 20 from the right edge")
@@ -150,6 +157,12 @@ void TestDrawingMachining::cutOutCheckFails_data()
     QTest::newRow("TV top without its groove's place")
         << QStringLiteral("TV top Ranura groove") << QStringList{QStringLiteral("12")}
         << QStringLiteral("cut-out 8 wide at y 430: not located");
+    QTest::newRow("bevelled front without its width")
+        << QStringLiteral("edge bevel front") << QStringList{QStringLiteral("6")}
+        << QStringLiteral("bevel 6 wide at y 0: width not printed");
+    QTest::newRow("bevelled door without its width")
+        << QStringLiteral("edge bevel side") << QStringList{QStringLiteral("6")}
+        << QStringLiteral("bevel 6 wide at x 440: width not printed");
     QTest::newRow("top without the strip by its right edge")
         << QStringLiteral("top with cut-outs") << QStringList{QStringLiteral("20"), QStringLiteral("10")}
         << QStringLiteral("cut-out 10 wide at x 1370: neither located nor its width printed");
@@ -183,6 +196,9 @@ void TestDrawingMachining::depthsByTheirPockets_data()
     QTest::newRow("side with two close grooves of two depths")
         << QStringLiteral("side two close grooves") << QStringList{QStringLiteral("P=8mm"), QStringLiteral("P=5mm")}
         << 0;
+    QTest::newRow("drawer back with two grooves 16 mm apart")
+        << QStringLiteral("drawer back two close grooves")
+        << QStringList{QStringLiteral("P=8mm"), QStringLiteral("P=5mm")} << 1;
 }
 
 void TestDrawingMachining::depthsByTheirPockets()
@@ -332,6 +348,20 @@ void TestDrawingMachining::edgeBevels()
     const CanvasRecord *angle = text_record(d.records(), QStringLiteral("Chaflán 45º"));
     QVERIFY(angle);
     QVERIFY(angle->points[0].y() > 80 * MM);
+    // Its width, what the saw takes off the face: a dimension across the
+    // bevel from the edge to the line, its text within 25 mm of the angle's.
+    const auto widths = dimension_texts(d, QStringLiteral("6"), !along_x);
+    QVERIFY(std::any_of(widths.begin(), widths.end(), [&](const CanvasRecord *r) {
+        return std::hypot(r->points[0].x() - angle->points[0].x(), r->points[0].y() - angle->points[0].y()) < 25 * MM;
+    }));
+    const auto ticks = select(d.records(), [&](const CanvasRecord &r) {
+        if (r.op != Op::Line)
+            return false;
+        const QPointF a = r.points[0], b = r.points[1];
+        return along_x ? near(a.x(), b.x(), 1e-6) && near(std::abs(a.y() - b.y()), 6 * p.k, 0.05)
+                       : near(a.y(), b.y(), 1e-6) && near(std::abs(a.x() - b.x()), 6 * p.k, 0.05);
+    });
+    QVERIFY2(!ticks.empty(), "no dimension line across the bevel's 6 mm");
     // The side view: no white pocket along the face, the bevel's angle, no depth label.
     const auto pockets = select(d.records(), [&](const CanvasRecord &r) {
         const bool low = (r.op == Op::Rect && r.points[0].y() < 80 * MM && r.points[0].y() > 35 * MM)
@@ -368,11 +398,17 @@ void TestDrawingMachining::bevelOrPocket_data()
     QTest::addColumn<double>("az");
     QTest::addColumn<double>("dp");
     QTest::addColumn<QString>("mark"); // empty: drawn as a slanted pocket, no mark
-    QTest::newRow("45 degrees on the top edge") << 0.0 << 45.0 << 6.0 << QStringLiteral("Chaflán 45º");
-    QTest::newRow("45 degrees, the line 5 mm in") << 5.0 << 45.0 << 6.0 << QStringLiteral("Chaflán 45º");
-    QTest::newRow("-30 degrees on the bottom edge") << 400.0 << -30.0 << 6.0 << QStringLiteral("Chaflán 30º");
-    QTest::newRow("45 degrees 50 mm in: an angled groove") << 50.0 << 45.0 << 6.0 << QString();
-    QTest::newRow("upright on the edge") << 0.0 << 90.0 << 6.0 << QString();
+    QTest::addColumn<QString>("width"); // what the bevel takes off the face, as printed
+    QTest::newRow("45 degrees on the top edge")
+        << 0.0 << 45.0 << 6.0 << QStringLiteral("Chaflán 45º") << QStringLiteral("6");
+    QTest::newRow("45 degrees, the line 5 mm in")
+        << 5.0 << 45.0 << 6.0 << QStringLiteral("Chaflán 45º") << QStringLiteral("6");
+    QTest::newRow("-30 degrees on the bottom edge")
+        << 400.0 << -30.0 << 6.0 << QStringLiteral("Chaflán 30º") << QStringLiteral("3.5");
+    QTest::newRow("30 degrees, 18 deep: a tall bevel")
+        << 0.0 << 30.0 << 18.0 << QStringLiteral("Chaflán 30º") << QStringLiteral("10.4");
+    QTest::newRow("45 degrees 50 mm in: an angled groove") << 50.0 << 45.0 << 6.0 << QString() << QString();
+    QTest::newRow("upright on the edge") << 0.0 << 90.0 << 6.0 << QString() << QString();
 }
 
 void TestDrawingMachining::bevelOrPocket()
@@ -381,6 +417,7 @@ void TestDrawingMachining::bevelOrPocket()
     QFETCH(double, az);
     QFETCH(double, dp);
     QFETCH(QString, mark);
+    QFETCH(QString, width);
     const Json cut = {
         {"dp", dp},
         {"az", az},
@@ -392,6 +429,9 @@ void TestDrawingMachining::bevelOrPocket()
     QCOMPARE(int(marks.size()), mark.isEmpty() ? 0 : 1);
     if (!mark.isEmpty())
         QCOMPARE(marks[0]->text, mark);
+    // Along the 600 mm edge, the width reads turned, as the panel's height does.
+    if (!width.isEmpty())
+        QVERIFY2(!dimension_texts(d, width, false).empty(), qPrintable(width + QStringLiteral(" not printed")));
     // A pocket is a white closed shape in the side view; a bevel along the view is a line.
     const auto shapes = select(d.records(), [](const CanvasRecord &r) {
         return r.op == Op::Path && r.fill && r.subpaths[0].points[0].y() < 80 * MM;

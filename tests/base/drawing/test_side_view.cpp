@@ -118,6 +118,14 @@ void TestDrawingSideView::extents_data()
     QTest::newRow("one x given as texts: 1.5 mm") << saw("12,5", "12.5", 8) << 12.5 << 1.5;
     QTest::newRow("texts compare as numbers") << saw("100", "20", 8) << 20.0 << 80 * 136.0 / 600;
     QTest::newRow("mixed kinds") << saw("35,5", 200, 8) << 35.5 << 164.5 * 136.0 / 600;
+    // A groove routed from edge to edge with an 8 mm cutter: its rectangle
+    // reaches 4 mm past each end, where there is no board.
+    QTest::newRow("groove past both ends: on the band")
+        << Json{{"x", -4}, {"y", 100}, {"w", 608}, {"h", 8}, {"dp", 8}} << 0.0 << 136.0;
+    QTest::newRow("cut-out past the right end")
+        << Json{{"x", 580}, {"y", 0}, {"w", 30}, {"h", 400}, {"dp", 8}} << 580.0 << 20 * 136.0 / 600;
+    QTest::newRow("cut-out on the panel, as it is")
+        << Json{{"x", 100}, {"y", 0}, {"w", 8}, {"h", 400}, {"dp", 8}} << 100.0 << 8 * 136.0 / 600;
 }
 
 void TestDrawingSideView::extents()
@@ -125,7 +133,8 @@ void TestDrawingSideView::extents()
     QFETCH(Json, item);
     QFETCH(double, x);
     QFETCH(double, w);
-    const Drawn d = draw_side(Json::array({item}));
+    const bool corte = !item.contains("paths");
+    const Drawn d = draw_side(corte ? Json::array() : Json::array({item}), corte ? Json::array({item}) : Json::array());
     const auto p = pockets(d);
     QVERIFY(!p.empty());
     QVERIFY(near(p[0]->points[0].x(), ox + x * k));

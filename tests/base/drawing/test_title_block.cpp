@@ -142,7 +142,7 @@ void TestDrawingTitleBlock::leftOutNote_data()
     QTest::newRow("CAM door export")
         << QStringLiteral("cix/puerta_cam.cix")
         << QStringLiteral("El archivo CIX tiene mecanizados que este plano no muestra: BV ×4, taladros repetidos "
-                          "(RTY) ×3, GEO ×2, POCK ×2");
+                          "(RTY) ×3, GEO ×3, ROUTG ×1, POCK ×2");
     QTest::newRow("Polyboard profiled side") << QStringLiteral("cix/worked_example.cix") << QString();
     QTest::newRow("Polyboard hinge door") << QStringLiteral("cutlist_conformance/job1/p1.cix") << QString();
 }

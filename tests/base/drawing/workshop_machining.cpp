@@ -137,6 +137,20 @@ Json side_two_grooves(double width, double height, double near, double far, doub
     return read(cix);
 }
 
+// A drawer back with two grooves along its length, centres `apart` mm from
+// each other, each of its own depth, routed on the "Ranura" layer, and the
+// screw holes that join it to the drawer's sides.
+Json back_two_grooves(double width, double height, double first, double apart, double groove, double dp_a, double dp_b)
+{
+    Cix cix(width, height);
+    for (const auto &[y, dp] : {std::pair{first, dp_a}, std::pair{first + apart, dp_b}})
+        cix.groove(kRanura, 0, y, width, y, dp, groove);
+    for (double x : {9.0, width - 9})
+        for (double y : {60.0, height - 30})
+            cix.bore(x, y, 5, 12);
+    return read(cix);
+}
+
 // A desk top's cut-outs as a hand-made project holds them.
 Json top_with_cutouts(double width, double depth)
 {
@@ -185,6 +199,8 @@ std::vector<Piece> named()
               QStringLiteral("MEC-TR4"), QStringLiteral("Trasera")),
         piece(QStringLiteral("side two close grooves"), side_two_grooves(580, 2100, 16, 50, 10, 8, 5),
               QStringLiteral("MEC-LR2"), QStringLiteral("Lateral armario")),
+        piece(QStringLiteral("drawer back two close grooves"), back_two_grooves(562, 150, 14, 16, 8, 8, 5),
+              QStringLiteral("MEC-TC2"), QStringLiteral("Trasera cajón")),
         piece(QStringLiteral("top with cut-outs"), top_with_cutouts(1400, 700), QStringLiteral("MEC-TCO"),
               QStringLiteral("Tapa escritorio")),
         piece(QStringLiteral("open route R75"), open_route(600, 450, 75), QStringLiteral("MEC-R75"),

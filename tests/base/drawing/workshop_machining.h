@@ -19,6 +19,8 @@ using workshop_pieces::Piece;
 //                            two down its height 12 and 16 mm from the sides, two along it
 //   "side two close grooves" a wardrobe side 580 x 2100: two 10 mm grooves 16 and 50 mm from the
 //                            back edge, 8 and 5 deep, routed on a "Ranura" layer
+//   "drawer back two close grooves"  a drawer back 562 x 150: two 8 mm grooves along its length, centres
+//                            16 mm apart (14 and 30 from the lower edge), 8 and 5 deep, on a "Ranura" layer
 //   "top with cut-outs"      a desk top 1400 x 700 with cut-outs as a hand-made project holds
 //                            them: a through slot, a blind rebate at the edge, a strip near the right edge
 //   "open route R75"         a shelf 600 x 450 whose front corner is cut through by a line and an
