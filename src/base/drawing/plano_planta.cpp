@@ -498,7 +498,7 @@ void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p)
             CotaLayout k = disponer(pos);
             if (std::abs(pos.along) * 2 + (k.hasta - k.desde) > largo)
                 continue;
-            if (pg.textos.fits(k.caja, k.angle, {}, {.guides = true})) {
+            if (pg.textos.fits(k.caja, k.angle, {}, {.guides = true, .dimension = true})) {
                 dibujar_cota(c, pg.textos, k);
                 return;
             }

@@ -57,7 +57,7 @@ bool LabelRegister::Blocker::meets(const QRectF &c, double candidate_angle) cons
 {
     switch (kind) {
     case Kind::None: return false;
-    case Kind::Text: return too_close(c, candidate_angle, box, angle);
+    case Kind::Text: return too_close(c, candidate_angle, box, angle, dimensions);
     case Kind::Circle: {
         const double dx = std::max({c.left() - a.x(), 0.0, a.x() - c.right()});
         const double dy = std::max({c.top() - a.y(), 0.0, a.y() - c.bottom()});
@@ -82,6 +82,14 @@ double LabelRegister::Blocker::leave(const QRectF &c, double candidate_angle, bo
         const double t0 = along_x ? box.left() : box.top(), t1 = along_x ? box.right() : box.bottom();
         const double s0 = along_x ? box.top() : box.left(), s1 = along_x ? box.bottom() : box.right();
         const double fixed = std::max(s0 - v1, v0 - s1); // the gap across the way
+        if (dimensions && fixed < kHueco) {
+            // Two dimensions' texts: kHueco every way, whichever rule below asks more.
+            Blocker plain = *this;
+            plain.dimensions = false;
+            const double away = up ? t1 + kHueco - u0 : u0 - (t0 - w - kHueco);
+            const bool in = u0 > t0 - w - kHueco && u0 < t1 + kHueco;
+            return std::max(in ? away : 0.0, plain.leave(c, candidate_angle, along_x, up));
+        }
         double gap_overlap, gap_side; // the gap needed when they overlap across the way / stand side by side
         if (turned(candidate_angle) != turned(angle)) {
             if (fixed >= kHolgura)
@@ -149,7 +157,7 @@ double LabelRegister::Blocker::leave(const QRectF &c, double candidate_angle, bo
     return up ? hi - u0 : u0 - lo;
 }
 
-bool LabelRegister::texts_clear(const QRectF &box, double angle, int except, Blocker *blocker) const
+bool LabelRegister::texts_clear(const QRectF &box, double angle, const Checks &checks, Blocker *blocker) const
 {
     ++m_stamp;
     m_seen_text.resize(m_texts.size());
@@ -158,14 +166,16 @@ bool LabelRegister::texts_clear(const QRectF &box, double angle, int except, Blo
     const QRectF near =
         turned(angle) ? box.adjusted(-across, -along, across, along) : box.adjusted(-along, -across, along, across);
     return !m_text_grid.visit(near, [&](int id) {
-        if (id == except || m_seen_text[size_t(id)] == m_stamp)
+        if (id == checks.except || m_seen_text[size_t(id)] == m_stamp)
             return false;
         m_seen_text[size_t(id)] = m_stamp;
         const Text &t = m_texts[size_t(id)];
-        if (!too_close(box, angle, t.box, t.label.style.angle))
+        const bool dimensions = checks.dimension && t.label.kind == LabelKind::Dimension;
+        if (!too_close(box, angle, t.box, t.label.style.angle, dimensions))
             return false;
         if (blocker)
-            *blocker = {.kind = Blocker::Kind::Text, .box = t.box, .angle = t.label.style.angle};
+            *blocker = {
+                .kind = Blocker::Kind::Text, .box = t.box, .angle = t.label.style.angle, .dimensions = dimensions};
         return true;
     });
 }
@@ -277,8 +287,8 @@ bool LabelRegister::fits(const QRectF &box, double angle, std::span<const Segmen
     static const QRectF zone = room();
     if (blocker)
         *blocker = {};
-    return finite(box) && holds(zone, box) && texts_clear(box, angle, checks.except, blocker)
-        && circles_clear(box, blocker) && lines_clear(box, checks, blocker) && (!checks.lines || own_lines_clear(own));
+    return finite(box) && holds(zone, box) && texts_clear(box, angle, checks, blocker) && circles_clear(box, blocker)
+        && lines_clear(box, checks, blocker) && (!checks.lines || own_lines_clear(own));
 }
 
 } // namespace drawing
