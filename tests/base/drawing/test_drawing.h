@@ -215,6 +215,8 @@ class TestLabelCheck : public QObject
 private slots:
     void pairs_data();
     void pairs();
+    void chainStretches_data();
+    void chainStretches();
     void placeFaults_data();
     void placeFaults();
     void dimensionMarks_data();
