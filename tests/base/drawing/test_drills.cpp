@@ -168,8 +168,9 @@ void TestDrawingDrills::overallOffsets()
     QCOMPARE(width->angle, 90.0);
     const double oy = panel_outline(d.records())->points[0].y();
     const double ox = panel_outline(d.records())->points[0].x();
-    // Text baselines: 2.5 mm below the length's line, 1 mm left of the width's.
-    QVERIFY2(near(length->points[0].y(), oy - (below + 2.5) * MM, 0.02),
+    // Text baselines: below the length's line by the digits' height (0.73 em) and 0.8 mm, so that
+    // their tops keep 0.8 mm from it (at 2.5 mm, 0.2 mm: "580" read "980"); 1 mm left of the width's.
+    QVERIFY2(near(length->points[0].y(), oy - below * MM - (0.8 * MM + 9 * 0.73), 0.02),
              qPrintable(QString::number((oy - length->points[0].y()) / MM)));
     QVERIFY2(near(width->points[0].x(), ox - (left + 1.0) * MM, 0.02),
              qPrintable(QString::number((ox - width->points[0].x()) / MM - 1.0)));
