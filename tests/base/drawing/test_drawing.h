@@ -261,6 +261,7 @@ private slots:
     void gaps();
     void marks_data();
     void marks();
+    void ownExtensionBesideADimension();
     void movesAndCounts_data();
     void movesAndCounts();
     void differentTextNeverCounted();

@@ -88,16 +88,26 @@ void TestLabelRegister::marks_data()
     QTest::addColumn<int>("what"); // -1: a circle, else a Line
     QTest::addColumn<double>("distance"); // from the text's box, mm (to a circle's edge)
     QTest::addColumn<bool>("fits");
-    QTest::newRow("circle 0.7 mm off") << -1 << 0.7 << false;
-    QTest::newRow("circle 0.9 mm off") << -1 << 0.9 << true;
-    QTest::newRow("contour through") << int(Line::Contour) << 0.0 << false;
-    QTest::newRow("contour 0.4 mm off") << int(Line::Contour) << 0.4 << false; // half its 1.5 pt stroke and 0.3 mm
-    QTest::newRow("contour 0.7 mm off") << int(Line::Contour) << 0.7 << true;
-    QTest::newRow("tick 0.2 mm off") << int(Line::Tick) << 0.2 << false;
-    QTest::newRow("extension line 0.2 mm off") << int(Line::Extension) << 0.2 << false;
-    QTest::newRow("extension line 0.4 mm off") << int(Line::Extension) << 0.4 << true;
-    QTest::newRow("next level's dimension line 0.2 mm off") << int(Line::DimensionLine) << 0.2 << true;
-    QTest::newRow("dimension line through") << int(Line::DimensionLine) << 0.0 << false;
+    QTest::addColumn<bool>("dimension"); // the text a dimension's
+    QTest::newRow("circle 0.7 mm off") << -1 << 0.7 << false << false;
+    QTest::newRow("circle 0.9 mm off") << -1 << 0.9 << true << false;
+    QTest::newRow("contour through") << int(Line::Contour) << 0.0 << false << false;
+    QTest::newRow("contour 0.4 mm off") << int(Line::Contour) << 0.4 << false
+                                        << false; // half its 1.5 pt stroke and 0.3 mm
+    QTest::newRow("contour 0.7 mm off") << int(Line::Contour) << 0.7 << true << false;
+    QTest::newRow("tick 0.2 mm off") << int(Line::Tick) << 0.2 << false << false;
+    QTest::newRow("extension line 0.2 mm off") << int(Line::Extension) << 0.2 << false << false;
+    QTest::newRow("extension line 0.4 mm off") << int(Line::Extension) << 0.4 << true << false;
+    QTest::newRow("next level's dimension line 0.2 mm off") << int(Line::DimensionLine) << 0.2 << true << false;
+    QTest::newRow("dimension line through") << int(Line::DimensionLine) << 0.0 << false << false;
+    // Another dimension's extension line across a dimension's text, at its end, reads as a "1".
+    QTest::newRow("a dimension's text, extension line 0.4 mm past its end")
+        << int(Line::Extension) << 0.4 << false << true;
+    QTest::newRow("a dimension's text, extension line 1.2 mm past its end")
+        << int(Line::Extension) << 1.2 << false << true;
+    QTest::newRow("a dimension's text, extension line 1.4 mm past its end")
+        << int(Line::Extension) << 1.4 << true << true;
+    QTest::newRow("a dimension's text, tick 0.4 mm past its end") << int(Line::Tick) << 0.4 << true << true;
 }
 
 void TestLabelRegister::marks()
@@ -105,6 +115,7 @@ void TestLabelRegister::marks()
     QFETCH(int, what);
     QFETCH(double, distance);
     QFETCH(bool, fits);
+    QFETCH(bool, dimension);
     LabelRegister r;
     const QRectF b = LabelRegister::box_of(label(QStringLiteral("Ø5"), kAt));
     const double x = b.right() + distance * MM;
@@ -116,9 +127,24 @@ void TestLabelRegister::marks()
     } else {
         r.add_line(QPointF(x, b.top() - 5), QPointF(x, b.bottom() + 5), Line(what));
     }
-    QCOMPARE(r.fits(b, 0), fits);
+    QCOMPARE(r.fits(b, 0, {}, {.dimension = dimension}), fits);
     if (what >= 0 && !fits && Line(what) != Line::Contour) // the relaxed look passes other dimensions' lines
-        QVERIFY(r.fits(b, 0, {}, {.lines = false}));
+        QVERIFY(r.fits(b, 0, {}, {.lines = false, .dimension = dimension}));
+}
+
+// The same rule the other way: a dimension whose own extension line would run
+// beside the end of a dimension's text already placed.
+void TestLabelRegister::ownExtensionBesideADimension()
+{
+    for (const auto &[distance, fits] : {std::pair{0.4, false}, std::pair{1.4, true}}) {
+        LabelRegister r;
+        const QRectF first = r.box(r.put(label(QStringLiteral("88"), kAt, LabelKind::Dimension)));
+        const double x = first.right() + distance * MM;
+        const std::vector<LabelRegister::Segment> own{
+            {QPointF(x, first.top() - 5), QPointF(x, first.bottom() + 5), Line::Extension}};
+        const QRectF elsewhere = first.translated(0, 20 * MM);
+        QCOMPARE(r.fits(elsewhere, 0, own, {.dimension = true}), fits);
+    }
 }
 
 void TestLabelRegister::movesAndCounts_data()

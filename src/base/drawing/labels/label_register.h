@@ -16,8 +16,10 @@
 // The gaps: texts side by side keep kHueco along their line (also texts of
 // neighbouring rows or levels that stand side by side, less than kPila
 // across); texts one over the other, and texts of another direction, keep
-// kHolgura, but two dimensions' texts keep kHueco every way; a text keeps kHolgura from a bore circle and kCruce from a line
-// (a dimension line only may run 0.2 mm past a text of the next level).
+// kHolgura, but two dimensions' texts keep kHueco every way, and a
+// dimension's text kHueco along its line from an extension line across it;
+// a text keeps kHolgura from a bore circle and kCruce from a line (a
+// dimension line only may run 0.2 mm past a text of the next level).
 // Page points, y up.
 #include "base/drawing/canvas/page_canvas.h"
 #include "base/drawing/labels/page_grid.h"
@@ -232,7 +234,7 @@ private:
     bool fits(const QRectF &box, double angle, std::span<const Segment> own, const Checks &checks,
               Blocker *blocker) const;
     bool texts_clear(const QRectF &box, double angle, const Checks &checks, Blocker *blocker = nullptr) const;
-    bool lines_clear(const QRectF &box, const Checks &checks, Blocker *blocker = nullptr) const;
+    bool lines_clear(const QRectF &box, double angle, const Checks &checks, Blocker *blocker = nullptr) const;
     bool own_lines_clear(std::span<const Segment> own) const;
     bool circles_clear(const QRectF &box, Blocker *blocker = nullptr) const;
     void add_segment(const Segment &s);
