@@ -14,7 +14,8 @@
 // with no register handed over), values missing, counts that add up to
 // more marks than drawn, bores not located by the printed dimensions,
 // cut-outs not located or without their width, and depth labels nearer
-// another pocket than their own.
+// another pocket than their own, dimension texts under a character's width
+// apart any way and chain texts not alone in a stretch of their own line.
 // --faults also lists every fault of every page; --items writes the pieces
 // drawn, named first, as drawing_probe reads them (drawing_probe OUT.json
 // pages.pdf --png DIR shows them).
@@ -42,6 +43,7 @@ struct Tally
     int outside_frame = 0, over_title_block = 0, outside_cell = 0, on_outline = 0, on_contour = 0, crossed = 0;
     int extension_crossed = 0, unregistered = 0, no_register = 0, missing = 0, miscounted = 0, unlocated = 0;
     int grooves_unlocated = 0, depth_astray = 0;
+    int dimensions_close = 0, stretch_astray = 0;
     int failed = 0;
     std::map<QString, int> by_kind;
 
@@ -71,6 +73,7 @@ struct Tally
         miscounted += int(r.miscounted.size());
         unlocated += int(r.unlocated.size());
         add_machining(r);
+        add_dimensions(r);
         failed += failed_to_draw ? 1 : 0;
         for (const auto &[key, n] : r.pairs_by_kind())
             by_kind[key] += n;
@@ -80,12 +83,19 @@ struct Tally
         grooves_unlocated += int(r.grooves_unlocated.size());
         depth_astray += int(r.depth_astray.size());
     }
+    void add_dimensions(const PageReport &r)
+    {
+        dimensions_close += int(r.dimensions_close.size());
+        stretch_astray += int(r.stretch_astray.size());
+    }
 };
 
 void print_machining(const Tally &t)
 {
     std::printf("  cut-outs not located/measured  %6d\n", t.grooves_unlocated);
     std::printf("  depths nearer another pocket   %6d\n", t.depth_astray);
+    std::printf("  dimension texts under a character apart %d\n", t.dimensions_close);
+    std::printf("  chain texts not alone in their stretch  %d\n", t.stretch_astray);
 }
 
 void print(const char *title, const Tally &t)

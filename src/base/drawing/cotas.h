@@ -64,6 +64,10 @@ struct TextoCota
 // Point dimensions stand on levels 2.5 mm apart: their texts keep 0.8 mm
 // from their own line on either side, so they stay clear of the next level's.
 inline constexpr TextoCota kTextoEscalonado{.sobre = 0.8 * mm, .bajo = 2.3 * mm, .izq = 0.8 * mm, .der = 2.3 * mm};
+// The overall dimensions' 9 pt texts stand 0.8 mm clear of their line on
+// every side: beyond a line below or right of the panel, the digits' tops
+// (0.73 em) face it.
+inline constexpr TextoCota kTextoGeneral{.bajo = 0.8 * mm + 9 * 0.73, .der = 0.8 * mm + 9 * 0.73};
 
 // A dimension worked out once, before anything is drawn: where its text
 // lands and the lines it draws, in drawing order (the extension lines, the

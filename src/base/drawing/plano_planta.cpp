@@ -86,7 +86,7 @@ void buscar_filas(DrawingPageLayout &pg, const std::vector<Taladro> &taladros)
 double offset_general(int nivel_max, double desde_borde_al_marco)
 {
     const double offset = nivel_max > 0 ? 3 * mm + 2.5 * mm * nivel_max + 4 * mm : 9 * mm;
-    const double texto = 2.5 * mm + 9 * 0.73 + 0.5 * mm; // the 9 pt text beyond its line
+    const double texto = kTextoGeneral.bajo + 9 * 0.73 + 0.5 * mm; // the 9 pt text beyond its line
     return std::min(offset, std::max(9 * mm, desde_borde_al_marco - texto));
 }
 
@@ -485,20 +485,22 @@ void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p)
     // Each text in the middle of its line, or where a line (a far arc's
     // radius) runs through it, moved along by 3 mm steps to the first place clear.
     const auto general = [&](bool horizontal) {
-        const auto disponer = [&](const TextoCota &pos) {
+        const auto disponer = [&](double along) {
+            TextoCota pos = kTextoGeneral;
+            pos.along = along;
             return horizontal ? disponer_cota_horizontal(pg.origen_x, pg.origen_y, pg.origen_x + pg.lpx_esc,
                                                          offset_primario_y, texto_cota(pg.lpx), 9, pos)
                               : disponer_cota_vertical(pg.origen_x, pg.origen_y, pg.origen_y + pg.lpy_esc,
                                                        offset_primario_x, texto_cota(pg.lpy), 9, pos);
         };
-        const CotaLayout centro = disponer({});
+        const CotaLayout centro = disponer(0);
         const double largo = horizontal ? pg.lpx_esc : pg.lpy_esc;
         for (int i = 0; i <= 20 && !centro.corta; ++i) {
-            const TextoCota pos{.along = (i % 2 ? 1 : -1) * ((i + 1) / 2) * 3 * mm};
-            CotaLayout k = disponer(pos);
-            if (std::abs(pos.along) * 2 + (k.hasta - k.desde) > largo)
+            const double along = (i % 2 ? 1 : -1) * ((i + 1) / 2) * 3 * mm;
+            CotaLayout k = disponer(along);
+            if (std::abs(along) * 2 + (k.hasta - k.desde) > largo)
                 continue;
-            if (pg.textos.fits(k.caja, k.angle, {}, {.guides = true})) {
+            if (pg.textos.fits(k.caja, k.angle, {}, {.guides = true, .dimension = true})) {
                 dibujar_cota(c, pg.textos, k);
                 return;
             }

@@ -220,6 +220,14 @@ struct PageReport
     QStringList unlocated; // "Ø35 at (22.5, 100): x not printed"
     QStringList grooves_unlocated; // "cut-out 8 wide at y 426: not located"
     std::vector<int> depth_astray; // a depth label nearer another pocket than its own
+    // Two dimension texts under a character's width apart (of the smaller
+    // text) whichever way they stand to each other, turned ones included,
+    // and not told above: texts of neighbouring levels read as one number.
+    std::vector<std::pair<int, int>> dimensions_close;
+    // A dimension text of a chain (dimensions on one line that meet along
+    // it) not alone between two ticks of the chain within its own line:
+    // across a tick, in another's stretch, or sharing a stretch.
+    std::vector<int> stretch_astray;
 
     int fault_count() const;
     bool clean() const { return fault_count() == 0; }

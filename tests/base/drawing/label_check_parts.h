@@ -65,5 +65,8 @@ void locate_bores(PageReport &report, const std::vector<BoreCentre> &bores);
 // Cut-outs and side-view depths.
 void locate_grooves(PageReport &report, const std::vector<GrooveStrip> &grooves);
 void tie_depths(PageReport &report, std::span<const CanvasRecord> records, const std::vector<SidePocket> &pockets);
+// Dimension texts run together, and chains (label_check_dimensions.cpp).
+void dimensions_apart(PageReport &report, std::span<const CanvasRecord> records, const Options &options);
+void chain_stretches(PageReport &report, std::span<const CanvasRecord> records);
 
 } // namespace label_check::detail

@@ -215,6 +215,8 @@ class TestLabelCheck : public QObject
 private slots:
     void pairs_data();
     void pairs();
+    void chainStretches_data();
+    void chainStretches();
     void placeFaults_data();
     void placeFaults();
     void dimensionMarks_data();
@@ -259,6 +261,7 @@ private slots:
     void gaps();
     void marks_data();
     void marks();
+    void ownExtensionBesideADimension();
     void movesAndCounts_data();
     void movesAndCounts();
     void differentTextNeverCounted();

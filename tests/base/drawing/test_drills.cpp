@@ -144,8 +144,10 @@ void TestDrawingDrills::overallOffsets_data()
     // 4 mm beyond the outermost point dimension of its own side (5.5 mm + 2.5 mm a level), 9 mm with none.
     QTest::newRow("no point dimensions: 9 mm") << Json::array() << 9.0 << 9.0;
     QTest::newRow("one drill near the lower-left corner: 9.5 mm") << Json::array({drill(40, 360, 5)}) << 9.5 << 9.5;
-    QTest::newRow("two close drills: level 2 below, 12 mm")
-        << Json::array({drill(40, 360, 5), drill(45, 300, 5)}) << 12.0 << 12.0;
+    // On the left the short form "40" on level 2 would stand 0.6 mm along and 1 mm across from
+    // "100" on level 1, under a character's width: it takes level 3.
+    QTest::newRow("two close drills: level 2 below, 12 mm; level 3 on the left, 14.5 mm")
+        << Json::array({drill(40, 360, 5), drill(45, 300, 5)}) << 12.0 << 14.5;
     QTest::newRow("levels on the top side only leave the length at 9 mm")
         << Json::array({drill(40, 40, 5), drill(45, 100, 5), drill(50, 160, 5)}) << 9.0 << 12.0;
 }
@@ -166,10 +168,12 @@ void TestDrawingDrills::overallOffsets()
     QCOMPARE(width->angle, 90.0);
     const double oy = panel_outline(d.records())->points[0].y();
     const double ox = panel_outline(d.records())->points[0].x();
-    // Text baselines: 2.5 mm below the length's line, 1 mm left of the width's.
-    QVERIFY2(near(length->points[0].y(), oy - (below + 2.5) * MM, 0.02),
+    // Text baselines: below the length's line by the digits' height (0.73 em) and 0.8 mm, so that
+    // their tops keep 0.8 mm from it (at 2.5 mm, 0.2 mm: "580" read "980"); 1 mm left of the width's.
+    QVERIFY2(near(length->points[0].y(), oy - below * MM - (0.8 * MM + 9 * 0.73), 0.02),
              qPrintable(QString::number((oy - length->points[0].y()) / MM)));
-    QVERIFY(near(width->points[0].x(), ox - (left + 1.0) * MM, 0.02));
+    QVERIFY2(near(width->points[0].x(), ox - (left + 1.0) * MM, 0.02),
+             qPrintable(QString::number((ox - width->points[0].x()) / MM - 1.0)));
     // Solid, whatever the pattern the last route or cut-out left.
     const auto solid_ticks = select(d.records(), [&](const CanvasRecord &r) {
         return r.op == Op::Line && r.dash.empty() && near(r.points[0].y(), oy - below * MM - 1.2 * MM, 0.02);

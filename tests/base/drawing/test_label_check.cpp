@@ -98,7 +98,8 @@ void TestLabelCheck::pairs_data()
     QTest::addColumn<QString>("fault"); // empty: none
     const QString over = QStringLiteral("over each other"),
                   side = QStringLiteral("side by side closer than a character"),
-                  close = QStringLiteral("under 0.8 mm apart");
+                  close = QStringLiteral("under 0.8 mm apart"),
+                  dimensions = QStringLiteral("dimension texts closer than a character");
     const double h = ink_height(QStringLiteral("Ø5"));
     const double h80 = ink_height(QStringLiteral("80"));
     const double end80 = advance_gap_start(QStringLiteral("80"), 100);
@@ -150,7 +151,24 @@ void TestLabelCheck::pairs_data()
         << over;
     // Corner to corner the distance counts, not the gap along one axis.
     QTest::newRow("diagonal, 0.5 mm clear on each axis") << diagonal(0.5 * MM, 0.5 * MM) << close;
-    QTest::newRow("diagonal, 0.6 mm clear on each axis") << diagonal(0.6 * MM, 0.6 * MM) << QString();
+    // Two dimension texts: a character's width (1.2 mm at 6 pt) every way.
+    QTest::newRow("diagonal, 0.6 mm clear on each axis") << diagonal(0.6 * MM, 0.6 * MM) << dimensions;
+    QTest::newRow("diagonal, 0.9 mm clear on each axis") << diagonal(0.9 * MM, 0.9 * MM) << QString();
+    // The hinge door's vertical texts on neighbouring levels, one over the other: 1 mm across
+    // reads "77.5" and "122.5" as one; a character's width does not.
+    const double h77 = ink_height(QStringLiteral("77.5"));
+    const auto levels = [&](double across, const QString &other) {
+        return Json::array(
+            {text_json(QStringLiteral("77.5"), 100, 100, 90), text_json(other, 100 + h77 + across, 102, 90)});
+    };
+    QTest::newRow("neighbouring levels, 1 mm across") << levels(1.0 * MM, QStringLiteral("122.5")) << dimensions;
+    QTest::newRow("neighbouring levels, 1.3 mm across") << levels(1.3 * MM, QStringLiteral("122.5")) << QString();
+    QTest::newRow("a bore label 1 mm across a dimension") << levels(1.0 * MM, QStringLiteral("Ø8")) << QString();
+    QTest::newRow("a turned dimension 1 mm past the end of a level one") << Json::array(
+        {text_json(QStringLiteral("350"), 100, 100),
+         text_json(QStringLiteral("100"),
+                   advance_gap_start(QStringLiteral("350"), 100) + 1.0 * MM + ink_height(QStringLiteral("100")), 95,
+                   90)}) << dimensions;
     QTest::newRow("far apart") << Json::array(
         {text_json(QStringLiteral("80"), 100, 100), text_json(QStringLiteral("80"), 100, 130)})
                                << QString();

@@ -35,19 +35,27 @@ void TestLabelRegister::gaps_data()
     QTest::addColumn<QPointF>("shift"); // of the second text's anchor from where it would touch the first, mm
     QTest::addColumn<double>("angle"); // the second text's
     QTest::addColumn<bool>("fits");
+    QTest::addColumn<bool>("dimensions"); // both texts a dimension's, else bore labels
     // The second "88" stands right of the first (along the line) or above it (across).
     // Side by side on one line: a character's width (1.3 mm) apart at least.
-    QTest::newRow("side by side 0.9 mm apart") << QPointF(0.9, 0) << 0.0 << false;
-    QTest::newRow("side by side 1.2 mm apart: under a character") << QPointF(1.2, 0) << 0.0 << false;
-    QTest::newRow("side by side 1.4 mm apart") << QPointF(1.4, 0) << 0.0 << true;
-    QTest::newRow("one over the other 0.7 mm apart") << QPointF(-100, 0.7) << 0.0 << false;
-    QTest::newRow("one over the other 0.9 mm apart") << QPointF(-100, 0.9) << 0.0 << true;
-    QTest::newRow("next row, 0.5 mm along") << QPointF(0.5, 1.0) << 0.0 << false;
-    QTest::newRow("next row, 1.2 mm along") << QPointF(1.2, 1.0) << 0.0 << false;
-    QTest::newRow("next row, 1.4 mm along") << QPointF(1.4, 1.0) << 0.0 << true;
-    QTest::newRow("two rows up, touching along") << QPointF(0.0, 1.6) << 0.0 << true;
-    QTest::newRow("turned, 0.7 mm apart") << QPointF(0.7, 0) << 90.0 << false;
-    QTest::newRow("turned, 0.9 mm apart") << QPointF(0.9, 0) << 90.0 << true;
+    QTest::newRow("side by side 0.9 mm apart") << QPointF(0.9, 0) << 0.0 << false << false;
+    QTest::newRow("side by side 1.2 mm apart: under a character") << QPointF(1.2, 0) << 0.0 << false << false;
+    QTest::newRow("side by side 1.4 mm apart") << QPointF(1.4, 0) << 0.0 << true << false;
+    QTest::newRow("one over the other 0.7 mm apart") << QPointF(-100, 0.7) << 0.0 << false << false;
+    QTest::newRow("one over the other 0.9 mm apart") << QPointF(-100, 0.9) << 0.0 << true << false;
+    QTest::newRow("next row, 0.5 mm along") << QPointF(0.5, 1.0) << 0.0 << false << false;
+    QTest::newRow("next row, 1.2 mm along") << QPointF(1.2, 1.0) << 0.0 << false << false;
+    QTest::newRow("next row, 1.4 mm along") << QPointF(1.4, 1.0) << 0.0 << true << false;
+    QTest::newRow("two rows up, touching along") << QPointF(0.0, 1.6) << 0.0 << true << false;
+    QTest::newRow("turned, 0.7 mm apart") << QPointF(0.7, 0) << 90.0 << false << false;
+    QTest::newRow("turned, 0.9 mm apart") << QPointF(0.9, 0) << 90.0 << true << false;
+    // Two dimensions' texts: a character's width every way, as those of neighbouring levels
+    // one over the other 0.9 mm apart read as one number.
+    QTest::newRow("dimensions one over the other 0.9 mm apart") << QPointF(-100, 0.9) << 0.0 << false << true;
+    QTest::newRow("dimensions one over the other 1.4 mm apart") << QPointF(-100, 1.4) << 0.0 << true << true;
+    QTest::newRow("dimensions two rows up, touching along") << QPointF(0.0, 1.6) << 0.0 << true << true;
+    QTest::newRow("dimensions turned, 0.9 mm apart") << QPointF(0.9, 0) << 90.0 << false << true;
+    QTest::newRow("dimensions turned, 1.4 mm apart") << QPointF(1.4, 0) << 90.0 << true << true;
 }
 
 void TestLabelRegister::gaps()
@@ -55,16 +63,24 @@ void TestLabelRegister::gaps()
     QFETCH(QPointF, shift);
     QFETCH(double, angle);
     QFETCH(bool, fits);
+    QFETCH(bool, dimensions);
+    const LabelKind kind = dimensions ? LabelKind::Dimension : LabelKind::Bore;
     LabelRegister r;
-    const QRectF first = r.box(r.put(label(QStringLiteral("88"), kAt)));
+    const QRectF first = r.box(r.put(label(QStringLiteral("88"), kAt, kind)));
     // Where the second box would touch the first: its left on the first's right, its bottom on the first's top.
-    LabelRegister::Label second = label(QStringLiteral("88"), kAt, LabelKind::Bore, angle);
+    LabelRegister::Label second = label(QStringLiteral("88"), kAt, kind, angle);
     QRectF b = LabelRegister::box_of(second);
     const double along = shift.x() < -50 ? first.left() - b.left() : first.right() - b.left() + shift.x() * MM;
     const double across = shift.x() < -50 ? first.bottom() - b.top() + shift.y() * MM
                                           : (shift.y() > 0 ? first.bottom() - b.top() + shift.y() * MM : 0);
     b.translate(along, across);
-    QCOMPARE(r.fits(b, angle), fits);
+    QCOMPARE(r.fits(b, angle, {}, {.dimension = dimensions}), fits);
+    // A search from there takes it or moves it, by the same rule.
+    const LabelMoves up{.step = QPointF(0, 0.5 * MM), .reach = 10, .other_way = false};
+    second.anchor += QPointF(along, across);
+    std::pair<int, int> chosen{-1, -1};
+    r.place(second, up, {}, {}, {}, &chosen);
+    QCOMPARE(chosen.first == 0, fits);
 }
 
 void TestLabelRegister::marks_data()
@@ -72,16 +88,26 @@ void TestLabelRegister::marks_data()
     QTest::addColumn<int>("what"); // -1: a circle, else a Line
     QTest::addColumn<double>("distance"); // from the text's box, mm (to a circle's edge)
     QTest::addColumn<bool>("fits");
-    QTest::newRow("circle 0.7 mm off") << -1 << 0.7 << false;
-    QTest::newRow("circle 0.9 mm off") << -1 << 0.9 << true;
-    QTest::newRow("contour through") << int(Line::Contour) << 0.0 << false;
-    QTest::newRow("contour 0.4 mm off") << int(Line::Contour) << 0.4 << false; // half its 1.5 pt stroke and 0.3 mm
-    QTest::newRow("contour 0.7 mm off") << int(Line::Contour) << 0.7 << true;
-    QTest::newRow("tick 0.2 mm off") << int(Line::Tick) << 0.2 << false;
-    QTest::newRow("extension line 0.2 mm off") << int(Line::Extension) << 0.2 << false;
-    QTest::newRow("extension line 0.4 mm off") << int(Line::Extension) << 0.4 << true;
-    QTest::newRow("next level's dimension line 0.2 mm off") << int(Line::DimensionLine) << 0.2 << true;
-    QTest::newRow("dimension line through") << int(Line::DimensionLine) << 0.0 << false;
+    QTest::addColumn<bool>("dimension"); // the text a dimension's
+    QTest::newRow("circle 0.7 mm off") << -1 << 0.7 << false << false;
+    QTest::newRow("circle 0.9 mm off") << -1 << 0.9 << true << false;
+    QTest::newRow("contour through") << int(Line::Contour) << 0.0 << false << false;
+    QTest::newRow("contour 0.4 mm off") << int(Line::Contour) << 0.4 << false
+                                        << false; // half its 1.5 pt stroke and 0.3 mm
+    QTest::newRow("contour 0.7 mm off") << int(Line::Contour) << 0.7 << true << false;
+    QTest::newRow("tick 0.2 mm off") << int(Line::Tick) << 0.2 << false << false;
+    QTest::newRow("extension line 0.2 mm off") << int(Line::Extension) << 0.2 << false << false;
+    QTest::newRow("extension line 0.4 mm off") << int(Line::Extension) << 0.4 << true << false;
+    QTest::newRow("next level's dimension line 0.2 mm off") << int(Line::DimensionLine) << 0.2 << true << false;
+    QTest::newRow("dimension line through") << int(Line::DimensionLine) << 0.0 << false << false;
+    // Another dimension's extension line across a dimension's text, at its end, reads as a "1".
+    QTest::newRow("a dimension's text, extension line 0.4 mm past its end")
+        << int(Line::Extension) << 0.4 << false << true;
+    QTest::newRow("a dimension's text, extension line 1.2 mm past its end")
+        << int(Line::Extension) << 1.2 << false << true;
+    QTest::newRow("a dimension's text, extension line 1.4 mm past its end")
+        << int(Line::Extension) << 1.4 << true << true;
+    QTest::newRow("a dimension's text, tick 0.4 mm past its end") << int(Line::Tick) << 0.4 << true << true;
 }
 
 void TestLabelRegister::marks()
@@ -89,6 +115,7 @@ void TestLabelRegister::marks()
     QFETCH(int, what);
     QFETCH(double, distance);
     QFETCH(bool, fits);
+    QFETCH(bool, dimension);
     LabelRegister r;
     const QRectF b = LabelRegister::box_of(label(QStringLiteral("Ø5"), kAt));
     const double x = b.right() + distance * MM;
@@ -100,9 +127,24 @@ void TestLabelRegister::marks()
     } else {
         r.add_line(QPointF(x, b.top() - 5), QPointF(x, b.bottom() + 5), Line(what));
     }
-    QCOMPARE(r.fits(b, 0), fits);
+    QCOMPARE(r.fits(b, 0, {}, {.dimension = dimension}), fits);
     if (what >= 0 && !fits && Line(what) != Line::Contour) // the relaxed look passes other dimensions' lines
-        QVERIFY(r.fits(b, 0, {}, {.lines = false}));
+        QVERIFY(r.fits(b, 0, {}, {.lines = false, .dimension = dimension}));
+}
+
+// The same rule the other way: a dimension whose own extension line would run
+// beside the end of a dimension's text already placed.
+void TestLabelRegister::ownExtensionBesideADimension()
+{
+    for (const auto &[distance, fits] : {std::pair{0.4, false}, std::pair{1.4, true}}) {
+        LabelRegister r;
+        const QRectF first = r.box(r.put(label(QStringLiteral("88"), kAt, LabelKind::Dimension)));
+        const double x = first.right() + distance * MM;
+        const std::vector<LabelRegister::Segment> own{
+            {QPointF(x, first.top() - 5), QPointF(x, first.bottom() + 5), Line::Extension}};
+        const QRectF elsewhere = first.translated(0, 20 * MM);
+        QCOMPARE(r.fits(elsewhere, 0, own, {.dimension = true}), fits);
+    }
 }
 
 void TestLabelRegister::movesAndCounts_data()
@@ -160,11 +202,15 @@ void TestLabelRegister::firstTryThatFitsIsTaken_data()
     QTest::addColumn<bool>("otherWay");
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("obstacles"); // from 64 on the register remembers failed tries
-    QTest::newRow("alternating, one row, few texts") << false << true << 1 << 20;
-    QTest::newRow("alternating, three rows, crowded") << false << true << 3 << 150;
-    QTest::newRow("one way first, three rows, crowded") << true << true << 3 << 150;
-    QTest::newRow("one way first, one row, few texts") << true << true << 1 << 20;
-    QTest::newRow("one way only, two rows, crowded") << false << false << 2 << 150;
+    QTest::addColumn<bool>("dimensions"); // the texts a dimension's, which keep a character's width every way
+    QTest::newRow("alternating, one row, few texts") << false << true << 1 << 20 << false;
+    QTest::newRow("alternating, three rows, crowded") << false << true << 3 << 150 << false;
+    QTest::newRow("one way first, three rows, crowded") << true << true << 3 << 150 << false;
+    QTest::newRow("one way first, one row, few texts") << true << true << 1 << 20 << false;
+    QTest::newRow("one way only, two rows, crowded") << false << false << 2 << 150 << false;
+    QTest::newRow("dimensions, alternating, three rows, crowded") << false << true << 3 << 150 << true;
+    QTest::newRow("dimensions, one way only, two rows, crowded") << false << false << 2 << 150 << true;
+    QTest::newRow("dimensions, one way first, one row, few texts") << true << true << 1 << 20 << true;
 }
 
 void TestLabelRegister::firstTryThatFitsIsTaken()
@@ -173,6 +219,8 @@ void TestLabelRegister::firstTryThatFitsIsTaken()
     QFETCH(bool, otherWay);
     QFETCH(int, rows);
     QFETCH(int, obstacles);
+    QFETCH(bool, dimensions);
+    const LabelKind kind = dimensions ? LabelKind::Dimension : LabelKind::Bore;
     const LabelMoves moves{.step = QPointF(1.5 * MM, 0),
                            .reach = 30,
                            .one_way_first = oneWayFirst,
@@ -203,17 +251,20 @@ void TestLabelRegister::firstTryThatFitsIsTaken()
             else if (i % 10 == 9)
                 r.add_line(at, at + QPointF(0, 4 * MM), Line::Contour);
             else
-                r.put(label(QStringLiteral("%1").arg(i % 7 == 0 ? 1000 + i : 10 + i % 90), at));
+                r.put(label(QStringLiteral("%1").arg(i % 7 == 0 ? 1000 + i : 10 + i % 90), at, kind,
+                            i % 5 == 4 ? 90 : 0));
         }
         // Each page places several labels, so that later ones meet what earlier ones remembered.
         for (int j = 0; j < 6; ++j) {
-            const LabelRegister::Label l = label(QStringLiteral("Ø%1").arg(5 + j % 2), QPointF(x(random), y(random)));
+            const LabelRegister::Label l =
+                label(dimensions ? QStringLiteral("%1").arg(120 + j % 2) : QStringLiteral("Ø%1").arg(5 + j % 2),
+                      QPointF(x(random), y(random)), kind);
             std::pair<int, int> expected{0, 0};
             bool found = false;
             for (int move : order) {
                 for (int row = 0; row < rows && !found; ++row) {
                     const QRectF box = LabelRegister::box_of(l).translated(move * moves.step + row * moves.row_step);
-                    if (r.fits(box, 0)) {
+                    if (r.fits(box, 0, {}, {.dimension = dimensions})) {
                         expected = {move, row};
                         found = true;
                     }

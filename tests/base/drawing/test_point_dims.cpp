@@ -47,8 +47,10 @@ void TestDrawingPointDimensions::levelsAndDuplicates_data()
     QTest::newRow("first point: level 1") << std::vector<QPointF>{{100, 50}} << std::vector<int>{1};
     QTest::newRow("a duplicate within 0.5 pt")
         << std::vector<QPointF>{{100, 50}, {100 + 0.49 / (0.2 * MM), 110}} << std::vector<int>{1};
+    // Two texts one over the other on neighbouring levels stand 1 mm apart, under a
+    // character's width, and read as one number: the second takes the level after.
     QTest::newRow("exactly 0.5 pt apart is no duplicate")
-        << std::vector<QPointF>{{100, 50}, {100 + 0.5 / (0.2 * MM), 110}} << std::vector<int>{1, 2};
+        << std::vector<QPointF>{{100, 50}, {100 + 0.5 / (0.2 * MM), 110}} << std::vector<int>{1, 3};
     QTest::newRow("texts clear of each other share a level")
         << std::vector<QPointF>{{100, 50}, {250, 110}} << std::vector<int>{1, 1};
     // One line, two dimensions: each text in its own stretch, or the longer one a level out.
@@ -57,16 +59,17 @@ void TestDrawingPointDimensions::levelsAndDuplicates_data()
     QTest::newRow("100 drawn after 150, whose text its stretch would hold: next level")
         << std::vector<QPointF>{{150, 50}, {100, 110}} << std::vector<int>{1, 2};
     QTest::newRow("80 long and 20 short from one edge")
-        << std::vector<QPointF>{{80, 50}, {20, 110}} << std::vector<int>{1, 2};
+        << std::vector<QPointF>{{80, 50}, {20, 110}} << std::vector<int>{1, 3};
     QTest::newRow("long forms 7.1 mm apart on the page")
-        << std::vector<QPointF>{{100, 50}, {135.5, 110}} << std::vector<int>{1, 2};
-    QTest::newRow("five close points take levels 1 to 5")
+        << std::vector<QPointF>{{100, 50}, {135.5, 110}} << std::vector<int>{1, 3};
+    // Every other level where they stand, then the levels between with the text moved along.
+    QTest::newRow("five close points take levels 1, 3, 5, then 2 and 4")
         << std::vector<QPointF>{{100, 20}, {102, 60}, {104, 100}, {106, 140}, {108, 180}}
-        << std::vector<int>{1, 2, 3, 4, 5};
+        << std::vector<int>{1, 3, 5, 2, 4};
     QTest::newRow("a dimension below does not raise one above")
         << std::vector<QPointF>{{100, 350}, {101, 50}} << std::vector<int>{1, 1};
     QTest::newRow("a duplicate after a raise draws nothing")
-        << std::vector<QPointF>{{100, 50}, {103, 110}, {100, 170}} << std::vector<int>{1, 2};
+        << std::vector<QPointF>{{100, 50}, {103, 110}, {100, 170}} << std::vector<int>{1, 3};
 }
 
 void TestDrawingPointDimensions::levelsAndDuplicates()

@@ -215,7 +215,7 @@ bool LabelRegister::count(int i, int slide)
         const double d = (k % 2 ? -1 : 1) * ((k + 1) / 2) * 0.5 * mm;
         grown.anchor = at + (up ? QPointF(0, d) : QPointF(d, 0));
         const QRectF b = box_of(grown);
-        if (!fits(b, grown.style.angle, {}, {.except = i}))
+        if (!fits(b, grown.style.angle, {}, of_kind({.except = i}, grown.kind)))
             continue;
         Text &t = m_texts[size_t(i)];
         m_blocked.clear();

@@ -16,8 +16,10 @@
 // The gaps: texts side by side keep kHueco along their line (also texts of
 // neighbouring rows or levels that stand side by side, less than kPila
 // across); texts one over the other, and texts of another direction, keep
-// kHolgura; a text keeps kHolgura from a bore circle and kCruce from a line
-// (a dimension line only may run 0.2 mm past a text of the next level).
+// kHolgura, but two dimensions' texts keep kHueco every way, and a
+// dimension's text kHueco along its line from an extension line across it;
+// a text keeps kHolgura from a bore circle and kCruce from a line (a
+// dimension line only may run 0.2 mm past a text of the next level).
 // Page points, y up.
 #include "base/drawing/canvas/page_canvas.h"
 #include "base/drawing/labels/page_grid.h"
@@ -90,6 +92,10 @@ struct LabelChecks
     bool contours = true; // contours and axes
     bool guides = false; // guides and pending extension lines (a dimension's text keeps off them)
     int except = -1; // a text of the register left out
+    // The text is a dimension's: it keeps kHueco from every other
+    // dimension's text in every direction, as neighbouring levels' texts
+    // one over the other read run together closer than that.
+    bool dimension = false;
 };
 
 class LabelRegister
@@ -216,6 +222,7 @@ private:
         enum class Kind { None, Text, Circle, Line } kind = Kind::None;
         QRectF box{};
         double angle = 0;
+        bool dimensions = false; // a dimension's text that met another: kHueco every way
         QPointF a{}, b{};
         double reach = 0;
         // Whether a box of that angle, moved along x (or y), still meets it.
@@ -226,8 +233,8 @@ private:
     };
     bool fits(const QRectF &box, double angle, std::span<const Segment> own, const Checks &checks,
               Blocker *blocker) const;
-    bool texts_clear(const QRectF &box, double angle, int except, Blocker *blocker = nullptr) const;
-    bool lines_clear(const QRectF &box, const Checks &checks, Blocker *blocker = nullptr) const;
+    bool texts_clear(const QRectF &box, double angle, const Checks &checks, Blocker *blocker = nullptr) const;
+    bool lines_clear(const QRectF &box, double angle, const Checks &checks, Blocker *blocker = nullptr) const;
     bool own_lines_clear(std::span<const Segment> own) const;
     bool circles_clear(const QRectF &box, Blocker *blocker = nullptr) const;
     void add_segment(const Segment &s);
@@ -262,7 +269,7 @@ private:
     struct Blocked
     {
         double w, h, angle;
-        bool lines, contours, guides;
+        bool lines, contours, guides, dimension;
         std::vector<uint64_t> cells; // a bit a cell, rows of whole words
         bool marked(int c, int r) const;
         void mark(const Blocker &b);

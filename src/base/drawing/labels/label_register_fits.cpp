@@ -22,6 +22,19 @@ double air(LabelRegister::Line what)
     return what == LabelRegister::Line::DimensionLine || what == LabelRegister::Line::Leader ? 0.0 : kCruce;
 }
 
+// A dimension's text keeps kHueco along its line from another dimension's
+// extension line across it: one that close at the text's end reads as a "1".
+// The grown box of `box` (a text of that angle) for segment `s`, kept `g`
+// from it otherwise.
+QRectF grown_for(const QRectF &box, double angle, const LabelRegister::Segment &s, double g, bool dimension)
+{
+    const bool across = turned(angle) ? s.a.y() == s.b.y() : s.a.x() == s.b.x();
+    if (!dimension || s.what != LabelRegister::Line::Extension || !across)
+        return box.adjusted(-g, -g, g, g);
+    const double along = kHueco + half_width(s.what);
+    return turned(angle) ? box.adjusted(-g, -along, g, along) : box.adjusted(-along, -g, along, g);
+}
+
 bool is_contour(LabelRegister::Line what)
 {
     return what == LabelRegister::Line::Contour || what == LabelRegister::Line::Axis;
@@ -57,7 +70,7 @@ bool LabelRegister::Blocker::meets(const QRectF &c, double candidate_angle) cons
 {
     switch (kind) {
     case Kind::None: return false;
-    case Kind::Text: return too_close(c, candidate_angle, box, angle);
+    case Kind::Text: return too_close(c, candidate_angle, box, angle, dimensions);
     case Kind::Circle: {
         const double dx = std::max({c.left() - a.x(), 0.0, a.x() - c.right()});
         const double dy = std::max({c.top() - a.y(), 0.0, a.y() - c.bottom()});
@@ -82,6 +95,14 @@ double LabelRegister::Blocker::leave(const QRectF &c, double candidate_angle, bo
         const double t0 = along_x ? box.left() : box.top(), t1 = along_x ? box.right() : box.bottom();
         const double s0 = along_x ? box.top() : box.left(), s1 = along_x ? box.bottom() : box.right();
         const double fixed = std::max(s0 - v1, v0 - s1); // the gap across the way
+        if (dimensions && fixed < kHueco) {
+            // Two dimensions' texts: kHueco every way, whichever rule below asks more.
+            Blocker plain = *this;
+            plain.dimensions = false;
+            const double away = up ? t1 + kHueco - u0 : u0 - (t0 - w - kHueco);
+            const bool in = u0 > t0 - w - kHueco && u0 < t1 + kHueco;
+            return std::max(in ? away : 0.0, plain.leave(c, candidate_angle, along_x, up));
+        }
         double gap_overlap, gap_side; // the gap needed when they overlap across the way / stand side by side
         if (turned(candidate_angle) != turned(angle)) {
             if (fixed >= kHolgura)
@@ -149,7 +170,7 @@ double LabelRegister::Blocker::leave(const QRectF &c, double candidate_angle, bo
     return up ? hi - u0 : u0 - lo;
 }
 
-bool LabelRegister::texts_clear(const QRectF &box, double angle, int except, Blocker *blocker) const
+bool LabelRegister::texts_clear(const QRectF &box, double angle, const Checks &checks, Blocker *blocker) const
 {
     ++m_stamp;
     m_seen_text.resize(m_texts.size());
@@ -158,14 +179,16 @@ bool LabelRegister::texts_clear(const QRectF &box, double angle, int except, Blo
     const QRectF near =
         turned(angle) ? box.adjusted(-across, -along, across, along) : box.adjusted(-along, -across, along, across);
     return !m_text_grid.visit(near, [&](int id) {
-        if (id == except || m_seen_text[size_t(id)] == m_stamp)
+        if (id == checks.except || m_seen_text[size_t(id)] == m_stamp)
             return false;
         m_seen_text[size_t(id)] = m_stamp;
         const Text &t = m_texts[size_t(id)];
-        if (!too_close(box, angle, t.box, t.label.style.angle))
+        const bool dimensions = checks.dimension && t.label.kind == LabelKind::Dimension;
+        if (!too_close(box, angle, t.box, t.label.style.angle, dimensions))
             return false;
         if (blocker)
-            *blocker = {.kind = Blocker::Kind::Text, .box = t.box, .angle = t.label.style.angle};
+            *blocker = {
+                .kind = Blocker::Kind::Text, .box = t.box, .angle = t.label.style.angle, .dimensions = dimensions};
         return true;
     });
 }
@@ -193,13 +216,13 @@ bool LabelRegister::circles_clear(const QRectF &box, Blocker *blocker) const
     });
 }
 
-bool LabelRegister::lines_clear(const QRectF &box, const Checks &checks, Blocker *blocker) const
+bool LabelRegister::lines_clear(const QRectF &box, double angle, const Checks &checks, Blocker *blocker) const
 {
     if (m_segments.empty() || (!checks.lines && !checks.contours))
         return true;
     ++m_stamp;
     m_seen_segment.resize(m_segments.size());
-    const double reach = kCruce + kHalfStroke;
+    const double reach = checks.dimension ? std::max(kCruce + kHalfStroke, kHueco + 0.2) : kCruce + kHalfStroke;
     const QRectF near = box.adjusted(-reach, -reach, reach, reach);
     return !m_segment_grid.visit(near, [&](int id) {
         if (m_seen_segment[size_t(id)] == m_stamp)
@@ -211,10 +234,9 @@ bool LabelRegister::lines_clear(const QRectF &box, const Checks &checks, Blocker
         if ((s.what == Line::Guide || s.what == Line::Pending) && !checks.guides)
             return false;
         const double g = air(s.what) + half_width(s.what);
-        const QRectF grown = box.adjusted(-g, -g, g, g);
-        if (!segment_meets(s.a, s.b, grown))
+        if (!segment_meets(s.a, s.b, grown_for(box, angle, s, g, checks.dimension)))
             return false;
-        if (blocker)
+        if (blocker) // the least it keeps: what the search skips with it surely meets
             *blocker = {.kind = Blocker::Kind::Line, .a = s.a, .b = s.b, .reach = g};
         return true;
     });
@@ -253,12 +275,15 @@ bool LabelRegister::own_lines_clear(std::span<const Segment> own) const
         if (through)
             return false;
         const double g = air(s.what) + half_width(s.what);
+        const double reach = s.what == Line::Extension ? std::max(g, kHueco + half_width(s.what)) : g;
         ++m_stamp;
-        const bool met = m_text_grid.visit(bounds(s, g), [&](int id) {
+        const bool met = m_text_grid.visit(bounds(s, reach), [&](int id) {
             if (m_seen_text[size_t(id)] == m_stamp)
                 return false;
             m_seen_text[size_t(id)] = m_stamp;
-            return segment_meets(s.a, s.b, m_texts[size_t(id)].box.adjusted(-g, -g, g, g));
+            const Text &t = m_texts[size_t(id)];
+            return segment_meets(s.a, s.b,
+                                 grown_for(t.box, t.label.style.angle, s, g, t.label.kind == LabelKind::Dimension));
         });
         if (met)
             return false;
@@ -277,8 +302,8 @@ bool LabelRegister::fits(const QRectF &box, double angle, std::span<const Segmen
     static const QRectF zone = room();
     if (blocker)
         *blocker = {};
-    return finite(box) && holds(zone, box) && texts_clear(box, angle, checks.except, blocker)
-        && circles_clear(box, blocker) && lines_clear(box, checks, blocker) && (!checks.lines || own_lines_clear(own));
+    return finite(box) && holds(zone, box) && texts_clear(box, angle, checks, blocker) && circles_clear(box, blocker)
+        && lines_clear(box, angle, checks, blocker) && (!checks.lines || own_lines_clear(own));
 }
 
 } // namespace drawing

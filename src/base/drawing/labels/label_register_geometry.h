@@ -63,17 +63,27 @@ inline bool turned(double angle)
     return std::abs(angle - 90) < 1e-9;
 }
 
-// Whether two texts stand too close: see the header.
-inline bool too_close(const QRectF &a, double angle_a, const QRectF &b, double angle_b)
+// Whether two texts stand too close: see the header. Two dimensions' texts
+// (`dimensions`) keep kHueco in every direction besides.
+inline bool too_close(const QRectF &a, double angle_a, const QRectF &b, double angle_b, bool dimensions = false)
 {
     const double dx = std::max(b.left() - a.right(), a.left() - b.right());
     const double dy = std::max(b.top() - a.bottom(), a.top() - b.bottom());
+    if (dimensions && dx < kHueco && dy < kHueco)
+        return true;
     if (turned(angle_a) != turned(angle_b))
         return dx < kHolgura && dy < kHolgura;
     const double along = turned(angle_a) ? dy : dx, across = turned(angle_a) ? dx : dy;
     if (along >= 0)
         return along < kHueco && across < kPila;
     return across < kHolgura;
+}
+
+// `checks` for a text of `kind`.
+inline LabelChecks of_kind(LabelChecks checks, LabelKind kind)
+{
+    checks.dimension = checks.dimension || kind == LabelKind::Dimension;
+    return checks;
 }
 
 } // namespace drawing::label_geometry

@@ -132,7 +132,9 @@ void LabelRegister::Blocked::mark(const Blocker &b)
     case Blocker::Kind::Text: {
         const QRectF &t = b.box;
         double gx = kHolgura, gy = kHolgura;
-        if (turned(angle) == turned(b.angle))
+        if (b.dimensions)
+            gx = gy = kHueco;
+        else if (turned(angle) == turned(b.angle))
             (turned(angle) ? gy : gx) = kHueco;
         mark_rect(t.left() - w - gx, t.top() - h - gy, t.right() + gx, t.bottom() + gy);
         return;
@@ -224,7 +226,7 @@ LabelRegister::Blocked *LabelRegister::blocked_for(const QRectF &box, double ang
     const double h = std::floor(box.height() / kBlockedCell) * kBlockedCell;
     for (Blocked &b : m_blocked)
         if (b.w == w && b.h == h && b.angle == angle && b.lines == checks.lines && b.contours == checks.contours
-            && b.guides == checks.guides)
+            && b.guides == checks.guides && b.dimension == checks.dimension)
             return &b;
     m_blocked.push_back({.w = w,
                          .h = h,
@@ -232,6 +234,7 @@ LabelRegister::Blocked *LabelRegister::blocked_for(const QRectF &box, double ang
                          .lines = checks.lines,
                          .contours = checks.contours,
                          .guides = checks.guides,
+                         .dimension = checks.dimension,
                          .cells = std::vector<uint64_t>(size_t(kBlockedWords * kBlockedRows), 0)});
     return &m_blocked.back();
 }
@@ -287,7 +290,7 @@ struct LabelRegister::Search
     const LabelMoves &m;
     const Shape &shape;
     const Rule &rule;
-    const Checks &checks;
+    const Checks checks; // the caller's, with the label's kind told
     const QRectF own_box;
     const bool listed;
     const double step_len;
@@ -313,7 +316,7 @@ struct LabelRegister::Search
 
 LabelRegister::Search::Search(LabelRegister &reg, const Label &l, const LabelMoves &m, const Shape &shape,
                               const Rule &rule, const Checks &checks)
-    : reg(reg), l(l), m(m), shape(shape), rule(rule), checks(checks), own_box(box_of(l)),
+    : reg(reg), l(l), m(m), shape(shape), rule(rule), checks(of_kind(checks, l.kind)), own_box(box_of(l)),
       listed(!shape && !m.places.empty()), step_len(std::hypot(m.step.x(), m.step.y())),
       straight(!shape && !listed && step_len > 0 && (m.step.x() == 0 || m.step.y() == 0)),
       reach(listed ? int(m.places.size()) : m.reach), rows(listed ? 1 : m.rows), other_way(!listed && m.other_way),
