@@ -42,7 +42,7 @@ int PageReport::fault_count() const
                + outside_cell.size() + on_outline.size() + on_contour.size() + near_circle.size() + far_from_bore.size()
                + other_feature.size() + on_line.size() + crossed.size() + extension_crossed.size() + unregistered.size()
                + (register_missing ? 1 : 0) + missing.size() + miscounted.size() + unlocated.size()
-               + grooves_unlocated.size() + depth_astray.size());
+               + grooves_unlocated.size() + depth_astray.size() + crowded_field.size());
 }
 
 QString PageReport::describe() const
@@ -83,6 +83,7 @@ QString PageReport::describe() const
     texts("not located", unlocated);
     texts("cut-out not located", grooves_unlocated);
     singles("nearer another pocket than its own", depth_astray);
+    singles("other ink within 1.5 mm", crowded_field);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -233,6 +234,8 @@ PageReport check_page(std::span<const CanvasRecord> records, const Wanted &wante
     locate_bores(report, wanted.bores);
     locate_grooves(report, wanted.grooves);
     tie_depths(report, records, wanted.pockets);
+    if (options.check_fields)
+        check_fields(report, records, options.field);
     if (wanted.registered)
         compare_register(report, records, *wanted.registered, options);
     else

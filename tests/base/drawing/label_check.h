@@ -186,6 +186,8 @@ struct Options
     double clearance = 0.8 * drawing::mm; // least gap from any other text and another bore's circle
     double anchor_tolerance = 0.05; // points a canvas text may lie from its register entry
     double label_reach = 3.0 * drawing::mm; // farthest a bore label may stand from a bore it labels
+    double field = 1.5 * drawing::mm; // around a bore or radius label, no other ink
+    bool check_fields = false; // whether `crowded_field` is looked for
 };
 
 struct PageReport
@@ -219,6 +221,10 @@ struct PageReport
     QStringList unlocated; // "Ø35 at (22.5, 100): x not printed"
     QStringList grooves_unlocated; // "cut-out 8 wide at y 426: not located"
     std::vector<int> depth_astray; // a depth label nearer another pocket than its own
+    // A bore or radius label with other ink (its own circle's rim, a centre
+    // line, any line or text; a leader ending there excepted) within
+    // `Options::field` of its ink: read with it, "Ø8" becomes "98".
+    std::vector<int> crowded_field;
 
     int fault_count() const;
     bool clean() const { return fault_count() == 0; }
