@@ -7,7 +7,7 @@
 // labels under 0.8 mm from another bore's circle, bore labels more than 3 mm
 // from every bore of their diameter and those nearer a bore of another
 // diameter (with no leader), labels a centre line, guide or leader runs
-// through, labels outside the frame, over the title block,
+// through, bore and radius labels with other ink within 1.5 mm, labels outside the frame, over the title block,
 // title-block texts past their cell, labels on the panel outline or another
 // contour, labels a dimension line or tick runs through and those an
 // extension line runs through, texts not in the register (and pages drawn
@@ -42,7 +42,7 @@ struct Tally
     int side_by_side = 0, too_close = 0, near_circle = 0, far_from_bore = 0, other_feature = 0, on_line = 0;
     int outside_frame = 0, over_title_block = 0, outside_cell = 0, on_outline = 0, on_contour = 0, crossed = 0;
     int extension_crossed = 0, unregistered = 0, no_register = 0, missing = 0, miscounted = 0, unlocated = 0;
-    int grooves_unlocated = 0, depth_astray = 0;
+    int grooves_unlocated = 0, depth_astray = 0, crowded_bore = 0, crowded_radius = 0;
     int dimensions_close = 0, stretch_astray = 0;
     int failed = 0;
     std::map<QString, int> by_kind;
@@ -60,6 +60,8 @@ struct Tally
         far_from_bore += int(r.far_from_bore.size());
         other_feature += int(r.other_feature.size());
         on_line += int(r.on_line.size());
+        for (int i : r.crowded_field)
+            ++(r.labels[size_t(i)].kind == Kind::Bore ? crowded_bore : crowded_radius);
         outside_frame += int(r.outside_frame.size());
         over_title_block += int(r.over_title_block.size());
         outside_cell += int(r.outside_cell.size());
@@ -114,6 +116,8 @@ void print(const char *title, const Tally &t)
     std::printf("  bore labels far from a bore    %6d\n", t.far_from_bore);
     std::printf("  bore labels by another bore    %6d\n", t.other_feature);
     std::printf("  labels a drawn line runs through %4d\n", t.on_line);
+    std::printf("  bore labels with ink in 1.5 mm %6d\n", t.crowded_bore);
+    std::printf("  radius labels with ink in 1.5 mm %4d\n", t.crowded_radius);
     std::printf("  labels outside the frame       %6d\n", t.outside_frame);
     std::printf("  labels over the title block    %6d\n", t.over_title_block);
     std::printf("  title-block texts past a cell  %6d\n", t.outside_cell);
@@ -136,7 +140,7 @@ Tally run(const std::vector<Piece> &pieces, bool list_faults, Tally &all)
     Tally t;
     for (const Piece &p : pieces) {
         QString error;
-        const PageReport r = check_item(p.item, &error);
+        const PageReport r = check_item(p.item, &error, {.check_fields = true});
         t.add(r, !error.isEmpty());
         all.add(r, !error.isEmpty());
         if (list_faults && (!r.clean() || !error.isEmpty())) {

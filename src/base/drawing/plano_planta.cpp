@@ -204,6 +204,29 @@ std::vector<QPointF> sitios(const Taladro &t, const MedidaTexto &m)
             QPointF(diag_left, diag_under)};
 }
 
+// Where a bore's label may stand with nothing else in its field, the box
+// grown by `kCampo` (clear of its own circle and centre lines too): the
+// field's corner off the circle above right, below right, above left and
+// below left, at 45 degrees, then at 15 and 75. Anchors of the text `m`
+// measures.
+std::vector<QPointF> sitios_despejados(const Taladro &t, const MedidaTexto &m)
+{
+    const double g = kCampo + 0.3; // and the axes' half stroke
+    const double r = t.tr + 0.6; // and the rim's
+    const double w = m.der - m.izq, h = m.arriba - m.abajo;
+    std::vector<QPointF> out;
+    out.reserve(12);
+    for (double grados : {45.0, 15.0, 75.0}) {
+        const double dx = g + r * std::cos(grados * std::numbers::pi / 180);
+        const double dy = g + r * std::sin(grados * std::numbers::pi / 180);
+        for (const auto &[sx, sy] : {std::pair{1, 1}, {1, -1}, {-1, 1}, {-1, -1}}) {
+            const double cx = t.tx + sx * dx, cy = t.ty + sy * dy;
+            out.emplace_back((sx > 0 ? cx : cx - w) - m.izq, (sy > 0 ? cy : cy - h) - m.abajo);
+        }
+    }
+    return out;
+}
+
 // How far a box stands from a circle's rim (0 when they meet).
 double a_circulo(const QRectF &b, QPointF c, double r)
 {
@@ -269,14 +292,15 @@ bool en_su_sitio(const DrawingPageLayout &pg, const std::vector<Taladro> &todos,
 // A bore's label stands at the first of its places that is free and
 // nearer its own bores than any other: a row's or a fitting's by its first
 // bore, else by its last. Where none is free, an equal label that one of
-// those places meets tells it too ("Ø5 ×2"). -1 when it found no place.
-int colocar_etiqueta(DrawingPageLayout &pg, const std::vector<Taladro> &todos, const Etiqueta &e)
+// those places meets tells it too ("Ø5 ×2"). `despejada`: only where
+// nothing else is drawn within `kCampo` of it. -1 when it found no place.
+int colocar_etiqueta(DrawingPageLayout &pg, const std::vector<Taladro> &todos, const Etiqueta &e, bool despejada)
 {
     LabelRegister::Label l = etiqueta_de(todos[e.taladros.front()], e.cuenta);
     const MedidaTexto m = medir_texto(l.final_text(), true, l.style.size);
-    const std::vector<QPointF> propios = sitios(todos[e.taladros.front()], m);
-    const std::vector<QPointF> mas =
-        e.taladros.size() > 1 ? sitios(todos[e.taladros.back()], m) : std::vector<QPointF>();
+    const auto de = despejada ? sitios_despejados : sitios;
+    const std::vector<QPointF> propios = de(todos[e.taladros.front()], m);
+    const std::vector<QPointF> mas = e.taladros.size() > 1 ? de(todos[e.taladros.back()], m) : std::vector<QPointF>();
     l.anchor = propios.front();
     std::vector<QPointF> places;
     places.reserve(propios.size() - 1 + mas.size());
@@ -285,16 +309,24 @@ int colocar_etiqueta(DrawingPageLayout &pg, const std::vector<Taladro> &todos, c
     for (const QPointF &p : mas)
         places.push_back(p - l.anchor);
     const int n = int(places.size());
-    const auto rule = [&](const LabelRegister::Try &k, int, int) { return en_su_sitio(pg, todos, e, k.box); };
+    const auto rule = [&](const LabelRegister::Try &k, int, int) {
+        return en_su_sitio(pg, todos, e, k.box) && (!despejada || pg.textos.clear_by(k.box, kCampo));
+    };
     return pg.textos.place(l, {.places = std::move(places), .count_within = n + 1, .count_after = n, .stay = false}, {},
                            std::cref(rule), {.guides = true});
 }
 
+// How far short of its label a leader ends: out of the label's field, so
+// that no stroke stands before its "Ø" (read with one, "Ø35" becomes "035").
+constexpr double kFinGuia = kCampo;
+
 // Where no place by its circle is free, the label stands farther out,
 // joined to its first bore by a thin leader from the circle's rim; the
-// leader crosses no text and no other circle. Drawn here; false when no
-// such place is free either.
-bool colocar_con_guia(PageCanvas &c, DrawingPageLayout &pg, const std::vector<Taladro> &todos, const Etiqueta &e)
+// leader crosses no text and no other circle (`despejada`: nothing else
+// drawn within `kCampo` of the label). Drawn here; false when no such
+// place is free either.
+bool colocar_con_guia(PageCanvas &c, DrawingPageLayout &pg, const std::vector<Taladro> &todos, const Etiqueta &e,
+                      bool despejada)
 {
     const Taladro &t = todos[e.taladros.front()];
     LabelRegister::Label l = etiqueta_de(t, e.cuenta);
@@ -312,26 +344,14 @@ bool colocar_con_guia(PageCanvas &c, DrawingPageLayout &pg, const std::vector<Ta
     for (double lejos : kLejos) {
         for (double a : kAngulos) {
             const QPointF u(std::cos(a * std::numbers::pi / 180), std::sin(a * std::numbers::pi / 180));
-            const double medio = std::abs(u.x()) * w / 2 + std::abs(u.y()) * h / 2;
-            const QPointF mitad = centro + u * (t.tr + lejos + medio);
-            const QRectF box(mitad.x() - w / 2, mitad.y() - h / 2, w, h);
-            // Where the ray from the centre enters the box: the leader stops 0.3 mm short of it.
-            double entra = INFINITY;
-            for (const auto &[cara, du, dc] :
-                 {std::tuple{box.left(), u.x(), t.tx}, std::tuple{box.right(), u.x(), t.tx},
-                  std::tuple{box.top(), u.y(), t.ty}, std::tuple{box.bottom(), u.y(), t.ty}}) {
-                if (std::abs(du) < 1e-9)
-                    continue;
-                const double k = (cara - dc) / du;
-                const QPointF q = centro + u * k;
-                if (k > 0 && q.x() >= box.left() - 1e-6 && q.x() <= box.right() + 1e-6 && q.y() >= box.top() - 1e-6
-                    && q.y() <= box.bottom() + 1e-6)
-                    entra = std::min(entra, k);
-            }
-            const double hasta = entra - 0.3 * mm;
-            if (!std::isfinite(entra) || hasta - desde < 1 * mm)
+            // The leader ends `kFinGuia` short of the text's start (or end), at
+            // its middle height, as a leader meets its note.
+            const QPointF fin = centro + u * (t.tr + lejos);
+            const double x0 = u.x() >= 0 ? fin.x() + kFinGuia : fin.x() - kFinGuia - w;
+            const QRectF box(x0, fin.y() - h / 2, w, h);
+            if (lejos - kCruce - 0.1 < 1 * mm)
                 continue;
-            guias.push_back({centro + u * desde, centro + u * hasta, LabelRegister::Line::Leader});
+            guias.push_back({centro + u * desde, fin, LabelRegister::Line::Leader});
             tries.push_back({QPointF(box.left() - m.izq, box.top() - m.abajo), box, {}});
         }
     }
@@ -343,7 +363,9 @@ bool colocar_con_guia(PageCanvas &c, DrawingPageLayout &pg, const std::vector<Ta
     const auto shape = [&](int move, int) -> std::optional<LabelRegister::Try> { return tries[size_t(move)]; };
     // Held by its leader, a label may leave the panel, but not stand on it
     // half in, half out (the register keeps it off the outline).
-    const auto rule = [&](const LabelRegister::Try &, int move, int) {
+    const auto rule = [&](const LabelRegister::Try &k, int move, int) {
+        if (despejada && !pg.textos.clear_by(k.box, kCampo))
+            return false;
         const LabelRegister::Segment &g = guias[size_t(move)];
         for (const Taladro &o : todos) {
             if (!o.en_planta || &o == &t)
@@ -530,16 +552,17 @@ void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p)
     std::vector<const Etiqueta *> otra_vez;
     std::vector<std::pair<int, size_t>> puestas; // label, its bore
     for (const Etiqueta &e : etiquetas) {
-        const int id = colocar_etiqueta(pg, p.drills, e);
+        const int id = colocar_etiqueta(pg, p.drills, e, true);
         if (id < 0)
             otra_vez.push_back(&e);
         else
             puestas.emplace_back(id, e.taladros.front());
     }
-    // One that found no room is told by the label of the nearest equal bore
-    // within 6 mm, when that one takes the count and stays nearer its own
-    // bores; else it stands farther out on a leader, and where even that
-    // finds no room, at its first place.
+    // One that found no clear room is told by the label of the nearest
+    // equal bore within 6 mm, when that one takes the count and stays
+    // nearer its own bores; else it stands farther out on a leader, clear;
+    // else by its circle or on a leader with less room around it; and
+    // where even that finds no room, at its first place.
     for (const Etiqueta *e : otra_vez) {
         const Taladro &t = p.drills[e->taladros.front()];
         int cerca = -1;
@@ -554,7 +577,8 @@ void dibujar_taladros_y_cotas_generales(PlanoEnCurso &p)
         }
         if (cerca >= 0 && e->cuenta == 1 && pg.textos.add_count(cerca))
             continue;
-        if (colocar_con_guia(c, pg, p.drills, *e))
+        if (colocar_con_guia(c, pg, p.drills, *e, true) || colocar_etiqueta(pg, p.drills, *e, false) >= 0
+            || colocar_con_guia(c, pg, p.drills, *e, false))
             continue;
         LabelRegister::Label l = etiqueta_de(t, e->cuenta);
         const MedidaTexto m = medir_texto(l.final_text(), true, l.style.size);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <vector>
 
 namespace drawing::detail {
@@ -460,17 +461,48 @@ void dibujar_rutas(PlanoEnCurso &p)
 // A radius label goes near the arc's centre, on the way to its middle; where
 // something stands there it tries two more rows 7 pt lower, then its rows
 // moved along by 1.5 mm steps either way; an equal label that its own place
-// meets tells it too ("R97.5 ×2"). Drawn over every route's outline and fill.
+// meets tells it too ("R97.5 ×2"). First each only where nothing else is
+// drawn within `kCampo` of it (its arc, the route's lines, another text),
+// else where it merely fits. When that leaves one without room, the
+// page's radius labels are placed again with that one first (three times
+// at most), and at last each where it merely fits. Drawn over every
+// route's outline and fill.
 void colocar_radios(PlanoEnCurso &p)
 {
+    LabelRegister &textos = p.pg.textos;
     const LabelMoves moves{.step = QPointF(1.5 * mm, 0),
                            .reach = 60,
                            .row_step = QPointF(0, -7),
                            .rows = 3,
                            .count_within = 3,
                            .count_slide = 40};
+    LabelMoves prueba = moves;
+    prueba.stay = false;
+    const auto despejada = [&](const LabelRegister::Try &k, int, int) { return textos.clear_by(k.box, kCampo); };
+    // Clear of the dashed guides too.
+    const LabelChecks checks{.guides = true};
+    std::vector<size_t> orden(p.radios.size());
+    std::iota(orden.begin(), orden.end(), size_t(0));
+    for (size_t vez = 0; vez < 3 && vez < orden.size(); ++vez) {
+        const LabelRegister::Mark antes = textos.mark();
+        size_t i = 0;
+        for (; i < orden.size(); ++i) {
+            const LabelRegister::Label &l = p.radios[orden[i]];
+            if (textos.place(l, prueba, {}, std::cref(despejada), checks) < 0
+                && textos.place(l, prueba, {}, {}, checks) < 0)
+                break;
+        }
+        if (i == orden.size()) {
+            textos.keep(antes);
+            return;
+        }
+        textos.undo(antes);
+        if (i < vez)
+            break; // one placed first already finds no room
+        std::rotate(orden.begin() + ptrdiff_t(vez), orden.begin() + ptrdiff_t(i), orden.begin() + ptrdiff_t(i) + 1);
+    }
     for (const LabelRegister::Label &l : p.radios)
-        p.pg.textos.place(l, moves, {}, {}, {.guides = true}); // clear of the dashed guides too
+        textos.place(l, moves, {}, {}, checks);
 }
 
 } // namespace drawing::detail

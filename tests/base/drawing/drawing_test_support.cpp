@@ -1,5 +1,7 @@
 #include "drawing_test_support.h"
 
+#include "label_check.h"
+
 #include <cmath>
 
 namespace drawing_test {
@@ -70,6 +72,29 @@ Json panel(double lpx, double lpy, Json taladros, Json rutas, Json cortes)
 bool near(double a, double b, double tol)
 {
     return std::abs(a - b) <= tol;
+}
+
+bool field_clear_of_bore(const CanvasRecord &label, const CanvasRecord &circle, double *reach)
+{
+    const double mm = drawing::mm;
+    const QRectF ink = label_check::ink_box(label).bounds();
+    const QRectF f = ink.adjusted(-1.5 * mm, -1.5 * mm, 1.5 * mm, 1.5 * mm);
+    const QPointF c = circle.points[0];
+    const double r = std::abs(circle.r), arm = r + 3 * mm, half = 0.2;
+    const double dx = std::max({f.left() - c.x(), 0.0, c.x() - f.right()});
+    const double dy = std::max({f.top() - c.y(), 0.0, c.y() - f.bottom()});
+    if (std::hypot(dx, dy) < r + circle.line_width / 2)
+        return false;
+    const bool off_across =
+        f.top() > c.y() + half || f.bottom() < c.y() - half || f.right() < c.x() - arm || f.left() > c.x() + arm;
+    const bool off_up =
+        f.left() > c.x() + half || f.right() < c.x() - half || f.top() > c.y() + arm || f.bottom() < c.y() - arm;
+    if (reach) {
+        const double ix = std::max({ink.left() - c.x(), 0.0, c.x() - ink.right()});
+        const double iy = std::max({ink.top() - c.y(), 0.0, c.y() - ink.bottom()});
+        *reach = (std::hypot(ix, iy) - r) / mm;
+    }
+    return off_across && off_up;
 }
 
 } // namespace drawing_test

@@ -43,6 +43,11 @@ const CanvasRecord *panel_outline(const std::vector<CanvasRecord> &records);
 Json panel(double lpx, double lpy, Json taladros = Json(), Json rutas = Json(), Json cortes = Json());
 
 bool near(double a, double b, double tol = 0.01);
+// Whether a bore label's field (its ink and 1.5 mm around it, as a reader
+// takes it in) keeps clear of `circle`, its rim's stroke included, and of
+// the circle's centre lines (3 mm past the rim). `reach`: the gap from the
+// field's box to the rim, mm, when it returns true.
+bool field_clear_of_bore(const CanvasRecord &label, const CanvasRecord &circle, double *reach = nullptr);
 
 } // namespace drawing_test
 

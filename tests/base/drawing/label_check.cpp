@@ -42,7 +42,8 @@ int PageReport::fault_count() const
                + outside_cell.size() + on_outline.size() + on_contour.size() + near_circle.size() + far_from_bore.size()
                + other_feature.size() + on_line.size() + crossed.size() + extension_crossed.size() + unregistered.size()
                + (register_missing ? 1 : 0) + missing.size() + miscounted.size() + unlocated.size()
-               + grooves_unlocated.size() + depth_astray.size() + dimensions_close.size() + stretch_astray.size());
+               + grooves_unlocated.size() + depth_astray.size() + dimensions_close.size() + stretch_astray.size()
+               + crowded_field.size());
 }
 
 QString PageReport::describe() const
@@ -85,6 +86,7 @@ QString PageReport::describe() const
     singles("nearer another pocket than its own", depth_astray);
     pairs("dimension texts closer than a character", dimensions_close);
     singles("not alone in its own stretch of the chain", stretch_astray);
+    singles("other ink within 1.5 mm", crowded_field);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -237,6 +239,8 @@ PageReport check_page(std::span<const CanvasRecord> records, const Wanted &wante
     tie_depths(report, records, wanted.pockets);
     dimensions_apart(report, records, options);
     chain_stretches(report, records);
+    if (options.check_fields)
+        check_fields(report, records, options.field);
     if (wanted.registered)
         compare_register(report, records, *wanted.registered, options);
     else

@@ -187,6 +187,8 @@ struct Options
     double clearance = 0.8 * drawing::mm; // least gap from any other text and another bore's circle
     double anchor_tolerance = 0.05; // points a canvas text may lie from its register entry
     double label_reach = 3.0 * drawing::mm; // farthest a bore label may stand from a bore it labels
+    double field = 1.5 * drawing::mm; // around a bore or radius label, no other ink
+    bool check_fields = false; // whether `crowded_field` is looked for
 };
 
 struct PageReport
@@ -228,6 +230,10 @@ struct PageReport
     // it) not alone between two ticks of the chain within its own line:
     // across a tick, in another's stretch, or sharing a stretch.
     std::vector<int> stretch_astray;
+    // A bore or radius label with other ink (its own circle's rim, a centre
+    // line, any line or text; a leader ending there excepted) within
+    // `Options::field` of its ink: read with it, "Ø8" becomes "98".
+    std::vector<int> crowded_field;
 
     int fault_count() const;
     bool clean() const { return fault_count() == 0; }

@@ -283,7 +283,7 @@ bool leads_to(std::span<const CanvasRecord> records, const std::array<QPointF, 4
             const QPointF rim = rec.points[size_t(k)], end = rec.points[size_t(1 - k)];
             const double from_centre = std::hypot(rim.x() - centre.x(), rim.y() - centre.y());
             const std::array<QPointF, 4> dot{end, end, end, end};
-            if (std::abs(from_centre - r) <= 0.5 * drawing::mm && distance(box, dot) <= 1.5 * drawing::mm)
+            if (std::abs(from_centre - r) <= 0.5 * drawing::mm && distance(box, dot) <= 2 * drawing::mm)
                 return true;
         }
     }

@@ -53,7 +53,8 @@ bool touches(const Label &l, const std::vector<Band> &bands, double tol);
 // lines (centre lines, guides, leaders), the title block's left out.
 std::vector<Band> plain_lines(std::span<const CanvasRecord> records, const std::optional<QRectF> &title_block);
 // Whether a line runs from the rim of the circle (centre, r) to within
-// 1.5 mm of the box: a leader joining a label to its bore.
+// 2 mm of the box: a leader joining a label to its bore (it ends short of
+// the label, out of the label's field).
 bool leads_to(std::span<const CanvasRecord> records, const std::array<QPointF, 4> &box, QPointF centre, double r);
 // The diameter a bore label prints: 5 for "Ø5", "Ø5 ×23" and "Ø5 P=12mm".
 double bore_diameter(const QString &text);
@@ -68,5 +69,7 @@ void tie_depths(PageReport &report, std::span<const CanvasRecord> records, const
 // Dimension texts run together, and chains (label_check_dimensions.cpp).
 void dimensions_apart(PageReport &report, std::span<const CanvasRecord> records, const Options &options);
 void chain_stretches(PageReport &report, std::span<const CanvasRecord> records);
+// Bore and radius labels with other ink within `gap` of their ink box (label_check_field.cpp).
+void check_fields(PageReport &report, std::span<const CanvasRecord> records, double gap);
 
 } // namespace label_check::detail

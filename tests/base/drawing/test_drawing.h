@@ -241,6 +241,8 @@ private slots:
     void farFromItsBore();
     void ownBore_data();
     void ownBore();
+    void labelField_data();
+    void labelField();
     void boreDepthWanted_data();
     void boreDepthWanted();
     void miscounted_data();

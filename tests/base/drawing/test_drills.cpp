@@ -98,8 +98,11 @@ void TestDrawingDrills::drillDrawing()
     QVERIFY(t);
     QCOMPARE(t->font, QStringLiteral("Helvetica-Bold"));
     QCOMPARE(t->font_size, 6.5);
-    QVERIFY(near(t->points[0].x(), c.points[0].x() + r * k + 0.8 * MM, 0.02));
-    QVERIFY(near(t->points[0].y(), c.points[0].y() + 1 * MM, 0.02));
+    // Above right of its circle, nothing of the bore in its field, and near enough to be plainly its.
+    double reach = 0;
+    QVERIFY(field_clear_of_bore(*t, c, &reach));
+    QVERIFY2(reach >= 1.5 && reach <= 3, qPrintable(QString::number(reach)));
+    QVERIFY(t->points[0].x() > c.points[0].x() && t->points[0].y() > c.points[0].y());
     // The red centre cross reaches 3 mm past the drawn radius.
     const auto cross = select(d.records(), [](const CanvasRecord &l) {
         return l.op == Op::Line && l.dash == std::vector<double>{5, 2, 1, 2};

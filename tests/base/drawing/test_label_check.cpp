@@ -709,6 +709,64 @@ void TestLabelCheck::ownBore()
     QCOMPARE(check_page(framed_page(plan), wanted).describe(), fault);
 }
 
+// A bore's or a radius's label with other ink within 1.5 mm of its ink is
+// read with it ("Ø8" as "98"); the one leader that ends there is its own.
+void TestLabelCheck::labelField_data()
+{
+    // The label written at (84, 150), 6 pt; bores [x, y, r]; lines [x1, y1, x2, y2, width].
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<Json>("circles");
+    QTest::addColumn<Json>("lines");
+    QTest::addColumn<bool>("crowded");
+    const Json none = Json::array();
+    QTest::newRow("its own circle 1 mm off its start")
+        << QStringLiteral("Ø6") << Json::array({Json::array({80, 152, 3})}) << none << true;
+    QTest::newRow("its own circle 2 mm off, below left")
+        << QStringLiteral("Ø6") << Json::array({Json::array({76, 142, 2})}) << none << false;
+    QTest::newRow("a centre line's dash 1 mm under it")
+        << QStringLiteral("Ø6") << none << Json::array({Json::array({84, 147, 90, 147, 0.4})}) << true;
+    QTest::newRow("a leader ending 1.6 mm short of it")
+        << QStringLiteral("Ø6") << Json::array({Json::array({66, 138, 2})})
+        << Json::array({Json::array({67.5, 139.5, 79.5, 151.5, 0.3})}) << false;
+    QTest::newRow("a thicker line ending there is no leader")
+        << QStringLiteral("Ø6") << Json::array({Json::array({66, 138, 2})})
+        << Json::array({Json::array({67.5, 139.5, 79.5, 151.5, 1})}) << true;
+    QTest::newRow("a line 2 mm under it")
+        << QStringLiteral("Ø6") << none << Json::array({Json::array({60, 143.5, 120, 143.5, 0.4})}) << false;
+    QTest::newRow("a radius over its radius line")
+        << QStringLiteral("R40") << none << Json::array({Json::array({70, 148.5, 100, 148.5, 0.4})}) << true;
+}
+
+void TestLabelCheck::labelField()
+{
+    QFETCH(QString, label);
+    QFETCH(Json, circles);
+    QFETCH(Json, lines);
+    QFETCH(bool, crowded);
+    Records plan;
+    for (const Json &c : circles) {
+        CanvasRecord r;
+        r.op = CanvasRecord::Op::Circle;
+        r.points = {QPointF(c[0], c[1])};
+        r.r = c[2];
+        r.stroke = r.fill = true;
+        r.line_width = 1;
+        plan.push_back(r);
+    }
+    for (const Json &l : lines) {
+        CanvasRecord r = line(l[0], l[1], l[2], l[3]);
+        r.line_width = l[4];
+        plan.push_back(r);
+    }
+    plan.push_back(text(label, 84, 150, 0, false, QStringLiteral("Helvetica-Bold"), 6));
+    const QString fault =
+        QStringLiteral("other ink within 1.5 mm: \"%1\" (%2)")
+            .arg(label, label.startsWith(QLatin1Char('R')) ? QStringLiteral("radius") : QStringLiteral("bore"));
+    QCOMPARE(check_page(framed_page(plan), Wanted{}, {.check_fields = true}).describe(), crowded ? fault : QString());
+    // Not looked for unless asked.
+    QCOMPARE(check_page(framed_page(plan), Wanted{}).describe(), QString());
+}
+
 // A blind bore's label must give its depth: "Ø35" alone leaves the depth of a cup to the machinist's guess.
 void TestLabelCheck::boreDepthWanted_data()
 {

@@ -5,7 +5,8 @@
 // outline or another contour, under a dimension or extension line, no
 // title-block text past its cell, every text drawn by the page's register,
 // every value printed or counted, no count beyond the marks drawn and every
-// bore located by the printed dimensions.
+// bore located by the printed dimensions. And on the named cases, nothing
+// else drawn within 1.5 mm of a bore's or a radius's label.
 #include "label_check.h"
 #include "workshop_machining.h"
 #include "workshop_pieces.h"
@@ -13,6 +14,8 @@
 #include "base/core/json.h"
 
 #include <QTest>
+
+#include <map>
 
 Q_DECLARE_METATYPE(Json)
 
@@ -32,6 +35,8 @@ private slots:
     void machiningCases();
     void machiningGenerated_data();
     void machiningGenerated();
+    void clearFields_data();
+    void clearFields();
 
 private:
     static void rows(const std::vector<workshop_pieces::Piece> &pieces);
@@ -109,4 +114,36 @@ void TestLabelLayout::machiningGenerated()
 }
 
 QTEST_MAIN(TestLabelLayout)
+// A short label is read by its shape: an arc of its own circle, a
+// centre line's dash or a neighbour's line within 1.5 mm of it turns "Ø8"
+// into "98". The named pages keep every bore and radius label clear, but
+// for those where the page has no clear room for some (a wardrobe side's
+// corner of cam, dowel and shelf pins; the routed curves' crowded radii),
+// which may not get worse.
+void TestLabelLayout::clearFields_data()
+{
+    QTest::addColumn<Json>("item");
+    QTest::addColumn<int>("crowded"); // most labels with other ink in their field
+    const std::map<QString, int> known{{QStringLiteral("wardrobe side"), 4},
+                                       {QStringLiteral("R97.5 corners"), 1},
+                                       {QStringLiteral("curve of arcs"), 6}};
+    for (const workshop_pieces::Piece &p : workshop_pieces::named()) {
+        const auto it = known.find(p.name);
+        QTest::newRow(p.name.toUtf8().constData()) << p.item << (it == known.end() ? 0 : it->second);
+    }
+}
+
+void TestLabelLayout::clearFields()
+{
+    QFETCH(Json, item);
+    QFETCH(int, crowded);
+    QString error;
+    const PageReport r = check_item(item, &error, {.check_fields = true});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QStringList seen;
+    for (int i : r.crowded_field)
+        seen << r.labels[size_t(i)].text;
+    QVERIFY2(int(r.crowded_field.size()) <= crowded, qPrintable(seen.join(QStringLiteral(", "))));
+}
+
 #include "test_label_layout.moc"

@@ -1,6 +1,7 @@
 #include "test_drawing.h"
 
 #include "drawing_test_support.h"
+#include "label_check.h"
 
 #include <QTest>
 
@@ -291,8 +292,14 @@ void TestDrawingRoutes::radiusMarks()
     const QPointF c(37 * MM + 300 * k, 113.1667 * MM + 200 * k);
     QVERIFY(near(radius_lines[0]->points[0].x(), c.x(), 0.05) && near(radius_lines[0]->points[0].y(), c.y(), 0.05));
     QVERIFY(near(radius_lines[0]->points[1].x(), c.x() - 100.04 * k, 0.05));
-    QVERIFY(near(marks[0]->points[0].x(), c.x() - 0.25 * 100.04 * k, 0.05));
-    QVERIFY(near(marks[0]->points[0].y(), c.y() + 1.5, 0.05));
+    // Its own place, a quarter along the line and 1.5 pt over it, has the
+    // line in its field: it moves off along its steps, near that place, its
+    // ink and 1.5 mm around it clear of the line.
+    const QPointF own(c.x() - 0.25 * 100.04 * k, c.y() + 1.5);
+    QVERIFY(std::hypot(marks[0]->points[0].x() - own.x(), marks[0]->points[0].y() - own.y()) <= 10 * MM);
+    const QRectF field = label_check::ink_box(*marks[0]).bounds().adjusted(-1.5 * MM, -1.5 * MM, 1.5 * MM, 1.5 * MM);
+    const bool over_line = field.left() < c.x() && field.right() > c.x() - 100.04 * k;
+    QVERIFY(!over_line || field.bottom() < c.y() - 0.2 || field.top() > c.y() + 0.2);
 }
 
 void TestDrawingRoutes::arcEdgeCases()

@@ -104,8 +104,9 @@ void TestDrawingWorkshopMarks::halfMillimetres()
     }
     if (!dimension) {
         const CanvasRecord &c = *of_op(d.records(), Op::Circle)[0];
-        QVERIFY(near(t->points[0].x(), c.points[0].x() + c.r + 0.8 * MM, 0.02));
-        QVERIFY(near(t->points[0].y(), c.points[0].y() + 1 * MM, 0.02));
+        double reach = 0;
+        QVERIFY(field_clear_of_bore(*t, c, &reach));
+        QVERIFY2(reach >= 1.5 && reach <= 3, qPrintable(QString::number(reach)));
     }
 }
 
@@ -113,18 +114,23 @@ void TestDrawingWorkshopMarks::radiusOverFill_data()
 {
     QTest::addColumn<Json>("plano");
     QTest::addColumn<QString>("label");
+    // Whether every label stands over the route's fill: a sink's 5 mm
+    // corners leave no room clear of the outline and the radius line, and
+    // some stand outside it.
+    QTest::addColumn<bool>("inside");
     QTest::newRow("rounded shelf R60") << panel(800, 300, {}, Json::array({rounded_contour(0, 0, 800, 300, 60, 18)}))
-                                       << QStringLiteral("R60");
+                                       << QStringLiteral("R60") << true;
     QTest::newRow("sink R40") << panel(1000, 600, {}, Json::array({rounded_contour(300, 100, 700, 400, 40, 18)}))
-                              << QStringLiteral("R40");
+                              << QStringLiteral("R40") << false;
     QTest::newRow("blind pocket R40") << panel(1000, 600, {}, Json::array({rounded_contour(300, 100, 700, 400, 40, 8)}))
-                                      << QStringLiteral("R40");
+                                      << QStringLiteral("R40") << false;
 }
 
 void TestDrawingWorkshopMarks::radiusOverFill()
 {
     QFETCH(Json, plano);
     QFETCH(QString, label);
+    QFETCH(bool, inside);
     const Drawn d = draw(plano);
     QVERIFY2(d.result.ok(), qPrintable(d.result.error()));
     const auto paths = of_op(d.records(), Op::Path);
@@ -142,7 +148,7 @@ void TestDrawingWorkshopMarks::radiusOverFill()
     QCOMPARE(int(radius_lines.size()), 4);
     for (const CanvasRecord *m : marks) {
         // Inside the contour, where a through route's white fill lies, yet painted after it.
-        QVERIFY(contour.containsPoint(m->points[0], Qt::OddEvenFill));
+        QVERIFY(!inside || contour.containsPoint(m->points[0], Qt::OddEvenFill));
         QVERIFY(index_of(d.records(), m) > index_of(d.records(), &route));
     }
     for (const CanvasRecord *l : radius_lines)
@@ -198,7 +204,7 @@ void TestDrawingWorkshopMarks::closeBores()
                      qPrintable(placed[i]->text + QStringLiteral(" / ") + placed[j]->text));
         counted += count_of(placed[i]->text);
         // Each label stands by a bore of its size: within 3 mm of its circle, and 0.8 mm clear of it,
-        // or farther out on a leader from its rim.
+        // or farther out on a leader from its rim that ends within 2 mm of it.
         const QRectF box = ink(*placed[i]);
         const double k = panel_outline(d.records())->w / plano["lpx"].get<double>(); // page points per mm
         const bool beside = std::any_of(circles.begin(), circles.end(), [&](const CanvasRecord *c) {
@@ -212,7 +218,7 @@ void TestDrawingWorkshopMarks::closeBores()
                     return false;
                 const QPointF a = l.points[0], b = l.points[1];
                 return std::abs(std::hypot(a.x() - centre.x(), a.y() - centre.y()) - c->r) < 0.5 * MM
-                    && box.adjusted(-1 * MM, -1 * MM, 1 * MM, 1 * MM).contains(b);
+                    && box.adjusted(-2 * MM, -2 * MM, 2 * MM, 2 * MM).contains(b);
             });
             return own && ((gap >= 0.8 * MM - 0.3 && gap <= 3 * MM) || led);
         });

@@ -301,11 +301,27 @@ LabelRegister::Mark LabelRegister::mark()
 void LabelRegister::undo(const Mark &m)
 {
     m_blocked.clear();
+    for (size_t i = m.texts; i < m_texts.size(); ++i) {
+        const auto it = m_countable.find(m_texts[i].label.text);
+        if (it == m_countable.end())
+            continue;
+        std::erase_if(*it, [&](int id) { return size_t(id) >= m.texts; });
+        if (it->empty())
+            m_countable.erase(it);
+    }
     m_text_grid.undo(m.texts_grid);
     m_segment_grid.undo(m.segments_grid);
     m_texts.resize(m.texts);
     m_segments.resize(m.segments);
     --m_trials;
+}
+
+void LabelRegister::keep(const Mark &m)
+{
+    --m_trials;
+    for (size_t i = m.texts; i < m_texts.size() && !m_trials; ++i)
+        if (finite(m_texts[i].box))
+            cover(m_texts[i].box);
 }
 
 QRectF dentro_de(const QRectF &caja, const QRectF &zona)

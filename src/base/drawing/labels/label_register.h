@@ -49,6 +49,10 @@ inline constexpr double kHueco = 1.3 * mm;
 inline constexpr double kHolgura = 0.8 * mm; // between texts one over the other, and from a bore circle
 inline constexpr double kPila = 1.5 * mm; // across: texts closer than this and side by side keep kHueco
 inline constexpr double kCruce = 0.3 * mm; // from a contour, tick, extension line or leader
+// Around a bore's or a radius's label nothing else is drawn this near: a
+// short label is read by its shape, and an arc or a dash beside it turns
+// "Ø8" into "98" (leaders excepted, which end short of it).
+inline constexpr double kCampo = 1.6 * mm;
 
 struct TextStyle
 {
@@ -174,6 +178,11 @@ public:
     int put(const Label &l, std::span<const Segment> lines = {});
     // Whether a text box may stand: in the room, clear of texts, circles and lines.
     bool fits(const QRectF &box, double angle, std::span<const Segment> own = {}, const Checks &checks = {}) const;
+    // Whether nothing recorded (a text's box, a circle with its fill, a line
+    // with its stroke) comes inside `box` grown by `gap` each way: a label
+    // that small a reader's eye takes in alone, nothing else in its field.
+    // `except`: a text left out (the label itself).
+    bool clear_by(const QRectF &box, double gap, int except = -1) const;
 
     // Draws the recorded texts not drawn yet, in the order they were placed.
     void draw_pending(PageCanvas &c);
@@ -196,6 +205,8 @@ public:
     };
     Mark mark();
     void undo(const Mark &m);
+    // Keeps what was recorded since `mark` (a trial that worked).
+    void keep(const Mark &m);
 
 private:
     struct Text

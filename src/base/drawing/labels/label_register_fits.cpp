@@ -291,6 +291,56 @@ bool LabelRegister::own_lines_clear(std::span<const Segment> own) const
     return true;
 }
 
+bool LabelRegister::clear_by(const QRectF &box, double gap, int except) const
+{
+    const QRectF field = box.adjusted(-gap, -gap, gap, gap);
+    // The frame's and the title block's lines, which the register keeps as its room's edges.
+    static const QRectF lines = room().adjusted(-0.5 * mm + 0.6, -0.5 * mm + 0.6, 0.5 * mm - 0.6, 0.5 * mm - 0.6);
+    if (!finite(field) || !holds(lines, field))
+        return false;
+    ++m_stamp;
+    m_seen_text.resize(m_texts.size());
+    const bool text = m_text_grid.visit(field, [&](int id) {
+        if (id == except || m_seen_text[size_t(id)] == m_stamp)
+            return false;
+        m_seen_text[size_t(id)] = m_stamp;
+        return overlaps(field, m_texts[size_t(id)].box);
+    });
+    if (text)
+        return false;
+    // A circle's rim is stroked 1 pt wide.
+    const QRectF near = field.adjusted(-0.5, -0.5, 0.5, 0.5);
+    if (!m_circles.empty() && overlaps(near, m_circle_bounds)) {
+        ++m_stamp;
+        m_seen_circle.resize(m_circles.size());
+        const bool circle = m_circle_grid.visit(near, [&](int id) {
+            if (m_seen_circle[size_t(id)] == m_stamp)
+                return false;
+            m_seen_circle[size_t(id)] = m_stamp;
+            const Circle &c = m_circles[size_t(id)];
+            const double dx = std::max({field.left() - c.centre.x(), 0.0, c.centre.x() - field.right()});
+            const double dy = std::max({field.top() - c.centre.y(), 0.0, c.centre.y() - field.bottom()});
+            const double reach = c.r + 0.5;
+            return dx * dx + dy * dy < reach * reach;
+        });
+        if (circle)
+            return false;
+    }
+    if (m_segments.empty())
+        return true;
+    ++m_stamp;
+    m_seen_segment.resize(m_segments.size());
+    const QRectF wide = field.adjusted(-kHalfStroke, -kHalfStroke, kHalfStroke, kHalfStroke);
+    return !m_segment_grid.visit(wide, [&](int id) {
+        if (m_seen_segment[size_t(id)] == m_stamp)
+            return false;
+        m_seen_segment[size_t(id)] = m_stamp;
+        const Segment &s = m_segments[size_t(id)];
+        const double g = half_width(s.what);
+        return segment_meets(s.a, s.b, field.adjusted(-g, -g, g, g));
+    });
+}
+
 bool LabelRegister::fits(const QRectF &box, double angle, std::span<const Segment> own, const Checks &checks) const
 {
     return fits(box, angle, own, checks, nullptr);
