@@ -4,6 +4,7 @@
 // DrawingError or CanvasError, which dibujar_plano_en_canvas turns into an
 // error value.
 #include "base/core/json.h"
+#include "base/drawing/datos_plano.h"
 #include "base/drawing/drawing_page_layout.h"
 
 #include <QString>
@@ -55,6 +56,7 @@ struct PlanoEnCurso
 {
     PageCanvas &c;
     const Json &cid_data;
+    const DatosPlano &datos; // cid_data, read once
     const QString &id_mecanizado;
     const QString &etiq;
     DrawingPageLayout pg{};

@@ -86,42 +86,28 @@ void dibujar_panel_invalido(PageCanvas &c, LabelRegister &textos, const QString 
 // read is left out of the counts.
 void contar_taladros(PlanoEnCurso &p)
 {
-    const Json zero = 0;
-    const Json &taladros = as_list(p.taladros, "taladros");
-    for (size_t i = 0; i < taladros.size(); ++i) {
-        const Json &t = as_map(taladros[i], "taladros", i);
-        const auto tx = plain_float(field(t, "x", zero));
-        const auto ty = plain_float(field(t, "y", zero));
-        if (!tx || !ty)
+    for (const DatosTaladro &t : p.datos.taladros.entradas) {
+        if (!t.x_exacta || !t.y_exacta)
             continue;
         DensidadMargen &d = p.pg.densidad_margen;
-        (*tx <= p.pg.lpx / 2 ? d.izq : d.der) += 1;
-        (*ty <= p.pg.lpy / 2 ? d.inf : d.sup) += 1;
+        (*t.x_exacta <= p.pg.lpx / 2 ? d.izq : d.der) += 1;
+        (*t.y_exacta <= p.pg.lpy / 2 ? d.inf : d.sup) += 1;
     }
-}
-
-// A depth missing from the entry counts as the full thickness.
-double profundidad_o_espesor(const Json &entry, double lpz)
-{
-    const auto it = entry.find("dp");
-    return it == entry.end() ? lpz : _safe_float(*it);
+    p.datos.taladros.comprobar();
 }
 
 // The side view is drawn when a route is blind or bevelled, or else a drill
-// is blind. Depths and angles read forgivingly, as the side view reads them.
+// is blind. Depths and angles read forgivingly, as the side view reads them;
+// a depth missing from the entry counts as the full thickness.
 bool necesita_vista_lateral(PlanoEnCurso &p)
 {
     const double lpz = p.pg.lpz;
-    const Json zero = 0;
-    const Json &rutas = as_list(p.rutas, "rutas");
-    for (size_t i = 0; i < rutas.size(); ++i) {
-        const Json &ruta = as_map(rutas[i], "rutas", i);
-        if (profundidad_o_espesor(ruta, lpz) < lpz || _safe_float(field(ruta, "az", zero)) != 0)
+    for (const DatosRuta &ruta : p.datos.rutas.entradas)
+        if (ruta.dp.value_or(lpz) < lpz || ruta.az != 0)
             return true;
-    }
-    const Json &taladros = as_list(p.taladros, "taladros");
-    for (size_t i = 0; i < taladros.size(); ++i)
-        if (profundidad_o_espesor(as_map(taladros[i], "taladros", i), lpz) < lpz)
+    p.datos.rutas.comprobar();
+    for (const DatosTaladro &t : p.datos.taladros.entradas)
+        if (t.dp < lpz)
             return true;
     return false;
 }
@@ -130,12 +116,9 @@ void dibujar(PlanoEnCurso &p)
 {
     PageCanvas &c = p.c;
     const Json &cid_data = p.cid_data;
-    const Json zero = 0, eighteen = 18;
-    p.pg.lpx = _safe_float(field(cid_data, "lpx", zero));
-    p.pg.lpy = _safe_float(field(cid_data, "lpy", zero));
-    p.pg.lpz = _safe_float(field(cid_data, "lpz", eighteen), 18);
-    if (!std::isfinite(p.pg.lpz))
-        p.pg.lpz = 18;
+    p.pg.lpx = p.datos.lpx;
+    p.pg.lpy = p.datos.lpy;
+    p.pg.lpz = p.datos.lpz;
     p.cortes = list_field(cid_data, "cortes");
     p.taladros = list_field(cid_data, "taladros");
     const auto valid = [](double v) { return std::isfinite(v) && v > 0; };
@@ -181,9 +164,11 @@ VoidResult dibujar_plano_en_canvas(PageCanvas &c, const Json &cid_data, const QS
         c.set_line_width(1.2);
         c.set_stroke_color(C_TEXT_PRIMARY);
         c.rect(11 * mm, 11 * mm, kPageWidth - 22 * mm, kPageHeight - 22 * mm, true, false);
-        if (!cid_data.is_object())
-            throw DrawingError(QStringLiteral("los datos del plano no son un mapa"));
-        PlanoEnCurso p{.c = c, .cid_data = cid_data, .id_mecanizado = id_mecanizado, .etiq = etiq};
+        const Result<DatosPlano> datos = leer_datos_plano(cid_data);
+        if (!datos)
+            throw DrawingError(datos.error());
+        PlanoEnCurso p{
+            .c = c, .cid_data = cid_data, .datos = datos.value(), .id_mecanizado = id_mecanizado, .etiq = etiq};
         try {
             dibujar(p);
         } catch (...) {
