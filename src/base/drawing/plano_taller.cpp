@@ -9,51 +9,6 @@
 namespace drawing {
 namespace detail {
 
-const Json &field(const Json &map, const char *key, const Json &fallback)
-{
-    const auto it = map.find(key);
-    return it == map.end() ? fallback : *it;
-}
-
-const Json *list_field(const Json &map, const char *key)
-{
-    static const Json empty = Json::array();
-    const auto it = map.find(key);
-    return it == map.end() ? &empty : &*it;
-}
-
-const Json &as_list(const Json *list, const char *name)
-{
-    if (!list->is_array())
-        throw DrawingError(QStringLiteral("\"%1\" no es una lista").arg(QLatin1String(name)));
-    return *list;
-}
-
-const Json &as_map(const Json &entry, const char *name, size_t index)
-{
-    if (!entry.is_object())
-        throw DrawingError(
-            QStringLiteral("la entrada %1 de \"%2\" no es un mapa").arg(index + 1).arg(QLatin1String(name)));
-    return entry;
-}
-
-const Json *route_commands(const Json &ruta)
-{
-    const auto it = ruta.find("paths");
-    if (it == ruta.end())
-        return nullptr;
-    const Json &paths = *it;
-    if (paths.is_array())
-        return paths.empty() ? nullptr : &paths;
-    // Empty or false values mean "no commands", as for a missing key.
-    const bool nothing = paths.is_null() || (paths.is_object() && paths.empty())
-        || (paths.is_string() && paths.get_ref<const std::string &>().empty())
-        || (paths.is_boolean() && !paths.get<bool>()) || (paths.is_number() && paths == 0);
-    if (nothing)
-        return nullptr;
-    throw DrawingError(QStringLiteral("los comandos \"paths\" de una ruta no son una lista"));
-}
-
 bool all_finite(std::initializer_list<double> values)
 {
     for (double v : values)
@@ -115,12 +70,9 @@ bool necesita_vista_lateral(PlanoEnCurso &p)
 void dibujar(PlanoEnCurso &p)
 {
     PageCanvas &c = p.c;
-    const Json &cid_data = p.cid_data;
     p.pg.lpx = p.datos.lpx;
     p.pg.lpy = p.datos.lpy;
     p.pg.lpz = p.datos.lpz;
-    p.cortes = list_field(cid_data, "cortes");
-    p.taladros = list_field(cid_data, "taladros");
     const auto valid = [](double v) { return std::isfinite(v) && v > 0; };
     if (!valid(p.pg.lpx) || !valid(p.pg.lpy)) {
         dibujar_panel_invalido(c, p.pg.textos, p.id_mecanizado);
@@ -128,7 +80,6 @@ void dibujar(PlanoEnCurso &p)
     }
 
     contar_taladros(p);
-    p.rutas = list_field(cid_data, "rutas");
     p.pg.mostrar_perfil = necesita_vista_lateral(p);
     if (!p.pg.calcular_layout()) { // sizes so small or large that the scale overflows
         dibujar_panel_invalido(c, p.pg.textos, p.id_mecanizado);
@@ -167,8 +118,7 @@ VoidResult dibujar_plano_en_canvas(PageCanvas &c, const Json &cid_data, const QS
         const Result<DatosPlano> datos = leer_datos_plano(cid_data);
         if (!datos)
             throw DrawingError(datos.error());
-        PlanoEnCurso p{
-            .c = c, .cid_data = cid_data, .datos = datos.value(), .id_mecanizado = id_mecanizado, .etiq = etiq};
+        PlanoEnCurso p{.c = c, .datos = datos.value(), .id_mecanizado = id_mecanizado, .etiq = etiq};
         try {
             dibujar(p);
         } catch (...) {
