@@ -115,9 +115,9 @@ bool sin_comandos(const Json &paths)
         || (paths.is_boolean() && !paths.get<bool>()) || (paths.is_number() && paths == 0);
 }
 
-// The readings of either list's entries; the first command that is not a
-// map, when one is not, in `no_mapa` (-1: none).
-void leer_mecanizado(DatosMecanizado &m, const Json &entry, long long &no_mapa)
+// The readings of either list's entries; the number of the first command
+// that is not a map, when one is not.
+std::optional<size_t> leer_mecanizado(DatosMecanizado &m, const Json &entry)
 {
     const auto [x, y, w, h, dp, az, paths] = fields(entry, {"x", "y", "w", "h", "dp", "az", "paths"});
     m.x = flexible(x);
@@ -127,28 +127,26 @@ void leer_mecanizado(DatosMecanizado &m, const Json &entry, long long &no_mapa)
     m.az = flexible(az);
     if (dp)
         m.dp = _safe_float(*dp);
-    no_mapa = -1;
     m.con_paths = paths != nullptr;
     if (!paths || !paths->is_array())
-        return;
+        return std::nullopt;
     m.comandos.reserve(paths->size());
     for (size_t i = 0; i < paths->size(); ++i) {
         const Json &cmd = (*paths)[i];
         if (!cmd.is_object()) {
-            no_mapa = static_cast<long long>(i);
             m.comandos.clear();
-            return;
+            return i;
         }
         m.comandos.push_back(leer_comando(cmd));
     }
     m.paths_legibles = true;
+    return std::nullopt;
 }
 
 DatosCorte leer_corte(const Json &entry)
 {
     DatosCorte k;
-    long long no_mapa = -1;
-    leer_mecanizado(k, entry, no_mapa);
+    (void)leer_mecanizado(k, entry); // its commands are the side view's, which leaves out what does not read
     const auto [x, y, w, h, dp] = fields(entry, {"x", "y", "w", "h", "dp"});
     k.x_exacta = exacta(x);
     k.y_exacta = exacta(y);
@@ -161,10 +159,8 @@ DatosCorte leer_corte(const Json &entry)
 DatosRuta leer_ruta(const Json &entry, size_t n_ruta)
 {
     DatosRuta r;
-    long long no_mapa = -1;
-    leer_mecanizado(r, entry, no_mapa);
-    if (no_mapa >= 0) {
-        r.fallo = QStringLiteral("el comando %1 de la ruta %2 no es un mapa").arg(no_mapa + 1).arg(n_ruta + 1);
+    if (const std::optional<size_t> no_mapa = leer_mecanizado(r, entry)) {
+        r.fallo = QStringLiteral("el comando %1 de la ruta %2 no es un mapa").arg(*no_mapa + 1).arg(n_ruta + 1);
     } else if (r.con_paths && !r.paths_legibles) {
         const Json &paths = *entry.find("paths");
         if (!sin_comandos(paths))
