@@ -1,5 +1,4 @@
 // The title block along the bottom of the frame.
-#include "base/cutlist/cix_reader.h"
 #include "base/drawing/cotas.h"
 #include "base/drawing/labels/text_metrics.h"
 #include "base/drawing/plano_secciones.h"
@@ -40,13 +39,12 @@ Ajustado ajustar(const QString &texto, double ancho)
 
 void reservar_aviso_no_leidos(PlanoEnCurso &p)
 {
-    const auto it = p.cid_data.find(kLeftOutKey);
-    if (it == p.cid_data.end() || !it->is_object() || it->empty())
+    if (p.datos.no_leidos.empty())
         return;
     QStringList partes;
-    for (const auto &[tipo, cant] : it->items()) {
-        const double n = _safe_float(cant);
-        QString parte = QString::fromStdString(tipo);
+    for (const NoLeido &no_leido : p.datos.no_leidos) {
+        const double n = no_leido.cantidad;
+        QString parte = no_leido.tipo;
         if (std::isfinite(n) && n >= 1 && n < 1e9)
             parte += QStringLiteral(" ×") + QString::number(static_cast<long long>(n));
         partes << parte;

@@ -23,14 +23,10 @@ struct CorteEnPagina
 
 // A cut-out on the page, widened to a strip across the panel in its longer
 // direction; nothing when a value does not read plainly or is not finite.
-std::optional<CorteEnPagina> leer_corte(const DrawingPageLayout &pg, const Json &corte)
+std::optional<CorteEnPagina> leer_corte(const DrawingPageLayout &pg, const DatosCorte &corte)
 {
-    const Json zero = 0;
-    const auto y = plain_float(field(corte, "y", zero));
-    const auto h = plain_float(field(corte, "h", zero));
-    const auto x = plain_float(field(corte, "x", zero));
-    const auto w = plain_float(field(corte, "w", zero));
-    const auto dp = plain_float(field(corte, "dp", zero));
+    const auto &y = corte.y_exacta, &h = corte.h_exacta, &x = corte.x_exacta, &w = corte.w_exacta;
+    const auto &dp = corte.dp_exacta;
     if (!y || !h || !x || !w || !dp)
         return std::nullopt;
     const double k = pg.escala * mm;
@@ -193,9 +189,8 @@ void dibujar_panel_y_cortes(PlanoEnCurso &p)
     p.pg.textos.add_rect(QRectF(pg.origen_x, pg.origen_y, pg.lpx_esc, pg.lpy_esc), LabelRegister::Line::Contour);
     c.set_line_width(0.8);
 
-    const Json &cortes = as_list(p.cortes, "cortes");
-    for (size_t i = 0; i < cortes.size(); ++i) {
-        const auto r = leer_corte(pg, as_map(cortes[i], "cortes", i));
+    for (const DatosCorte &corte : p.datos.cortes.entradas) {
+        const auto r = leer_corte(pg, corte);
         if (!r)
             continue;
         p.pg.textos.add_rect(QRectF(r->cx, r->cy, r->cw, r->ch), LabelRegister::Line::Contour);
@@ -220,6 +215,7 @@ void dibujar_panel_y_cortes(PlanoEnCurso &p)
         p.pg.textos.add_line(a, b, LabelRegister::Line::Axis);
         c.set_line_width(0.8);
     }
+    p.datos.cortes.comprobar();
     // The registries of this page start empty here (DrawingPageLayout is new per drawing).
 }
 

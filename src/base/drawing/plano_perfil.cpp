@@ -20,19 +20,16 @@ struct Extension
 // A route's extent is that of the x of its points, each read as a number
 // first. A route whose points carry no x, whose commands are not a list or
 // that holds a command other than a map is left out of this view.
-std::optional<Extension> extension_de_ruta(const DrawingPageLayout &pg, const Json &paths)
+std::optional<Extension> extension_de_ruta(const DrawingPageLayout &pg, const DatosMecanizado &ruta)
 {
-    if (!paths.is_array())
+    if (!ruta.paths_legibles)
         return std::nullopt;
     double lo = INFINITY, hi = -INFINITY;
     bool any = false;
-    for (const Json &cmd : paths) {
-        if (!cmd.is_object())
-            return std::nullopt;
-        const auto it = cmd.find("x");
-        if (it == cmd.end())
+    for (const DatosComando &cmd : ruta.comandos) {
+        if (!cmd.has_x)
             continue;
-        const double x = _safe_float(*it);
+        const double x = cmd.x;
         lo = any ? std::min(lo, x) : x;
         hi = any ? std::max(hi, x) : x;
         any = true;
@@ -100,13 +97,13 @@ void una_vez(std::vector<Bolsillo> &bolsillos)
 }
 
 // The plan extent of a route's points, each read as a number.
-void extension_en_planta(Bolsillo &b, const Json &paths)
+void extension_en_planta(Bolsillo &b, const std::vector<DatosComando> &comandos)
 {
     double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
-    for (const Json &cmd : paths) {
-        if (!cmd.is_object() || !cmd.contains("x") || !cmd.contains("y"))
+    for (const DatosComando &cmd : comandos) {
+        if (!cmd.has_x || !cmd.has_y)
             return;
-        const double x = _safe_float(cmd["x"]), y = _safe_float(cmd["y"]);
+        const double x = cmd.x, y = cmd.y;
         x0 = std::min(x0, x);
         x1 = std::max(x1, x);
         y0 = std::min(y0, y);
@@ -341,7 +338,6 @@ void dibujar_vista_lateral(PlanoEnCurso &p)
 {
     PageCanvas &c = p.c;
     DrawingPageLayout &pg = p.pg;
-    const Json zero = 0;
     std::vector<Profundidad> etiquetas;
     std::vector<Angulo> angulos;
     const double lpz_esc = pg.lpz * pg.escala * mm; // the thickness at the plan's own scale
@@ -356,45 +352,44 @@ void dibujar_vista_lateral(PlanoEnCurso &p)
 
     // Cut-outs first, then routes.
     std::vector<Bolsillo> bolsillos;
-    for (const char *list : {"cortes", "rutas"}) {
-        const Json &items = as_list(list == std::string_view("cortes") ? p.cortes : p.rutas, list);
-        for (size_t i = 0; i < items.size(); ++i) {
-            const Json &item = as_map(items[i], list, i);
-            Bolsillo b;
-            std::optional<Extension> e;
-            if (const auto paths = item.find("paths"); paths != item.end()) {
-                e = extension_de_ruta(pg, *paths); // nothing for a route without commands
-                b.ruta = true;
-                b.recta = paths->is_array() && paths->size() == 2 && (*paths)[0].is_object() && (*paths)[1].is_object()
-                    && (*paths)[0].value("type", Json()) == "start" && (*paths)[1].value("type", Json()) == "line";
-                if (e)
-                    extension_en_planta(b, *paths);
+    const auto anadir = [&](const DatosMecanizado &item) {
+        Bolsillo b;
+        std::optional<Extension> e;
+        if (item.con_paths) {
+            e = extension_de_ruta(pg, item); // nothing for a route without commands
+            b.ruta = true;
+            b.recta = item.paths_legibles && item.comandos.size() == 2 && item.comandos[0].tipo == TipoComando::Start
+                && item.comandos[1].tipo == TipoComando::Line;
+            if (e)
+                extension_en_planta(b, item.comandos);
+        } else {
+            const double x = item.x, w = item.w, y = item.y, h = item.h;
+            b.x0 = std::min(x, x + w);
+            b.x1 = std::max(x, x + w);
+            // A groove's rectangle reaches past the panel by the cutter's
+            // radius where the cutter runs off an edge: nothing is cut
+            // there, so its pocket stops at the band's end.
+            if (b.x1 > 0 && b.x0 < pg.lpx && (b.x0 < 0 || b.x1 > pg.lpx)) {
+                const double lo = std::max(b.x0, 0.0), hi = std::min(b.x1, pg.lpx);
+                e = Extension{pg.origen_x + lo * pg.escala * mm, (hi - lo) * pg.escala * mm};
             } else {
-                const double x = _safe_float(field(item, "x", zero)), w = _safe_float(field(item, "w", zero));
-                const double y = _safe_float(field(item, "y", zero)), h = _safe_float(field(item, "h", zero));
-                b.x0 = std::min(x, x + w);
-                b.x1 = std::max(x, x + w);
-                // A groove's rectangle reaches past the panel by the cutter's
-                // radius where the cutter runs off an edge: nothing is cut
-                // there, so its pocket stops at the band's end.
-                if (b.x1 > 0 && b.x0 < pg.lpx && (b.x0 < 0 || b.x1 > pg.lpx)) {
-                    const double lo = std::max(b.x0, 0.0), hi = std::min(b.x1, pg.lpx);
-                    e = Extension{pg.origen_x + lo * pg.escala * mm, (hi - lo) * pg.escala * mm};
-                } else {
-                    e = Extension{pg.origen_x + x * pg.escala * mm, w * pg.escala * mm};
-                }
-                b.y0 = std::min(y, y + h);
-                b.y1 = std::max(y, y + h);
-                b.plano = all_finite({b.x0, b.x1, b.y0, b.y1});
+                e = Extension{pg.origen_x + x * pg.escala * mm, w * pg.escala * mm};
             }
-            if (!e)
-                continue;
-            b.e = *e;
-            b.dp = _safe_float(field(item, "dp", zero));
-            b.az = _safe_float(field(item, "az", zero));
-            bolsillos.push_back(b);
+            b.y0 = std::min(y, y + h);
+            b.y1 = std::max(y, y + h);
+            b.plano = all_finite({b.x0, b.x1, b.y0, b.y1});
         }
-    }
+        if (!e)
+            return;
+        b.e = *e;
+        b.dp = item.dp.value_or(0);
+        b.az = item.az;
+        bolsillos.push_back(b);
+    };
+    for (const DatosCorte &corte : p.datos.cortes.entradas)
+        anadir(corte);
+    for (const DatosRuta &ruta : p.datos.rutas.entradas)
+        anadir(ruta);
     una_vez(bolsillos);
     for (const Bolsillo &b : bolsillos)
         if (b.dibujar)

@@ -435,22 +435,20 @@ std::vector<Etiqueta> herrajes(const std::vector<Taladro> &todos, const std::vec
 
 void leer_taladros(PlanoEnCurso &p)
 {
-    const Json zero = 0;
     DrawingPageLayout &pg = p.pg;
-    const Json &taladros = as_list(p.taladros, "taladros");
+    const std::vector<DatosTaladro> &taladros = p.datos.taladros.entradas;
     p.drills.reserve(taladros.size());
     // The labels of the last diameters read (the same bits, so -0 is not 0):
     // a page's bores share a few.
     std::array<std::pair<double, QString>, 4> textos{};
     size_t n_textos = 0;
     for (size_t i = 0; i < taladros.size(); ++i) {
-        const Json &e = as_map(taladros[i], "taladros", i);
-        const auto [x, y, dia, dp] = fields(e, {"x", "y", "dia", "dp"});
+        const DatosTaladro &e = taladros[i];
         Taladro t;
-        t.x = _safe_float(x ? *x : zero);
-        t.y = _safe_float(y ? *y : zero);
-        t.dia = _safe_float(dia ? *dia : zero);
-        t.dp = dp ? _safe_float(*dp) : pg.lpz;
+        t.x = e.x;
+        t.y = e.y;
+        t.dia = e.dia;
+        t.dp = e.dp;
         t.tx = pg.page_x(t.x);
         t.ty = pg.page_y(t.y);
         t.tr = t.dia / 2.0 * pg.escala * mm;
@@ -468,7 +466,7 @@ void leer_taladros(PlanoEnCurso &p)
             // A blind bore's label gives its depth as the page writes depths
             // ("Ø35 P=13mm"); one as deep as the board or deeper is through
             // and gives none. No depth given, or none that reads: through.
-            if (const double hondo = dp ? _safe_float(*dp, pg.lpz) : pg.lpz; std::isfinite(hondo) && hondo < pg.lpz) {
+            if (const double hondo = e.hondo; std::isfinite(hondo) && hondo < pg.lpz) {
                 t.cuenta_en = int(t.texto.size());
                 t.texto += QStringLiteral(" P=") + limpiar_cota_str(hondo).value() + QStringLiteral("mm");
             }

@@ -15,7 +15,7 @@
 namespace drawing::detail {
 namespace {
 
-enum class Tipo { Start, Line, Arc, Other };
+using Tipo = TipoComando;
 
 struct Arco
 {
@@ -48,39 +48,12 @@ struct Ruta
     CanvasPath trazado; // its outline, the arcs flattened into chords
 };
 
-// The fields of a route command the drawing reads, found in one pass over
-// the command (a route of a curve holds thousands).
-struct CamposComando
-{
-    const Json *type = nullptr, *x = nullptr, *y = nullptr, *xc = nullptr, *yc = nullptr, *dir = nullptr;
-};
-
-CamposComando campos_de(const Json &cmd)
-{
-    const auto [type, x, y, xc, yc, dir] = fields(cmd, {"type", "x", "y", "xc", "yc", "dir"});
-    return {.type = type, .x = x, .y = y, .xc = xc, .yc = yc, .dir = dir};
-}
-
-Tipo tipo_de(const CamposComando &cmd)
-{
-    if (!cmd.type || !cmd.type->is_string())
-        return Tipo::Other;
-    const std::string &t = cmd.type->get_ref<const std::string &>();
-    return t == "start" ? Tipo::Start : t == "line" ? Tipo::Line : t == "arc" ? Tipo::Arc : Tipo::Other;
-}
-
-bool es_ccw(const CamposComando &cmd)
-{
-    return !cmd.dir || (cmd.dir->is_string() && cmd.dir->get_ref<const std::string &>() == "dirCCW");
-}
-
 // An arc from the current page point (cx, cy) to the command's end point.
-Arco leer_arco(const DrawingPageLayout &pg, const CamposComando &cmd, const Comando &k, double cx, double cy)
+Arco leer_arco(const DrawingPageLayout &pg, const DatosComando &cmd, const Comando &k, double cx, double cy)
 {
-    const Json zero = 0;
     Arco a;
-    a.real_xc = _safe_float(cmd.xc ? *cmd.xc : zero);
-    a.real_yc = _safe_float(cmd.yc ? *cmd.yc : zero);
+    a.real_xc = cmd.xc;
+    a.real_yc = cmd.yc;
     a.rxc = pg.page_x(a.real_xc);
     a.ryc = pg.page_y(a.real_yc);
     a.r_canvas = std::sqrt((cx - a.rxc) * (cx - a.rxc) + (cy - a.ryc) * (cy - a.ryc));
@@ -89,7 +62,7 @@ Arco leer_arco(const DrawingPageLayout &pg, const CamposComando &cmd, const Coma
     const double end_ang = std::atan2(k.ry - a.ryc, k.rx - a.rxc);
     a.extent = end_ang - a.start_ang;
     constexpr double two_pi = 2 * std::numbers::pi;
-    if (es_ccw(cmd)) {
+    if (cmd.ccw) {
         if (a.extent <= 0)
             a.extent += two_pi;
     } else if (a.extent >= 0) {
@@ -103,30 +76,25 @@ Arco leer_arco(const DrawingPageLayout &pg, const CamposComando &cmd, const Coma
 
 // Reads a route whole before anything is drawn; nothing when a value is not
 // finite (then the route is skipped).
-std::optional<Ruta> leer_ruta(const DrawingPageLayout &pg, const Json &ruta, size_t n_ruta, const Json &paths)
+std::optional<Ruta> leer_ruta(const DrawingPageLayout &pg, const DatosRuta &ruta)
 {
-    const Json zero = 0;
     Ruta r;
-    r.dp = _safe_float(field(ruta, "dp", zero));
+    r.dp = ruta.dp.value_or(0);
     std::vector<double> values{r.dp};
     double cx = 0, cy = 0; // the path's current page point
-    r.comandos.reserve(paths.size());
-    for (size_t i = 0; i < paths.size(); ++i) {
-        const Json &cmd = paths[i];
-        if (!cmd.is_object())
-            throw DrawingError(QStringLiteral("el comando %1 de la ruta %2 no es un mapa").arg(i + 1).arg(n_ruta + 1));
+    r.comandos.reserve(ruta.comandos.size());
+    for (const DatosComando &cmd : ruta.comandos) {
         Comando k;
-        const CamposComando campos = campos_de(cmd);
-        k.tipo = tipo_de(campos);
-        k.has_x = campos.x != nullptr;
-        k.has_y = campos.y != nullptr;
-        k.real_x = _safe_float(k.has_x ? *campos.x : zero);
-        k.real_y = _safe_float(k.has_y ? *campos.y : zero);
+        k.tipo = cmd.tipo;
+        k.has_x = cmd.has_x;
+        k.has_y = cmd.has_y;
+        k.real_x = cmd.x;
+        k.real_y = cmd.y;
         k.rx = pg.page_x(k.real_x);
         k.ry = pg.page_y(k.real_y);
         values.insert(values.end(), {k.real_x, k.real_y, k.rx, k.ry});
         if (k.tipo == Tipo::Arc) {
-            k.arco = leer_arco(pg, campos, k, cx, cy);
+            k.arco = leer_arco(pg, cmd, k, cx, cy);
             const Arco &a = k.arco;
             values.insert(values.end(),
                           {a.real_xc, a.real_yc, a.rxc, a.ryc, a.r_canvas, a.r_real, a.start_ang, a.extent});
@@ -144,8 +112,7 @@ std::optional<Ruta> leer_ruta(const DrawingPageLayout &pg, const Json &ruta, siz
     if (r.comandos.size() == 2 && r.comandos[0].tipo == Tipo::Start && r.comandos[1].tipo == Tipo::Line) {
         const Comando &a = r.comandos[0], &b = r.comandos[1];
         r.chaflan = chaflan_de_canto(pg, std::min(a.real_x, b.real_x), std::max(a.real_x, b.real_x),
-                                     std::min(a.real_y, b.real_y), std::max(a.real_y, b.real_y), r.dp,
-                                     _safe_float(field(ruta, "az", zero)));
+                                     std::min(a.real_y, b.real_y), std::max(a.real_y, b.real_y), r.dp, ruta.az);
     }
     const bool any_x = std::any_of(r.comandos.begin(), r.comandos.end(), [](const Comando &k) { return k.has_x; });
     const bool any_y = std::any_of(r.comandos.begin(), r.comandos.end(), [](const Comando &k) { return k.has_y; });
@@ -424,18 +391,15 @@ void dibujar_ruta(PlanoEnCurso &p, const Ruta &r)
 
 void dibujar_rutas(PlanoEnCurso &p)
 {
-    // The list is read again from the drawing data, as the side-view decision read it.
-    p.rutas = list_field(p.cid_data, "rutas");
-    const Json &rutas = as_list(p.rutas, "rutas");
     // Every route is read and its outline told to the page's register before
     // any is drawn, so that no label of one lands on another's outline.
     std::vector<Ruta> leidas;
-    for (size_t i = 0; i < rutas.size(); ++i) {
-        const Json &ruta = as_map(rutas[i], "rutas", i);
-        const Json *paths = route_commands(ruta);
-        if (!paths)
+    for (const DatosRuta &ruta : p.datos.rutas.entradas) {
+        if (!ruta.fallo.isEmpty())
+            throw DrawingError(ruta.fallo);
+        if (ruta.comandos.empty())
             continue;
-        std::optional<Ruta> r = leer_ruta(p.pg, ruta, i, *paths);
+        std::optional<Ruta> r = leer_ruta(p.pg, ruta);
         if (!r)
             continue;
         r->trazado = trazar_contorno(p.pg.textos, *r);
@@ -454,6 +418,7 @@ void dibujar_rutas(PlanoEnCurso &p)
         }
         leidas.push_back(std::move(*r));
     }
+    p.datos.rutas.comprobar();
     for (const Ruta &r : leidas)
         dibujar_ruta(p, r);
 }

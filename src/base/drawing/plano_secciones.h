@@ -1,16 +1,15 @@
 #pragma once
-// The sections of one workshop drawing, in drawing order, and the reading
-// helpers they share. Internal to the renderer: a section throws
-// DrawingError or CanvasError, which dibujar_plano_en_canvas turns into an
-// error value.
-#include "base/core/json.h"
+// The sections of one workshop drawing, in drawing order, and the helpers
+// they share. Each works from the drawing data as read once before the page
+// is drawn (DatosPlano, datos_plano.h), never from the map itself. Internal
+// to the renderer: a section throws DrawingError or CanvasError, which
+// dibujar_plano_en_canvas turns into an error value.
+#include "base/drawing/datos_plano.h"
 #include "base/drawing/drawing_page_layout.h"
 
 #include <QString>
 
-#include <array>
 #include <optional>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,48 +53,19 @@ std::optional<Chaflan> chaflan_de_canto(const DrawingPageLayout &pg, double x0, 
 struct PlanoEnCurso
 {
     PageCanvas &c;
-    const Json &cid_data;
+    const DatosPlano &datos; // the piece's datos_plano, read once
     const QString &id_mecanizado;
     const QString &etiq;
     DrawingPageLayout pg{};
-    const Json *cortes = nullptr; // the lists as stored (checked where they are walked)
-    const Json *taladros = nullptr;
-    const Json *rutas = nullptr;
-    std::vector<Taladro> drills{}; // every entry of "taladros", read once
+    std::vector<Taladro> drills{}; // every drill of the data, as the page places it
     std::vector<LabelRegister::Label> radios{}; // the routes' radius labels, placed after the bores'
     std::vector<Corte> cortes_dibujados{}; // the cut-outs the plan drew, in list order
     int aviso_no_leidos = -1; // the register's note of machining the page does not show
 };
 
-// The value under `key`, or `fallback` when the map has no such key.
-const Json &field(const Json &map, const char *key, const Json &fallback);
-// The values under `keys` (the first of each; nullptr for one the map lacks),
-// found in one pass over the map: a page reads thousands of entries.
-template <size_t N>
-std::array<const Json *, N> fields(const Json &map, const std::string_view (&keys)[N])
-{
-    std::array<const Json *, N> found{};
-    for (const auto &[key, value] : map.get_ref<const Json::object_t &>())
-        for (size_t i = 0; i < N; ++i)
-            if (key == keys[i]) {
-                if (!found[i])
-                    found[i] = &value;
-                break;
-            }
-    return found;
-}
-// The list under `key` of the drawing data (an empty list when absent).
-const Json *list_field(const Json &map, const char *key);
-// Throws unless `list` is a list; `name` names it in the message.
-const Json &as_list(const Json *list, const char *name);
-// Throws unless `entry` (number `index` of the list `name`) is a map.
-const Json &as_map(const Json &entry, const char *name, size_t index);
-// A route's commands, or nullptr for a route without any; throws when
-// "paths" holds something other than a list.
-const Json *route_commands(const Json &ruta);
 bool all_finite(std::initializer_list<double> values);
 
-// Reads the drills and tells the page's register where their circles stand.
+// The drills of the data on the page; tells the page's register where their circles stand.
 void leer_taladros(PlanoEnCurso &p);
 // The sections, in drawing order.
 void dibujar_panel_y_cortes(PlanoEnCurso &p); // opens the plan view's saved state

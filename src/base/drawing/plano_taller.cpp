@@ -9,51 +9,6 @@
 namespace drawing {
 namespace detail {
 
-const Json &field(const Json &map, const char *key, const Json &fallback)
-{
-    const auto it = map.find(key);
-    return it == map.end() ? fallback : *it;
-}
-
-const Json *list_field(const Json &map, const char *key)
-{
-    static const Json empty = Json::array();
-    const auto it = map.find(key);
-    return it == map.end() ? &empty : &*it;
-}
-
-const Json &as_list(const Json *list, const char *name)
-{
-    if (!list->is_array())
-        throw DrawingError(QStringLiteral("\"%1\" no es una lista").arg(QLatin1String(name)));
-    return *list;
-}
-
-const Json &as_map(const Json &entry, const char *name, size_t index)
-{
-    if (!entry.is_object())
-        throw DrawingError(
-            QStringLiteral("la entrada %1 de \"%2\" no es un mapa").arg(index + 1).arg(QLatin1String(name)));
-    return entry;
-}
-
-const Json *route_commands(const Json &ruta)
-{
-    const auto it = ruta.find("paths");
-    if (it == ruta.end())
-        return nullptr;
-    const Json &paths = *it;
-    if (paths.is_array())
-        return paths.empty() ? nullptr : &paths;
-    // Empty or false values mean "no commands", as for a missing key.
-    const bool nothing = paths.is_null() || (paths.is_object() && paths.empty())
-        || (paths.is_string() && paths.get_ref<const std::string &>().empty())
-        || (paths.is_boolean() && !paths.get<bool>()) || (paths.is_number() && paths == 0);
-    if (nothing)
-        return nullptr;
-    throw DrawingError(QStringLiteral("los comandos \"paths\" de una ruta no son una lista"));
-}
-
 bool all_finite(std::initializer_list<double> values)
 {
     for (double v : values)
@@ -86,42 +41,28 @@ void dibujar_panel_invalido(PageCanvas &c, LabelRegister &textos, const QString 
 // read is left out of the counts.
 void contar_taladros(PlanoEnCurso &p)
 {
-    const Json zero = 0;
-    const Json &taladros = as_list(p.taladros, "taladros");
-    for (size_t i = 0; i < taladros.size(); ++i) {
-        const Json &t = as_map(taladros[i], "taladros", i);
-        const auto tx = plain_float(field(t, "x", zero));
-        const auto ty = plain_float(field(t, "y", zero));
-        if (!tx || !ty)
+    for (const DatosTaladro &t : p.datos.taladros.entradas) {
+        if (!t.x_exacta || !t.y_exacta)
             continue;
         DensidadMargen &d = p.pg.densidad_margen;
-        (*tx <= p.pg.lpx / 2 ? d.izq : d.der) += 1;
-        (*ty <= p.pg.lpy / 2 ? d.inf : d.sup) += 1;
+        (*t.x_exacta <= p.pg.lpx / 2 ? d.izq : d.der) += 1;
+        (*t.y_exacta <= p.pg.lpy / 2 ? d.inf : d.sup) += 1;
     }
-}
-
-// A depth missing from the entry counts as the full thickness.
-double profundidad_o_espesor(const Json &entry, double lpz)
-{
-    const auto it = entry.find("dp");
-    return it == entry.end() ? lpz : _safe_float(*it);
+    p.datos.taladros.comprobar();
 }
 
 // The side view is drawn when a route is blind or bevelled, or else a drill
-// is blind. Depths and angles read forgivingly, as the side view reads them.
+// is blind. Depths and angles read forgivingly, as the side view reads them;
+// a depth missing from the entry counts as the full thickness.
 bool necesita_vista_lateral(PlanoEnCurso &p)
 {
     const double lpz = p.pg.lpz;
-    const Json zero = 0;
-    const Json &rutas = as_list(p.rutas, "rutas");
-    for (size_t i = 0; i < rutas.size(); ++i) {
-        const Json &ruta = as_map(rutas[i], "rutas", i);
-        if (profundidad_o_espesor(ruta, lpz) < lpz || _safe_float(field(ruta, "az", zero)) != 0)
+    for (const DatosRuta &ruta : p.datos.rutas.entradas)
+        if (ruta.dp.value_or(lpz) < lpz || ruta.az != 0)
             return true;
-    }
-    const Json &taladros = as_list(p.taladros, "taladros");
-    for (size_t i = 0; i < taladros.size(); ++i)
-        if (profundidad_o_espesor(as_map(taladros[i], "taladros", i), lpz) < lpz)
+    p.datos.rutas.comprobar();
+    for (const DatosTaladro &t : p.datos.taladros.entradas)
+        if (t.dp < lpz)
             return true;
     return false;
 }
@@ -129,15 +70,9 @@ bool necesita_vista_lateral(PlanoEnCurso &p)
 void dibujar(PlanoEnCurso &p)
 {
     PageCanvas &c = p.c;
-    const Json &cid_data = p.cid_data;
-    const Json zero = 0, eighteen = 18;
-    p.pg.lpx = _safe_float(field(cid_data, "lpx", zero));
-    p.pg.lpy = _safe_float(field(cid_data, "lpy", zero));
-    p.pg.lpz = _safe_float(field(cid_data, "lpz", eighteen), 18);
-    if (!std::isfinite(p.pg.lpz))
-        p.pg.lpz = 18;
-    p.cortes = list_field(cid_data, "cortes");
-    p.taladros = list_field(cid_data, "taladros");
+    p.pg.lpx = p.datos.lpx;
+    p.pg.lpy = p.datos.lpy;
+    p.pg.lpz = p.datos.lpz;
     const auto valid = [](double v) { return std::isfinite(v) && v > 0; };
     if (!valid(p.pg.lpx) || !valid(p.pg.lpy)) {
         dibujar_panel_invalido(c, p.pg.textos, p.id_mecanizado);
@@ -145,7 +80,6 @@ void dibujar(PlanoEnCurso &p)
     }
 
     contar_taladros(p);
-    p.rutas = list_field(cid_data, "rutas");
     p.pg.mostrar_perfil = necesita_vista_lateral(p);
     if (!p.pg.calcular_layout()) { // sizes so small or large that the scale overflows
         dibujar_panel_invalido(c, p.pg.textos, p.id_mecanizado);
@@ -181,9 +115,10 @@ VoidResult dibujar_plano_en_canvas(PageCanvas &c, const Json &cid_data, const QS
         c.set_line_width(1.2);
         c.set_stroke_color(C_TEXT_PRIMARY);
         c.rect(11 * mm, 11 * mm, kPageWidth - 22 * mm, kPageHeight - 22 * mm, true, false);
-        if (!cid_data.is_object())
-            throw DrawingError(QStringLiteral("los datos del plano no son un mapa"));
-        PlanoEnCurso p{.c = c, .cid_data = cid_data, .id_mecanizado = id_mecanizado, .etiq = etiq};
+        const Result<DatosPlano> datos = leer_datos_plano(cid_data);
+        if (!datos)
+            throw DrawingError(datos.error());
+        PlanoEnCurso p{.c = c, .datos = datos.value(), .id_mecanizado = id_mecanizado, .etiq = etiq};
         try {
             dibujar(p);
         } catch (...) {

@@ -25,6 +25,20 @@ private slots:
     void codePointCuts();
 };
 
+class TestDrawingData : public QObject
+{
+    Q_OBJECT
+private slots:
+    void drillReadings_data();
+    void drillReadings();
+    void cutOutAndRouteReadings();
+    void failuresKeptForTheirStep_data();
+    void failuresKeptForTheirStep();
+    void sizesAndNotes();
+    void failureStopsThePageWhereItsStepIs_data();
+    void failureStopsThePageWhereItsStepIs();
+};
+
 class TestDrawingPrimitives : public QObject
 {
     Q_OBJECT
