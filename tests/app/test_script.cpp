@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -553,12 +554,17 @@ void TestScriptMemory::longRunKeepsItsMemory()
     for (int r = 1; r <= kRounds; ++r)
         figures << QString::number(heap[size_t(r)] / 1024.0, 'f', 1);
     qInfo().noquote() << "anonymous resident MB after each round:" << figures.join(QLatin1Char(' '));
-    const qint64 settled = heap[5];
+    // The first rounds fill the program's caches (fonts, the catalogue, the
+    // drawing's buffers): a run can still be 3 MB short of its level at round
+    // 8. The level is the highest of rounds 8 to 10; a round's leaked job
+    // would add megabytes a round from there.
+    const qint64 settled = *std::max_element(heap.begin() + 8, heap.begin() + 11);
     QVERIFY(settled > 0);
-    for (int r = 6; r <= kRounds; ++r)
+    for (int r = 11; r <= kRounds; ++r)
         QVERIFY2(
             heap[size_t(r)] <= settled * 11 / 10,
-            qPrintable(QStringLiteral("round %1: %2 kB, round 5: %3 kB").arg(r).arg(heap[size_t(r)]).arg(settled)));
+            qPrintable(
+                QStringLiteral("round %1: %2 kB, rounds 8 to 10: %3 kB").arg(r).arg(heap[size_t(r)]).arg(settled)));
 }
 
 // The time of the log line that holds `text` (its "2026-01-31 10:00:00,123" stamp).
