@@ -9,9 +9,16 @@
 // the reader sees (a stroke the cut takes in, read as "_", "|", "-", a
 // quote or a point at a word's end, is left out of both). Prints the labels read and the misreads, per kind;
 // --misreads lists each (its crop's number, piece, text, read alone, read on the page); --keep
-// leaves the PDFs and crops in DIR. Needs pdftoppm and tesseract
+// leaves the PDFs and crops in DIR.
+// Each label is read a third time: the same crop of the label drawn with
+// only its own feature's ink (see own_ink.h), on pages of their own (crop
+// oNNNNN.png). A misread is told "own ink" when the page reads as the own
+// ink alone does (its own lines change it; the neighbours add nothing), else
+// "other ink" (a neighbour's ink changed it); "own unknown" when the
+// recording did not show the label's own ink. Needs pdftoppm and tesseract
 // (`read_labels` beside this file installs tesseract when it is missing).
 #include "label_check.h"
+#include "own_ink.h"
 #include "workshop_pieces.h"
 
 #include "base/drawing/canvas/drawing_document.h"
@@ -50,7 +57,30 @@ struct Reading
     double angle = 0;
     QString font;
     double size = 6;
-    QString alone{}, on_page{}; // what tesseract read
+    QString alone{}, on_page{}, own{}; // what tesseract read
+    // The label's text and its own feature's records, as the page drew them;
+    // `own_known` false when the recording did not show which they are.
+    std::vector<CanvasRecord> own_ink{};
+    bool own_known = false;
+    int own_page = -1; // of the own-ink document
+};
+
+// The own-ink pages: each label with its feature's records, several labels
+// a page where neither's ink reaches into the other's crop.
+struct OwnPage
+{
+    std::vector<QRectF> crops, inks;
+    bool takes(const QRectF &crop, const std::vector<QRectF> &ink) const
+    {
+        for (const QRectF &c : crops)
+            for (const QRectF &i : ink)
+                if (c.intersects(i))
+                    return false;
+        for (const QRectF &i : inks)
+            if (crop.intersects(i))
+                return false;
+        return true;
+    }
 };
 
 QString text_of(const Json &item, const char *key, const char *fallback)
@@ -199,21 +229,21 @@ int main(int argc, char *argv[])
         drawing::RecordingCanvas recording;
         recording.begin_page();
         (void)drawing::dibujar_plano_en_canvas(recording, pieces[i].datos_plano(), id, etiq);
+        const double ppm = plan_scale(pieces[i].datos_plano());
         for (const Label &l : check_page(recording.records()).labels) {
             if (l.kind == Kind::TitleBlock)
                 continue;
             const QRectF ink = l.box.bounds();
             const CanvasRecord &r = recording.records()[size_t(l.record)];
-            readings.push_back({pieces[i].name,
-                                l.text,
-                                l.kind,
-                                int(i),
-                                ink.adjusted(-1.5 * mm, -1.5 * mm, 1.5 * mm, 1.5 * mm),
-                                l.box.angle,
-                                r.font,
-                                r.font_size,
-                                {},
-                                {}});
+            Reading reading{
+                pieces[i].name, l.text, l.kind,     int(i), ink.adjusted(-1.5 * mm, -1.5 * mm, 1.5 * mm, 1.5 * mm),
+                l.box.angle,    r.font, r.font_size};
+            const auto own = own_ink::records_of(recording.records(), size_t(l.record), l.kind, ppm);
+            reading.own_known = own.has_value();
+            reading.own_ink.push_back(r);
+            for (const size_t k : own.value_or(std::vector<size_t>{}))
+                reading.own_ink.push_back(recording.records()[k]);
+            readings.push_back(std::move(reading));
         }
     }
     // The same texts alone, upright, in rows down blank pages.
@@ -242,9 +272,34 @@ int main(int argc, char *argv[])
         alone_boxes.push_back({page, ink_box(t).bounds().adjusted(-1.5 * mm, -1.5 * mm, 1.5 * mm, 1.5 * mm)});
         y -= row;
     }
+    // Each label with its own feature's ink only, where it stands on its page.
+    std::vector<OwnPage> own_pages;
+    for (Reading &r : readings) {
+        std::vector<QRectF> ink;
+        for (const CanvasRecord &k : r.own_ink)
+            ink.push_back(own_ink::bounds(k));
+        size_t at = 0;
+        while (at < own_pages.size() && !own_pages[at].takes(r.box, ink))
+            ++at;
+        if (at == own_pages.size())
+            own_pages.emplace_back();
+        own_pages[at].crops.push_back(r.box);
+        own_pages[at].inks.insert(own_pages[at].inks.end(), ink.begin(), ink.end());
+        r.own_page = int(at);
+    }
+    drawing::DrawingDocument own_doc;
+    for (size_t p = 0; p < own_pages.size(); ++p) {
+        for (const Reading &r : readings)
+            if (r.own_page == int(p))
+                for (const CanvasRecord &k : r.own_ink)
+                    own_ink::replay(own_doc.canvas(), k);
+        if (!own_doc.end_page())
+            qFatal("an own-ink page did not end");
+    }
     const QString pages_pdf = QDir(dir).filePath(QStringLiteral("pages.pdf"));
     const QString alone_pdf = QDir(dir).filePath(QStringLiteral("alone.pdf"));
-    if (!pages.save(pages_pdf).ok() || !alone.save(alone_pdf).ok())
+    const QString own_pdf = QDir(dir).filePath(QStringLiteral("own.pdf"));
+    if (!pages.save(pages_pdf).ok() || !alone.save(alone_pdf).ok() || !own_doc.save(own_pdf).ok())
         qFatal("the PDFs could not be written in %s", qPrintable(dir));
 
     // The crops, then both readings of every label.
@@ -274,16 +329,45 @@ int main(int argc, char *argv[])
         cut(image, box, 0).save(path);
         crops_alone << path;
     }
-    const QStringList read = read_all(crops_page + crops_alone, dir, jobs);
-    const QStringList read_page = read.mid(0, crops_page.size()), read_alone = read.mid(crops_page.size());
+    const QStringList own_images = render(own_pdf, QDir(dir).filePath(QStringLiteral("own")));
+    QStringList crops_own;
+    loaded = -1;
+    for (size_t i = 0; i < readings.size(); ++i) {
+        const Reading &r = readings[i];
+        if (loaded != r.own_page) {
+            image.load(own_images.value(r.own_page));
+            loaded = r.own_page;
+        }
+        const QString path = QDir(dir).filePath(QStringLiteral("o%1.png").arg(i, 5, 10, QLatin1Char('0')));
+        cut(image, r.box, r.angle).save(path);
+        crops_own << path;
+    }
+    const QStringList read = read_all(crops_page + crops_alone + crops_own, dir, jobs);
+    const QStringList read_page = read.mid(0, crops_page.size()),
+                      read_alone = read.mid(crops_page.size(), crops_alone.size()),
+                      read_own = read.mid(crops_page.size() + crops_alone.size());
 
     std::map<QString, std::pair<int, int>> by_kind; // read, misread
+    struct Split
+    {
+        int own = 0, other = 0, unknown = 0;
+        int other_own_right = 0; // other ink, where the own ink alone reads as the text alone
+        int own_misread = 0; // every label whose own ink alone reads otherwise than its text alone
+    };
+    std::map<QString, Split> split;
     int misread = 0, alone_right = 0, raw = 0;
     for (size_t i = 0; i < readings.size(); ++i) {
         Reading &r = readings[i];
         r.on_page = read_page[qsizetype(i)];
         r.alone = read_alone[qsizetype(i)];
+        r.own = read_own[qsizetype(i)];
         const bool wrong = as_read(r.on_page) != as_read(r.alone);
+        const bool by_own = as_read(r.on_page) == as_read(r.own);
+        Split &sp = split[kind_name(r.kind)];
+        sp.own_misread += r.own_known && as_read(r.own) != as_read(r.alone) ? 1 : 0;
+        if (wrong)
+            ++(!r.own_known ? sp.unknown : by_own ? sp.own : sp.other);
+        sp.other_own_right += wrong && r.own_known && !by_own && as_read(r.own) == as_read(r.alone) ? 1 : 0;
         raw += r.on_page != r.alone ? 1 : 0;
         misread += wrong ? 1 : 0;
         alone_right += r.alone == r.text.simplified() ? 1 : 0;
@@ -291,8 +375,12 @@ int main(int argc, char *argv[])
         ++n;
         bad += wrong ? 1 : 0;
         if (wrong && list)
-            std::printf("%05d %s: \"%s\" read alone \"%s\", on the page \"%s\"\n", int(i), r.piece.toUtf8().constData(),
-                        r.text.toUtf8().constData(), r.alone.toUtf8().constData(), r.on_page.toUtf8().constData());
+            std::printf("%05d %s: \"%s\" read alone \"%s\", on the page \"%s\", own ink alone \"%s\" (%s)\n", int(i),
+                        r.piece.toUtf8().constData(), r.text.toUtf8().constData(), r.alone.toUtf8().constData(),
+                        r.on_page.toUtf8().constData(), r.own.toUtf8().constData(),
+                        !r.own_known ? "own unknown"
+                            : by_own ? "own ink"
+                                     : "other ink");
     }
     std::printf("pieces                         %6d\n", int(pieces.size()));
     std::printf("labels read                    %6d\n", int(readings.size()));
@@ -302,5 +390,11 @@ int main(int argc, char *argv[])
     for (const auto &[kind, n] : by_kind)
         std::printf("  %-28s %6d of %d\n", kind.toUtf8().constData(), n.second, n.first);
     std::printf("read alone as printed          %6d\n", alone_right);
+    std::printf("misreads by whose ink (own ink: the page reads as the label with its own feature's ink alone)\n");
+    for (const auto &[kind, sp] : split)
+        std::printf("  %-12s own ink %4d  other ink %4d (own ink alone right %d)  own unknown %4d  (own ink alone "
+                    "misread %d)\n",
+                    kind.toUtf8().constData(), sp.own, sp.other, sp.other_own_right, sp.unknown, sp.own_misread);
+    std::printf("own-ink pages                  %6d\n", int(own_pages.size()));
     return 0;
 }
