@@ -6,6 +6,8 @@
 // its feature, is allowed.
 #include "label_check_parts.h"
 
+#include "base/drawing/labels/label_register_geometry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,29 +15,7 @@ namespace label_check::detail {
 
 namespace {
 
-// Whether the segment a-b meets the rectangle (Liang-Barsky clipping).
-bool meets(QPointF a, QPointF b, const QRectF &r)
-{
-    double t0 = 0, t1 = 1;
-    const double dx = b.x() - a.x(), dy = b.y() - a.y();
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0)
-                return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1)
-            return false;
-    }
-    return true;
-}
+using drawing::label_geometry::segment_meets;
 
 bool is_leader_into(const CanvasRecord &r, const QRectF &field)
 {
@@ -67,7 +47,7 @@ bool inks(const CanvasRecord &r, const QRectF &field)
         const double far_y = std::max(std::abs(field.top() - c.y()), std::abs(field.bottom() - c.y()));
         return std::hypot(far_x, far_y) >= rr - half;
     }
-    case Op::Line: return r.stroke && meets(r.points[0], r.points[1], grown);
+    case Op::Line: return r.stroke && segment_meets(r.points[0], r.points[1], grown);
     case Op::Rect: {
         if (!r.stroke)
             return false;
@@ -75,7 +55,7 @@ bool inks(const CanvasRecord &r, const QRectF &field)
         const std::array<QPointF, 4> c{o, o + turn(QPointF(r.w, 0), r.angle), o + turn(QPointF(r.w, r.h), r.angle),
                                        o + turn(QPointF(0, r.h), r.angle)};
         for (size_t k = 0; k < 4; ++k)
-            if (meets(c[k], c[(k + 1) % 4], grown))
+            if (segment_meets(c[k], c[(k + 1) % 4], grown))
                 return true;
         return false;
     }
@@ -84,9 +64,9 @@ bool inks(const CanvasRecord &r, const QRectF &field)
             return false;
         for (const drawing::CanvasPath::SubPath &s : r.subpaths) {
             for (size_t k = 0; k + 1 < s.points.size(); ++k)
-                if (meets(s.points[k], s.points[k + 1], grown))
+                if (segment_meets(s.points[k], s.points[k + 1], grown))
                     return true;
-            if (s.closed && s.points.size() > 2 && meets(s.points.back(), s.points.front(), grown))
+            if (s.closed && s.points.size() > 2 && segment_meets(s.points.back(), s.points.front(), grown))
                 return true;
         }
         return false;

@@ -40,30 +40,6 @@ bool is_contour(LabelRegister::Line what)
     return what == LabelRegister::Line::Contour || what == LabelRegister::Line::Axis;
 }
 
-// Whether the segment a-b meets the rectangle (Liang-Barsky clipping).
-bool segment_meets(QPointF a, QPointF b, const QRectF &r)
-{
-    double t0 = 0, t1 = 1;
-    const double dx = b.x() - a.x(), dy = b.y() - a.y();
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0)
-                return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool LabelRegister::Blocker::meets(const QRectF &c, double candidate_angle) const
