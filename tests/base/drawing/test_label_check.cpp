@@ -66,6 +66,28 @@ CanvasRecord line(double x1, double y1, double x2, double y2)
     return r;
 }
 
+// Bores [x, y, r] drawn as the plan draws them (filled, 1 pt rim), then
+// lines [x1, y1, x2, y2] or [x1, y1, x2, y2, width] (0.3 pt unless told).
+Records bores_and_lines(const Json &circles, const Json &lines)
+{
+    Records plan;
+    for (const Json &c : circles) {
+        CanvasRecord r;
+        r.op = CanvasRecord::Op::Circle;
+        r.points = {QPointF(c[0], c[1])};
+        r.r = c[2];
+        r.stroke = r.fill = true;
+        r.line_width = 1;
+        plan.push_back(r);
+    }
+    for (const Json &l : lines) {
+        CanvasRecord r = line(l[0], l[1], l[2], l[3]);
+        r.line_width = l.size() > 4 ? double(l[4]) : 0.3;
+        plan.push_back(r);
+    }
+    return plan;
+}
+
 // A page as the renderer draws it: the frame 10-200 x 10-290, a panel
 // outline 50-150 x 100-200, the plan's texts, then a title block 10-200 x
 // 10-40 in two rows and three columns (at 70 and 130) and its texts.
@@ -688,21 +710,7 @@ void TestLabelCheck::ownBore()
     QFETCH(Json, circles);
     QFETCH(Json, lines);
     QFETCH(QString, fault);
-    Records plan;
-    for (const Json &c : circles) {
-        CanvasRecord r;
-        r.op = CanvasRecord::Op::Circle;
-        r.points = {QPointF(c[0], c[1])};
-        r.r = c[2];
-        r.stroke = r.fill = true;
-        r.line_width = 1;
-        plan.push_back(r);
-    }
-    for (const Json &l : lines) {
-        CanvasRecord r = line(l[0], l[1], l[2], l[3]);
-        r.line_width = 0.3;
-        plan.push_back(r);
-    }
+    Records plan = bores_and_lines(circles, lines);
     plan.push_back(text(QStringLiteral("Ø6"), 84, 150));
     Wanted wanted;
     wanted.points_per_mm = 1;
@@ -743,21 +751,7 @@ void TestLabelCheck::labelField()
     QFETCH(Json, circles);
     QFETCH(Json, lines);
     QFETCH(bool, crowded);
-    Records plan;
-    for (const Json &c : circles) {
-        CanvasRecord r;
-        r.op = CanvasRecord::Op::Circle;
-        r.points = {QPointF(c[0], c[1])};
-        r.r = c[2];
-        r.stroke = r.fill = true;
-        r.line_width = 1;
-        plan.push_back(r);
-    }
-    for (const Json &l : lines) {
-        CanvasRecord r = line(l[0], l[1], l[2], l[3]);
-        r.line_width = l[4];
-        plan.push_back(r);
-    }
+    Records plan = bores_and_lines(circles, lines);
     plan.push_back(text(label, 84, 150, 0, false, QStringLiteral("Helvetica-Bold"), 6));
     const QString fault =
         QStringLiteral("other ink within 1.5 mm: \"%1\" (%2)")
