@@ -399,33 +399,62 @@ private:
     // A pass is one more cut of a groove when it runs the same way within
     // reach of the groove's first cut and what it cuts meets what the groove
     // cuts already: two grooves 16 mm apart with board between them stay
-    // two, each with its own depth.
+    // two, each with its own depth. A pass that closes the board between two
+    // grooves makes them one, whichever order the file cuts them in (both
+    // edges of a wide groove first, then its middle).
     static void add_to_clusters(std::vector<Cluster> &clusters, const GroovePass &p)
     {
         const bool vertical = (p.ys.max - p.ys.min) >= (p.xs.max - p.xs.min);
-        const Extent &across = vertical ? p.xs : p.ys;
-        for (Cluster &c : clusters) {
-            if (c.vertical != vertical)
-                continue;
-            const Extent &cut = vertical ? c.xs : c.ys;
-            const double gap = std::fabs(across.min - cut.min);
-            const double board = std::max(across.min - p.dia / 2 - (cut.max + c.dias.max / 2),
-                                          cut.min - c.dias.max / 2 - (across.max + p.dia / 2));
-            if (gap <= kClusterReach && board <= kCutsMeet) {
-                c.xs.add(p.xs);
-                c.ys.add(p.ys);
-                c.dps.add(p.dp);
-                c.dias.add(p.dia);
-                return;
+        Cluster pass;
+        pass.vertical = vertical;
+        pass.xs = p.xs;
+        pass.ys = p.ys;
+        pass.dps.add(p.dp);
+        pass.dias.add(p.dia);
+        size_t joined = clusters.size();
+        for (size_t i = 0; i < clusters.size(); ++i) {
+            if (joins(clusters[i], pass)) {
+                merge(clusters[i], pass);
+                joined = i;
+                break;
             }
         }
-        Cluster c;
-        c.vertical = vertical;
-        c.xs = p.xs;
-        c.ys = p.ys;
-        c.dps.add(p.dp);
-        c.dias.add(p.dia);
-        clusters.push_back(c);
+        if (joined == clusters.size()) {
+            clusters.push_back(pass);
+            return;
+        }
+        for (size_t i = 0; i < clusters.size();) {
+            if (i != joined && joins(clusters[joined], clusters[i])) {
+                merge(clusters[std::min(i, joined)], clusters[std::max(i, joined)]);
+                clusters.erase(clusters.begin() + std::ptrdiff_t(std::max(i, joined)));
+                joined = std::min(i, joined);
+                i = 0;
+                continue;
+            }
+            ++i;
+        }
+    }
+
+    // Whether `b`'s cuts are more of groove `a`'s: the same way, `b`'s first
+    // cut within reach of `a`'s, and no board left between what they cut.
+    static bool joins(const Cluster &a, const Cluster &b)
+    {
+        if (a.vertical != b.vertical)
+            return false;
+        const Extent &cut = a.vertical ? a.xs : a.ys;
+        const Extent &across = b.vertical ? b.xs : b.ys;
+        const double gap = std::fabs(across.min - cut.min);
+        const double board = std::max(across.min - b.dias.max / 2 - (cut.max + a.dias.max / 2),
+                                      cut.min - a.dias.max / 2 - (across.max + b.dias.max / 2));
+        return gap <= kClusterReach && board <= kCutsMeet;
+    }
+
+    static void merge(Cluster &into, const Cluster &from)
+    {
+        into.xs.add(from.xs);
+        into.ys.add(from.ys);
+        into.dps.add(from.dps);
+        into.dias.add(from.dias);
     }
 
     void groove_block(const std::vector<Cluster> &clusters)

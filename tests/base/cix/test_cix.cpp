@@ -416,6 +416,12 @@ void TestCix::grooves_data()
                                             << QByteArray(R"({"lado":"L2","dist":"98","prof":"8","esp":"8"})")
                                             << QByteArray(R"([{"x":98.0,"y":48.0,"w":8.0,"h":454.0,"dp":8.0}])")
                                             << none;
+    // A wide groove cut at both edges first, then through its middle.
+    QTest::newRow("edges first, then the middle: one groove")
+        << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500",
+                     "NAME=CUT_G\nX=108\nY=50\nXE=108\nYE=500", "NAME=CUT_G\nX=104\nY=50\nXE=104\nYE=500"})
+        << QByteArray(R"({"lado":"L2","dist":"98","prof":"8","esp":"12"})")
+        << QByteArray(R"([{"x":98.0,"y":48.0,"w":12.0,"h":454.0,"dp":8.0}])") << none;
     QTest::newRow("depth passes along one line: one groove")
         << cix_text({"LPX=600\nLPY=600", "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500\nDP=4",
                      "NAME=CUT_G\nX=100\nY=50\nXE=100\nYE=500\nDP=8"})
