@@ -112,7 +112,7 @@ void marcar_chaflan(PlanoEnCurso &p, const Chaflan &ch)
     pg.textos.place(l, {.step = paso, .reach = 60, .row_step = hacia * 2.5 * mm, .rows = 3});
     // Its width, what it takes off the face, dimensioned from the edge to
     // the line as a strip's width is: the saw is set by angle and width.
-    if (dentro < 0.05)
+    if (dentro < 0.05 || hasta - desde < 0.05) // nothing of it on the panel to dimension
         return;
     Corte franja;
     switch (ch.canto) {

@@ -173,6 +173,7 @@ private slots:
     void edgeBevels();
     void bevelOrPocket_data();
     void bevelOrPocket();
+    void bevelOffThePanel();
 };
 
 class TestDrawingTitleBlock : public QObject

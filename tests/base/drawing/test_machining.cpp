@@ -438,3 +438,18 @@ void TestDrawingMachining::bevelOrPocket()
     });
     QCOMPARE(shapes.empty(), !mark.isEmpty());
 }
+
+// A bevel whose cut lies wholly past the panel's edge has no stretch of
+// the panel to dimension: no width is printed at the corner.
+void TestDrawingMachining::bevelOffThePanel()
+{
+    const Json cut = {
+        {"dp", 6},
+        {"az", 45},
+        {"paths",
+         Json::array({Json{{"type", "start"}, {"x", -100}, {"y", 0}}, Json{{"type", "line"}, {"x", -50}, {"y", 0}}})}};
+    const Drawn d = draw(panel(600, 400, Json::array(), Json::array({cut})));
+    QVERIFY2(d.result.ok(), qPrintable(d.result.error()));
+    QVERIFY(dimension_texts(d, QStringLiteral("6"), false).empty());
+    QVERIFY(dimension_texts(d, QStringLiteral("6"), true).empty());
+}
