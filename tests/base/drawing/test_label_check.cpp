@@ -618,16 +618,7 @@ void TestLabelCheck::circles()
     QFETCH(Json, circles);
     QFETCH(Json, label);
     QFETCH(bool, fault);
-    Records plan;
-    for (const Json &c : circles) {
-        CanvasRecord r;
-        r.op = CanvasRecord::Op::Circle;
-        r.points = {QPointF(c[0], c[1])};
-        r.r = c[2];
-        r.stroke = r.fill = true;
-        r.line_width = 1;
-        plan.push_back(r);
-    }
+    Records plan = bores_and_lines(circles, Json::array());
     plan.push_back(text_of(label));
     const PageReport r = check_page(framed_page(plan));
     QVERIFY2(r.near_circle.size() == (fault ? 1u : 0u), qPrintable(r.describe()));
@@ -662,16 +653,7 @@ void TestLabelCheck::farFromItsBore()
     QFETCH(QString, label);
     QFETCH(double, scale);
     QFETCH(bool, fault);
-    Records plan;
-    for (const Json &c : circles) {
-        CanvasRecord r;
-        r.op = CanvasRecord::Op::Circle;
-        r.points = {QPointF(c[0], c[1])};
-        r.r = c[2];
-        r.stroke = r.fill = true;
-        r.line_width = 1;
-        plan.push_back(r);
-    }
+    Records plan = bores_and_lines(circles, Json::array());
     plan.push_back(text(label, 84, 150));
     Wanted wanted;
     wanted.points_per_mm = scale;
