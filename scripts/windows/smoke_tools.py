@@ -203,9 +203,9 @@ def cmd_shots(args):
             delay = float(d)
         rules.append([pattern, name, delay, False])
     seen = 0
-    deadline = time.time() + 900
+    deadline = time.monotonic() + 900
     alive_check = 0.0
-    while time.time() < deadline and not all(r[3] for r in rules):
+    while time.monotonic() < deadline and not all(r[3] for r in rules):
         try:
             lines = read_lines(log)
         except OSError:
@@ -225,10 +225,10 @@ def cmd_shots(args):
                     if shoot(png, root) > 1:
                         break
                 print(f"shot {png} ({attempt + 1} tries)", flush=True)
-        if time.time() > alive_check:
+        if time.monotonic() > alive_check:
             if not alive(root):
                 break
-            alive_check = time.time() + 0.5
+            alive_check = time.monotonic() + 0.5
         time.sleep(0.002)
     return 0
 

@@ -291,7 +291,7 @@ class SmokeShots(unittest.TestCase):
             self.wait_file(note)
         log = os.path.join(self.tmp, "app.log")
         write(log, "SCRIPT paso 1 wait_pieces: OK\n")
-        t0 = time.time()
+        t0 = time.monotonic()
         r = self.shots(root.pid, log, "wait_pieces: OK=pantalla")
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertIn("pantalla.png", r.stdout)
@@ -300,7 +300,7 @@ class SmokeShots(unittest.TestCase):
         # ...and never touched the other run's processes.
         self.assertEqual(read(other), "")
         self.assertEqual(read(other + "-wine"), "")
-        self.assertLess(time.time() - t0, 20)
+        self.assertLess(time.monotonic() - t0, 20)
 
     def test_ends_when_its_program_ends_though_others_of_the_name_run(self):
         other = os.path.join(self.tmp, "other")
@@ -309,10 +309,10 @@ class SmokeShots(unittest.TestCase):
         root = self.start(["sh", "-c", "sleep 1"])
         log = os.path.join(self.tmp, "app.log")
         write(log, "INICIANDO VA DOVADA\n")
-        t0 = time.time()
+        t0 = time.monotonic()
         r = self.shots(root.pid, log, "never logged=pantalla")
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        self.assertLess(time.time() - t0, 10)
+        self.assertLess(time.monotonic() - t0, 10)
         self.assertEqual(read(other), "")
 
     def test_ended_while_holding_its_program_it_lets_it_go(self):
